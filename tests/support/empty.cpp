@@ -1,0 +1,1 @@
+// Keeps the support library non-empty when no helper source exists yet.
