@@ -1,0 +1,415 @@
+// The master file: run title, horizon and seed, output rates, route-choice
+// settings per class, the two directories and the 31 numbered file names.
+#include "core/driver/driver.h"
+
+#include "core/driver/errchk.h"
+#include "core/driver/errors.h"
+#include "core/driver/random.h"
+#include "core/driver/run_text.h"
+#include "core/io/free_reader.h"
+#include "core/io/writers.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace velm {
+
+namespace {
+
+constexpr int kTitleWidth = 300;     // master title and directory lines
+constexpr int kSlotNameWidth = 200;  // a slot name
+constexpr int kRequiredSlots = 19;   // slots 1..19 must be named
+constexpr int kMinTreeInterval = 60; // s, shortest tree update interval
+// A horizon of 10^7 s or more does not fit the fixed-width time texts of the
+// run (the external-program commands print the second in 7 characters).
+constexpr double kHorizonLimit = 1.0e7;
+
+// Logical lines of the master file, as its error messages count them.
+constexpr int kLineTitle = 1;
+constexpr int kLineParams = 2;
+constexpr int kLineRoute = 3;
+constexpr int kLineInputDir = 4;
+constexpr int kLineOutputDir = 5;
+constexpr int kLineFirstName = 6; // slot k is on logical line 5 + k
+
+constexpr int kErrNegative = 110009;
+constexpr int kErrTreeInterval = 110010;
+constexpr int kErrHorizon = 110011;
+
+enum class Failure { none, no_name, not_found, title, params, names, long_name };
+
+struct Outcome {
+    Failure failure = Failure::none;
+    int     line = 0;            // logical line reached
+    bool    fatal_check = false; // 110009 / 110010 / 110011: straight to the closing summary
+};
+
+struct Box {
+    const char*              title;
+    std::vector<std::string> lines;
+};
+
+Box failure_box(Failure f) {
+    switch (f) {
+    case Failure::no_name:
+        return {"Error in Finding Master File",
+                {"PROBLEM IDENTIFIED:", "- No master file specified on command line", "",
+                 "POTENTIAL SOLUTION:", "- Include name of master file (master.vlm)",
+                 "  on command line when run VELMORANTIS", "- Also include path to master file",
+                 "  example:  velmsims run1\\master.vlm"}};
+    case Failure::not_found:
+        return {"Error in Finding Master File",
+                {"PROBLEM IDENTIFIED:", "- Master file on command line could not be found", "",
+                 "LIKELY SOLUTIONS:", "- Include complete master file on command line",
+                 "  example:  velmsims master.vlm", "- Include path to master file if needed",
+                 "  example:  velmsims run1\\master.vlm"}};
+    case Failure::title:
+        return {"Error while reading Master File",
+                {"PROBLEM IDENTIFIED:", "- Error while reading line 1", "", "POTENTIAL SOLUTION:",
+                 "- Ensure file is not empty", "- Ensure no other program is using file"}};
+    case Failure::params:
+        return {"Error while reading Master File",
+                {"PROBLEM IDENTIFIED:", "- Error while reading line 2 to 5", "",
+                 "POTENTIAL SOLUTION:", "- Ensure that file contains no tabs",
+                 "- Ensure numeric data on line 2 and 3"}};
+    case Failure::names:
+        return {"Error while reading Master File",
+                {"PROBLEM IDENTIFIED:", "- Error while reading names in master file", "",
+                 "POTENTIAL SOLUTION:", "- Ensure that files 1 to 19 are present",
+                 "  if file not used enter   none or NONE"}};
+    case Failure::long_name:
+        return {"Error while reading Master File",
+                {"PROBLEM IDENTIFIED:", "- A file name is longer than 200 characters", "",
+                 "POTENTIAL SOLUTION:", "- Shorten the file name or its path",
+                 "- See runerr.out for the file number"}};
+    case Failure::none:
+        break;
+    }
+    return {"", {}};
+}
+
+// listerr's error kind of a failure.
+int error_kind(Failure f) {
+    switch (f) {
+    case Failure::none:
+        return kReadComplete;
+    case Failure::no_name:
+    case Failure::not_found:
+        return kReadOpen;
+    case Failure::title:
+        return kReadTitle;
+    default:
+        return kReadData;
+    }
+}
+
+// A master-file error found by a value check: no box, no listerr.
+void master_check_error(Sim& s, int code) {
+    wfree(s.units, kUnitRunLog, " FATAL ERROR");
+    wfree(s.units, kUnitRunLog, " Master File Error ", code);
+    s.errcount.errt1 += 1;
+}
+
+// Text then an integer in 8 columns (the run-parameter echo lines).
+std::string text_i8(std::string_view text, int v) {
+    return std::string(text) + fmt_i(v, 8);
+}
+
+int output_instants(int simtim1, int rate) {
+    if (rate > 0) return simtim1 / rate + 1;
+    if (rate < 0) return simtim1 / -rate;
+    return 0;
+}
+
+// The directory of a master-file line: the text before its first "*", used as
+// a plain prefix; none when it has fewer than two characters.
+void directory(std::string& path, int& lpath) {
+    const std::size_t star = path.find('*');
+    const int         len = star == std::string::npos ? 0 : static_cast<int>(star);
+    if (len < 2) {
+        lpath = 0;
+        path.clear();
+    } else {
+        lpath = len;
+        path.resize(static_cast<std::size_t>(len));
+    }
+}
+
+// Route-choice lines. False when a line cannot be read as asked.
+bool read_route_choice(Sim& s, FreeReader& in, int eqtr) {
+    auto&                       tremet = s.set1.tremet;
+    auto&                       trefrq = s.set1.trefrq;
+    auto&                       trnd = s.set1.trnd;
+    std::array<int, kClasses>   iv{};
+    std::array<float, kClasses> rv{};
+    auto                        ints = [&]() {
+        in.start_record();
+        return in.next(std::span<int>(iv)) == ReadResult::ok;
+    };
+    auto reals = [&]() {
+        in.start_record();
+        if (in.next(std::span<float>(rv)) != ReadResult::ok) return false;
+        for (int vt = 1; vt <= kClasses; ++vt) trnd(vt) = rv[static_cast<std::size_t>(vt - 1)];
+        return true;
+    };
+    auto at = [](const std::array<int, kClasses>& a, int vt) {
+        return a[static_cast<std::size_t>(vt - 1)];
+    };
+    switch (eqtr) {
+    case 1:
+        for (int vt = 1; vt <= kClasses; ++vt) {
+            tremet(vt) = 2;
+            trefrq(vt, 1) = 0;
+            trefrq(vt, 2) = 0;
+            trefrq(vt, 3) = 1;
+            trefrq(vt, 4) = 20;
+            trefrq(vt, 5) = 2;
+            trefrq(vt, 6) = 1;
+            trnd(vt) = 0.0f;
+        }
+        return true;
+    case 2:
+        if (!ints()) return false;
+        for (int vt = 1; vt <= kClasses; ++vt) {
+            const int interval = at(iv, vt);
+            tremet(vt) = interval < 0 ? 1 : 2;
+            trefrq(vt, 1) = interval < 0 ? -interval : interval;
+            trefrq(vt, 2) = trefrq(vt, 1);
+            trefrq(vt, 3) = 1;
+            trefrq(vt, 4) = 20;
+            trefrq(vt, 5) = 2;
+            trefrq(vt, 6) = 1;
+        }
+        return reals();
+    case 3:
+        if (!ints()) return false;
+        for (int vt = 1; vt <= kClasses; ++vt) tremet(vt) = at(iv, vt);
+        for (int col = 1; col <= 6; ++col) {
+            if (!ints()) return false;
+            for (int vt = 1; vt <= kClasses; ++vt) trefrq(vt, col) = at(iv, vt);
+        }
+        if (!reals()) return false;
+        for (int vt = 1; vt <= kClasses; ++vt) {
+            if (trefrq(vt, 2) >= 2 && trefrq(vt, 1) <= 0) trefrq(vt, 1) = trefrq(vt, 2);
+            if (trefrq(vt, 1) >= 2 && trefrq(vt, 2) >= 2)
+                trefrq(vt, 1) = trefrq(vt, 2) = std::min(trefrq(vt, 1), trefrq(vt, 2));
+        }
+        return true;
+    default:
+        return true; // other codes read and set nothing
+    }
+}
+
+// A slot name: the whole line without trailing blanks (leading blanks kept).
+// False when it is longer than a slot holds.
+bool slot_name(std::string_view text, std::string& name) {
+    name = std::string(trim_right(text));
+    return static_cast<int>(name.size()) <= kSlotNameWidth;
+}
+
+void long_name_message(Sim& s, int slot, const std::string& name) {
+    wfree(s.units, kUnitRunLog, " Master File Error: the name of file", slot, " has",
+          static_cast<int>(name.size()), " characters; at most", kSlotNameWidth, " are allowed");
+}
+
+// Steps of the master file up to the echo on the summary output.
+Outcome read_master(Sim& s) {
+    Units&     u = s.units;
+    auto&      fn = s.filenam;
+    const auto fail = [](Failure f, int line) { return Outcome{f, line, false}; };
+
+    const std::string name(trim_right(s.master.mastfile));
+    if (name.empty() || name.front() == ' ' || name.size() < 2) return fail(Failure::no_name, 0);
+    u.line(kUnitRunLog, "     - Opening Master file: " + padded(name, 60));
+    if (!u.open_read(kUnitInput, name)) return fail(Failure::not_found, 0);
+    FreeReader in(u.in(kUnitInput));
+
+    std::string text;
+    if (!in.text_line(text)) return fail(Failure::title, kLineTitle);
+    fn.mastitle = std::string(trim_right(
+        std::string_view(text).substr(0, std::min<std::size_t>(text.size(), kTitleWidth))));
+    u.line(kUnitRunLog, "     - Master file title: " + fmt_a(fn.mastitle, kTitleWidth));
+    wfree(u, kUnitRunLog, " ");
+
+    // Run parameters.
+    double T = 0.0;
+    float  rate1 = 0.0f, rate2 = 0.0f, format = 0.0f, rate4 = 0.0f;
+    int    eqtr = 0, pd1 = 0, pd2 = 0, pd4 = 0;
+    if (in.record(T, rate1, rate2, format, rate4) != ReadResult::ok ||
+        !truncate_to_int(static_cast<double>(format + 0.001f), eqtr) ||
+        !truncate_to_int(rate1, pd1) || !truncate_to_int(rate2, pd2) ||
+        !truncate_to_int(rate4, pd4))
+        return fail(Failure::params, kLineParams);
+    if (T < 0.0 && eqtr != 3) {
+        master_check_error(s, kErrNegative);
+        wfree(u, kUnitRunLog, " Simulation cannot be negative");
+        return Outcome{Failure::none, kLineParams, true};
+    }
+    const double absT = std::fabs(T);
+    if (absT >= kHorizonLimit) {
+        master_check_error(s, kErrHorizon);
+        wfree(u, kUnitRunLog, " Simulation time is too long: it must be below",
+              static_cast<int>(kHorizonLimit), " s");
+        return Outcome{Failure::none, kLineParams, true};
+    }
+    auto& set1 = s.set1;
+    auto& trees = s.trees;
+    set1.simtim1 = static_cast<int>(absT);
+    s.rndnum.inseed = static_cast<int>((absT - set1.simtim1) * 1000.0);
+    trees.pd_ot1 = pd1;
+    trees.pd_ot2 = pd2;
+    trees.pd_ot3 = 0;
+    trees.pd_ot4 = pd4;
+    u.line(kUnitRunLog, text_i8("     - Simulation Time (sec): ", set1.simtim1));
+    u.line(kUnitRunLog, text_i8("     - Seed Number is       : ", s.rndnum.inseed));
+    u.line(kUnitRunLog, text_i8("     - Output Rate 1 (sec)  : ", trees.pd_ot1));
+    u.line(kUnitRunLog, text_i8("     - Output Rate 2 (sec)  : ", trees.pd_ot2));
+    u.line(kUnitRunLog, text_i8("     - Output Rate 3 (sec)  : ", trees.pd_ot3));
+    u.line(kUnitRunLog, text_i8("     - Output Rate 4 (sec)  : ", trees.pd_ot4));
+    wfree(u, kUnitRunLog, "  ");
+    wfree(u, kUnitRunLog, "     - Master File Format   : ", eqtr);
+    wfree(u, kUnitRunLog, "  ");
+    setseed(s.rndnum.seed, s.rndnum.inseed);
+
+    if (!read_route_choice(s, in, eqtr)) return fail(Failure::params, kLineRoute);
+    for (int vt = 1; vt <= kClasses; ++vt) {
+        const long interval = std::labs(static_cast<long>(set1.trefrq(vt, 1)));
+        if (interval > 0 && interval < kMinTreeInterval) {
+            master_check_error(s, kErrTreeInterval);
+            wfree(u, kUnitRunLog, " Abs tree update freq. =", set1.trefrq(vt, 1), " for vt =", vt,
+                  " cannot be less than=", kMinTreeInterval);
+            return Outcome{Failure::none, kLineRoute, true};
+        }
+    }
+    trees.np_in = 0;
+    set1.simtim10 = 10 * set1.simtim1;
+    trees.np_ot1 = output_instants(set1.simtim1, trees.pd_ot1);
+    trees.np_ot2 = output_instants(set1.simtim1, trees.pd_ot2);
+
+    // Directories.
+    auto dir_line = [&](std::string& path) {
+        if (!in.text_line(text)) return false;
+        path = std::string(trim_right(
+            std::string_view(text).substr(0, std::min<std::size_t>(text.size(), kTitleWidth))));
+        return true;
+    };
+    if (!dir_line(fn.path1)) return fail(Failure::params, kLineInputDir);
+    if (!dir_line(fn.path2)) return fail(Failure::params, kLineOutputDir);
+    wfree(u, kUnitRunLog, " ");
+    u.line(kUnitRunLog, "     - Input  Subdirectory  : " + fmt_a(fn.path1, kTitleWidth));
+    u.line(kUnitRunLog, "     - Output Subdirectory  : " + fmt_a(fn.path2, kTitleWidth));
+    wfree(u, kUnitRunLog, " ");
+    directory(fn.path1, s.pathnam.lpath[1]);
+    directory(fn.path2, s.pathnam.lpath[2]);
+
+    // Names of slots 1..19 (required) and 20..31 (optional).
+    for (int k = 1; k <= kMasterSlots; ++k) {
+        const int line = kLineFirstName + k - 1;
+        if (!in.text_line(text)) {
+            if (k <= kRequiredSlots) return fail(Failure::names, line);
+            // A missing optional line and every one after it take the defaults.
+            for (int j = k; j <= kMasterSlots; ++j)
+                fn.files(j) = j == 28   ? "summary.out"
+                              : j == 30 ? "timespac.out"
+                              : j == 31 ? "assign.out"
+                                        : "none";
+            if (k <= 28)
+                u.line(kUnitRunLog, "     - Summary output   : " + fmt_a(fn.files(28), 200));
+            break;
+        }
+        if (!slot_name(text, fn.files(k))) {
+            long_name_message(s, k, fn.files(k));
+            fn.files(k).clear();
+            return Outcome{Failure::long_name, line, false};
+        }
+        if (k == 28) u.line(kUnitRunLog, "     - Summary output   : " + fmt_a(fn.files(28), 200));
+    }
+    s.errcount.errl1 = 0;
+    s.errcount.errl2 = 0;
+    u.close(kUnitInput);
+
+    // Option switches, output files, then the echo on the summary output.
+    rderrchk(s);
+    filename(s);
+    u.line(kUnitSummary, text_i8("     - Simulation Time   : ", set1.simtim1));
+    u.line(kUnitSummary, text_i8("     - Data Output Rate 1: ", trees.pd_ot1));
+    u.line(kUnitSummary, text_i8("     - Data Output Rate 2: ", trees.pd_ot2));
+    u.line(kUnitSummary, text_i8("     - Data Output Rate 3: ", trees.pd_ot3));
+    u.line(kUnitSummary, text_i8("     - Data Output Rate 4: ", trees.pd_ot4));
+    wfree(u, kUnitSummary, "  ");
+    wfree(u, kUnitSummary, "     - Tree Update Interval-Method-Error ");
+    for (int vt = 1; vt <= kClasses; ++vt) {
+        std::string l = "     - vt=" + fmt_i(vt, 3) + "  " + fmt_i(set1.tremet(vt), 6) + "  ";
+        for (int col = 1; col <= 6; ++col) l += fmt_i(set1.trefrq(vt, col), 6);
+        l += " " + fmt_f(set1.trnd(vt), 5, 2);
+        u.line(kUnitSummary, l);
+    }
+    wfree(u, kUnitSummary, "  ");
+    u.line(kUnitSummary, text_i8("     - Err check level 1 : ", s.errcount.errl1));
+    u.line(kUnitSummary, text_i8("     - Err check level 2 : ", s.errcount.errl2));
+    return Outcome{Failure::none, kLineFirstName + kRequiredSlots - 1, false};
+}
+
+void report_failure(Sim& s, const Outcome& r) {
+    Units&      u = s.units;
+    Box         box = failure_box(r.failure);
+    std::string title = box.title;
+    pop_box(s, static_cast<int>(box.lines.size()), title, box.lines);
+    if (r.failure == Failure::no_name) {
+        wfree(u, kUnitRunLog, "     - No Master file specified ");
+        wfree(u, kUnitRunLog, "       No Master file specified ");
+    } else if (r.failure == Failure::not_found) {
+        wfree(u, kUnitRunLog, "    - Master File: Not Specified or", " Specified Incorrectly");
+        u.line(kUnitRunLog, "");
+    }
+    // Without a master file the summary output has no name yet.
+    if (r.failure == Failure::no_name || r.failure == Failure::not_found)
+        u.open_write(kUnitSummary, "DEFAULT.U10");
+}
+
+void closing_summary(Sim& s) {
+    Units&    u = s.units;
+    const int numerr = s.errcount.numerr;
+    if (numerr >= 1) {
+        wfree(u, kUnitRunLog, "   ");
+        u.line(kUnitRunLog, "      - Number of errors found is " + fmt_i(numerr, 5));
+        wfree(u, kUnitRunLog, "     - Error descriptions can be found in", " the file runerr.out");
+        if (s.pathnam.filuse[kUnitSummary] >= 1) {
+            wfree(u, kUnitSummary, std::string(42, '-'));
+            wfree(u, kUnitSummary, "    ");
+            u.line(kUnitSummary, "     - Number of errors found is " + fmt_i(numerr, 5));
+            wfree(u, kUnitSummary, "      Error descriptions can be found in",
+                  " the file runerr.out");
+            wfree(u, kUnitSummary, " ");
+        }
+    }
+    if (s.errcount.errt1 >= 1) {
+        wfree(u, kUnitRunLog, "   ");
+        wfree(u, kUnitRunLog, "    - Total of:", s.errcount.errt1, " Fatal Errors Found");
+        wfree(u, kUnitRunLog, "          >> PROGRAM TO BE TERMINATED  << ");
+        wfree(u, kUnitRunLog, "   ");
+    }
+    u.close(kUnitInput);
+}
+
+} // namespace
+
+void readdata(Sim& s) {
+    s.filenam.ftitle.clear();
+    s.set2.nvehtyp = kClasses;
+    s.errcount.numerr = 0;
+    wfree(s.units, kUnitRunLog);
+
+    const Outcome r = read_master(s);
+    if (!r.fatal_check) {
+        if (r.failure != Failure::none) report_failure(s, r);
+        listerr(s, trim_right(s.master.mastfile), 0, r.line, error_kind(r.failure),
+                s.errcount.numerr);
+        if (s.errcount.errt1 == 0) read_numbered_inputs(s);
+    }
+    closing_summary(s);
+}
+
+} // namespace velm
