@@ -1,0 +1,111 @@
+#pragma once
+// Routing and assignment: the entries other subsystems call.
+#include "core/model/sim.h"
+
+#include <span>
+#include <string>
+
+namespace velm {
+
+// Link flows, travel times and tolls of an earlier run (master slot 6).
+void read6(Sim& s, const std::string& filnam);
+// Expected future link costs (master slot 7).
+void read7(Sim& s, const std::string& filnam);
+// One period of an external routing-tree file (slot 8 or 9) into the stored
+// trees of the classes whose routing method takes that slot's trees. mode 1
+// opens unit 1 and reads the header first (nper, perlen out), any other mode
+// reads the next period; success 1 when the whole period was read; pernum the
+// period's number. The caller closes unit 1 after the last period.
+void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper, int& perlen,
+           int& pernum, int slot);
+// Reports every active demand record of class vt without a path in the class's
+// current origin tree (errt1, numerr).
+void checktree(Sim& s, int vt);
+
+// --- routing trees ------------------------------------------------------------
+// The current trees of class vt toward every requested macro destination, on
+// the link costs object1 (s), with perception error rndfac (<= 0 none); fills
+// odtime of demand slice ntsl. mes: the checkpoint-trace lines.
+void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int ntsl,
+               std::span<std::string> mes);
+// Restores the ascending label order of the candidate list stack[0..tstack-1]
+// after one append or one label decrease (labels ttime by link number).
+void sortsta2(Sim& s, int mlin, int tstack, std::span<int> stack, std::span<const float> ttime);
+// Copies the current tree of class vt into stored tree trn.
+void treecopy(Sim& s, int vt, int trn, int mmazon, int mlnum, int mzones);
+// Equal weights and cumulative weights for stored trees fr_tr..la_tr.
+void setwgt(Sim& s, int fr_tr, int la_tr);
+// Perturbs the link costs ttim_in into ttim_out (random stream 3); fact > 0
+// normal, fact < 0 lognormal spread, 0 none.
+void randomize(Sim& s, const Array1<float>& ttim_in, Array1<float>& ttim_out, float fact);
+// odtime of class vt and slice ntsl on the run log.
+void sum_odtim(Sim& s, int vt, int ntsl);
+// Copies class vt2's tree and odtime (slice ntsl2) into class vt1 (slice ntsl1).
+void swaptree(Sim& s, int vt1, int vt2, int ntsl1, int ntsl2);
+// True when the distance tree of zone node d leads from link l to d (a next
+// link or the end at d, and a remaining length that is not -1).
+bool distance_reachable(const Sim& s, int d, int l);
+
+// --- road pricing and generalised costs --------------------------------------
+// The largest toll of link `link` for class c among the entries whose window
+// overlaps (t1, t2); 0 when none.
+void settolveh(Sim& s, int t1, int t2, int link, int c, float& toll);
+// Generalised link costs object2 of class vt from the costs object1 with the
+// tolls of the window t1..t2 at the value-of-time quantile percent (clamped to
+// 0.01..0.99 and written back).
+void add_toll(Sim& s, int t1, int t2, int vt, const Array1<float>& object1,
+              Array1<float>& object2, float& percent);
+
+// --- link-cost sources of the trees ------------------------------------------
+// Slot-7 costs of class vt for the period containing second t.
+void timecopy(Sim& s, int t, Array1<float>& survtim, int vt);
+// Earlier run's link times of class vt and slice ntsl (slot 6).
+void get_his(Sim& s, int vt, int ntsl, Array1<float>& survtim);
+// Traveller messages active at second t applied to the link costs.
+void add_atis(Sim& s, int t, Array1<float>& lnktime);
+// time2(1..mlin) = time1(1..mlin).
+void copytime(Sim& s, const Array1<float>& time1, Array1<float>& time2, int mlin);
+// Per link: the measured tt1(l, vt) where check(l, vt) > 0, else the free-flow
+// time (trefrq(vt, 6) = 1) or the slot-7 cost of the period of second t.
+void survcheck(Sim& s, int t, int vt, const Array2<float>& tt1, const Array2<int>& check,
+               Array1<float>& tt3);
+// The value of time of trip car, from its class and own random number.
+void val_time(Sim& s, int car);
+
+// --- called by the input phase ---------------------------------------------
+// Optional routing-cost file: values of time, weights, toll entries.
+void rdtolplz(Sim& s);
+// Tolls in force at second t.
+void settolplz(Sim& s, int t);
+// Route-cost bias factors per link (biasfac) from "biasfact.dat".
+void readbias(Sim& s);
+// Distance trees: pass 1 per zone, pass 2 per macro-zone cluster.
+void builddis(Sim& s, int pass);
+// Demand synthesis: one minimum-time tree per time slice and class on the
+// earlier run's link times (fills odtime).
+void slice_trees(Sim& s);
+// The stored routing trees of every class before the time loop (uses object1);
+// a tree-check failure raises errt1.
+void initial_trees(Sim& s);
+// Per-vehicle path store: ind 0 empties it, 10 writes it (slot 26).
+void tr_tree(Sim& s, int car, int ind, int t);
+// Externally specified vehicle paths of master slot fnum (8 or 9).
+void read_f(Sim& s, int fnum);
+// Pre-simulation macroscopic assignment.
+void preassign(Sim& s);
+// Pre-simulation flow forecast.
+void forecast(Sim& s);
+// Forecast interval and the forecast output (slot 29).
+void pforecast(Sim& s, int t, int ddd);
+// Loading adjustment of the traced vehicle paths.
+void adjust(Sim& s, int ind);
+
+// --- called by the time loop and the end of run ------------------------------
+// Measured link travel times and their histories.
+void uptimhis(Sim& s, int t);
+// Class tree rebuilds due at second s.control.t > 0.
+void rebuild_trees(Sim& s);
+// En-route diversion of the classes whose period is due.
+void chk_enrt(Sim& s, int t);
+
+} // namespace velm
