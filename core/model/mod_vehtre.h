@@ -1,28 +1,46 @@
 #pragma once
-// The path store: every traced trip owns one block of entries holding the
-// links of its path in order, followed by spare entries for a longer
-// replacement of its remainder. Blocks are handed out in tracing order and
-// never freed.
+// The path store: every traced trip owns one contiguous block of entries that
+// holds its links in order, with spare entries behind them so that the rest of
+// the path can later be replaced by a longer one. Blocks are handed out in
+// tracing order and never moved or freed.
 #include "core/model/array.h"
 #include "core/model/limits.h"
+
+#include <vector>
 
 namespace velm {
 
 inline constexpr int kMaxPathEntries = 39000000; // entries of the whole store
+inline constexpr int kMaxPathLinks = kMaxLinks;  // links of one path
+// The last start of a block that still leaves room for one longest path.
+inline constexpr int kLastBlockStart = kMaxPathEntries - kMaxPathLinks - 1;
+inline constexpr int kMinPathSlack = 45; // spare entries of every block at least
 
 struct mod_vehtre {
-    // (e, 1) link of entry e, 0 = cleared; (e, 2), (e, 3) forecast times of
-    // entering and leaving that link, 0.1 s.
+    // (e, 1) link of entry e, 0 = cleared; (e, 2) forecast time of entering the
+    // link and (e, 3) of leaving it, tenths of a second (-1: the forecast did
+    // not reach the entry).
     Array2<int> vehtre{"vehtre", kMaxPathEntries, 3};
     // Per trip: (1) first entry of its block, 0 = not traced; (2) last entry of
-    // the current path; (3) last reserved entry; (4) position in the block of
-    // the current link, 1 = the first link. The next link is
-    // vehtre(tre_ind(car, 1) + tre_ind(car, 4), 1).
+    // the current path; (3) last reserved entry; (4) position of the current
+    // link in the block, counted from 1 (set by vehicle movement).
     Array2<int> tre_ind{"tre_ind", kMaxTrips, 4};
-    // (k, 1) trip of the k-th traced trip; (car, 2) the position k of trip car.
+    // (k, 1) trip of the k-th traced trip; (car, 2) position k of trip car.
     Array2<int> trelst{"trelst", kMaxTrips, 2};
     int         trecar = 0; // traced trips
-    int         nxtfre = 1; // next free entry of vehtre
+    int         nxtfre = 1; // next free entry
+    // Highest entry handed out since the store was last cleared: clearing
+    // touches only entries below it (the table starts zeroed).
+    int used = 0;
+
+    // Scratch of path stepping and path replacement, so that the per-second
+    // diversion check allocates nothing: two path buffers and a visit mark per
+    // link (a link is visited on the current walk when visit(l) == walk).
+    std::vector<int> path = std::vector<int>(kMaxPathLinks);
+    std::vector<int> path2 = std::vector<int>(kMaxPathLinks);
+    std::vector<int> path3 = std::vector<int>(kMaxPathLinks);
+    std::vector<int> visit = std::vector<int>(kMaxLinks + 1);
+    int              walk = 0;
 };
 
 } // namespace velm
