@@ -1,0 +1,388 @@
+// Car following and the speed update: the inverse speed-spacing relation, the
+// acceleration limit, the worked braking cases, and macroscopic properties of
+// traffic moved by the real lane pass, speed update and position update.
+#include "core/movement/car_following.h"
+#include "core/movement/lane_decisions.h"
+#include "movement/corridor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace velm::testing_movement {
+namespace {
+
+// Spacing (km) of the relation at speed u, written out independently.
+float spacing(float c1, float c2, float c3, float vf, float u) {
+    return c1 + c2 / (vf - u) + c3 * u;
+}
+
+// A link calibrated like the link set-up does: vf 100, vc 60 km/h, kj 140
+// veh/km/lane, qc 2000 veh/h/lane.
+struct Calibrated : Corridor {
+    Calibrated() {
+        road(1, 1, 2.0f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        calibrate();
+    }
+    float c(int k) const { return s.link1.spdvol(1, k); }
+};
+
+TEST(Fndspd, InvertsTheSpeedSpacingRelation) {
+    Calibrated  r;
+    const float jam = r.s.link5.minhd(1, 1) / 1000.0f;
+    ASSERT_NEAR(jam, 1.0f / 140.0f, 1e-6f); // h(0) is the jam spacing
+    ASSERT_NE(r.c(3), 0.0f);                // the quadratic branch
+    for (const float hd : {0.0075f, 0.01f, 0.02f, 0.03f, 0.1f, 1.0f}) {
+        float u = -1.0f;
+        fndspd(r.s, 1, hd, jam, r.c(1), r.c(2), r.c(3), r.c(7), u);
+        SCOPED_TRACE(hd);
+        EXPECT_GT(u, 0.0f);
+        EXPECT_LT(u, r.c(7));
+        EXPECT_NEAR(spacing(r.c(1), r.c(2), r.c(3), r.c(7), u), hd, 1e-3f * hd);
+    }
+}
+
+TEST(Fndspd, LinearBranchJamAndJustAboveJam) {
+    Sim   s0;
+    float u = -1.0f;
+    // c3 = 0: h = c1 + c2/(vf - u); at 10 m with c1 5 m, c2 0.2: u = 60.
+    fndspd(s0, -1, 0.010f, 0.007f, 0.005f, 0.2f, 0.0f, 100.0f, u);
+    EXPECT_NEAR(u, 60.0f, 1e-3f);
+    EXPECT_NEAR(spacing(0.005f, 0.2f, 0.0f, 100.0f, u), 0.010f, 1e-6f);
+
+    Calibrated  r;
+    const float jam = r.s.link5.minhd(1, 1) / 1000.0f;
+    for (const float hd : {jam, jam - 0.001f, 0.0f}) {
+        fndspd(r.s, 1, hd, jam, r.c(1), r.c(2), r.c(3), r.c(7), u);
+        EXPECT_EQ(u, 0.0f) << "spacing " << hd;
+    }
+    fndspd(r.s, 1, jam + 0.0001f, jam, r.c(1), r.c(2), r.c(3), r.c(7), u);
+    EXPECT_GT(u, 0.0f);
+    EXPECT_LT(u, 5.0f);
+}
+
+TEST(MaxAcc, GradeAndStandstill) {
+    Corridor   r;
+    ForceTable f{};
+    float      level = 0.0f, uphill = 0.0f;
+    float      v = 50.0f;
+    max_acc(r.s, 0, 1, 0.0f, 1, 1, v, 0.0f, level, f);
+    EXPECT_NEAR(f[7], f[6] - f[3] - f[4], 1e-3f);
+    v = 50.0f;
+    max_acc(r.s, 0, 1, 0.0f, 1, 1, v, 0.05f, uphill, f);
+    EXPECT_NEAR(level - uphill, 9.8066f * 0.05f, 1e-4f); // the grade force over the mass
+    float fast = 0.0f;
+    v = 120.0f;
+    max_acc(r.s, 0, 1, 0.0f, 1, 1, v, 0.0f, fast, f);
+    EXPECT_LT(fast, level); // less power per unit speed, more drag
+
+    // A standing vehicle on a hill too steep to climb is not pushed backwards.
+    float steep = -1.0f;
+    v = 0.0f;
+    max_acc(r.s, 0, 1, 0.0f, 1, 24, v, 0.5f, steep, f);
+    EXPECT_EQ(steep, 0.0f);
+    EXPECT_EQ(v, 1.0f); // heavy type: a standing vehicle counts as moving at 1 km/h
+    float light = -1.0f;
+    v = 0.0f;
+    max_acc(r.s, 0, 1, 0.0f, 1, 1, v, 0.0f, light, f);
+    EXPECT_EQ(v, 0.0f); // a car keeps its speed
+    EXPECT_GT(light, 0.0f);
+
+    // A type without mass data does not freeze its vehicles (no division by 0).
+    r.s.vehper.vehmass(25) = 0.0f;
+    float unknown = 0.0f;
+    v = 30.0f;
+    max_acc(r.s, 0, 1, 0.0f, 1, 25, v, 0.0f, unknown, f);
+    EXPECT_GT(unknown, 0.0f);
+    EXPECT_TRUE(std::isfinite(unknown));
+}
+
+// One vehicle alone on link 1, set up as the lane pass would leave it, for a
+// single speed update.
+struct OneVehicle : Corridor {
+    int vid = 0;
+    // With `next`, link 2 (1 m long, free speed vf, ending at signal 1 when
+    // `signalised`) follows link 1 on the vehicle's path.
+    OneVehicle(float vf, float pos, float speed, int vp = 1, bool next = false,
+               bool signalised = false) {
+        road(1, 1, 1.0f, vf, 0.6f * vf, 140.0f, 2000.0f);
+        if (next) {
+            road(2, 1, 0.001f, vf, 0.6f * vf, 140.0f, 2000.0f);
+            s.link3.tsignal(2) = signalised ? 1 : 0; // signal 1 never evaluated: red
+        }
+        calibrate();
+        vid = add(1, 1, 1, pos, speed, 1, vp);
+        auto& cw = s.vehicle.carwal;
+        cw(vid, 1) = cw(vid, 2) = 1.0f;
+        for (const int k : {4, 5, 6, 12}) cw(vid, k) = vf;
+        for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
+        s.vehplot.hdwy(vid, 1) = 5000.0f;
+        s.vehplot.pre_spd(vid, 2) = vf;
+        if (next) s.vehicle.nxtlnk(vid, 1) = 2;
+    }
+    void update() {
+        s.control.t10 = t10;
+        vehpos1(s, t10);
+    }
+};
+
+TEST(SpeedUpdate, StopLineBrakingWorkedCases) {
+    // 50 km/h, a positive stop code 100 m before the line, jam spacing 7 m:
+    // tb = 2 (100 - 4.2)/(50/3.6) = 13.8 s, q = -3.62 km/h/s, -0.362 in the tick.
+    OneVehicle r(50.0f, 900.0f, 50.0f);
+    r.s.link5.minhd(1, 1) = 7.0f;
+    r.s.oddat.vsigstp(r.vid, 1) = 100;
+    r.update();
+    EXPECT_NEAR(r.s.vehplot.spd(r.vid, 1), 50.0f - 0.362f, 0.003f);
+
+    // 20 m before the line the rate needed (about -22 km/h/s) is beyond
+    // -7.2 km/h/s: this step does not brake.
+    OneVehicle near(50.0f, 980.0f, 50.0f);
+    near.s.link5.minhd(1, 1) = 7.0f;
+    near.s.oddat.vsigstp(near.vid, 1) = 100;
+    near.update();
+    EXPECT_GT(near.s.vehplot.spd(near.vid, 1), 49.9f);
+
+    // Below the stop code's threshold speed there is no braking either.
+    OneVehicle slow(50.0f, 900.0f, 5.0f);
+    slow.s.oddat.vsigstp(slow.vid, 1) = 2000000;
+    slow.s.oddat.vsigstp(slow.vid, 2) = 10;
+    slow.update();
+    EXPECT_GT(slow.s.vehplot.spd(slow.vid, 1), 5.0f);
+}
+
+TEST(SpeedUpdate, RedNextLinkBrakesTowardItsEnd) {
+    // Link 2 follows link 1; with link 2 on red the vehicle brakes for the end
+    // of link 2, 71 m ahead (a rate of about -5.2 km/h per s), with it
+    // unsignalised it does not.
+    for (const bool red : {true, false}) {
+        OneVehicle r(50.0f, 930.0f, 50.0f, 1, true, red);
+        r.update();
+        if (red) {
+            EXPECT_LT(r.s.vehplot.spd(r.vid, 1), 49.6f);
+        } else {
+            EXPECT_GT(r.s.vehplot.spd(r.vid, 1), 49.9f);
+        }
+    }
+}
+
+TEST(SpeedUpdate, JamSpacingAndOpposedLaneFactorsStop) {
+    struct Case {
+        float hdwy, f1, f2;
+    };
+    const Case cases[] = {{7.0f, 1.0f, 1.0f}, {5.0f, 1.0f, 1.0f}, {500.0f, -0.5f, 1.0f}};
+    for (const Case& c : cases) {
+        OneVehicle r(50.0f, 100.0f, 0.0f);
+        r.s.link5.minhd(1, 1) = 7.0f;
+        r.s.vehplot.hdwy(r.vid, 1) = c.hdwy;
+        r.s.vehicle.carwal(r.vid, 1) = c.f1;
+        r.s.vehicle.carwal(r.vid, 2) = c.f2;
+        r.update();
+        EXPECT_EQ(r.s.vehplot.spd(r.vid, 1), 0.0f) << c.hdwy << " " << c.f1;
+    }
+}
+
+TEST(SpeedUpdate, DecelerationRecordFloorKeepsTheSpeedDrop) {
+    OneVehicle r(100.0f, 100.0f, 60.0f);
+    r.s.vehplot.hdwy(r.vid, 1) = 1.0f; // below jam: speed 0 at once
+    r.update();
+    EXPECT_EQ(r.s.vehplot.spd(r.vid, 1), 0.0f);
+    EXPECT_FLOAT_EQ(r.s.vehicle.vacc(r.vid, 1), -7.8448f);
+    // The noise term uses the speed after the floored drop, not 0.
+    const float floored = 60.0f - 0.36f * 7.8448f;
+    EXPECT_NEAR(r.s.vehplot.accmod(r.vid, 4), floored * 7.8448f * 7.8448f / 3.6f, 1e-2f);
+    EXPECT_NEAR(r.s.vehicle.vaccel(1, 1), r.s.vehplot.accmod(r.vid, 4), 1e-4f);
+    // Stopped this tick: stopped time and a full tick of delay.
+    EXPECT_FLOAT_EQ(r.s.vehicle.stpdel(1, 1), 0.1f);
+    EXPECT_FLOAT_EQ(r.s.vehicle.stpdel(1, 3), 0.1f);
+}
+
+TEST(SpeedUpdate, HeavyVehicleAtStandstillCountsFromOneKmh) {
+    for (const int vp : {1, 24}) {
+        OneVehicle r(80.0f, 100.0f, 0.0f, vp);
+        r.update();
+        const float u = r.s.vehplot.spd(r.vid, 1);
+        const float s0 = vp == 24 ? 1.0f : 0.0f; // the heavy truck's starting speed
+        EXPECT_GT(u, s0) << "type " << vp;
+        EXPECT_NEAR(r.s.vehicle.vacc(r.vid, 1), 10.0f * (u - s0) / 3.6f, 1e-4f) << "type " << vp;
+    }
+}
+
+TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
+    // The second vehicle's speed does not depend on whether a vehicle with
+    // another driver draw was updated before it on the link.
+    auto second_speed = [](bool with_first) {
+        Corridor r;
+        r.road(1, 1, 1.0f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        r.calibrate();
+        for (int k = 1; k <= 3; ++k) r.s.link4.pltdsp(1, k) = 0.2f;
+        int cars[] = {1, 2};
+        for (const int car : cars) {
+            if (car == 1 && !with_first) continue;
+            const int vid = r.add(car, 1, 1, car == 1 ? 500.0f : 400.0f, 40.0f);
+            auto&     cw = r.s.vehicle.carwal;
+            cw(vid, 1) = cw(vid, 2) = 1.0f;
+            for (const int k : {4, 5, 6, 12}) cw(vid, k) = 100.0f;
+            for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
+            r.s.vehplot.hdwy(vid, 1) = 30.0f;
+            r.s.vehplot.pre_spd(vid, 2) = 100.0f;
+            r.s.oddat.rhead(vid, 2) = car == 1 ? 150 : -80;
+        }
+        vehpos1(r.s, 1);
+        return r.speed(2);
+    };
+    const float alone = second_speed(false);
+    EXPECT_GT(alone, 40.0f);
+    EXPECT_EQ(second_speed(true), alone);
+}
+
+// --- macroscopic properties ---------------------------------------------------------
+
+// Runs `ticks` ticks and checks on every tick that no speed is negative and
+// that no vehicle reaches or passes the one ahead in its lane. `transfer` runs
+// where entry and transfer run in the tick, `each` after the tick.
+void run_checked(
+    Corridor& r, int l, int ticks, const std::function<void()>& each = [] {},
+    const std::function<void()>& transfer = [] {}) {
+    for (int k = 0; k < ticks; ++k) {
+        r.step(transfer);
+        std::map<int, float> ahead; // lane -> position of the vehicle ahead
+        for (const int car : r.trips(l)) {
+            const int   vid = r.vid(car);
+            const int   lane = r.s.oddat.vlan(vid, 1);
+            const float d = r.s.vehplot.dis(vid, 1);
+            ASSERT_GE(r.s.vehplot.spd(vid, 1), 0.0f) << "trip " << car << " tick " << r.t10;
+            if (ahead.count(lane)) {
+                ASSERT_LT(d, ahead[lane]) << "trip " << car << " tick " << r.t10;
+            }
+            ahead[lane] = d;
+        }
+        each();
+    }
+}
+
+TEST(CarFollowingProperties, LoneCarReachesItsOwnFreeSpeedAndCrossesInFreeFlowTime) {
+    struct Case {
+        float disp;   // free-speed dispersion of the link
+        int   draw;   // driver draw x 100
+        int   cap;    // class maximum speed
+        float expect; // the driver's own free speed, capped by the class
+    };
+    const Case cases[] = {
+        {0.0f, 0, 1000, 100.0f},
+        {0.2f, 100, 1000, 100.0f / 1.2f}, // factor 1 + z p
+        {0.0f, 0, 80, 80.0f},
+    };
+    for (const Case& c : cases) {
+        Corridor r;
+        r.road(1, 1, 5.0f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        r.calibrate();
+        r.s.link4.pltdsp(1, 1) = c.disp;
+        r.s.mxvehspd.mspvh(1) = c.cap;
+        const int vid = r.add(1, 1, 1, 0.0f, 0.0f);
+        r.s.oddat.rhead(vid, 2) = c.draw;
+        int   reach = 0; // tick at which 4 km are covered
+        float cruise = 0.0f;
+        run_checked(r, 1, 3000, [&] {
+            if (reach == 0 && r.pos(1) >= 4000.0f) {
+                reach = r.t10;
+                cruise = r.s.vehplot.spd(vid, 4);
+            }
+        });
+        SCOPED_TRACE(c.expect);
+        // After 2 km of acceleration the car cruises within 1% of its own free
+        // speed (the virtual vehicle at the link end is still far away).
+        ASSERT_GT(reach, 0);
+        EXPECT_NEAR(cruise, c.expect, 0.01f * c.expect);
+        // 4 km take the free-flow time at its own speed plus the time lost in
+        // accelerating from rest: at least 1 m/s2 on average up to cruising
+        // speed loses at most v/(2 a) = 14 s.
+        const float free_time = 3.6f * 4000.0f / c.expect;
+        EXPECT_GE(reach / 10.0f, free_time);
+        EXPECT_LE(reach / 10.0f, free_time + 14.0f);
+    }
+}
+
+TEST(CarFollowingProperties, StandingQueueSpacingStaysNearTheJamSpacing) {
+    // The link end is blocked (no vehicle leaves): the front vehicle stops at
+    // the end and the others queue behind it.
+    Corridor r;
+    r.road(1, 1, 0.5f, 60.0f, 40.0f, 140.0f, 1800.0f);
+    r.calibrate();
+    const float jam = r.s.link5.minhd(1, 1);
+    for (int car = 1; car <= 20; ++car) r.add(car, 1, 1, 400.0f - 15.0f * car, 40.0f);
+    run_checked(r, 1, 1800);
+    const auto trips = r.trips(1);
+    for (std::size_t i = 1; i < trips.size(); ++i) {
+        const float gap = r.pos(trips[i - 1]) - r.pos(trips[i]);
+        EXPECT_GE(gap, 0.875f * jam) << "behind trip " << trips[i - 1];
+        EXPECT_LE(gap, 1.05f * jam) << "behind trip " << trips[i - 1];
+        EXPECT_LE(r.speed(trips[i]), 1.0f);
+    }
+}
+
+TEST(CarFollowingProperties, BottleneckDischargesAtMostItsCapacity) {
+    // A one-lane link fed at its start whenever its last vehicle has moved one
+    // jam spacing on, far above capacity; trips end freely at the link end.
+    // The flow past the middle is counted over the last 10 of 20 minutes.
+    Corridor r;
+    r.road(1, 1, 1.5f, 100.0f, 60.0f, 140.0f, 2000.0f);
+    r.calibrate();
+    const float          qc = r.s.link1.spdvol(1, 6);
+    const float          jam = r.s.link5.minhd(1, 1);
+    int                  next = 0;
+    int                  passed = 0;
+    std::map<int, float> before;
+    const auto           feed = [&] {
+        r.trip_ends(1);
+        const auto  trips = r.trips(1);
+        const float tail = trips.empty() ? r.len_m(1) : r.pos(trips.back());
+        if (tail >= jam) r.add(++next, 1, 1, 0.0f, 0.0f);
+    };
+    const auto count = [&] {
+        for (const int car : r.trips(1)) {
+            const float d = r.pos(car);
+            if (r.t10 > 6000 && before.count(car) && before[car] < 750.0f && d >= 750.0f) ++passed;
+            before[car] = d;
+        }
+    };
+    run_checked(r, 1, 12000, count, feed);
+    const float flow = static_cast<float>(passed) * 6.0f; // veh/h over 600 s
+    RecordProperty("measured_flow_veh_h", static_cast<int>(flow));
+    std::printf("bottleneck: measured %.0f veh/h, capacity %.0f veh/h\n", flow, qc);
+    // The relation's peak flow is qc; a 600-s count may exceed it by one
+    // vehicle's share (6 veh/h). A discharge from standstill stays above half
+    // of it.
+    EXPECT_LE(flow, qc + 6.0f);
+    EXPECT_GE(flow, 0.5f * qc);
+}
+
+TEST(CarFollowingProperties, TwoRunsInOneProcessMoveIdentically) {
+    // Two runs of the same loaded two-lane link, side by side in one process,
+    // give bit-identical positions and speeds: no state outside the run.
+    auto run = [](Corridor& r) {
+        r.road(1, 2, 1.0f, 90.0f, 55.0f, 140.0f, 1900.0f);
+        r.calibrate();
+        for (int car = 1; car <= 40; ++car)
+            r.add(car, 1, 1 + car % 2, 900.0f - 20.0f * static_cast<float>(car), 30.0f);
+    };
+    Corridor a, b;
+    run(a);
+    run(b);
+    for (int k = 0; k < 1500; ++k) {
+        a.step([&] { a.trip_ends(1); });
+        b.step([&] { b.trip_ends(1); });
+    }
+    ASSERT_EQ(a.trips(1), b.trips(1));
+    for (const int car : a.trips(1)) {
+        EXPECT_EQ(a.pos(car), b.pos(car));
+        EXPECT_EQ(a.speed(car), b.speed(car));
+    }
+    EXPECT_LT(a.trips(1).size(), 40u); // trips did end in between
+}
+
+} // namespace
+} // namespace velm::testing_movement
