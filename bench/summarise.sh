@@ -1,33 +1,76 @@
 #!/usr/bin/env bash
-# Turns the table rows of scripts/run-bench.sh (one markdown row per scenario,
-# in the file given) into bench/results.md's text on standard output: machine,
-# table and the targets, each marked met or stating the gap.
-# Usage: bench/summarise.sh ROWS-FILE HORIZON-S
+# Turns the table rows of scripts/run-bench.sh into bench/results.md's text on
+# standard output: machine, the vehicle-step table, the whole-program table and
+# the targets, each marked met or NOT met with its figure.
+# Usage: bench/summarise.sh ROWS-FILE HORIZON-S [STEP-ROWS-FILE]
+# ROWS-FILE: one markdown row per whole-program scenario ("| kind | network |
+# target | mean | peak | ticks | CPU s | updates/s | RSS MB | baseline MB |
+# bytes/vehicle |"); STEP-ROWS-FILE: one per vehicle-step run ("| corridors |
+# vehicles | ticks | CPU s | updates/s | peak RSS MB | baseline MB |
+# bytes/vehicle |").
 set -euo pipefail
 rows=$1
 horizon=$2
+step=${3:-}
+step_ups=5000000 # vehicle-updates per CPU second on the 20-km corridors
+step_bytes=1024  # bytes per concurrent vehicle above the empty network
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 line=$(getconf LEVEL1_DCACHE_LINESIZE 2> /dev/null || echo "?")
 echo "# Benchmark results"
 echo
 echo "Machine: $cpu, $(nproc) cores, cache line $line bytes; each run pinned to one core"
 echo "(other work on the machine shares the caches and memory bandwidth)."
-echo "Simulated time per run: $horizon s; written $(date -u '+%Y-%m-%d %H:%M UTC') by scripts/run-bench.sh."
-echo "Vehicle-updates/s = mean vehicles on the network x ticks / CPU s (getrusage);"
+echo "Written $(date -u '+%Y-%m-%d %H:%M UTC') by scripts/run-bench.sh from a release build."
+echo
+if [ -n "$step" ]; then
+    echo "## Vehicle step"
+    echo
+    echo "20-km three-lane freeway corridors (40 links of 0.5 km) loaded at capacity density,"
+    echo "side by side (corridors column); the per-tick vehicle step without entry and transfer"
+    echo "(bench/vehicle_step.cpp, velm_bench_vehicle_step). Vehicle-updates/s = vehicles x"
+    echo "ticks / process CPU s; bytes/vehicle = (peak RSS - peak RSS of the same corridors"
+    echo "without vehicles) / vehicles, each network built on fresh pages in the same process."
+    echo
+    echo "| corridors | vehicles | ticks | CPU s | veh-updates/s | peak RSS MB | baseline MB | bytes/vehicle | 5 M/s | 1 KB/vehicle |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
+    awk -F'|' -v ups="$step_ups" -v lim="$step_bytes" '
+        function num(x) { gsub(/ /, "", x); return x + 0 }
+        function verdict(ok) { return ok ? "met" : "NOT met" }
+        NF >= 10 && $3 ~ /[0-9]/ && $3 !~ /[a-z]/ {
+            print $0 " " verdict(num($6) >= ups) " | " verdict(num($9) <= lim) " |"; next
+        }
+        { print $0 " | |" }' "$step"
+    echo
+fi
+echo "## Whole program"
+echo
+echo "Generated scenarios (bench/netgen.py) through the whole program; simulated time per run:"
+echo "$horizon s. Vehicle-updates/s = mean vehicles on the network x ticks / CPU s (getrusage);"
 echo "bytes/vehicle = (peak RSS - RSS of the same network without demand) / peak vehicles."
 echo
-echo "| scenario | target | vehicles mean | vehicles peak | ticks | CPU s | veh-updates/s | peak RSS MB | baseline MB | bytes/vehicle |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| scenario | network | target | vehicles mean | vehicles peak | ticks | CPU s | veh-updates/s | peak RSS MB | baseline MB | bytes/vehicle |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 cat "$rows"
 echo
 echo "## Targets"
 echo
+if [ -n "$step" ]; then
+    awk -F'|' -v ups="$step_ups" -v lim="$step_bytes" '
+        function num(x) { gsub(/ /, "", x); return x + 0 }
+        function verdict(ok) { return ok ? "met" : "NOT met" }
+        NF >= 10 && $3 ~ /[0-9]/ && $3 !~ /[a-z]/ {
+            found = 1
+            printf "- vehicle step, %d x 20-km corridor, %d vehicles: %.3g vehicle-updates/s (target %.3g): %s; %.0f bytes per vehicle above the empty corridors (limit %d): %s.\n", num($2), num($3), num($6), ups, verdict(num($6) >= ups), num($9), lim, verdict(num($9) <= lim)
+        }
+        END { if (!found) print "- vehicle step: no figures (see the table above)." }' "$step"
+fi
 awk -F'|' '
     function num(x) { gsub(/ /, "", x); return x + 0 }
-    NF >= 11 && $4 !~ /[a-z]/ {
-        k = $2; gsub(/ /, "", k); n = num($3)
-        mean[k, n] = num($4); peak[k, n] = num($5); cpu[k, n] = num($7); ups[k, n] = num($8)
-        base[k, n] = num($10); per[k, n] = num($11); seen[k, n] = 1
+    function trim(x) { gsub(/^ +| +$/, "", x); return x }
+    NF >= 12 && $5 !~ /[a-z]/ {
+        k = trim($2); n = num($4); net[k, n] = trim($3)
+        mean[k, n] = num($5); peak[k, n] = num($6); cpu[k, n] = num($8); ups[k, n] = num($9)
+        base[k, n] = num($11); per[k, n] = num($12); seen[k, n] = 1
     }
     function verdict(ok) { return ok ? "met" : "NOT met" }
     END {
@@ -35,7 +78,7 @@ awk -F'|' '
         for (g = 1; g <= 3; g += 2) {
             k = goal[g]; want = goal[g + 1]
             if ((k, 100000) in seen) {
-                printf "- %s, 100000-vehicle scenario: %.3g vehicle-updates/s (target %.3g): %s; %d vehicles on the network on average, %d at the peak.\n", k, ups[k, 100000], want, verdict(ups[k, 100000] >= want), mean[k, 100000], peak[k, 100000]
+                printf "- %s, 100000-vehicle scenario (%s): %.3g vehicle-updates/s (target %.3g): %s; %d vehicles on the network on average, %d at the peak.\n", k, net[k, 100000], ups[k, 100000], want, verdict(ups[k, 100000] >= want), mean[k, 100000], peak[k, 100000]
             } else {
                 printf "- %s, 100000-vehicle scenario: not run.\n", k
             }
