@@ -5,7 +5,11 @@ performance harness.
 
   netgen.py corridor-sample DIR         10-km freeway, two on-ramps, one off-ramp
   netgen.py arterial-sample DIR         five signalised junctions, a stop-controlled and a yield-controlled side street
+  netgen.py arterial-fixed DIR          the same arterial on its fixed plans, no eco advice (the baseline)
+  netgen.py arterial-signals DIR        the arterial's actuated, optimised and queue-choosing signals, no eco advice
+  netgen.py arterial-eco DIR            the arterial on its fixed plans with eco-driving and eco speed advice
   netgen.py grid-sample DIR             6 x 6 signalised grid, 20 zones, incident
+  netgen.py grid-static DIR             the same grid and incident, every class on its first free-flow trees
   netgen.py corridor DIR --vehicles V   freeway scaled so about V vehicles are on it
   netgen.py grid DIR --vehicles V       signalised grid scaled to about V vehicles
 
@@ -406,8 +410,24 @@ def write_corridor_harmonisation(folder, freeway, controlled, ahead):
 QUEUE_REWARD_SIGNAL = 3
 
 
-def arterial_sample(folder):
-    net = Net("Arterial: five coordinated signals, turning bays, stop-controlled side streets")
+# The arterial's variants: master-file name, title, whether its signals run
+# their control (actuation, optimisation, phase choice; otherwise the same
+# plans on fixed time) and whether class 2 gets eco advice.
+ARTERIAL_VARIANTS = {
+    "arterial-sample": ("arterial", "Arterial: five coordinated signals, turning bays, "
+                        "stop-controlled side streets", True, True),
+    "arterial-fixed": ("arterial-fixed", "Arterial on fixed time: five signals, turning bays, "
+                       "side streets", False, False),
+    "arterial-signals": ("arterial-signals", "Arterial with signal control: five signals, "
+                         "turning bays, side streets", True, False),
+    "arterial-eco": ("arterial-eco", "Arterial on fixed time with eco advice: five signals, "
+                     "side streets", False, True),
+}
+
+
+def arterial_sample(folder, kind="arterial-sample"):
+    name, title, controlled, eco = ARTERIAL_VARIANTS[kind]
+    net = Net(title)
     # Signalised junctions 1001..1005 every 400 m; midblock T-junctions 1011
     # (north side street) and 1012 (south side street) between them.
     xs = [0.4 * i for i in range(5)]
@@ -460,6 +480,8 @@ def arterial_sample(folder):
         queue_reward = i + 1 == QUEUE_REWARD_SIGNAL
         net.signals.append((i + 1, 90, 0 if queue_reward else (29 * i) % 90,
                             [(42, 4), (10, 3), (27, 4)]))
+        if not controlled:
+            continue  # the standard layout: each plan runs as written
         net.signal_control[i + 1] = dict(
             actuation="12" if i + 1 in (2, 4) else "", cluster=0 if queue_reward else 1,
             phasopt=0 if queue_reward else 60,
@@ -481,9 +503,28 @@ def arterial_sample(folder):
         for i in range(n):
             net.demand.append((o, d, round(peak * profile(i, n)), 0.5, i * INTERVAL,
                                (i + 1) * INTERVAL, (0.95, 0.05, 0, 0, 0), 1.0))
-    net.save(folder, "arterial.master", 3600, 311, ["300 300 300 300 300", "0 0 0 0 0"],
-             300, 300, {10: "arterial.u10", 11: "arterial.u11", 12: "arterial.u12",
-                        14: "arterial.u14"})
+    net.save(folder, name + ".master", 3600, 311, ["300 300 300 300 300", "0 0 0 0 0"],
+             300, 300, {10: name + ".u10", 11: name + ".u11", 12: name + ".u12",
+                        14: name + ".u14"})
+    # Each signalised junction is a level-of-service group of its four
+    # approaches (intersection type 2, one link each).
+    lines = ["Arterial: the five signalised junctions of Main Street", "5"]
+    for j in range(1, 6):
+        into = [k["n"] for k in net.links if k["b"] == 1000 + j]
+        lines.append("%d  2  %d   %s" % (j, len(into), "   ".join("1 %d" % l for l in into)))
+    write(os.path.join(folder, "input", "lnklos.dat"), lines)
+    # Type 1 (every trip) with the built-in values and the fuel coefficients
+    # the eco advice prices its profiles by: 0.00045 + 0.00009 P + 0.000001 P^2
+    # l/s at wheel power P kW; energy model 0.
+    write(os.path.join(folder, "input", "veh_parameters.dat"), [
+        "Arterial: vehicle type 1 with the fuel coefficients the eco advice prices its "
+        "profiles by", "1  0  0",
+        "1 1 1900 4.81 0.58 0.5 119 80 0.8 0.34 2.73  1.75 0.0328 4.575  1 1164 -0.75  1 0.2 "
+        "0.95 0  1 1 0 86.4 0.7  0.00045 0.00009 0.000001 0"])
+    if not controlled:
+        if eco:
+            write_arterial_eco(folder, net)
+        return
     # Queue-reward phase choice at signal 3 every 10 s: one record with its
     # four approaches (two through lanes on Main St, the left-turn bay above
     # them; one lane on the cross street), three phases, threat points 1000,
@@ -496,7 +537,8 @@ def arterial_sample(folder):
                                "  ".join(str(d) for d in range(1, len(approaches) + 1)),
                                "  ".join(str(h) for h in through)),
         "3  1000 1000 1000  1 1 1  10  1"])
-    write_arterial_eco(folder, net)
+    if eco:
+        write_arterial_eco(folder, net)
 
 
 def write_arterial_eco(folder, net):
@@ -634,8 +676,10 @@ def write_external_trees(path, net, closed, period):
     write(path, lines)
 
 
-def grid_sample(folder):
-    net = Net("Grid: 6 x 6 signalised grid, 20 zones, five classes, incident")
+def grid_sample(folder, static=False):
+    name = "grid-static" if static else "grid"
+    net = Net("Grid with static routing: 6 x 6 signalised grid, 20 zones, incident" if static
+              else "Grid: 6 x 6 signalised grid, 20 zones, five classes, incident")
     n = 6
     border = [(i, j) for i in range(n) for j in range(n) if i in (0, n - 1) or j in (0, n - 1)]
     zone_of = {p: k + 1 for k, p in enumerate(border)}
@@ -687,11 +731,17 @@ def grid_sample(folder):
     # error; class 5 follows the external trees of slot 8 (method 6).
     route = ["2 5 2 3 6", "300 900 60 60 300", "0 0 60 60 0", "1 1 1 1 1", "20 20 20 20 20",
              "2 2 2 2 2", "1 1 1 1 1", "0 0 0.05 0.05 0"]
+    if static:
+        # The baseline: every class follows the free-flow trees built before
+        # the run (method 2, never rebuilt, no re-routing, no perception
+        # error), whatever the incident does.
+        route = ["2 2 2 2 2", "0 0 0 0 0", "0 0 0 0 0", "1 1 1 1 1", "20 20 20 20 20",
+                 "2 2 2 2 2", "1 1 1 1 1", "0 0 0 0 0"]
     divc = grid_intersection_control(net, n, nid, [(1, 2), (4, 3)])
-    net.save(folder, "grid.master", 3600, 789, route, 300, 300,
-             {8: "grid_trees.dat", 10: "grid.u10", 11: "grid.u11", 12: "grid.u12",
-              13: "grid.u13", 14: "grid.u14", 16: "grid.u16", 19: "grid.u19",
-              25: "grid.u25", 27: "grid.u27", 28: "summary.out", 30: "timespac.out",
+    net.save(folder, name + ".master", 3600, 789, route, 300, 300,
+             {8: "grid_trees.dat", 10: name + ".u10", 11: name + ".u11", 12: name + ".u12",
+              13: name + ".u13", 14: name + ".u14", 16: name + ".u16", 19: name + ".u19",
+              25: name + ".u25", 27: name + ".u27", 28: "summary.out", 30: "timespac.out",
               31: "assign.out"})
     write(os.path.join(folder, "input", "input_divc.dat"), divc)
     write_grid_vehicle_types(folder)
@@ -841,8 +891,9 @@ def grid_bench(folder, vehicles, horizon, actuated=False):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("kind", choices=["corridor-sample", "arterial-sample", "grid-sample",
-                                    "corridor", "grid"])
+    p.add_argument("kind", choices=["corridor-sample", "grid-sample", "grid-static", "corridor",
+                                    "grid"]
+                   + list(ARTERIAL_VARIANTS))
     p.add_argument("folder")
     p.add_argument("--vehicles", type=int, default=1000,
                    help="target number of vehicles on the network (scalable kinds)")
@@ -854,10 +905,10 @@ def main():
     a = p.parse_args()
     if a.kind == "corridor-sample":
         corridor_sample(a.folder)
-    elif a.kind == "arterial-sample":
-        arterial_sample(a.folder)
-    elif a.kind == "grid-sample":
-        grid_sample(a.folder)
+    elif a.kind in ARTERIAL_VARIANTS:
+        arterial_sample(a.folder, a.kind)
+    elif a.kind in ("grid-sample", "grid-static"):
+        grid_sample(a.folder, a.kind == "grid-static")
     else:
         if a.kind == "corridor":
             corridor_bench(a.folder, a.vehicles, a.horizon)
