@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -254,7 +255,8 @@ TEST(OptionalInputs, EachFileOverTheFourLegIntersection) {
              others_unchanged(base, with);
          }},
         // Messages act on trees built from slot-7 future costs, which this
-        // network has none of; message signs need a node with a sign.
+        // network has none of (see the grid below); message signs need a
+        // node with a sign.
         {"atis_msg.dat",
          {{"input/atis_msg.dat", "Delay announced\n1\n1  4  0  3600  2  60.0\n"}},
          [](const Outcome& base, const Outcome& with) {
@@ -303,20 +305,77 @@ int class_one_records_on(const Outcome& r, int link) {
     return n;
 }
 
+// The grid's master file cut to `seconds` with a slot-7 file of expected
+// link costs, each link's free-flow time, that class 1 builds its trees on
+// (its "ignore future costs" digit set to 0).
+Files with_future_costs(int seconds) {
+    const std::string  links = support::slurp(support::sample_dir("grid") / "input" / "links.dat");
+    std::istringstream in(links);
+    std::string        line;
+    std::vector<int>   times;
+    int                count = 0, last = 0;
+    std::getline(in, line);
+    in >> count;
+    std::getline(in, line);
+    for (int k = 0; k < count && std::getline(in, line); ++k) {
+        std::istringstream f(line);
+        int                link = 0, from = 0, to = 0;
+        double             km = 0.0, speed = 0.0;
+        f >> link >> from >> to >> km >> speed;
+        times.push_back(static_cast<int>(km * 3600.0 / std::abs(speed)));
+        last = link;
+    }
+    std::string costs = "Free-flow link costs\n1  3600  " + std::to_string(count) + "  " +
+                        std::to_string(last) + "\n1  0\n";
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        costs += std::to_string(k + 1) + " 0 0 0 0 0 0 0 0 0 0";
+        for (int c = 1; c <= 5; ++c) costs += " " + std::to_string(times[k]);
+        costs += "\n";
+    }
+    std::istringstream master(support::short_master("grid", seconds));
+    std::string        text;
+    for (int n = 1; std::getline(master, line); ++n) {
+        if (n == 6) line = "0 1 1 1 1";   // the route-choice line of future costs
+        if (n == 19) line = "future.dat"; // slot 7
+        text += line + "\n";
+    }
+    return {{"grid.master", text}, {"input/future.dat", costs}};
+}
+
 // The grid's row-2 stream has one shortest path, along row 2 from link 55
-// on; class 1 follows free-flow trees. A bias on link 55 sends it round.
-TEST(OptionalInputs, ARouteBiasSendsTheGridsStreamRound) {
-    constexpr int                  kLink = 55, kShort = 240;
+// on; class 1 follows free-flow trees. A route bias on link 55, or a message
+// that announces it 1000 s long to trees built on future costs, sends it
+// round.
+TEST(OptionalInputs, RoutingFilesSendTheGridsStreamRound) {
+    constexpr int kLink = 55, kShort = 240;
+    struct GridCase {
+        const char* file;
+        Files       base; // over the grid's folder
+        Files       extra;
+        const char* echo; // in the summary output
+    } const cases[] = {
+        {"biasfact.dat",
+         {},
+         {{"input/biasfact.dat", "Link 55 looks slow\n1\n55  600.0  1.0\n"}},
+         "Bias factor input complete"},
+        {"atis_msg.dat",
+         with_future_costs(kShort),
+         {{"input/atis_msg.dat", "Link 55 closed\n1\n1  55  0  3600  1  1000.0\n"}},
+         "- msg:      1 -       55       0    3600       1 1000.00"},
+    };
     const std::vector<std::string> reports(std::begin(kGridReports), std::end(kGridReports));
-    const Outcome                  base = run("grid", kShort, {}, reports);
-    const Outcome                  with =
-        run("grid", kShort, {{"input/biasfact.dat", "Link 55 looks slow\n1\n55  600.0  1.0\n"}},
-            reports);
-    ASSERT_EQ(base.errt1, 0) << base.out.at("runerr.out");
-    ASSERT_EQ(with.errt1, 0) << with.out.at("runerr.out");
-    EXPECT_TRUE(support::contains(with.out.at("output/grid.u10"), "Bias factor input complete"));
-    ASSERT_GE(class_one_records_on(base, kLink), 3) << "too few class-1 crossings to compare";
-    EXPECT_EQ(class_one_records_on(with, kLink), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Files files = c.extra;
+        files.insert(c.base.begin(), c.base.end());
+        const Outcome base = run("grid", kShort, c.base, reports);
+        const Outcome with = run("grid", kShort, files, reports);
+        ASSERT_EQ(base.errt1, 0) << base.out.at("runerr.out");
+        ASSERT_EQ(with.errt1, 0) << with.out.at("runerr.out");
+        EXPECT_TRUE(support::contains(with.out.at("output/grid.u10"), c.echo));
+        ASSERT_GE(class_one_records_on(base, kLink), 3) << "too few class-1 crossings to compare";
+        EXPECT_EQ(class_one_records_on(with, kLink), 0);
+    }
 }
 
 } // namespace
