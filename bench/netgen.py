@@ -738,17 +738,19 @@ def grid_sample(folder, static=False):
         route = ["2 2 2 2 2", "0 0 0 0 0", "0 0 0 0 0", "1 1 1 1 1", "20 20 20 20 20",
                  "2 2 2 2 2", "1 1 1 1 1", "0 0 0 0 0"]
     divc = grid_intersection_control(net, n, nid, [(1, 2), (4, 3)])
-    net.save(folder, name + ".master", 3600, 789, route, 300, 300,
-             {8: "grid_trees.dat", 10: name + ".u10", 11: name + ".u11", 12: name + ".u12",
-              13: name + ".u13", 14: name + ".u14", 16: name + ".u16", 19: name + ".u19",
-              25: name + ".u25", 27: name + ".u27", 28: "summary.out", 30: "timespac.out",
-              31: "assign.out"})
+    outputs = {10: name + ".u10", 11: name + ".u11", 12: name + ".u12", 13: name + ".u13",
+               14: name + ".u14", 16: name + ".u16", 19: name + ".u19", 25: name + ".u25",
+               27: name + ".u27", 28: "summary.out", 30: "timespac.out", 31: "assign.out"}
+    if not static:
+        outputs[8] = "grid_trees.dat"
+    net.save(folder, name + ".master", 3600, 789, route, 300, 300, outputs)
     write(os.path.join(folder, "input", "input_divc.dat"), divc)
     write_grid_vehicle_types(folder)
-    # Two 1800-s periods of free-flow shortest paths; the second avoids the
-    # incident link.
-    write_external_trees(os.path.join(folder, "input", "grid_trees.dat"), net,
-                         [set(), {target["n"]}], 1800)
+    if not static:
+        # Two 1800-s periods of free-flow shortest paths; the second avoids
+        # the incident link.
+        write_external_trees(os.path.join(folder, "input", "grid_trees.dat"), net,
+                             [set(), {target["n"]}], 1800)
 
 
 def grid_intersection_control(net, n, nid, cells):
