@@ -3,9 +3,10 @@
 // the tables every tick (or every second) at the step where their fault would
 // show, before anything repairs it, and count what they find.
 //
-// - junctions: every controlled junction (a node with a signal, stop or yield
-//   sign or ramp meter at an approach) passes a vehicle in every 5-minute
-//   period in which a vehicle stands at one of its stop lines;
+// - junctions: every controlled junction (a node with a signal, a stop or
+//   yield sign, a ramp meter or distributed intersection control at an
+//   approach) passes a vehicle in every whole 5-minute period in which the
+//   first vehicle of a lane of one of its approaches stands;
 // - min_green, intergreen: each controller's greens last at least their coded
 //   minimum, and the green of another phase begins no sooner than the
 //   intergreen of the one that ended;
@@ -63,6 +64,7 @@ inline constexpr int   kFullOccupancy = 10000; // detector scale: occupied throu
 inline constexpr float kSpeedSlackKmh = 0.06f; // km/h: a platoon speed within 0.05 is kept
 inline constexpr float kLagBelowGapS = 2.0f; // s: critical lag = the link's critical gap less this
 inline constexpr int   kKeptFaults = 6;      // fault texts kept per check
+inline constexpr int   kLeftOnly = 100;      // movement code of a protected left turn
 
 // What one check saw over the run.
 struct Finding {
@@ -102,12 +104,11 @@ class HourChecks final : public StepProbe {
         }
     }
 
-    // The periods of the junction check, once the run has ended: each full
+    // The periods of the junction check, once the run has ended: each whole
     // period with a vehicle waiting must have passed one.
     void finish() {
         const int periods = s_.set1.simtim10 / 10 / kPeriodS;
-        for (std::size_t j = 0; j < junctions_.size(); ++j) {
-            const Junction& n = junctions_[j];
+        for (const Junction& n : junctions_) {
             for (int p = 0; p < periods && p < static_cast<int>(n.waited.size()); ++p) {
                 if (!n.waited[static_cast<std::size_t>(p)]) continue;
                 ++f_[Check::junctions].examined;
@@ -143,7 +144,7 @@ class HourChecks final : public StepProbe {
         float turn; // relative angle, 180 straight on
     };
     struct Turn {
-        int   t10, l, car;
+        int   t10, l, next, car;
         float critical; // s
     };
 
@@ -409,11 +410,11 @@ class HourChecks final : public StepProbe {
         }
         // A left turn on a green that also carries other movements yields to
         // the opposing flow.
-        if (left && ind > kIndicationRed && moves != 100 && e.next > 0) {
+        if (left && ind > kIndicationRed && moves != kLeftOnly && e.next > 0) {
             const float gap = static_cast<float>(s_.link1.opsgap(e.l, 1)) / 100.0f;
             const float critical = std::fabs(s_.vehicle.pcu(e.car)) * (gap - kLagBelowGapS);
             ++f_[Check::lag].examined;
-            if (critical > 0.0f) turns_.push_back({t10, e.l, e.car, critical});
+            if (critical > 0.0f) turns_.push_back({t10, e.l, e.next, e.car, critical});
         }
     }
 
@@ -433,9 +434,10 @@ class HourChecks final : public StepProbe {
                 if (lag < it->critical)
                     fault_at(Check::lag, it->t10,
                              "trip " + std::to_string(it->car) + " turned left from link " +
-                                 std::to_string(it->l) + " " + std::to_string(lag) +
-                                 " s before trip " + std::to_string(e.car) + " crossed from link " +
-                                 std::to_string(e.l) + ", critical lag " +
+                                 std::to_string(it->l) + " into " + std::to_string(it->next) + " " +
+                                 std::to_string(lag) + " s before trip " + std::to_string(e.car) +
+                                 " crossed from link " + std::to_string(e.l) + " into " +
+                                 std::to_string(e.next) + ", critical lag " +
                                  std::to_string(it->critical) + " s");
                 it = turns_.erase(it);
             }

@@ -190,14 +190,15 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
         int                       opposing_to;    // link the opposing trip leaves into
         const char*               fault;
     } const cases[] = {
-        {"opposing vehicle 1 s later", [](Sim&) {}, 10, 5, "turned left from link 1 1.0"},
-        {"opposing vehicle in the same tick", [](Sim&) {}, 0, 5, "turned left from link 1 0.0"},
+        {"opposing vehicle 1 s later", [](Sim&) {}, 10, 5, "turned left from link 1 into 4 1.0"},
+        {"opposing vehicle in the same tick", [](Sim&) {}, 0, 5,
+         "turned left from link 1 into 4 0.0"},
         {"opposing vehicle 3 s later", [](Sim&) {}, 30, 5, ""},
         {"opposing vehicle 1 s before", [](Sim&) {}, -1, 5, ""},
         {"opposing vehicle turning left 1 s later", [](Sim&) {}, 10, 2, ""},
         {"a heavy turner needs twice the lag", [](Sim& s) { s.vehicle.pcu(1) = 2.0f; }, 30, 5,
          "critical lag 5.0"},
-        {"a protected left", [](Sim& s) { s.link3.signal(1, 2) = 100; }, 10, 5, ""},
+        {"a protected left", [](Sim& s) { s.link3.signal(1, 2) = kLeftOnly; }, 10, 5, ""},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -313,6 +314,26 @@ TEST(HourChecks, AJunctionMustPassVehiclesInAPeriodWithVehiclesWaiting) {
     }
 }
 
+// Station 1 across link 1, closing a poll every `period` s.
+void station(Sim& s, int period) {
+    s.detloc.mdetloc = 1;
+    s.detloc.dettyp(1) = 10;
+    s.detloc.detlink(1) = 1;
+    s.detloc.dettim(1) = period;
+}
+
+// Trip 2 moved on to lane 1 of link 2, d m from its start, the lane trip 1
+// aims at; trip 1 stays 1 m before the end of link 1.
+void ahead_on_next_link(Sim& s, float d) {
+    s.vehicle.nxtlnk(1, 1) = 2;
+    s.oddat.vlan(1, 2) = 1;
+    s.link2.ntqu(3) = 0;
+    s.link2.nbqu(2) = 20;
+    s.link2.ntqu(2) = 1;
+    s.vehicle.big(21) = 2;
+    s.vehplot.dis(2, 1) = d;
+}
+
 TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
     struct Case {
         const char*               what;
@@ -343,55 +364,27 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
          "sub_dyn_lnk_spd_ctrl", Check::speed, ""},
         {"a poll at 100 %",
          [](Sim& s) {
-             s.detloc.mdetloc = 1;
-             s.detloc.dettyp(1) = 10;
-             s.detloc.detlink(1) = 1;
-             s.detloc.dettim(1) = 30;
+             station(s, 30);
              s.detloc.detocc(1, 2) = kFullOccupancy;
              s.detloc.lndt(1, 2, 3, 1) = kFullOccupancy;
          },
          "det_sum", Check::occupancy, ""},
         {"a lane above 100 %",
          [](Sim& s) {
-             s.detloc.mdetloc = 1;
-             s.detloc.dettyp(1) = 10;
-             s.detloc.detlink(1) = 1;
-             s.detloc.dettim(1) = 30;
+             station(s, 30);
              s.detloc.lndt(1, 2, 3, 1) = 10903.0f;
          },
          "det_sum", Check::occupancy, "station 1 lane 1 occupancy 109.03 %"},
         {"a poll not closing this second",
          [](Sim& s) {
-             s.detloc.mdetloc = 1;
-             s.detloc.dettyp(1) = 10;
-             s.detloc.detlink(1) = 1;
-             s.detloc.dettim(1) = 7;
+             station(s, 7);
              s.detloc.detocc(1, 2) = 20000;
          },
          "det_sum", Check::occupancy, ""},
         {"far enough behind the last vehicle on the next link",
-         [](Sim& s) {
-             s.vehicle.nxtlnk(1, 1) = 2;
-             s.oddat.vlan(1, 2) = 1;
-             s.oddat.vlan(2, 1) = 1;
-             s.vehicle.big(21) = 2; // trip 2 moved onto link 2
-             s.link2.nbqu(2) = 20;
-             s.link2.ntqu(2) = 1;
-             s.link2.ntqu(3) = 0;
-             s.vehplot.dis(2, 1) = 3.0f;
-         },
-         "srtque", Check::across_nodes, ""},
+         [](Sim& s) { ahead_on_next_link(s, 3.0f); }, "srtque", Check::across_nodes, ""},
         {"too close to the last vehicle on the next link",
-         [](Sim& s) {
-             s.vehicle.nxtlnk(1, 1) = 2;
-             s.oddat.vlan(1, 2) = 1;
-             s.vehicle.big(21) = 2;
-             s.link2.nbqu(2) = 20;
-             s.link2.ntqu(2) = 1;
-             s.link2.ntqu(3) = 0;
-             s.vehplot.dis(2, 1) = 2.0f;
-         },
-         "srtque", Check::across_nodes,
+         [](Sim& s) { ahead_on_next_link(s, 2.0f); }, "srtque", Check::across_nodes,
          "trip 1 on link 1 lane 1 is 3.000000 m behind trip 2 on link 2 lane 1"},
     };
     for (const Case& c : cases) {
