@@ -118,6 +118,26 @@ constexpr Pending kPending[] = {
     {"fourleg", Check::red, kNoAmber},
     {"fourleg", Check::lag, kShortLags},
     {"corridor-meters", Check::red, kMeterRed},
+    {"arterial-fixed", Check::red, kNoAmber},
+    {"arterial-fixed", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial-fixed", Check::lag, kShortLags},
+    {"arterial-signals", Check::min_green,
+     "actuated signals end greens (mostly the protected-left phase) before their minimum"},
+    {"arterial-signals", Check::intergreen,
+     "actuated signals start the next green before the intergreen"},
+    {"arterial-signals", Check::red, kNoAmber},
+    {"arterial-signals", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial-signals", Check::lag, kShortLags},
+    {"arterial-eco", Check::red, kNoAmber},
+    {"arterial-eco", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial-eco", Check::lag, kShortLags},
+    {"grid-static", Check::min_green, kWholeCycle},
+    {"grid-static", Check::intergreen, kWholeCycle},
+    {"grid-static", Check::red,
+     "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
+     "into it"},
+    {"grid-static", Check::across_nodes, kTwoLanesIntoOne},
+    {"grid-static", Check::lag, kShortLags},
 };
 
 const Pending* pending(const std::string& sample, Check c) {
