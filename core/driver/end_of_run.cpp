@@ -144,9 +144,13 @@ void run_summary(Sim& s) {
     stim(s, Activity::inputs);
     stim(s, kStimReport);
     // The end-of-run files first, so that the error count below includes
-    // any of them that could not be created.
-    if (s1.tenr > 0) en_route_list(s);
-    tr_tree(s, 0, kWriteTracedPaths, 0);
+    // any of them that could not be created. A run that ended before its
+    // output files were opened (a master file that could not be read whole)
+    // has none to write.
+    if (u.is_open(kUnitSummary)) {
+        if (s1.tenr > 0) en_route_list(s);
+        tr_tree(s, 0, kWriteTracedPaths, 0);
+    }
     // Every report still open goes to its device now, so that one the device
     // refused (a full disk, a size limit) is named and counted below.
     u.flush_all();
