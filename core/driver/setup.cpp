@@ -50,6 +50,7 @@ void setup(Sim& s, int& t, int& simtim1, std::atomic<int>& indstp) {
     indstp.store(0, std::memory_order_relaxed);
     s.errcount.errt1 = 0;
     s.errcount.errt2 = 0;
+    s.errcount.errt3 = 0;
     s.errcount.errl1 = 0;
     s.errcount.errl2 = 0;
 

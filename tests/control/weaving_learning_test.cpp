@@ -224,6 +224,15 @@ TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
              Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 100 1 0 4 6\n", "636060"},
              Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 0 1 0 4 1\n", "636060"},
              Case{"w\n1 1 12\n1 1 2 3 1 1 725 0 1000 2000 100 1 0 4 1\n", "636060"},
+             // A discount factor above 1 makes the learned values grow without
+             // bound; a negative action flow would cap the weave below 0.
+             Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 100 1e30 0 4 1\n",
+                  "discount factor 1e+30 is outside 0..1"},
+             Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 -1000 2000 100 1 0 4 1\n",
+                  "action flow -1000 veh/h is outside"},
+             Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 2147483647 2147483647 100 1 0 4 1\n",
+                  "action flow 2147483648 veh/h is outside"},
+             Case{"w\n-2147483648 1 12\n", "636010"},
          }) {
         ShqlRun r;
         r.read(c.text);
@@ -233,6 +242,7 @@ TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
         EXPECT_NE(r.log().find(c.code), std::string::npos) << c.code << "\n" << r.log();
         EXPECT_NE(r.summary().find("     - No Q-Learning speed harmonization file input"),
                   std::string::npos);
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.code;
     }
     ShqlRun r; // a table row naming no controller is skipped
     r.s.units.put_file("shql_table.dat", "7 1 2 3 4 5 6 7 8 9 10 11 12\n" + ShqlRun::table(12));
