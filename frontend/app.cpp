@@ -629,7 +629,7 @@ CoreOutcome App::run_core_once() {
     s->fe = this;
     s->draw = &view_;
     // A held run resumes at once and pacing sleeps: short waits.
-    s->platform.wait_ms = sleep_milliseconds;
+    s->platform.wait_us = sleep_microseconds;
     // The step and pacing chosen before the run apply from its first report
     // (its input phase starts it free and unpaced).
     pacing_applied_.store(false);

@@ -19,6 +19,7 @@ void reset(Sim& s) {
     st.pretim = read_clock(s);
     st.cclock = 0;
     st.lclock = 0;
+    st.pace_due_us = 0;
     st.set_pacing(0);
 }
 
