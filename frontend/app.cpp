@@ -8,6 +8,7 @@
 #include "frontend/batch_list.h"
 #include "frontend/master_copy.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -83,6 +84,7 @@ gboolean on_delete_main(GtkWidget*, GdkEvent*, gpointer app) {
 // on_draw_event: the layers over a white ground, the overlay on top.
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* app = static_cast<App*>(data);
+    app->note_frame_drawn();
     cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
     cairo_paint(cr);
     app->view().compose(cr);
@@ -630,9 +632,9 @@ CoreOutcome App::run_core_once() {
     s->draw = &view_;
     // A held run resumes at once and pacing sleeps: short waits.
     s->platform.wait_us = sleep_microseconds;
-    // The step and pacing chosen before the run apply from its first report
-    // (its input phase starts it free and unpaced).
-    pacing_applied_.store(false);
+    // The step and pacing chosen before the run apply from its first tick.
+    s->subtim.start_step = std::max(chosen_step_.load(), kRunFree);
+    s->subtim.start_pacing = std::max(chosen_pacing_.load(), 0);
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
         current_sim_ = s.get();
@@ -773,15 +775,6 @@ void App::update_labels() {
 void App::dlg_progress_lines_nt(int t10, int tdep, int totin, int tenr, int tarr, int clock,
                                 int indstp, int clocks, std::span<const int, 21> symb) {
     constexpr std::size_t kTrackMode = 11, kTrackFirst = 12, kTrackSecond = 13;
-    if (!pacing_applied_.exchange(true)) {
-        const int step = chosen_step_.load(), pacing = chosen_pacing_.load();
-        with_current_sim([step, pacing](Sim& s) {
-            if (pacing >= 0) velm::set_next_sim_time(s, pacing);
-            if (step >= 0) velm::set_next_time_step(s, step);
-        });
-        if (step >= 0) indstp = step;
-        if (pacing >= 0) clocks = pacing;
-    }
     // Called on the run's own thread: its processor time is the run's, holds
     // and pacing waits not counted (the clock handed in is elapsed time).
     (void)clock;

@@ -151,16 +151,15 @@ class App final : public FrontEnd {
     void repaint_held_run();
     // Step and speed chosen with no run active: the next run starts with them
     // (-1: none chosen).
-    std::atomic<int>  chosen_step_{-1};
-    std::atomic<int>  chosen_pacing_{-1};
-    std::atomic<bool> pacing_applied_{false};
-    void              quick_velmorantis_run(const std::string& master_file);
-    void              quit_main_loop(int status);
-    bool              status_bar_updater();
-    void              update_labels();
-    void              message_window_update_text_on_screen();
-    void              hide_default_message_window();
-    void              progress_window_show();
+    std::atomic<int> chosen_step_{-1};
+    std::atomic<int> chosen_pacing_{-1};
+    void             quick_velmorantis_run(const std::string& master_file);
+    void             quit_main_loop(int status);
+    bool             status_bar_updater();
+    void             update_labels();
+    void             message_window_update_text_on_screen();
+    void             hide_default_message_window();
+    void             progress_window_show();
     // "Take ScreenShot": the three layers as PNGs in the working directory.
     void screen_shot();
     bool is_velmorantis_running() const { return controller_.is_running(); }
@@ -193,6 +192,11 @@ class App final : public FrontEnd {
     View& view() { return view_; }
     // The menus', keys' and mouse's commands.
     Commands& commands() { return commands_; }
+    // The drawing area is being drawn: what the layers hold so far is shown.
+    void note_frame_drawn() { shown_calls_ = view_.layers.calls(); }
+    // The layers' primitive calls that the drawing area showed when it was
+    // last drawn (main thread).
+    long shown_calls() const { return shown_calls_; }
 
   private:
     void build_main_window();
@@ -248,6 +252,7 @@ class App final : public FrontEnd {
     std::string title_;
     std::string special_batch_mode_master_file_;
     std::string screen_shot_folder_name_;
+    long        shown_calls_ = 0; // main thread
     int         exit_status_ = 0;
     bool        quit_requested_ = false;
 

@@ -38,6 +38,10 @@ void vehpos3(Sim& s, int flag);
 void checkkey(Sim& s, int t10, int& key, int pd_ot3);
 // Refreshes the view at the end of the tick and asks the host to show it.
 void redraw_and_adjust(Sim& s);
+// The core is about to hold at the head of a tick: the picture is brought up
+// to date and the host asked to show it. Before the first tick only the
+// network has been drawn, so everything the run shows is drawn then.
+void show_hold(Sim& s);
 // When the host's view box or the blocked lanes have changed: every layer
 // cleared, window 1 mapped anew, the network and the devices redrawn.
 void refresh_viewport(Sim& s);

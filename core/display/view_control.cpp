@@ -120,6 +120,17 @@ void redraw_and_adjust(Sim& s) {
     if (s.draw != nullptr) s.draw->redraw_drawing_area();
 }
 
+void show_hold(Sim& s) {
+    if (s.draw == nullptr) return;
+    if (s.control.t10 == 0) {
+        viewport(s, 0);
+        repaint(s);
+        s.draw->redraw_drawing_area();
+        return;
+    }
+    redraw_and_adjust(s);
+}
+
 void repaint(Sim& s) {
     VELM_STEP(plotnet, s, 1, 1);
     VELM_STEP(pincident, s);

@@ -20,7 +20,7 @@ void reset(Sim& s) {
     st.cclock = 0;
     st.lclock = 0;
     st.pace_due_us = 0;
-    st.set_pacing(0);
+    st.set_pacing(st.start_pacing);
 }
 
 void charge(Sim& s, int flag) {

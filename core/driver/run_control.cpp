@@ -1,5 +1,6 @@
 #include "core/driver/run_control.h"
 
+#include "core/display/display.h"
 #include "core/driver/profiler.h"
 #include "core/io/writers.h"
 
@@ -155,6 +156,7 @@ void wait_one_poll(Sim& s) {
 void hold(Sim& s, int mode) {
     auto& st = s.subtim;
     if (st.step_mode() != mode || st.stop_requested()) return;
+    show_hold(s);
     st.parked.store(1, std::memory_order_release);
     while (st.step_mode() == mode && !st.stop_requested()) wait_one_poll(s);
     st.parked.store(0, std::memory_order_relaxed);

@@ -36,6 +36,12 @@ struct mod_subtim {
     // draw the run state until it changes `indstp` or sets `stpreq`.
     std::atomic<int> parked{0};
 
+    // The step mode and pacing the host chose for the run's start (the
+    // desktop's menus or command line before "Run Simulation"); a console
+    // run starts free and unpaced.
+    int start_step = kRunFree;
+    int start_pacing = 0;
+
     int cclock = 0; // processor time charged to the run, cs (all activities but 630)
     int lclock = 0; // pacing deadline, in cclock cs
     // Pacing deadline of a watched run (one that sleeps), on the platform's

@@ -2129,5 +2129,65 @@ TEST(Program, StepAndSpeedChosenBeforeTheRunApplyToIt) {
     app.shut_down();
 }
 
+// Holds the run (as the "p" key does) when the step of the given name is
+// about to run.
+class PauseAtStep : public StepProbe {
+  public:
+    PauseAtStep(Sim& s, std::string_view at) : s_(s), at_(at) {}
+    void step(std::string_view name) override {
+        if (!at_.empty() && name == at_) pause_simulation(s_);
+    }
+
+  private:
+    Sim&             s_;
+    std::string_view at_;
+};
+
+// A run held before its first tick, by "0.1 Seconds" chosen before "Run
+// Simulation" or by a pause during its input phase, shows the network and
+// its signal heads at once: the drawing area is drawn with them while the run
+// waits, without a key or a change of the view.
+TEST(Program, ARunHeldBeforeItsFirstTickShowsItsNetworkAtOnce) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* what;
+        const char* menu_item; // chosen before the run, or null
+        const char* pause_at;  // the input step before which the run is paused
+    };
+    for (const Case& c : {Case{"0.1 Seconds chosen before the run", "0.1 Seconds", ""},
+                          Case{"paused during the input phase", nullptr, "plotnet"}}) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.place_sample("arterial");
+        App app(probed_run(f, [&c](Sim& s) { return PauseAtStep(s, c.pause_at); }));
+        app.start("");
+        if (c.menu_item != nullptr) app.commands().menu_response(c.menu_item);
+        app.choose_single_mode();
+        gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+        // Held, the drawing area was last drawn after every primitive call
+        // of the run, and the layers hold the network and the signal heads.
+        int        held_at = -1;
+        const auto shown = [&] {
+            bool parked = false;
+            app.with_current_sim([&](Sim& s) {
+                parked = core_parked(s);
+                if (parked) held_at = s.control.t10;
+            });
+            if (!parked || app.shown_calls() != app.view().layers.calls()) return false;
+            bool drawn = false;
+            app.view().layers.with_all_layers(
+                [&](cairo_surface_t* fixed, cairo_surface_t* devices, cairo_surface_t*) {
+                    drawn = painted_pixels(fixed) > 500 && painted_pixels(devices) > 0;
+                });
+            return drawn;
+        };
+        EXPECT_TRUE(pump_until(shown, 60s))
+            << "the held run's network was not shown (held at tick " << held_at << ")";
+        EXPECT_EQ(held_at, 0) << "the run was not held before its first tick";
+        resume_held(app);
+        app.shut_down();
+    }
+}
+
 } // namespace
 } // namespace velm::gui
