@@ -867,6 +867,64 @@ long summary_value(const std::vector<std::string>& lines, const std::string& lab
     return -1;
 }
 
+// The program started in a working folder with the given arguments, its
+// console output going to console.txt there. Should a check fail, the
+// program does not outlive the test.
+class ProgramRun {
+  public:
+    ProgramRun(const fs::path& where, const std::vector<std::string>& args) {
+        // Everything the child needs is made before the fork: after it, only
+        // calls that are safe in a threaded process.
+        std::vector<std::string> text{VELMSIMS_PROGRAM};
+        text.insert(text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string folder = where.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) _exit(127);
+            dup2(out, 1);
+            dup2(out, 2);
+            execv(VELMSIMS_PROGRAM, argv.data());
+            _exit(127);
+        }
+        ended_ = pid_ < 0;
+    }
+    ~ProgramRun() {
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    bool        started() const { return pid_ > 0; }
+    long        pid() const { return pid_; }
+    // True once the program has ended (reaped here).
+    bool ended() {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    int status() const { return status_; }
+    // Waits until pred() holds (true), or the program ends or the time is up.
+    template <class Pred> bool wait_for(Pred pred, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!pred()) {
+            if (ended() || std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool  ended_ = false;
+    int   status_ = 0;
+};
+
 // The program runs the tiny network with demand for a whole week-long horizon
 // (it cannot end by itself during the test); the user closes the main window
 // once the run is past its 2000th second. The program must end within a
@@ -892,57 +950,25 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
                                                 "   1  0  0  0  0   0  1\n");
         work.write("velmsims_interface.config", "log_file = on\n");
     }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Child: only calls that are safe after fork in a threaded process.
-        if (chdir(work.path().c_str()) != 0) _exit(127);
-        const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0) _exit(127);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(VELMSIMS_PROGRAM, VELMSIMS_PROGRAM, "tiny/tiny.master", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int        status = 0;
-    bool       ended = false;
-    const auto reap = [&] {
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        return ended;
-    };
-    struct Reaper { // should a check fail, the program does not outlive the test
-        pid_t pid;
-        bool& ended;
-        ~Reaper() {
-            if (!ended) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{pid, ended};
+    ProgramRun program(work.path(), {"tiny/tiny.master"});
+    ASSERT_TRUE(program.started());
     const auto console = [&] { return support::slurp(work.file("console.txt")); };
 
-    const auto wait_for = [&](auto pred, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!pred()) {
-            if (reap() || std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    };
-    ASSERT_TRUE(
-        wait_for([&] { return last_logged_second(work.path() / kProgressLogFile) >= 2000; }, 240s))
+    ASSERT_TRUE(program.wait_for(
+        [&] { return last_logged_second(work.path() / kProgressLogFile) >= 2000; }, 240s))
         << "the run did not reach its 2000th second\n"
         << console();
-    const Window main_window = window_of(x, pid, "Velmorantis Interface");
+    const Window main_window = window_of(x, program.pid(), "Velmorantis Interface");
     ASSERT_NE(main_window, 0u) << "the main window of the program was not found";
     const auto closed_at = std::chrono::steady_clock::now();
     send_close(x, main_window);
     XCloseDisplay(x);
-    while (!reap() && std::chrono::steady_clock::now() - closed_at < 30s)
+    while (!program.ended() && std::chrono::steady_clock::now() - closed_at < 30s)
         std::this_thread::sleep_for(5ms);
     const auto took = std::chrono::steady_clock::now() - closed_at;
-    ASSERT_TRUE(ended) << "the program did not end after its window was closed\n" << console();
+    ASSERT_TRUE(program.ended()) << "the program did not end after its window was closed\n"
+                                 << console();
+    const int status = program.status();
     EXPECT_LT(took, 1s) << "ended " << std::chrono::duration<double>(took).count()
                         << " s after the close\n"
                         << console();
@@ -978,6 +1004,36 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
         EXPECT_EQ(text.back(), '\n') << e.path() << " ends in the middle of a line";
     }
     EXPECT_GE(written, 4);
+}
+
+// Step and speed given on the command line apply to the command-line run
+// from its first tick: the progress log's lines of second 0 show them. A
+// value the options do not take ends the program at once with status 2,
+// naming the values they take.
+TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
+    REQUIRE_DISPLAY();
+    support::TempDir work;
+    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", work.path() / "tiny",
+             fs::copy_options::recursive);
+    work.write("velmsims_interface.config", "log_file = on\n");
+    ProgramRun program(work.path(), {"--speed", "10", "--step", "60", "tiny/tiny.master"});
+    ASSERT_TRUE(program.started());
+    const auto     console = [&] { return support::slurp(work.file("console.txt")); };
+    const fs::path log = work.path() / kProgressLogFile;
+    ASSERT_TRUE(program.wait_for([&] { return last_logged_second(log) >= 0; }, 120s))
+        << "no progress line was logged\n"
+        << console();
+    const std::string first = text_lines(support::slurp(log.string())).at(0);
+    EXPECT_EQ(first.rfind("[0] = ", 0), 0u) << first;
+    EXPECT_NE(first.find("Time Step: 1 Minute"), std::string::npos) << first;
+    EXPECT_NE(first.find("Target Speed: Real Time x10.0"), std::string::npos) << first;
+
+    support::TempDir refused;
+    EXPECT_EQ(run_program(refused.path(), "--step 2 tiny.master"), 2);
+    EXPECT_NE(support::slurp(refused.file("console.txt"))
+                  .find("--step takes 0.1, 1, 10, 60, 600, 3600 or end"),
+              std::string::npos)
+        << support::slurp(refused.file("console.txt"));
 }
 
 // --- dialogs --------------------------------------------------------------------
