@@ -627,6 +627,15 @@ void App::quit_main_loop(int status) {
 }
 
 CoreOutcome App::run_core_once() {
+    {
+        // The state the run before left goes before this run's tables are made.
+        std::unique_ptr<Sim> previous;
+        {
+            std::lock_guard<std::mutex> hold(current_sim_mutex_);
+            previous = std::move(ended_sim_);
+            ended_drawable_ = false;
+        }
+    }
     auto s = std::make_unique<Sim>();
     s->fe = this;
     s->draw = &view_;
@@ -650,10 +659,8 @@ CoreOutcome App::run_core_once() {
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
-        // The program is closing: the run's files are closed; its tables (a
-        // few hundred MB) are released with the App, not while the closing
-        // window waits for this thread.
-        if (controller_.stop_requested()) retired_sim_ = std::move(s);
+        ended_drawable_ = outcome == CoreOutcome::returned && view_mapped(*s);
+        ended_sim_ = std::move(s);
     }
     return outcome;
 }
@@ -665,13 +672,31 @@ bool App::with_current_sim(const std::function<void(Sim&)>& fn) {
     return true;
 }
 
+bool App::has_run_state() {
+    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    return current_sim_ != nullptr || ended_drawable_;
+}
+
+Sim* App::still_sim() {
+    if (current_sim_ != nullptr) return core_parked(*current_sim_) ? current_sim_ : nullptr;
+    return ended_drawable_ ? ended_sim_.get() : nullptr;
+}
+
 App::CoreCall App::call_core_parked(const std::function<void(Sim&)>& fn,
                                     std::chrono::milliseconds        limit) {
     CoreCall result = CoreCall::not_running;
-    // The run state stays published (the core thread cannot end its run)
-    // while this holds the mutex.
-    with_current_sim(
-        [&](Sim& s) { result = call_when_parked(s, limit, fn) ? CoreCall::done : CoreCall::busy; });
+    {
+        // The run state stays published (the core thread cannot end its
+        // run, nor the next one release the ended run's) while this holds
+        // the mutex.
+        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        if (current_sim_ != nullptr) {
+            result = call_when_parked(*current_sim_, limit, fn) ? CoreCall::done : CoreCall::busy;
+        } else if (ended_drawable_) {
+            fn(*ended_sim_);
+            result = CoreCall::done;
+        }
+    }
     if (result == CoreCall::busy)
         core_message("Simulation Busy",
                      "The simulation did not pause in time; please pause it and try again.");
@@ -827,13 +852,14 @@ void App::pause_resume_simulation() {
 }
 
 void App::repaint_held_run() {
-    // While the core is parked the window thread may draw from its state: the
-    // view mapped anew and everything drawn at the current second.
-    with_current_sim([](Sim& s) {
-        if (!core_parked(s)) return;
-        viewport(s, 0);
-        repaint(s);
-    });
+    // While the core is parked, or after its run has ended, the window thread
+    // may draw from its state: the view mapped anew and everything drawn as
+    // it stands.
+    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    Sim*                        s = still_sim();
+    if (s == nullptr) return;
+    viewport(*s, 0);
+    repaint(*s);
 }
 
 void App::hold_run(bool hold) {
@@ -870,6 +896,9 @@ void App::interface_pause_simulation() {
 
 bool App::ActiveRun::running() {
     return app_.with_current_sim([](Sim&) {});
+}
+bool App::ActiveRun::has_run_state() {
+    return app_.has_run_state();
 }
 bool App::ActiveRun::simulation_paused() {
     int paused = 0;

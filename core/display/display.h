@@ -59,6 +59,10 @@ void dxmarker(Sim& s, int tn, float x1, float y1, float dx, float dy, float& k, 
               int c);
 
 // --- called by the host's window thread while the core is parked ------------
+// True once the run has mapped its network onto the host's view (its first
+// drawing): from then on its picture can be drawn anew from its state, also
+// after the run has ended.
+bool view_mapped(const Sim& s);
 // The network, the devices and the vehicles drawn anew.
 void repaint(Sim& s);
 // Centres view 2 on a point in m (ind 1: xi, yi), node (2), link (3) or trip

@@ -115,6 +115,11 @@ void refresh_viewport(Sim& s) {
     draw_devices(s);
 }
 
+bool view_mapped(const Sim& s) {
+    const auto& w = s.graphing.windows;
+    return w(kWindow, kWinXExt, kWorldBox) != 0.0f && w(kWindow, kWinYExt, kWorldBox) != 0.0f;
+}
+
 void redraw_and_adjust(Sim& s) {
     refresh_viewport(s);
     if (s.draw != nullptr) s.draw->redraw_drawing_area();

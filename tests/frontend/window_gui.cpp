@@ -2185,6 +2185,98 @@ TEST(Program, StepAndSpeedChosenBeforeTheRunApplyToIt) {
     app.shut_down();
 }
 
+// Calls fn on the core thread once, at the end of the run's first tick.
+class AtFirstTick : public StepProbe {
+  public:
+    AtFirstTick(Sim& s, std::function<void(Sim&)> fn) : s_(s), fn_(std::move(fn)) {}
+    void step(std::string_view name) override {
+        if (!fn_ || name != "redraw_and_adjust") return;
+        fn_(s_);
+        fn_ = nullptr;
+    }
+
+  private:
+    Sim&                      s_;
+    std::function<void(Sim&)> fn_;
+};
+
+// The arterial run to its end (its horizon cut to 400 s). Afterwards every
+// change of the view, a zoom key, a pan key, a drag, "Center On" a node and a
+// resize, draws the network, the signal heads and the vehicles anew at once
+// from the state the run ended in (the layers emptied by hand before each).
+TEST(Program, AfterTheRunHasEndedEveryViewChangeRepaintsFromItsFinalState) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path arterial = f.place_sample("arterial");
+    {
+        const fs::path file = arterial / "arterial.master";
+        std::string    text = support::slurp(file.string());
+        const auto     at = text.find("\n3600.");
+        ASSERT_NE(at, std::string::npos) << "the arterial's horizon line has changed";
+        text.replace(at + 1, 4, "400");
+        std::ofstream(file) << text;
+    }
+    std::atomic<int> node{0}; // a node of the network, to centre on
+    AppOptions       options = probed_run(f, [&node](Sim& s) {
+        return AtFirstTick(s, [&node](Sim& run) {
+            for (int k = 1; k <= run.graph1.x.hi() && node.load() == 0; ++k)
+                if (run.graph1.x(k) > 0) node.store(k);
+        });
+    });
+          options.input_sink = [&node](const std::string&, const std::vector<std::string>&) {
+        return std::optional<std::vector<std::string>>({std::to_string(node.load())});
+    };
+    App app(std::move(options));
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }, 600s))
+        << "the run did not end";
+    ASSERT_GT(node.load(), 0);
+    ASSERT_EQ(summary_value(text_lines(support::slurp(f.dir.file("runerr.out"))),
+                            "- Simulation clock time"),
+              400);
+
+    GtkWidget* window = app.gui_main_data.window;
+    GtkWidget* area = app.gui_main_data.DrawingArea;
+    const int  w = app.view().drawing_width(), h = app.view().drawing_height();
+    struct Change {
+        const char*           what;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"the zoom-in key", [&] { send_key(window, GDK_KEY_z); }},
+        {"the pan key", [&] { send_key(window, GDK_KEY_Left); }},
+        {"a drag", [&] { drag(area, 10, 10, w - 10.0, h - 10.0); }},
+        {"Center On a node", [&] { app.commands().menu_response("Node Location"); }},
+        {"a resize", [&] { gtk_window_resize(GTK_WINDOW(window), w + 200, h + 100); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        send_key(window, GDK_KEY_a); // the whole network in view
+        const gui_box before = app.view().view_box();
+        app.view().layers.clear_drawing();
+        c.act();
+        const auto repainted = [&] {
+            bool all = false;
+            app.view().layers.with_all_layers(
+                [&](cairo_surface_t* fixed, cairo_surface_t* devices, cairo_surface_t* moving) {
+                    all = painted_pixels(fixed) > 500 && painted_pixels(devices) > 0 &&
+                          painted_pixels(moving) > 0;
+                });
+            return all;
+        };
+        EXPECT_TRUE(pump_until(repainted, 20s)) << "not drawn anew from the ended run";
+        const gui_box after = app.view().view_box();
+        EXPECT_TRUE(after.top.x != before.top.x || after.top.y != before.top.y ||
+                    after.bottom.x != before.bottom.x || after.bottom.y != before.bottom.y)
+            << "the view did not change";
+    }
+    EXPECT_EQ(app.view().drawing_width(), w + 200) << "the window was not resized";
+    EXPECT_TRUE(f.dialogs.empty()) << f.dialogs.front();
+    app.shut_down();
+}
+
 // Holds the run (as the "p" key does) when the step of the given name is
 // about to run.
 class PauseAtStep : public StepProbe {
