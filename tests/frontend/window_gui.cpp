@@ -582,13 +582,29 @@ template <class MakeProbe> AppOptions probed_run(Fixture& f, MakeProbe make_prob
 }
 
 // Holds the run, as the pause button does, at the end of the first tick after
-// 30 s that redrew the vehicles with vehicles en route.
+// 30 s that redrew the vehicles with vehicles en route. `resumed` is called
+// on the core thread as the run goes on from that hold, before it draws
+// anything.
 class HoldEnRoute : public StepProbe {
   public:
-    HoldEnRoute(Sim& s, std::atomic<bool>& held) : s_(s), held_(held) {}
+    HoldEnRoute(Sim& s, std::atomic<bool>& held, std::function<void()> resumed = {})
+        : s_(s), held_(held), resumed_(std::move(resumed)) {}
     void step(std::string_view name) override {
+        // A repaint from the window thread names its steps too.
+        if (std::this_thread::get_id() != core_thread_) return;
+        if (held_.load()) {
+            // The hold is in the next check_pause; the step after it is the
+            // first of the resumed run.
+            if (name == "check_pause" && !in_hold_) {
+                in_hold_ = true;
+            } else if (in_hold_ && resumed_) {
+                resumed_();
+                resumed_ = nullptr;
+            }
+            return;
+        }
         const int t10 = s_.control.t10;
-        if (held_.load() || name != "redraw_and_adjust" || t10 < 300 || s_.set1.tenr == 0 ||
+        if (name != "redraw_and_adjust" || t10 < 300 || s_.set1.tenr == 0 ||
             t10 % s_.subtim.animspd(2) != 0)
             return;
         pause_simulation(s_);
@@ -596,8 +612,11 @@ class HoldEnRoute : public StepProbe {
     }
 
   private:
-    Sim&               s_;
-    std::atomic<bool>& held_;
+    Sim&                  s_;
+    std::atomic<bool>&    held_;
+    std::function<void()> resumed_;
+    bool                  in_hold_ = false;
+    std::thread::id       core_thread_ = std::this_thread::get_id(); // made by the core thread
 };
 
 // The corridor and the grid samples run in the window: the core draws the
@@ -605,7 +624,8 @@ class HoldEnRoute : public StepProbe {
 // shows both layers painted, and "Resume Simulation" paints both layers anew
 // from the held run before it goes on. The run is held (as the pause button
 // holds it) at the end of a tick that redrew the vehicles, so the vehicle
-// layer is not caught between a clear and the next redraw.
+// layer is not caught between a clear and the next redraw; the layers are
+// looked at as the run goes on, before it can clear them again.
 TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
     REQUIRE_DISPLAY();
     for (const char* name : {"corridor", "grid"}) {
@@ -613,7 +633,18 @@ TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
         Fixture f;
         f.place_sample(name);
         std::atomic<bool> held{false};
-        App               app(probed_run(f, [&held](Sim& s) { return HoldEnRoute(s, held); }));
+        std::atomic<int>  network_on_resume{-1}, vehicles_on_resume{-1};
+        App*              window_app = nullptr;
+        App               app(probed_run(f, [&](Sim& s) {
+            return HoldEnRoute(s, held, [&] {
+                window_app->view().layers.with_layers(
+                    [&](cairo_surface_t* fixed, cairo_surface_t* moving) {
+                        network_on_resume = painted_pixels(fixed);
+                        vehicles_on_resume = painted_pixels(moving);
+                    });
+            });
+        }));
+        window_app = &app;
         app.start("");
         app.choose_single_mode();
         ASSERT_TRUE(f.dialogs.empty());
@@ -640,10 +671,10 @@ TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
         gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button));
         EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)),
                      "Pause Simulation");
-        app.view().layers.with_layers([](cairo_surface_t* fixed, cairo_surface_t* moving) {
-            EXPECT_GT(painted_pixels(fixed), 500) << "the network was not repainted";
-            EXPECT_GT(painted_pixels(moving), 0) << "the vehicles were not repainted";
-        });
+        ASSERT_TRUE(pump_until([&] { return vehicles_on_resume.load() >= 0; }, 60s))
+            << "the run did not go on";
+        EXPECT_GT(network_on_resume.load(), 500) << "the network was not repainted";
+        EXPECT_GT(vehicles_on_resume.load(), 0) << "the vehicles were not repainted";
         app.shut_down();
     }
 }
