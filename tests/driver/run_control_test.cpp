@@ -143,29 +143,30 @@ TEST(Pacing, AWatchedRunWakesWhenEachPairOfTicksIsDueWithoutDrift) {
     }
 }
 
-// On the real clock a watched run paced at ten times real time (20 ms per
-// pair of ticks) never starts a pair more than a millisecond early, whatever
-// the phase of its work against the clock's ticks. (Lateness depends on the
-// machine's load and is not measured here.)
+// On the real clock, with real sleeps, a watched run paced at ten times real
+// time (20 ms per pair of ticks) never starts a pair more than a millisecond
+// early, whatever the phase of its work against the clock. The pairs start
+// when the run last read the clock before going on; how late they start
+// depends on the machine's load and is not measured here.
 TEST(Pacing, OnTheRealClockAPairOfTicksIsNeverEarly) {
     LoopRun run;
     Sim&    s = run.s;
     s.platform.cpu_clock = run_clock_cs;
     s.platform.wait_us = sleep_microseconds;
+    long long last_read = 0;
+    s.platform.fine_clock = [&] { return last_read = run_clock_us(); };
     stim(s, kStimReset);
     s.subtim.set_pacing(10);
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> woke;
+    std::vector<long long> started;
     for (int n = 0; n < 40; ++n) {
         pace_tick(s);
-        woke.push_back(Clock::now());
+        started.push_back(last_read);
         std::this_thread::sleep_for(std::chrono::microseconds(3'300)); // the ticks' work
     }
-    auto shortest = Clock::duration::max();
-    for (std::size_t i = 2; i < woke.size(); ++i)
-        shortest = std::min(shortest, woke[i] - woke[i - 1]);
-    const double shortest_ms = std::chrono::duration<double, std::milli>(shortest).count();
-    EXPECT_GE(shortest_ms, 19.0);
+    long long shortest = 1LL << 60;
+    for (std::size_t i = 2; i < started.size(); ++i)
+        shortest = std::min(shortest, started[i] - started[i - 1]);
+    EXPECT_GE(shortest, 19'000) << "us between two pairs of ticks";
 }
 
 // With short waits, a held run polls its step word every kHoldPollMs, so it
