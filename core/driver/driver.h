@@ -20,8 +20,9 @@ void velmorantis_main_file_input(Sim& s);
 // for a run of a batch list; the run does not depend on it.
 void velmorantis(Sim& s, int g1);
 
-// Zeroes t, simtim1, indstp and the error counters, and writes the capacity
-// banner to the run log.
+// Zeroes t, simtim1 and the error counters, sets indstp to the step mode the
+// host chose for the start (free running unless it chose one), and writes the
+// capacity banner to the run log.
 void setup(Sim& s, int& t, int& simtim1, std::atomic<int>& indstp);
 
 // Reads the master file, the option switches, opens the numbered output files
