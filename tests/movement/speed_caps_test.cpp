@@ -94,19 +94,25 @@ struct CapRun : Corridor {
     }
 };
 
-TEST(StrategyCaps, EveryStrategyOnActsInItsFixedOrder) {
-    CapRun r;
-    auto&  s = r.s;
-    // Step 4: link 1 harmonised at 110 km/h for class 1 over its middle half.
+// Highway harmonisation caps class 1 at `cap` km/h on the middle of link 1,
+// `share` of its length either side of the middle (at most 1000 m).
+void harmonise_link_1(Sim& s, float share, float cap) {
     auto& h = s.highway_spdharm;
     h.highway_spdharm_activation_flag = 1;
     h.it_links_for_sph.resize(1);
     h.highway_sph_ctl_spd.resize(2, kClasses);
     h.it_links_for_sph(1) = 1;
     h.it_len = 1;
-    h.location_percentage = 0.25f;
+    h.location_percentage = share;
     h.maximum_length_for_harmonization = 1000.0f;
-    h.highway_sph_ctl_spd(1, 1) = 110.0f;
+    h.highway_sph_ctl_spd(1, 1) = cap;
+}
+
+TEST(StrategyCaps, EveryStrategyOnActsInItsFixedOrder) {
+    CapRun r;
+    auto&  s = r.s;
+    // Step 4: link 1 harmonised at 110 km/h for class 1 over its middle half.
+    harmonise_link_1(s, 0.25f, 110.0f);
     // Steps 2 and 5: a platoon at 115 km/h, allowed 20 % above the free speed.
     s.platoon.platoon_activation_flag = 1;
     s.platoon.epsilon_factor = 0.2f;
@@ -309,19 +315,7 @@ TEST(StrategyCaps, HarmonisedVehiclesKeepTheirSpacingInAQueue) {
              return s.spdharmhw.has_command(1) == 1 &&
                     s.spdharmhw.spdharmhw_control_speed(1) > 99.0f;
          }},
-        {"highway cap",
-         [](Corridor& r) {
-             auto& h = r.s.highway_spdharm;
-             h.highway_spdharm_activation_flag = 1;
-             h.it_links_for_sph.resize(1);
-             h.highway_sph_ctl_spd.resize(2, kClasses);
-             h.it_links_for_sph(1) = 1;
-             h.it_len = 1;
-             h.location_percentage = 0.5f;
-             h.maximum_length_for_harmonization = 1000.0f;
-             h.highway_sph_ctl_spd(1, 1) = 100.0f;
-         },
-         nullptr},
+        {"highway cap", [](Corridor& r) { harmonise_link_1(r.s, 0.5f, 100.0f); }, nullptr},
         {"weaving cap",
          [](Corridor& r) {
              auto& q = r.s.shql;
