@@ -1,7 +1,9 @@
 // Connected-vehicle speed harmonisation: on each controlled link, connected
-// vehicles in the middle zone drive at a speed commanded by a sliding-mode
-// law that steers the mean speed of the connected vehicles on the link ahead
-// towards its speed at capacity while that link's density is in the band.
+// vehicles in the middle zone drive no faster than a speed commanded by a
+// sliding-mode law that steers the mean speed of the connected vehicles on the
+// link ahead towards its speed at capacity while that link's density is in
+// the band. A command above what car following allows is not followed: the
+// vehicle would close in on its leader.
 // Each controlled-link pair keeps its own band test and error integral; the
 // command is worked out once per pair and tick, when the speed update reaches
 // the controlled link.

@@ -111,8 +111,6 @@ constexpr Pending kPending[] = {
     {"grid", Check::across_nodes, kTwoLanesIntoOne},
     {"grid", Check::lag, kShortLags},
     {"corridor", Check::red, kMeterRed},
-    {"corridor", Check::lane_order,
-     "detector-based speed harmonisation lets vehicles close in on and pass others on link 4"},
     {"tiny", Check::intergreen,
      "the sample's external controller clears in 2 s against the plan's 4-s intergreen"},
     {"fourleg", Check::red, kNoAmber},
