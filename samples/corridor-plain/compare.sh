@@ -6,5 +6,5 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 prog=${VELM_PROGRAM:-$top/build/release/velmorantis}
-python3 "$top/scripts/sample-table.py" "$prog" corridor-plain corridor-meters corridor \
+python3 "$top/scripts/sample-table.py" "$prog" corridor-plain corridor-meters corridor-harmonisation corridor \
     --readme "$here/README.md"

@@ -637,7 +637,8 @@ TEST_P(Sample, TheConsoleShowsNoPerLinkOrPerPeriodLines) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Sample,
                          ::testing::Values("corridor", "arterial", "grid", "tiny", "fourleg",
-                                           "corridor-plain", "corridor-meters"),
+                                           "corridor-plain", "corridor-meters",
+                                           "corridor-harmonisation"),
                          [](const ::testing::TestParamInfo<std::string>& p) {
                              std::string name = p.param; // test names take no '-'
                              std::replace(name.begin(), name.end(), '-', '_');
