@@ -50,7 +50,6 @@ constexpr netin::Range kWeight{"weight", 0.0, 1e6};
 constexpr netin::Range kInterval{"decision interval", -86400.0, 86400.0, "s"};
 
 constexpr float  kZoneMetres = 66.0f; // queue zone before the stop line, m
-constexpr float  kStoppedKmh = 4.5f;  // below this smoothed speed a vehicle counts as stopped
 constexpr int    kSaturationFlow = 6; // spdvol(l, 6): saturation flow per lane, veh/h
 constexpr double kSecondsPerHour = 3600.0;
 

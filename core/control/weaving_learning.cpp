@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -55,6 +56,8 @@ constexpr netin::Range kShqlVisits{"visit count", 0.0, 1.0e9};
 // the learned values stay finite and the weaving cap positive.
 constexpr netin::Range kShqlGamma{"discount factor", 0.0, 1.0};
 constexpr netin::Range kShqlFlow{"action flow", 0.0, 100000.0, "veh/h"};
+// Spreads the visit count of the tables read over the exploration seed.
+constexpr std::uint64_t kShqlVisitMix = 0x9e3779b97f4a7c15ULL;
 
 int link_lanes(const Sim& s, int l) {
     return std::max(1, std::abs(s.link1.nulans(l)));
@@ -371,7 +374,19 @@ void rd_shql(Sim& s) {
         q.flag_shql.zero();
         q.shql_tab.zero();
         q.shql_ar.zero();
+        return;
     }
+    // A run that learns on from the tables of an earlier one explores with
+    // draws of its own: with the same draws it would try the same actions at
+    // the same seconds, on the same traffic, and learn nothing new. The draws
+    // follow from the visits already counted, so the same inputs still give
+    // the same run; tables without visits keep the generator's first draws.
+    std::uint64_t visits = 0;
+    for (int i = 1; i <= q.nshql; ++i)
+        for (int a = 1; a <= kShqlMax; ++a)
+            for (int st = 1; st <= q.nstat; ++st)
+                visits += static_cast<std::uint64_t>(std::max(0, q.shql_ar(q.shql_id(i), a, st)));
+    q.rng = kShqlSeed ^ (visits * kShqlVisitMix);
 }
 
 int maxsearch(const Sim& s, int nw, int st, float& qbest) {

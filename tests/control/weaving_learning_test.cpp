@@ -209,6 +209,40 @@ TEST(ShqlTables, ARunEndingWhileLearningWritesItsRowsTheSameEachTime) {
     }
 }
 
+// Learning carries over: a run that starts from the tables an earlier one
+// wrote tries other actions than that run did (the same draws would try the
+// same actions on the same traffic and learn nothing new), while the same
+// tables again give the same actions.
+TEST(ShqlTables, ARunLearningOnFromEarlierTablesExploresOtherActions) {
+    struct Learned {
+        std::vector<int> actions;
+        std::string      table, visits;
+    };
+    // Twenty exploring decisions from the tables given ("": none).
+    auto explore = [](const std::string& table, const std::string& visits) {
+        ShqlRun r;
+        if (!table.empty()) r.s.units.put_file("shql_table.dat", table);
+        if (!visits.empty()) r.s.units.put_file("shql_ar.dat", visits);
+        r.controller(1);
+        r.poll(2, 1000.0f, 60.0f);
+        Learned l;
+        for (int t10 = 300; t10 <= 6000; t10 += 300) {
+            fun_shql(r.s, kLink, t10);
+            l.actions.push_back(r.s.shql.shql_ac(1));
+        }
+        shql_save(r.s);
+        l.table = r.s.units.file_text("shql_table.dat");
+        l.visits = r.s.units.file_text("shql_ar.dat");
+        return l;
+    };
+    const Learned first = explore("", "");
+    ASSERT_FALSE(first.visits.empty());
+    const Learned second = explore(first.table, first.visits);
+    const Learned again = explore(first.table, first.visits);
+    EXPECT_NE(second.actions, first.actions);
+    EXPECT_EQ(again.actions, second.actions);
+}
+
 TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
     struct Case {
         const char* text;

@@ -639,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, Sample,
                          ::testing::Values("corridor", "arterial", "grid", "tiny", "fourleg",
                                            "corridor-plain", "corridor-meters", "corridor-coop",
                                            "arterial-fixed", "arterial-signals", "arterial-eco",
-                                           "grid-static", "tiny-fixed"),
+                                           "grid-static", "tiny-fixed", "corridor-harmonisation"),
                          [](const ::testing::TestParamInfo<std::string>& p) {
                              std::string name = p.param; // test names take no '-'
                              std::replace(name.begin(), name.end(), '-', '_');
