@@ -68,6 +68,13 @@ struct Own {
     float arrival_late = 0.0f;
 };
 
+// The time (s) from which an opposing vehicle may reach its stop line: a whole
+// gap after the vehicle's expected arrival, and in any case not within the
+// critical lag of the latest moment it may begin its turn.
+float clear_after(const Own& v, float gap) {
+    return std::max(v.arrival + gap, v.arrival_late + v.g1);
+}
+
 // Seconds to cover d m from speed v km/h, gaining a m/s2 (positive) up to the
 // top speed top km/h; at v when that is faster, and without a top when top is
 // not positive.
@@ -164,7 +171,7 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
     const bool lag_fails =
         v.tr - static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond < 0.0f;
     const bool lead_fails =
-        arrival - v.tr < gap || (arrival > v.arrival - gap && arrival < v.arrival_late + gap);
+        arrival - v.tr < gap || (arrival > v.arrival - gap && arrival < clear_after(v, gap));
     if (!lag_fails && !lead_fails) return -1;
 
     // The path the opposing vehicle takes always counts; the unsure driver's
@@ -220,7 +227,7 @@ bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
     // stops for it holds the lane behind it.
     const bool  last_amber = s.link3.signal(o, 1) == kIndicationAmberLast;
     const float gap = required_gap(s, v, o);
-    const float horizon = v.arrival_late + gap;
+    const float horizon = clear_after(v, gap);
     const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     int         head[kMaxLinkLanes + 1] = {};
     bool        done[kMaxLinkLanes + 1] = {};

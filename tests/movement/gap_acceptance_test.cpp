@@ -256,31 +256,36 @@ TEST(Opslfac, OnlyOpposingHeadsAtOrNearTheirStopLineOrStillMovingCount) {
 }
 
 TEST(Opslfac, TheLeadIsMeasuredFromTheOwnArrivalToo) {
-    // A stop-sign approach needs 2 s in front of the opposing head. A vehicle
-    // still on its way turns when it reaches its stop line, not now: an
-    // opposing head arriving 1 s after it is too close, one passing well
-    // before it has cleared. One standing short of its line needs the time
-    // to get there (4 m at 2 m/s2: 2 s).
+    // A stop-sign approach needs 2 s in front of the opposing head (2.5 s
+    // against two opposing lanes). A vehicle still on its way turns when it
+    // reaches its stop line, not now: an opposing head arriving 1 s after it
+    // is too close, one passing well before it has cleared. One standing short
+    // of its line needs the time to get there (4 m at 2 m/s2: 2 s), and no
+    // opposing head may reach its line within the critical lag (2 s) after that.
     struct Case {
         const char* name;
         float       to_line, kmh; // m before the stop line, speed
+        int         lanes;        // opposing lanes
         float       opposing;     // s from now to its stop line
         int         flag;
     };
     const float at40 = 40.0f / 3.6f; // m/s
     const Case  cases[] = {
-         {"standing at the line, 2.05 s", 0.0f, 0.0f, 2.05f, 0},
-         {"standing at the line, 1.95 s", 0.0f, 0.0f, 1.95f, 1},
-         {"3 s away, opposing 1 s after it", 3.0f * at40, 40.0f, 4.0f, 1},
-         {"3 s away, opposing 2.05 s after it", 3.0f * at40, 40.0f, 5.05f, 0},
-         {"8 s away, opposing 4 s before it", 8.0f * at40, 40.0f, 4.0f, 0},
-         {"standing 4 m short, opposing at 3.5 s", 4.0f, 0.0f, 3.5f, 1},
-         {"standing 4 m short, opposing at 4.05 s", 4.0f, 0.0f, 4.05f, 0},
+         {"standing at the line, 2.05 s", 0.0f, 0.0f, 1, 2.05f, 0},
+         {"standing at the line, 1.95 s", 0.0f, 0.0f, 1, 1.95f, 1},
+         {"3 s away, opposing 1 s after it", 3.0f * at40, 40.0f, 1, 4.0f, 1},
+         {"3 s away, opposing 2.05 s after it", 3.0f * at40, 40.0f, 1, 5.05f, 0},
+         {"8 s away, opposing 4 s before it", 8.0f * at40, 40.0f, 1, 4.0f, 0},
+         {"standing 4 m short, opposing at 3.95 s", 4.0f, 0.0f, 1, 3.95f, 1},
+         {"standing 4 m short, opposing at 4.05 s", 4.0f, 0.0f, 1, 4.05f, 0},
+         {"standing 4 m short, two lanes, at 3.95 s", 4.0f, 0.0f, 2, 3.95f, 1},
+         {"standing 4 m short, two lanes, at 4.05 s", 4.0f, 0.0f, 2, 4.05f, 0},
     };
     for (const auto& c : cases) {
         Junction    j;
         const float tr = 100.0f;
         j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.link1.nulans(3) = c.lanes;
         const int vid = j.own();
         j.s.vehplot.dis(vid, 1) = Junction::kLenM - c.to_line;
         j.s.vehplot.spd(vid, 1) = j.s.vehplot.spd(vid, 4) = c.kmh;

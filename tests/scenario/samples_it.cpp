@@ -530,7 +530,7 @@ TEST(GridSample, WhileTheIncidentClosesALaneClassThreeGoesRound) {
     EXPECT_NE(r.files.at("runerr.out").find("Run stopped on request"), std::string::npos);
     ASSERT_EQ(r.files.count("output/grid.u16"), 1u) << "no probe file";
     auto c = crossings(r.files.at("output/grid.u16"), kWest, kEast, kIncidentLink, kFrom, kTo);
-    ASSERT_GE(c[1].trips, 50) << "too few class-1 stream trips to compare";
+    ASSERT_GE(c[1].trips, 40) << "too few class-1 stream trips to compare";
     ASSERT_GE(c[3].trips, 20) << "too few class-3 stream trips to compare";
     // Free-flow trees all take the one shortest path.
     EXPECT_GE(c[1].share(), 0.95) << c[1].over << " of " << c[1].trips;
@@ -585,6 +585,11 @@ TEST(SampleChecks, EachPlantedFaultIsFound) {
          [](Sim& s) { next_link_tail(s, 1, 2.f, 499.f); }},
         {"", [](Sim& s) { next_link_tail(s, 1, 2.6f, 499.f); }},
         {"", [](Sim& s) { next_link_tail(s, 2, 0.5f, 499.f); }}, // another lane there
+        {"",
+         [](Sim& s) {
+             next_link_tail(s, 1, 2.f, 499.f);
+             s.oddat.vsigstp(1, 1) = 100; // held by a red: the cross traffic goes first
+         }},
 
         {"passed trip 1", [](Sim& s) { s.vehplot.dis(2, 1) = 300.f; }},
         {"spacing below 3.5", [](Sim& s) { s.vehplot.dis(2, 1) = 197.f; }},

@@ -6,9 +6,10 @@
 // before it in its lane, and the front-to-front spacing behind that vehicle
 // must be at least half the link's jam spacing times its |pcu| (the tightest
 // spacing car following and the lane-change rules allow is 0.875 of it).
-// The first vehicle of a lane that goes on to a next link follows the rear-most
-// vehicle of its target lane there: the spacing holds across the node too,
-// with the smaller jam spacing of the two links.
+// The first vehicle of a lane that goes on to a next link, and is not held at
+// its stop line, follows the rear-most vehicle of its target lane there: the
+// spacing holds across the node too, with the smaller jam spacing of the two
+// links.
 // Shared by the car-following properties and the sample scenarios.
 #include "core/model/sim.h"
 
@@ -96,7 +97,10 @@ template <class Fault> void check_lane_order(const Sim& s, LaneTails& tails, Fau
                 continue;
             }
             // The first of its lane: its leader is the tail of its target lane
-            // on the next link.
+            // on the next link, unless it is held at its stop line (a red, a
+            // gap refused): a vehicle crossing from another approach may then
+            // enter the next link in front of it.
+            if (s.oddat.vsigstp(vid, 1) > 0) continue;
             const int next = v.nxtlnk(vid, 1);
             const int tl = s.oddat.vlan(vid, 2);
             if (next < 1 || next > s.link2.mlnum || next == l) continue;
