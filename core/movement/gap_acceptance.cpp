@@ -21,11 +21,9 @@ namespace {
 constexpr int kRankTurnOnRed = 4;
 constexpr int kRankNotAllowed = 5;
 
-constexpr int   kLeftOnlyCode = 100; // movement code of a protected left: never yields
-constexpr float kLeftFrom = 225.0f;  // relative angles from here (above in the own turn): left
+constexpr float kLeftFrom = 225.0f; // relative angles from here (above in the own turn): left
 constexpr float kStandingFarM =
-    10.0f;                          // ... and ignored when more than this far before its stop line
-constexpr float kGapBaseCut = 2.0f; // s taken off the critical gap for the base gap
+    10.0f; // ... and ignored when more than this far before its stop line
 constexpr float kPerExtraLane = 0.5f;      // s per opposing lane beyond the first
 constexpr float kRightTurnGap = -0.5f;     // s for the own right turn
 constexpr float kLeftTurnGap = 0.5f;       // s for the own left turn
@@ -304,7 +302,7 @@ void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in
 void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge) {
     flag = 0;
     if (!link_known(nl) || car < 1 || car > kMaxTrips) return;
-    if (s.link3.signal(nl, 2) == kLeftOnlyCode) return;
+    if (s.link3.signal(nl, 2) == kProtectedLeft) return;
     const int vid = s.vehindx.vehid(car);
     if (vid < 1 || vid > kMaxVehicleSlots) return;
     auto& wait = s.vehicle.wait;

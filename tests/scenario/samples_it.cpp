@@ -4,13 +4,16 @@
 // lane it goes on to) on any tick, runs are byte-for-byte reproducible
 // (also two at once, and with the console program on disk), and each sample's
 // outputs match the signature kept next to this file. Longer runs: the
-// arterial's whole hour keeps its lane order, and in the grid class 3 goes
-// round the incident that the classes on free-flow trees drive through.
+// arterial's whole hour keeps its lane order, the four-leg junction's
+// permitted left turners never cut in front of opposing traffic, and in the
+// grid class 3 goes round the incident that the classes on free-flow trees
+// drive through.
 #include "core/driver/driver.h"
 #include "core/driver/run_control.h"
 #include "core/io/units.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
+#include "support/accepted_lags.h"
 #include "support/lane_order.h"
 
 #include "support/samples.h"
@@ -442,6 +445,35 @@ TEST(ArterialSample, VehiclesKeepTheirOrderForTheWholeHour) {
     EXPECT_GE(r.ticks_ordered, 10 * kFullHour);
     for (const auto& f : r.faults) ADD_FAILURE() << f;
     EXPECT_EQ(r.order_faults, 0) << "passes and overlaps in " << kFullHour << " s";
+}
+
+// Over the four-leg junction's hour, no permitted left turner begins its turn
+// within the critical lag (2.5 s: the 4.5-s critical gap less 2 s) of an
+// opposing vehicle it gives way to reaching its stop line.
+class LagProbe final : public StepProbe {
+  public:
+    void step(std::string_view name) override {
+        if (name == "moveveh") watch.before_transfers(*s);
+        if (name == "enternet") watch.after_transfers(*s);
+    }
+    Sim*     s = nullptr;
+    LagWatch watch;
+};
+
+TEST(FourlegSample, PermittedLeftTurnersLeaveTheCriticalLag) {
+    auto     s = support::sample_sim("fourleg", kFullHour);
+    LagProbe probe;
+    probe.s = s.get();
+    s->probe = &probe;
+    velmorantis(*s, 1);
+    s->probe = nullptr;
+    ASSERT_EQ(s->errcount.errt1, 0);
+    const auto lags = probe.watch.lags(*s);
+    EXPECT_GE(lags.size(), 100u) << "permitted left turns followed by an opposing vehicle";
+    for (const auto& l : lags)
+        EXPECT_GE(l.lag, l.critical)
+            << "trip " << l.car << " from link " << l.from << " into " << l.to << " at " << l.t
+            << " s, " << l.lag << " s before trip " << l.opposing;
 }
 
 // Trips of one origin-destination pair, class by class, read from the link
