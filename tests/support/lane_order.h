@@ -22,6 +22,17 @@ namespace velm {
 
 inline constexpr float kLeastSpacingShare = 0.5f; // of jam spacing x |pcu of the leader|
 
+// The i-th vehicle of link l's list: its trip, slot and lane (1..lanes); false
+// when any of them is out of range.
+inline bool listed_vehicle(const Sim& s, int l, int i, int lanes, int& car, int& vid, int& lane) {
+    car = s.vehicle.big(s.link2.nbqu(l) + i);
+    if (car < 1 || car > kMaxTrips) return false;
+    vid = s.vehindx.vehid(car);
+    if (vid < 1 || vid > kMaxVehicles) return false;
+    lane = s.oddat.vlan(vid, 1);
+    return lane >= 1 && lane <= lanes;
+}
+
 // The rear-most vehicle of every network lane (trip 0: none), found anew for
 // each check; kept between checks only to reuse its room.
 struct LaneTails {
@@ -31,16 +42,11 @@ struct LaneTails {
     void build(const Sim& s) {
         car.assign(static_cast<std::size_t>(kMaxLanes) + 1, 0);
         pos.assign(static_cast<std::size_t>(kMaxLanes) + 1, 0.0f);
-        const auto& v = s.vehicle;
         for (int l = 1; l <= s.link2.mlnum; ++l) {
             const int lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
             for (int i = 1, n = s.link2.ntqu(l); i <= n; ++i) {
-                const int c = v.big(s.link2.nbqu(l) + i);
-                if (c < 1 || c > kMaxTrips) continue;
-                const int vid = s.vehindx.vehid(c);
-                if (vid < 1 || vid > kMaxVehicles) continue;
-                const int k = s.oddat.vlan(vid, 1);
-                if (k < 1 || k > lanes) continue;
+                int c = 0, vid = 0, k = 0;
+                if (!listed_vehicle(s, l, i, lanes, c, vid, k)) continue;
                 const int ln = s.lanexch.lannum(l, k);
                 if (ln < 1 || ln > kMaxLanes) continue;
                 const auto  at = static_cast<std::size_t>(ln);
@@ -68,12 +74,8 @@ template <class Fault> void check_lane_order(const Sim& s, LaneTails& tails, Fau
         float       ahead_pos[kMaxLinkLanes + 1] = {};
         int         ahead_car[kMaxLinkLanes + 1] = {};
         for (int i = 1; i <= n; ++i) {
-            const int car = v.big(s.link2.nbqu(l) + i);
-            if (car < 1 || car > kMaxTrips) continue;
-            const int vid = s.vehindx.vehid(car);
-            if (vid < 1 || vid > kMaxVehicles) continue;
-            const int lane = s.oddat.vlan(vid, 1);
-            if (lane < 1 || lane > kMaxLinkLanes) continue;
+            int car = 0, vid = 0, lane = 0;
+            if (!listed_vehicle(s, l, i, kMaxLinkLanes, car, vid, lane)) continue;
             const float d = p.dis(vid, 1);
             // The text is built only for a fault: this runs for every vehicle
             // of every tick.
