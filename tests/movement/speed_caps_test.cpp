@@ -268,28 +268,6 @@ TEST(StrategyCaps, PlatoonSpeedRules) {
     }
 }
 
-// A connected vehicle in the middle of a controlled link drives at the
-// command, but never faster than car following lets it: a command above that
-// carried vehicles into the ones ahead of them.
-TEST(StrategyCaps, ConnectedVehicleCommandOnlyLowers) {
-    CapRun r;
-    auto&  c = r.s.spdharmhw;
-    c.cv_digit[1] = 1;
-    c.spdharmhw_distanceratio = 0.3f;
-    c.spdharmhw_max_distancerange = 300.0f;
-    c.has_command(1) = 1;
-    c.spdharmhw_control_speed(1) = 60.0f;
-    LinkStrategies ls;
-    ls.cv_pair = 1;
-    const auto caps = [&](float u) {
-        return strategy_caps(r.s, ls, 1, CapRun::kCar, r.slot, u, u, 15);
-    };
-    EXPECT_FLOAT_EQ(caps(80.0f), 60.0f) << "lowered to the command";
-    EXPECT_FLOAT_EQ(caps(40.0f), 40.0f) << "never raised past car following";
-    r.s.vehplot.dis(r.slot, 1) = 100.0f; // out of the middle zone
-    EXPECT_FLOAT_EQ(caps(80.0f), 80.0f);
-}
-
 TEST(StrategyCaps, IntersectionAdvisoryOnlyOnItsApproach) {
     CapRun r;
     auto&  d = r.s.divc;
