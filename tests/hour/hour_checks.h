@@ -168,7 +168,7 @@ class HourChecks final : public StepProbe {
         }
     };
     std::vector<Shown> shown_;
-    LaneEnds           ends_;
+    LaneTails          tails_;
 
     static std::string time_text(int t10) {
         char t[32];
@@ -457,10 +457,9 @@ class HourChecks final : public StepProbe {
         ++f_[Check::lane_order].examined;
         ++f_[Check::across_nodes].examined;
         const int t10 = s_.control.t10;
-        check_lane_order(s_,
-                         [&](const std::string& what) { fault_at(Check::lane_order, t10, what); });
-        check_spacing_across_nodes(
-            s_, ends_, [&](const std::string& what) { fault_at(Check::across_nodes, t10, what); });
+        check_lane_order(
+            s_, tails_, [&](const std::string& what) { fault_at(Check::lane_order, t10, what); },
+            [&](const std::string& what) { fault_at(Check::across_nodes, t10, what); });
     }
 
     // The polls closed this second.
