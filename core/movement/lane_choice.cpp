@@ -27,11 +27,6 @@ constexpr int   kRestWaits = 3;            // durations an unneeded change waits
 constexpr float kFullChange = 1.0f;        // lanechan without a recent change
 constexpr float kChangeSpacing = 0.5f;     // lanechan at a change
 constexpr float kSpacingRecovery = 0.005f; // lanechan regained per tick
-// Least gap at a change, in jam spacings x |pcu| of the vehicle in front: car
-// following keeps 0.75 jam spacing plus the rest divided by lanechan >= 0.5,
-// so no follower holds less than 0.875 jam spacing behind its leader after a
-// change, whichever of the two changed lanes.
-constexpr float kLeastLagGap = 0.875f;
 
 // Restriction code of lane l for the vehicle's class: 1 prohibited, 2..9
 // restricted, 0 open.

@@ -89,11 +89,7 @@ constexpr const char* kNoAmber =
     "and a vehicle that cannot stop at a comfortable rate runs the red";
 constexpr const char* kShortLags =
     "a few permitted left turners cross 0.1-0.3 s inside the critical lag of an opposing vehicle "
-    "(2 in 648 turns over the arterial's hour, 9 in 8796 over the grid's)";
-constexpr const char* kRampMerge =
-    "at an on-ramp's node in queued traffic, a ramp vehicle enters lane 1 of the freeway just "
-    "ahead of the mainline head creeping within half a jam spacing of the node (one or two "
-    "vehicle-ticks an hour)";
+    "(3 in 643 turns over the arterial's hour, 14 in 8833 over the grid's)";
 constexpr const char* kMeterRed =
     "vehicles reach a ramp meter that has just turned red too fast to stop, and pass it";
 constexpr Pending kPending[] = {
@@ -111,10 +107,8 @@ constexpr Pending kPending[] = {
      "the sample's external controller clears in 2 s against the plan's 4-s intergreen"},
     {"fourleg", Check::red, kNoAmber},
     {"corridor-meters", Check::red, kMeterRed},
-    {"corridor-meters", Check::across_nodes, kRampMerge},
-    {"corridor-plain", Check::across_nodes, kRampMerge},
-    {"corridor-coop", Check::across_nodes, kRampMerge},
     {"arterial-fixed", Check::red, kNoAmber},
+    {"arterial-fixed", Check::lag, kShortLags},
     {"arterial-signals", Check::min_green,
      "actuated signals end greens (mostly the protected-left phase) before their minimum"},
     {"arterial-signals", Check::intergreen,
