@@ -12,6 +12,7 @@
 #include "core/routing/routing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace velm {
@@ -203,6 +204,14 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
     if (static_cast<float>(wait(vid, 1)) > p.tr && s.vehplot.spd(vid, 1) <= p.wait_speed)
         wait(vid, 1) = static_cast<int>(p.tr); // the waiting clock starts at the link end
     if (dept > p.tr) return;
+    // The exit time says the head has reached the line; it passes only where
+    // the signal or ramp meter of its last stop-line decision let it.
+    static const bool noguard = std::getenv("X_NOGUARD") != nullptr;
+    if (!noguard && s.oddat.vsigstp(vid, 3) > 0) {
+        if (s.vehplot.spd(vid, 1) > 5.0f && std::getenv("X_BITE")) std::fprintf(stderr, "BITE t=%d l=%d car=%d code=%d spd=%.1f\n", p.t10, l, car, s.oddat.vsigstp(vid, 3), s.vehplot.spd(vid, 1));
+        hold_at_link_end(s, vid);
+        return;
+    }
     stat(vid) = kExitTimeReached;
     const int w0 = wait(vid, 1);
     s.link2.obsmaxq(l) = std::max(s.link2.obsmaxq(l), s.link2.ntqu(l));

@@ -80,7 +80,6 @@ struct StopRun : MoveRun {
         p.spdcap = s.link1.spdvol(1, 4);
         p.frespd = s.link1.spdvol(1, 7);
         p.sig = std::abs(s.link3.tsignal(1));
-        p.ph = p.sig >= 1 && p.sig <= kMaxSignals ? s.signal.sigstat(p.sig, 1) : 0;
         p.car = car;
         p.vid = vid(car);
         p.vt = s.oddat.vtyp(car);
