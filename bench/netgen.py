@@ -220,20 +220,26 @@ def corridor_sample(folder):
     # Zones: 1 upstream end, 2 and 3 on-ramps, 4 off-ramp, 5 downstream end.
     fwy = [(1001, 0.0), (1002, 2.0), (1003, 3.0), (1004, 4.5), (1005, 6.0), (1006, 7.0),
            (1007, 8.0), (1008, 10.0)]
+    # Each on-ramp runs at 45 degrees into its merge: 424 m from its zone to
+    # the meter (nodes 1009 and 1010), then 100 m past the meter to the merge.
     net.node(1, -0.3, 0.0, 3)
-    net.node(2, 2.7, -0.3, 3)
-    net.node(3, 5.7, -0.3, 3)
+    net.node(2, 2.629, -0.371, 3)
+    net.node(3, 5.629, -0.371, 3)
     net.node(4, 8.3, -0.3, 2)
     net.node(5, 10.3, 0.0, 2)
     for n, x in fwy:
         net.node(n, x, 0.0, 4)
+    net.node(1009, 2.929, -0.071, 4)
+    net.node(1010, 5.929, -0.071, 4)
     net.link(1, 1001, 100, 1900, 3, "Upstream entry", connector=True)
     for (a, xa), (b, xb) in zip(fwy, fwy[1:]):
         net.link(a, b, 110, 2000, 3, "Freeway km %.1f-%.1f" % (xa, xb), spdcap=80, jam=130)
     net.link(1008, 5, 100, 1900, 3, "Downstream exit", connector=True)
-    ramp_a = net.link(2, 1003, 60, 1800, 1, "On-ramp A", spdcap=45)
-    ramp_b = net.link(3, 1005, 60, 1800, 1, "On-ramp B", spdcap=45)
+    ramp_a = net.link(2, 1009, 60, 1800, 1, "On-ramp A", spdcap=45)
+    ramp_b = net.link(3, 1010, 60, 1800, 1, "On-ramp B", spdcap=45)
     net.link(1007, 4, 60, 1800, 1, "Off-ramp C", spdcap=45)
+    past_a = net.link(1009, 1003, 60, 1800, 1, "On-ramp A past the meter", spdcap=45)
+    past_b = net.link(1010, 1005, 60, 1800, 1, "On-ramp B past the meter", spdcap=45)
     # Detector stations, 30-s polls, for ramp metering at each merge: on the
     # ramp 75 m before its end (one record per poll), then across the main
     # line 200 m upstream of the merge, 50 m past it and 1 km past it (one
@@ -249,6 +255,16 @@ def corridor_sample(folder):
         net.stations.append((first + 2, 10, a["n"], 0.05, 0.005, 30))
         net.stations.append((first + 3, 10, a["n"], round(min(1.0, a["length"] - 0.1), 3),
                              0.005, 30))
+    # The meters' own stations (one record per poll): on each ramp 100 m
+    # from its start (the upstream queue detector: a queue reaching it fills
+    # three quarters of the ramp), over 5 m ending 5 m before the meter's
+    # stop line (the meter's input, where the first waiting vehicles stand)
+    # and 50 m past the meter (its output): 9-11 on ramp A, 12-14 on ramp B.
+    for first, ramp, past in ((9, ramp_a, past_a), (12, ramp_b, past_b)):
+        r = net.links[ramp - 1]
+        net.stations.append((first, 1, ramp, 0.100, 0.005, 30))
+        net.stations.append((first + 1, 1, ramp, round(r["length"] - 0.010, 3), 0.005, 30))
+        net.stations.append((first + 2, 1, past, 0.050, 0.005, 30))
     net.exchange = 60
     # A work zone at 60 % of the free speed on the freeway between the two
     # on-ramps (km 3-6) from minute 2 to minute 30, and a short variable limit
@@ -256,14 +272,15 @@ def corridor_sample(folder):
     for l in (4, 5):
         net.speed_changes.append((l, 0.6, 120, 1800))
     net.speed_changes.append((2, 0.8, 60, 180))
-    # A meter at the end of each on-ramp, controlled every 20 s between 800 and
-    # 1800 veh/h. The ramp station is the meter's queue detector Q2 (there is
-    # none further up the ramp and none just past the meter, so no Q1, In or
-    # Out); upstream, merge and downstream are the main-line stations of its
-    # merge, and meter A watches station 6, upstream of merge B, as its next
-    # station. Meter B hands its queue estimate to meter A.
-    net.meters.append((1, ramp_a, 0, 1200, 800, 1800, 300, [0, 1, 0, 0, 2, 3, 4, 6]))
-    net.meters.append((2, ramp_b, 1, 1200, 800, 1800, 300, [0, 5, 0, 0, 6, 7, 8, 0]))
+    # A meter 100 m before the end of each on-ramp, controlled every 20 s
+    # between 800 and 1800 veh/h. Its queue detectors are the ramp's station
+    # 100 m from its start (Q1) and the one 75 m before the meter (Q2), its
+    # input and output the stations just before and just past it; upstream,
+    # merge and downstream are the main-line stations of its merge, and meter
+    # A watches station 6, upstream of merge B, as its next station. Meter B
+    # hands its queue estimate to meter A.
+    net.meters.append((1, ramp_a, 0, 1200, 800, 1800, 300, [9, 1, 10, 11, 2, 3, 4, 6]))
+    net.meters.append((2, ramp_b, 1, 1200, 800, 1800, 300, [12, 5, 13, 14, 6, 7, 8, 0]))
     # Peak flows veh/h: the section after on-ramp B carries about 6100 veh/h at
     # the peak, above what three lanes discharge, so a queue grows back from
     # the merge and dissolves as demand falls.
@@ -302,11 +319,51 @@ def corridor_sample(folder):
     # leaves one of them gets a record in output/subnet.out.
     write(os.path.join(folder, "input", "subnet.dat"),
           ["Corridor: links around on-ramp B", "3", "5  3  1", "%d  3  2" % ramp_b, "6  3  -1"])
+    write_corridor_detector_harmonisation(folder)
+    write_corridor_weaving_learning(folder)
     write_corridor_eco_cruise(folder)
     write_builtin_vehicle_types(folder, "Corridor: the built-in vehicle types")
     between = [k["n"] for k in net.links if k["name"].startswith("Freeway")
                and 3.0 <= float(k["name"].split()[2].split("-")[0]) < 8.0]
     write_corridor_platooning(folder, between)
+
+
+def write_corridor_detector_harmonisation(folder):
+    """Detector-based harmonisation of link 5 (km 4.5-6.0), upstream of the
+    merge at km 6, for classes 1 and 3, from second 30 to 3000 (format 1,
+    sample weight 0.5, release divisor 2, speed smoothing 0.3). The target is
+    what the three lanes past the merge carry at 95 % of their capacity (5700
+    of 6000 veh/h), less the flow of on-ramp B (station 5, 1300 m ahead); the
+    target density at station 7 past the merge is 30 veh/km/lane, a fifth
+    above the critical density (2000 veh/h/lane at 80 km/h). Every 30 s the
+    limit moves by at most 15 km/h, never below 40 km/h, towards the speed
+    that carries the target; station 6 is the link's own."""
+    write(os.path.join(folder, "input", "shcontrol.dat"), [
+        "Corridor: speed limits upstream of the merge at km 6",
+        "1  1  0.5  2.0  0.3",
+        # record, link, classes, start, end, period, target flow, beta0,
+        # target density, speed step, own and bottleneck stations,
+        # bottleneck lanes, alpha, distance to the bottleneck, minimum speed
+        "1  5  10100   30  3000  30  5700  1.0  30  15   6  7  3  1.0  1600  40",
+        "1", "5", "1", "1300"])
+
+
+def write_corridor_weaving_learning(folder):
+    """The learned weaving controller of link 6 (km 6.0-7.0, between on-ramp
+    B and the off-ramp at km 8) and its empty tables: state definition 1 from
+    stations 5 (ramp), 8 (weaving, rewarded) and 6 (congestion), a decision
+    every 30 s among target flows of 1400 to 2000 veh/h per lane, discount
+    0.9. It explores for the first half hour, while the demand rises through
+    capacity, so that it meets the congested states as well as the free one,
+    and uses what it learned for the second half. The cap's density comes
+    from station 8, 1 km past the merge, where the merging traffic has
+    settled into its lanes."""
+    write(os.path.join(folder, "input", "input_shql.dat"), [
+        "Corridor: learned speed cap on the weaving section km 6-8",
+        "1  1  8",
+        "1   5  8  6  6   1  2000  30   1400  2000  100  0.9  1800   8  1"])
+    for name in ("shql_table.dat", "shql_ar.dat"):
+        write(os.path.join(folder, "input", name), ["1 0 0 0 0 0 0 0 0"] * 100)
 
 
 def write_corridor_eco_cruise(folder):

@@ -26,6 +26,7 @@
 // transfers saw.
 #include "core/control/signal_indications.h"
 #include "core/model/codes.h"
+#include "core/model/mod_opsgap.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
 #include "core/movement/car_following.h"
@@ -62,9 +63,7 @@ inline constexpr int   kPeriodS = 300;         // s of a junction-service period
 inline constexpr float kTickSlackS = 0.101f;   // s: greens and clearances are seen per tick
 inline constexpr int   kFullOccupancy = 10000; // detector scale: occupied throughout
 inline constexpr float kSpeedSlackKmh = 0.06f; // km/h: a platoon speed within 0.05 is kept
-inline constexpr float kLagBelowGapS = 2.0f; // s: critical lag = the link's critical gap less this
-inline constexpr int   kKeptFaults = 6;      // fault texts kept per check
-inline constexpr int   kLeftOnly = 100;      // movement code of a protected left turn
+inline constexpr int   kKeptFaults = 6;        // fault texts kept per check
 
 // What one check saw over the run.
 struct Finding {
@@ -168,7 +167,7 @@ class HourChecks final : public StepProbe {
         }
     };
     std::vector<Shown> shown_;
-    LaneEnds           ends_;
+    LaneTails          tails_;
 
     static std::string time_text(int t10) {
         char t[32];
@@ -410,9 +409,9 @@ class HourChecks final : public StepProbe {
         }
         // A left turn on a green that also carries other movements yields to
         // the opposing flow.
-        if (left && ind > kIndicationRed && moves != kLeftOnly && e.next > 0) {
+        if (left && ind > kIndicationRed && moves != kProtectedLeft && e.next > 0) {
             const float gap = static_cast<float>(s_.link1.opsgap(e.l, 1)) / 100.0f;
-            const float critical = std::fabs(s_.vehicle.pcu(e.car)) * (gap - kLagBelowGapS);
+            const float critical = std::fabs(s_.vehicle.pcu(e.car)) * (gap - kGapBaseCut);
             ++f_[Check::lag].examined;
             if (critical > 0.0f) turns_.push_back({t10, e.l, e.next, e.car, critical});
         }
@@ -457,10 +456,9 @@ class HourChecks final : public StepProbe {
         ++f_[Check::lane_order].examined;
         ++f_[Check::across_nodes].examined;
         const int t10 = s_.control.t10;
-        check_lane_order(s_,
-                         [&](const std::string& what) { fault_at(Check::lane_order, t10, what); });
-        check_spacing_across_nodes(
-            s_, ends_, [&](const std::string& what) { fault_at(Check::across_nodes, t10, what); });
+        check_lane_order(
+            s_, tails_, [&](const std::string& what) { fault_at(Check::lane_order, t10, what); },
+            [&](const std::string& what) { fault_at(Check::across_nodes, t10, what); });
     }
 
     // The polls closed this second.

@@ -198,7 +198,7 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
         {"opposing vehicle turning left 1 s later", [](Sim&) {}, 10, 2, ""},
         {"a heavy turner needs twice the lag", [](Sim& s) { s.vehicle.pcu(1) = 2.0f; }, 30, 5,
          "critical lag 5.0"},
-        {"a protected left", [](Sim& s) { s.link3.signal(1, 2) = kLeftOnly; }, 10, 5, ""},
+        {"a protected left", [](Sim& s) { s.link3.signal(1, 2) = kProtectedLeft; }, 10, 5, ""},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -385,7 +385,7 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
          [](Sim& s) { ahead_on_next_link(s, 3.0f); }, "srtque", Check::across_nodes, ""},
         {"too close to the last vehicle on the next link",
          [](Sim& s) { ahead_on_next_link(s, 2.0f); }, "srtque", Check::across_nodes,
-         "trip 1 on link 1 lane 1 is 3.000000 m behind trip 2 on link 2 lane 1"},
+         "trip 1 on link 1 lane 1 at 299.000000 m is 3.000000 m behind trip 2"},
     };
     for (const Case& c : cases) {
         Junction j;
