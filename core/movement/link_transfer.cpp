@@ -12,7 +12,6 @@
 #include "core/routing/routing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace velm {
@@ -209,9 +208,7 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
     if (dept > p.tr) return;
     // The exit time says the head has reached the line; it passes only where
     // the signal or ramp meter of its last stop-line decision let it.
-    static const bool noguard = std::getenv("X_NOGUARD") != nullptr;
-    if (!noguard && s.oddat.vsigstp(vid, 3) > 0) {
-        if (s.vehplot.spd(vid, 1) > 5.0f && std::getenv("X_BITE")) std::fprintf(stderr, "BITE t=%d l=%d car=%d code=%d spd=%.1f\n", p.t10, l, car, s.oddat.vsigstp(vid, 3), s.vehplot.spd(vid, 1));
+    if (s.oddat.vsigstp(vid, 3) > 0) {
         hold_at_link_end(s, vid);
         return;
     }

@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace velm {
 
@@ -55,11 +53,9 @@ bool movement_ends(const Sim& s, const LanePass& p, int ind, float r) {
 // line with kClearanceSpareS in hand (a standing vehicle counts 1 km/h) and
 // the stop-line braking can still stop it there. One that can no longer stop
 // was committed before and goes on.
-bool waits_for_next_green(float left, float u, float remdis, float un = 1e9f) {
-    const float v = std::getenv("X_UN") ? std::min(u, un) : u;
-    const float to_line = v > 1.0f ? kKmhPerMps * remdis / v : kKmhPerMps * remdis;
-    static const float spare = std::getenv("X_SPARE") ? std::atof(std::getenv("X_SPARE")) : kClearanceSpareS;
-    return left - spare < to_line && stops_before_line(u, remdis);
+bool waits_for_next_green(float left, float u, float remdis) {
+    const float to_line = u > 1.0f ? kKmhPerMps * remdis / u : kKmhPerMps * remdis;
+    return left - kClearanceSpareS < to_line && stops_before_line(u, remdis);
 }
 
 } // namespace
@@ -146,10 +142,9 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // the opposing flow when the clearance began takes the gap the clearance
     // gives it.
     if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began) &&
-        !(r > kLeftAbove && (std::getenv("X_LEFT") || waited_from(began) || (std::getenv("X_SLOW") && u <= std::atof(std::getenv("X_SLOW"))))) && waits_for_next_green(left, u, p.remdis, p.ldest >= 1 && p.ldest <= kMaxLinks ? s.link1.spdvol(p.ldest, 7) : 1e9f)) {
+        !(r > kLeftAbove && waited_from(began)) && waits_for_next_green(left, u, p.remdis)) {
         code += kStopAmber;
         thr = kStopThresholdAmber;
-        if (std::getenv("X_AMB") && r > kLeftAbove && t10 - began <= 1) std::fprintf(stderr, "AMB t=%d l=%d car=%d u=%.1f rem=%.1f left=%.1f head=%d wait=%d\n", t10, nl, p.car, u, p.remdis, left, (int)head, wait(vid,1));
     }
     // What the signal and the ramp meter say; the link transfer keeps a lane
     // head at the line while they forbid it to pass.
