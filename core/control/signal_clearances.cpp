@@ -11,11 +11,12 @@
 #include "core/control/signal_clearances.h"
 
 #include "core/control/signal_indications.h"
-#include "core/io/writers.h"
+#include "core/io/units.h"
 #include "core/model/codes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace velm {
@@ -175,12 +176,15 @@ void watch_external_states(Sim& s, int t10) {
             const float need = intergreen(sg, n, last);
             if (last >= 1 && last != p && t10 - ended < ticks(need)) {
                 s.atms.clearance_told = true;
-                wfree(s.units, kUnitRunLog, " External signal states: signal", n, "turns phase", p,
-                      "green at second", t10 / 10,
-                      fmt_f(static_cast<float>(t10 - ended) / 10.0f, 4, 1) +
-                          " s after the green of phase",
-                      last, "ended; its plan's intergreen is", fmt_f(need, 4, 1) + " s",
-                      "(later ones are not listed)");
+                const float gap = static_cast<float>(t10 - ended) / 10.0f;
+                char        text[200];
+                std::snprintf(text, sizeof text,
+                              " External signal states: signal %d turns phase %d green at second "
+                              "%d, %.1f s after the green of phase %d ended; its plan's "
+                              "intergreen is %.1f s (later ones are not listed)",
+                              n, p, t10 / 10, static_cast<double>(gap), last,
+                              static_cast<double>(need));
+                s.units.line(kUnitRunLog, text);
             }
         }
         note_shown(sg, n, p, st, t10);
