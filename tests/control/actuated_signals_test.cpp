@@ -107,16 +107,22 @@ TEST(ActuatedControl, SignalsWithoutActuationOrAWholeSecondCycleRunTheirPlan) {
     }
 }
 
-TEST(ActuatedControl, DuringAnIntergreenTheNextPhaseIsCurrentAndWaitsOneExtension) {
-    // Phase 1 green 0-20, intergreen to 25; phase 2 green 25-40, to 45;
-    // phase 3 green 45-55, to 60. Calls on phase 3 only.
-    TimingNet net;
-    net.plan(kSig, 60, 0, {{20, 5}, {15, 5}, {10, 5}});
+// Actuation with class-1 calls on signal kSig, whose phases 1, 2 and 3 serve
+// links 1, 2 and 3 (one lane each); the plan is the test's.
+void three_approaches(TimingNet& net) {
     net.s.lnkvdet.actsig(kSig) = 10000;
     net.link(1, kSig, 1, kLane1);
     net.link(2, kSig, 2, kLane2);
     net.link(3, kSig, 3, kLane3);
     net.index();
+}
+
+TEST(ActuatedControl, DuringAnIntergreenTheNextPhaseIsCurrentAndWaitsOneExtension) {
+    // Phase 1 green 0-20, intergreen to 25; phase 2 green 25-40, to 45;
+    // phase 3 green 45-55, to 60. Calls on phase 3 only.
+    TimingNet net;
+    net.plan(kSig, 60, 0, {{20, 5}, {15, 5}, {10, 5}});
+    three_approaches(net);
     net.s.lnkvdet.lnkdet(kLane3, 1) = 4;
     for (int t = 6; t <= 19; ++t)
         EXPECT_EQ(actuated_second(net.s, kSig, t), ActDecision::no_calls_on_plan) << t;
@@ -274,11 +280,7 @@ TEST(ActuatedControl, GreensKeepTheirMinimaAndClearWithTheCodedIntergreen) {
             net.plan(kSig, 60, 0, {c.first_phase, {30.0f - c.first_phase.inter, 5}});
         else
             net.plan(kSig, 60, 0, {{20, 5}, {15, 5}, {10, 5}});
-        net.s.lnkvdet.actsig(kSig) = 10000;
-        net.link(1, kSig, 1, kLane1);
-        net.link(2, kSig, 2, kLane2);
-        net.link(3, kSig, 3, kLane3);
-        net.index();
+        three_approaches(net);
         c.set_up(net.s);
         for (int t = c.first; t <= c.last; ++t) {
             net.s.lnkvdet.lnkdet(c.lane, 1) = 1;

@@ -57,6 +57,16 @@ struct StopRun : MoveRun {
         s.link3.signal(l, 3) = lanes;
     }
 
+    // Runs the signal from t = 36 s to 38 s: phase 1's green ends at 37 s,
+    // and 2 s of its clearance are left.
+    void signals_to_amber() {
+        for (const int t10 : {360, 370, 380}) {
+            s.control.t10 = t10;
+            setsignal1(s);
+            setsignal2(s);
+        }
+    }
+
     // Trip car in lane 1 of link l at pos m and kmh, bound for link next.
     int veh(int car, int l, float pos, float kmh, int next) {
         const int vid = place(car, l, 1, pos);
@@ -201,11 +211,7 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
     for (const auto& c : cases) {
         StopRun r;
         r.s.link3.tsignal(1) = 1;
-        for (const int t10 : {360, 370, 380}) {
-            r.s.control.t10 = t10;
-            setsignal1(r.s);
-            setsignal2(r.s);
-        }
+        r.signals_to_amber();
         ASSERT_EQ(r.s.link3.signal(1, 1), 5) << "approach 1 shows its last amber";
         const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, c.next);
         r.s.vehicle.wait(vid, 1) = c.waiting_since;
@@ -238,11 +244,7 @@ TEST(StopLine, AClearanceEndsTheMovementsTheNextPhaseDoesNotCarry) {
         r.s.link3.phase(1, 2, 1) = 2; // phase 2: straight on, class 1
         r.s.link3.phase(1, 2, 2) = 10;
         r.s.link3.phase(1, 2, 3) = 10000;
-        for (const int t10 : {360, 370, 380}) {
-            r.s.control.t10 = t10;
-            setsignal1(r.s);
-            setsignal2(r.s);
-        }
+        r.signals_to_amber();
         ASSERT_EQ(r.s.link3.signal(1, 1), 1) << "phase 1's slot shows on";
         r.veh(1, 1, StopRun::kLenM - 30.0f, 36.0f, c.next);
         r.s.oddat.vtyp(1) = c.vt;
