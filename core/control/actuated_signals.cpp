@@ -101,9 +101,10 @@ int max_green(const mod_signal& sg, int n, int p, int phases, int c) {
 ActDecision decide(const mod_signal& sg, int n, int ctim, int ph1, int cur, int nxt, bool last,
                    const PhaseInts& calls) {
     const float c = static_cast<float>(ctim);
-    const float ie = std::trunc(sg.phend(n, cur, 3) - sg.phend(n, cur, 2));
     if (c >= sg.phend(n, cur, 2)) return ActDecision::green_ended;
-    if (c >= sg.phend(n, nxt, 2) - sg.grnext(n, nxt) - ie) return ActDecision::cut;
+    // The next green would be squeezed below one extension or its minimum.
+    const float next_least = std::max(sg.grnext(n, nxt), sg.mingrn(n, nxt, 1));
+    if (c >= sg.phend(n, nxt, 2) - next_least - sg.intgrn(n, cur)) return ActDecision::cut;
     if (c <= sg.phend(n, cur, 1) + sg.grnext(n, cur)) return ActDecision::first_extension;
     if (last || cur > ph1) return ActDecision::idle;
     const bool on_cur = calls[static_cast<std::size_t>(cur)] > 0;
@@ -154,8 +155,11 @@ ActDecision actuated_second(Sim& s, int n, int t) {
     const auto calls = phase_calls(s, n);
     const auto decision = decide(sg, n, ctim, ph1, cur, nxt, last, calls);
 
-    const float ig = std::trunc(sg.phstr(n, cur, 3) - sg.phstr(n, cur, 2));
+    // The coded intergreen: the plan's window may hold it a hair short.
+    const float ig = sg.intgrn(n, cur);
     const float now = static_cast<float>(ctim);
+    // A green ends no sooner than its minimum after it began.
+    const float least_end = sg.phend(n, cur, 1) + sg.mingrn(n, cur, 1);
     auto        close_green = [&] {
         sg.phend(n, cur, 3) = sg.phend(n, cur, 2) + ig;
         sg.phend(n, nxt, 1) = sg.phend(n, cur, 3);
@@ -165,6 +169,7 @@ ActDecision actuated_second(Sim& s, int n, int t) {
     case ActDecision::extend_behind: {
         const float ext = sg.grnext(n, cur);
         if (!(ext + now > sg.phend(n, cur, 2))) break;
+        const float was = sg.phend(n, cur, 2);
         sg.phend(n, cur, 2) = now + ext;
         int      longest = max_green(sg, n, cur, phases, c);
         TruncSum rest;
@@ -172,20 +177,22 @@ ActDecision actuated_second(Sim& s, int n, int t) {
         longest = std::min(longest, c - rest.v);
         if (netin::trunc_sat(sg.phend(n, cur, 2) - sg.phend(n, cur, 1)) > longest)
             sg.phend(n, cur, 2) = sg.phend(n, cur, 1) + static_cast<float>(longest);
+        // The extension takes its time from the next phase, never below
+        // that phase's minimum green.
+        const float room = sg.phend(n, nxt, 2) - sg.mingrn(n, nxt, 1) - ig;
+        sg.phend(n, cur, 2) = std::max(std::min(sg.phend(n, cur, 2), room), was);
         close_green();
         break;
     }
     case ActDecision::end_on_plan:
     case ActDecision::end_behind_with_calls:
     case ActDecision::end_behind_no_calls:
-        sg.phend(n, cur, 2) = now;
-        if (sg.mingrn(n, cur, 1) > std::trunc(now - sg.phend(n, cur, 1)))
-            sg.phend(n, cur, 2) = sg.phend(n, cur, 1) + sg.mingrn(n, cur, 1);
+        sg.phend(n, cur, 2) = std::max(now, least_end);
         close_green();
         break;
     case ActDecision::cut:
         if (last) break;
-        sg.phend(n, cur, 2) = now;
+        sg.phend(n, cur, 2) = std::max(now, least_end);
         close_green();
         break;
     default:

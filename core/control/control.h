@@ -33,6 +33,9 @@ void read_dyn_lnk_spd_ctrl(Sim& s);
 void sub_dyn_lnk_spd_ctrl(Sim& s);
 // Ramp-meter indications of the tick.
 void setrmpmet(Sim& s, int t10);
+// The green of the meter on link l at tick t10, when it cycles and its green
+// holds: the time (s) its green has still to run and the tick it began.
+bool meter_green_left(const Sim& s, int l, int t10, float& left, int& began);
 // Queue-reward signal control.
 void fun_nbsig(Sim& s, int t10);
 // Highway speed harmonisation.

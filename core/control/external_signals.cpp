@@ -2,6 +2,7 @@
 // there at run start, and the signal states an outside controller writes into
 // "interact" once per simulated second.
 #include "core/control/control.h"
+#include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
 #include "core/driver/charcon.h"
 #include "core/driver/errors.h"
@@ -139,6 +140,7 @@ void chkatms(Sim& s) {
     a.mitrefl(2) = 0;
     a.states_read = a.states_missed = 0;
     a.wait_told = false;
+    a.clearance_told = false;
     if (!u.exists(kSignalsSwitch)) return;
     // The master file may keep its signal-timing file under the marker's
     // name beside it: that file is the plan, never a request for states.
@@ -211,6 +213,7 @@ void prepsignal(Sim& s) {
         sg.sigstat(i, 1) = s.atms.sigread(i, 1);
         sg.sigstat(i, 2) = s.atms.sigread(i, 2);
     }
+    watch_external_states(s, s.control.t10);
 }
 
 } // namespace velm

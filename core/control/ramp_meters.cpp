@@ -7,6 +7,7 @@
 #include "core/control/control.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
+#include "core/movement/car_following.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,7 @@ constexpr int   kOverrideHold = 600;   // s
 constexpr int   kTicksPerSecond = 10;
 constexpr int   kLoggedInputs = 8;
 constexpr float kRestMargin = 60.0f; // veh/h below the maximum at which a meter rests
+constexpr float kTickGainKmh = 1.0f; // km/h a vehicle leaving the meter gains in a tick
 
 // Smoothed input columns.
 constexpr int kVolume = 1;
@@ -60,6 +62,28 @@ bool resting(const mod_rmpmeter& rm, int r) {
         counted = true;
     }
     return counted;
+}
+
+// Whether a lane head of metered link l that its last stop-line decision let
+// pass can no longer stop before the meter: a meter turns red only once the
+// vehicles its green released have passed or can still stop, as no amber
+// warns of its red.
+bool released_in_reach(const Sim& s, int l) {
+    if (l < 1 || l > std::min(s.link2.mlnum, kMaxLinks)) return false;
+    const float len = kMetresPerKm * s.link4.llength(l);
+    const int   lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
+    for (int k = 1; k <= lanes; ++k) {
+        const int car = s.link2.fvehlan(s.lanexch.lannum(l, k));
+        if (car < 1 || car > s.vehindx.vehid.hi()) continue;
+        const int vid = s.vehindx.vehid(car);
+        if (vid < 1 || s.oddat.vsigstp(vid, 3) != 0) continue;
+        // Seen a tick on: this tick's speed update still moves and may
+        // accelerate it before it sees the red.
+        const float u = s.vehplot.spd(vid, 1);
+        const float x = len - s.vehplot.dis(vid, 1) - u / kKmhPerMps / kTicksPerSecond;
+        if (!stops_before_line(u + kTickGainKmh, x)) return true;
+    }
+    return false;
 }
 
 // What one control step of one meter worked with, for its log block.
@@ -237,6 +261,18 @@ void log_meter(Sim& s, int r, int t, const Step& st) {
     wfree(u, kUnitRunLog, "  ");
 }
 
+// Meter r's cycle and green in ticks, and the tick of its cycle at t10: every
+// meter starts its cycle at t10 = 0 with the green; a new cycle length takes
+// effect at once.
+struct MeterTicks {
+    int c, g, p;
+};
+MeterTicks meter_ticks(const mod_rmpmeter& rm, int r, int t10) {
+    const int c = std::max(1, static_cast<int>(static_cast<float>(kTicksPerSecond) * rm.rmpcyc(r)));
+    const int g = static_cast<int>(static_cast<float>(kTicksPerSecond) * rm.rmpgrn(r));
+    return {c, g, t10 % c};
+}
+
 } // namespace
 
 void updatrmp(Sim& s, int flag) {
@@ -249,18 +285,29 @@ void updatrmp(Sim& s, int flag) {
     }
 }
 
+bool meter_green_left(const Sim& s, int l, int t10, float& left, int& began) {
+    const auto& rm = s.rmpmeter;
+    for (int r = 1; r <= rm.nrmpmtr; ++r) {
+        if (!metered(rm, r) || rm.rmploc(r, 1) != l || resting(rm, r)) continue;
+        const MeterTicks m = meter_ticks(rm, r, t10);
+        if (m.p > m.g) return false;
+        left = static_cast<float>(m.g - m.p) / static_cast<float>(kTicksPerSecond);
+        began = t10 - m.p;
+        return true;
+    }
+    return false;
+}
+
 void setrmpmet(Sim& s, int t10) {
     auto& rm = s.rmpmeter;
     if (t10 == 0) rm.rmpset.zero();
     for (int r = 1; r <= rm.nrmpmtr; ++r) {
         if (!metered(rm, r)) continue;
-        // Every meter starts its cycle at t10 = 0 with the green; a new cycle
-        // length takes effect at once.
-        const int c =
-            std::max(1, static_cast<int>(static_cast<float>(kTicksPerSecond) * rm.rmpcyc(r)));
-        const int g = static_cast<int>(static_cast<float>(kTicksPerSecond) * rm.rmpgrn(r));
-        const int p = t10 % c;
-        rm.rmpset(rm.rmploc(r, 1)) = p <= g || resting(rm, r) ? kMeterGreen : kMeterRed;
+        const MeterTicks m = meter_ticks(rm, r, t10);
+        const int        l = rm.rmploc(r, 1);
+        const bool       green = m.p <= m.g || resting(rm, r) ||
+                           (rm.rmpset(l) == kMeterGreen && released_in_reach(s, l));
+        rm.rmpset(l) = green ? kMeterGreen : kMeterRed;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/control/signal_indications.h"
 
 #include "core/control/control.h"
+#include "core/control/signal_clearances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,7 @@ void setsignal1(Sim& s) {
             }
         }
     }
+    hold_clearances(s, s.control.t10);
 }
 
 namespace {
@@ -55,7 +57,7 @@ void signalised_link(Sim& s, int l, int n) {
     if (n > kMaxSignals) return;
     const int p = s.signal.sigstat(n, 1);
     const int st = s.signal.sigstat(n, 2);
-    const int next = p == s.signal.phases(n) ? 1 : p + 1;
+    const int next = next_phase(s.signal, n, p);
     bool      next_serves = false;
     for (int j = 1; j <= kPhaseSlots; ++j)
         if (std::abs(phase(l, j, 1)) == next) next_serves = true;

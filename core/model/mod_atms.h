@@ -15,9 +15,10 @@ struct mod_atms {
     // The states of one state file as read, (s, 1) phase and (s, 2) state:
     // they reach sigstat only once the whole file has been read.
     Array2<int> sigread{"sigread", kMaxSignals, 2};
-    int         states_read = 0;   // seconds whose state file was read and used
-    int         states_missed = 0; // seconds without a usable state file (run errors)
-    bool        wait_told = false; // the console was told the run waits for the controller
+    int         states_read = 0;        // seconds whose state file was read and used
+    int         states_missed = 0;      // seconds without a usable state file (run errors)
+    bool        wait_told = false;      // the console was told the run waits for the controller
+    bool        clearance_told = false; // the run log named a green that came before its clearance
 
     void reset() {
         atmsfl.zero();
@@ -25,6 +26,7 @@ struct mod_atms {
         sigread.zero();
         states_read = states_missed = 0;
         wait_told = false;
+        clearance_told = false;
     }
 };
 

@@ -33,7 +33,19 @@ constexpr float kAnticipationRate = 5.0f;       // km/h per s before slowing for
 constexpr float kStandstill = 1.0f;             // km/h: at or below counts as stopped
 constexpr float kNoDynamicsLimit = 10.0f;       // m/s2, beyond any road vehicle
 
+// The time (s) a constant deceleration takes to stop a vehicle at u km/h at
+// a line x m ahead, standing 0.6 jam spacings short of it.
+float line_brake_time(float u, float x, float jam) {
+    return 2.0f * u / kKmhPerMps <= 0.001f
+               ? 0.1f
+               : std::max(0.1f, 2.0f * (x - 0.6f * jam) / (u / kKmhPerMps));
+}
+
 } // namespace
+
+bool stops_before_line(float u, float x) {
+    return -u / line_brake_time(u, x, 0.0f) > kHardestBrakeRate;
+}
 
 float dispersion_factor(float p, float z) {
     float f = 1.0f;
@@ -114,11 +126,12 @@ int checked_type(Sim& s, int car) {
 // Stop-line braking: the speed after braking toward a line X m ahead.
 float brake_to_line(float u, float s0, float x, float jam) {
     const float c = 10.0f * (u - s0);
-    const float tb = 2.0f * u / kKmhPerMps <= 0.001f
-                         ? 0.1f
-                         : std::max(0.1f, 2.0f * (x - 0.6f * jam) / (u / kKmhPerMps));
+    const float tb = line_brake_time(u, x, jam);
     const float q = -u / tb;
-    if (!(q > kHardestBrakeRate)) return u;
+    // Too late to stand short of the line: at the hardest rate the vehicle
+    // still stops before the line itself, or it runs on.
+    if (!(q > kHardestBrakeRate))
+        return stops_before_line(u, x) ? s0 + 0.1f * kHardestBrakeRate : u;
     if (q >= kComfortBrakeRate || c <= q) return tb <= 2.0f ? s0 + 0.1f * q : s0 + 0.1f * c;
     return s0 + 0.1f * q;
 }
@@ -270,7 +283,7 @@ inline void closing_on_leader(const Sim& s, const FollowLink& k, Follower& v) {
 }
 
 // Stop-line braking: the own stop line, or the end of the next link when that
-// shows red or a last amber.
+// shows red or a last amber or its ramp meter shows red.
 inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v) {
     const auto& vsigstp = s.oddat.vsigstp;
     v.next = s.vehicle.nxtlnk(v.vid, 1);
@@ -279,7 +292,8 @@ inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v) {
         x = v.r;
     } else if (link_exists(s, v.next)) {
         const int ind = s.link3.signal(v.next, 1);
-        if (ind == kIndicationRed || ind == kIndicationAmberLast)
+        if (ind == kIndicationRed || ind == kIndicationAmberLast ||
+            s.rmpmeter.rmpset(v.next) == kMeterRed)
             x = v.r + kMetresPerKm * s.link4.llength(v.next);
     }
     if (x >= 0.0f && v.u >= static_cast<float>(vsigstp(v.vid, 2)))

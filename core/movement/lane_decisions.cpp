@@ -53,7 +53,6 @@ void start_link(Sim& s, LanePass& p, int nl) {
     p.c3 = spdvol(nl, 3);
     p.jdkm = p.jdhead / kMetresPerKm;
     p.sig = std::abs(s.link3.tsignal(nl));
-    p.ph = p.sig >= 1 && p.sig <= kMaxSignals ? s.signal.sigstat(p.sig, 1) : 0;
     p.merge = s.graph1.nlinot(nl) == 1 ? 1 : 0;
     p.weavedur = 10.0f * s.wvedat.wvedat(6);
     p.next_checked = 0;

@@ -22,7 +22,6 @@ struct LanePass {
     float c1 = 0, c2 = 0, c3 = 0; // speed-spacing constants of the link
     float jdkm = 0;               // jam spacing, km
     int   sig = 0;                // |tsignal|
-    int   ph = 0;                 // current phase of the controlling signal (0 none)
     int   merge = 0;              // 1: one downstream link, or a merge conflict met
     float weavedur = 0;           // lane-change duration, ticks
     // Some lane of the link has a blockage value this tick. Without one the

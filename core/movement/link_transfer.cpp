@@ -233,6 +233,13 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
     if (static_cast<float>(wait(vid, 1)) > p.tr && s.vehplot.spd(vid, 1) <= p.wait_speed)
         wait(vid, 1) = static_cast<int>(p.tr); // the waiting clock starts at the link end
     if (dept > p.tr) return;
+    // The exit time says the head has reached the line; it passes only where
+    // the signal, the ramp meter and the gap acceptance of its last stop-line
+    // decision let it.
+    if (s.oddat.vsigstp(vid, 3) > 0) {
+        hold_at_link_end(s, vid);
+        return;
+    }
     stat(vid) = kExitTimeReached;
     const int w0 = wait(vid, 1);
     s.link2.obsmaxq(l) = std::max(s.link2.obsmaxq(l), s.link2.ntqu(l));

@@ -5,8 +5,11 @@
 // car following uses.
 #include "core/movement/stop_line.h"
 
+#include "core/control/control.h"
+#include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
 #include "core/model/mod_opsgap.h"
+#include "core/movement/car_following.h"
 #include "core/movement/lane_decisions.h"
 #include "core/movement/movement.h"
 
@@ -24,19 +27,35 @@ constexpr float kDefaultStandingS = 3.5f;  // full stop at a stop sign or before
 constexpr float kGapHorizonS = 10.0f;      // a lane head this near the link end checks gaps
 constexpr float kWaitingKmh = 10.0f;       // waiting threshold on faster links
 constexpr float kSlowLinkKmh = 40.0f;      // links up to this speed at capacity scale it down
+// s of a clearance a vehicle keeps in hand when it goes: it may still slow
+// for a turn or behind its leader before it reaches the line.
+constexpr float kClearanceSpareS = 1.0f;
 
-// Time (s) left of the amber of phase ph at signal sig, from the cycle
-// position the indications are set from; false when it has none (a signal
-// the plan does not code, or no phase in effect).
-bool amber_left(const Sim& s, int sig, int ph, float tr, float& left) {
-    const auto& sg = s.signal;
-    if (sig < 1 || sig > kMaxSignals || ph < 1 || ph > std::min(sg.phases(sig), kMaxPhases))
+// Whether the green of the vehicle's movement ends with the clearance its
+// signal shows: the whole link's (its last amber), or, where the link keeps
+// its slot into the next phase, that of a movement or class the slot of the
+// next phase does not carry. r is the turn angle.
+bool movement_ends(const Sim& s, const LanePass& p, int ind, float r) {
+    if (ind == kIndicationAmberLast) return true;
+    if (ind <= kIndicationRed || ind > kPhaseSlots || p.sig < 1 || p.sig > kMaxSignals ||
+        s.signal.sigstat(p.sig, 2) != kSignalIntergreen)
         return false;
-    const float cyc = sg.cycle(sig);
-    if (!(cyc > 0.0f)) return false;
-    const float ctim = std::fmod(cyc + tr - sg.offset(sig), cyc);
-    left = sg.phend(sig, ph, 3) - ctim;
-    return true;
+    int moves = 0, classes = 0;
+    kept_after_clearance(s, p.nl, p.sig, moves, classes);
+    const bool carried = r > kLeftAbove    ? moves >= kLeftAllowed
+                         : r < kRightBelow ? code_digit(moves, 1) != 0
+                                           : code_digit(moves, 10) != 0;
+    return !carried || (p.vt >= 1 && p.vt <= kClasses && class_digit(classes, p.vt) <= 0);
+}
+
+// Whether a vehicle at u km/h remdis m before the line waits for the next
+// green when `left` s of its green or clearance remain: it does not reach the
+// line with kClearanceSpareS in hand (a standing vehicle counts 1 km/h) and
+// the stop-line braking can still stop it there. One that can no longer stop
+// was committed before and goes on.
+bool waits_for_next_green(float left, float u, float remdis) {
+    const float to_line = u > 1.0f ? kKmhPerMps * remdis / u : kKmhPerMps * remdis;
+    return left - kClearanceSpareS < to_line && stops_before_line(u, remdis);
 }
 
 } // namespace
@@ -57,9 +76,26 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     const bool  known_class = p.vt >= 1 && p.vt <= kClasses;
     const bool  red = ind <= kIndicationRed;
 
-    int code = 0;
-    int thr = 0;
+    auto&       wait = s.vehicle.wait;
+    const bool  head = p.vinlan[p.lane1] == 0;
+    const float u = s.vehplot.spd(vid, 1);
+    // A lane head standing at the line since before tick `began`.
+    const auto waited_from = [&](int began) {
+        return head && wait(vid, 1) <= kWaitingSentinel && 10 * wait(vid, 1) <= began;
+    };
+
+    int   code = 0;
+    int   thr = 0;
+    float left = 0.0f;
+    int   began = 0;
     if (s.rmpmeter.rmpset(nl) > 1) code += kStopRampRed;
+    // A ramp meter shows no amber: while it cycles, its green is its own
+    // clearance. It releases the lane head that stood at it when the green
+    // began; a vehicle that will not reach it before the green ends waits.
+    if (code == 0 && s.rmpmeter.rmpset(nl) == kMeterGreen &&
+        meter_green_left(s, nl, t10, left, began) && !waited_from(began) &&
+        waits_for_next_green(left, u, p.remdis))
+        code += kStopRampRed;
 
     if (code == 0 && red && p.ldest == kTripEndsHere) code += kStopRedTripEnds;
 
@@ -96,22 +132,27 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
         class_digit(signal(nl, 3), p.vt) <= 0)
         code += kStopClassBarred;
 
-    // Amber: stop unless the stop line is reached before the amber ends.
-    // Left turners clear on amber.
-    float left = 0.0f;
-    if (code == 0 && ind == kIndicationAmberLast && r < kLeftAbove &&
-        amber_left(s, p.sig, p.ph, tr, left)) {
-        const float to_line = p.spd > 1.0f ? kKmhPerMps * p.remdis / p.spd : kKmhPerMps * p.remdis;
-        if (left < to_line) {
-            code += kStopAmber;
-            thr = kStopThresholdAmber;
-        }
+    // Clearance of a movement whose green ends: a vehicle goes when it
+    // reaches the stop line at its speed now with kClearanceSpareS of the
+    // clearance in hand, or when the stop-line braking can no longer stop it
+    // before the line: that vehicle was committed when the clearance began
+    // (or when it last decided to go) and runs on. Should it still reach the
+    // line after the clearance, the link transfer holds it there. A left
+    // turner that was already waiting at the head of its lane for a gap in
+    // the opposing flow when the clearance began takes the gap the clearance
+    // gives it.
+    if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began) &&
+        !(r > kLeftAbove && waited_from(began)) && waits_for_next_green(left, u, p.remdis)) {
+        code += kStopAmber;
+        thr = kStopThresholdAmber;
     }
+    // What the signal and the ramp meter say (and below, a refused gap); the
+    // link transfer keeps a lane head at the line while they forbid it to
+    // pass.
+    s.oddat.vsigstp(vid, 3) = code;
 
     // Waiting clocks (whole s). A red without turn on red keeps restarting
     // the clock, so standing times count from the green.
-    auto&      wait = s.vehicle.wait;
-    const bool head = p.vinlan[p.lane1] == 0;
     if (wait(vid, 1) <= kWaitingSentinel) {
         if (red && !tor) wait(vid, 1) = t;
     } else if (head && p.spd <= kWaitingStartKmh) {
@@ -140,6 +181,9 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
         if (flag == 1) {
             code += kStopGapRefused;
             thr = 0;
+            // A refused head that can still stop is kept at the line too,
+            // whatever its exit time says; one that cannot was committed.
+            if (stops_before_line(u, p.remdis)) s.oddat.vsigstp(vid, 3) += kStopGapRefused;
         }
     }
 

@@ -107,16 +107,22 @@ TEST(ActuatedControl, SignalsWithoutActuationOrAWholeSecondCycleRunTheirPlan) {
     }
 }
 
-TEST(ActuatedControl, DuringAnIntergreenTheNextPhaseIsCurrentAndWaitsOneExtension) {
-    // Phase 1 green 0-20, intergreen to 25; phase 2 green 25-40, to 45;
-    // phase 3 green 45-55, to 60. Calls on phase 3 only.
-    TimingNet net;
-    net.plan(kSig, 60, 0, {{20, 5}, {15, 5}, {10, 5}});
+// Actuation with class-1 calls on signal kSig, whose phases 1, 2 and 3 serve
+// links 1, 2 and 3 (one lane each); the plan is the test's.
+void three_approaches(TimingNet& net) {
     net.s.lnkvdet.actsig(kSig) = 10000;
     net.link(1, kSig, 1, kLane1);
     net.link(2, kSig, 2, kLane2);
     net.link(3, kSig, 3, kLane3);
     net.index();
+}
+
+TEST(ActuatedControl, DuringAnIntergreenTheNextPhaseIsCurrentAndWaitsOneExtension) {
+    // Phase 1 green 0-20, intergreen to 25; phase 2 green 25-40, to 45;
+    // phase 3 green 45-55, to 60. Calls on phase 3 only.
+    TimingNet net;
+    net.plan(kSig, 60, 0, {{20, 5}, {15, 5}, {10, 5}});
+    three_approaches(net);
     net.s.lnkvdet.lnkdet(kLane3, 1) = 4;
     for (int t = 6; t <= 19; ++t)
         EXPECT_EQ(actuated_second(net.s, kSig, t), ActDecision::no_calls_on_plan) << t;
@@ -218,6 +224,73 @@ TEST(ActuatedControl, AnApproachListReplacesTheSignalsOwnLinks) {
     // A listed link beyond the network is ignored, not read.
     net.s.signal.act(kSig, 1) = 4000.0f;
     EXPECT_EQ(actuated_second(net.s, kSig, 23), ActDecision::no_calls_on_plan);
+}
+
+// Whatever actuation decides, the green it ends has lasted its minimum, the
+// next green keeps its own minimum, and the clearance between them is the
+// coded intergreen, also where that is not a whole number of seconds.
+TEST(ActuatedControl, GreensKeepTheirMinimaAndClearWithTheCodedIntergreen) {
+    struct Case {
+        const char*               what;
+        support::PhaseTimes       first_phase; // then phase 2 to 60 s, 5 s clearing
+        std::function<void(Sim&)> set_up;      // windows and settings
+        int                       lane;        // the lane with calls
+        int                       first, last; // seconds run
+        int                       phase;       // the phase whose green ends
+        float                     green_end, clearance_end;
+    };
+    const Case cases[] = {
+        {"a cut 1 s after a late green began waits for its 5-s minimum",
+         {},
+         [](Sim& s) {
+             // Phase 2 began 3 s late (at 38); phase 3 extends by 12 s.
+             s.signal.phend(kSig, 1, 2) = 33.0f;
+             s.signal.phend(kSig, 1, 3) = s.signal.phend(kSig, 2, 1) = 38.0f;
+             s.signal.grnext(kSig, 3) = 12.0f;
+         },
+         kLane2,
+         39,
+         39,
+         2,
+         43.0f,
+         48.0f},
+        {"an extension leaves the next phase its 20-s minimum",
+         {25, 5},
+         [](Sim& s) { s.signal.mingrn(kSig, 2, 1) = 20.0f; },
+         kLane1,
+         2,
+         29,
+         1,
+         30.0f,
+         35.0f},
+        {"a 4.5-s intergreen is not cut to 4 s",
+         {25, 4.5f},
+         [](Sim&) {},
+         kLane2,
+         10,
+         10,
+         1,
+         10.0f,
+         14.5f},
+    };
+    for (const Case& c : cases) {
+        TimingNet net;
+        // No first phase: phases of 20, 15 and 10 s green, each with 5 s.
+        if (c.first_phase.green > 0.0f)
+            net.plan(kSig, 60, 0, {c.first_phase, {30.0f - c.first_phase.inter, 5}});
+        else
+            net.plan(kSig, 60, 0, {{20, 5}, {15, 5}, {10, 5}});
+        three_approaches(net);
+        c.set_up(net.s);
+        for (int t = c.first; t <= c.last; ++t) {
+            net.s.lnkvdet.lnkdet(c.lane, 1) = 1;
+            sigact(net.s, t);
+        }
+        const auto& end = net.s.signal.phend;
+        EXPECT_FLOAT_EQ(end(kSig, c.phase, 2), c.green_end) << c.what;
+        EXPECT_FLOAT_EQ(end(kSig, c.phase, 3), c.clearance_end) << c.what;
+        EXPECT_FLOAT_EQ(end(kSig, c.phase + 1, 1), c.clearance_end) << c.what;
+    }
 }
 
 } // namespace

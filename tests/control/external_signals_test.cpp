@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,39 @@ TEST(ExternalControl, StatesFollowTheFilesOfEachSecond) {
     EXPECT_THAT(log, ::testing::ContainsRegex("interact.t0000004.sig[^\n]*\n[^\n]*LINE +1\n"));
     EXPECT_THAT(log, ::testing::ContainsRegex("interact.t0000005.sig[^\n]*\n[^\n]*LINE +2\n"));
     EXPECT_THAT(run.sleeps, IsEmpty()) << "no trigger is waited for with signals.dat 0";
+}
+
+// The outside controller owns the states, but a phase it turns green sooner
+// after another phase's green than the plan's intergreen (4 s) is named in
+// the run log, once a run.
+TEST(ExternalControl, AGreenBeforeThePlansIntergreenIsNamedOnce) {
+    for (const int clear : {4, 2}) {
+        ExternalRun run;
+        for (int p = 1; p <= 2; ++p) run.s.signal.intgrn(1, p) = 4.0f;
+        // Signal 1: phase 1 green 0-1, its amber for `clear` s, phase 2 green
+        // 2 s, its amber for `clear` s, phase 1 green again.
+        int        sec = 0;
+        const auto state = [&](int phase, int st) {
+            char name[32];
+            std::snprintf(name, sizeof name, "interact/t%07d.sig", sec);
+            run.put(name, std::to_string(sec) + " 0 " + std::to_string(phase) + " " +
+                              std::to_string(st) + "\n0 0 1 1\n");
+            ++sec;
+        };
+        for (const auto& [phase, st, secs] :
+             {std::array<int, 3>{1, 1, 2}, {1, 2, clear}, {2, 1, 2}, {2, 2, clear}, {1, 1, 2}})
+            for (int k = 0; k < secs; ++k) state(phase, st);
+        for (int t10 = 1; t10 <= 10 * sec; t10 += 10) run.tick(t10);
+        const std::string log = run.log();
+        if (clear == 4) {
+            EXPECT_THAT(log, Not(HasSubstr("intergreen"))) << "a full clearance";
+        } else {
+            EXPECT_THAT(log, HasSubstr("signal 1 turns phase 2 green at second 4, 2.0 s after "
+                                       "the green of phase 1 ended; its plan's intergreen is "
+                                       "4.0 s (later ones are not listed)"));
+            EXPECT_EQ(log.find("intergreen"), log.rfind("intergreen")) << "named once";
+        }
+    }
 }
 
 TEST(ExternalControl, TriggerIsWaitedForReadAndRemoved) {

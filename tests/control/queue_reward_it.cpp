@@ -194,7 +194,9 @@ TEST(QueueRewardRun, TheArterialSignalServesItsQueuesWithEveryClearanceAndMinimu
     EXPECT_GT(queued, 5);
 
     // The timing report lists the greens run in the last complete cycle: with
-    // their intergreens they fit in the cycle.
+    // the intergreens between them they fit in the cycle. The cycle may end
+    // inside a green, so the intergreen that follows one of the greens can
+    // fall into the next cycle.
     const auto lines = support::lines_of(s.units.file_text("output/arterial.u14"));
     int        listed = 0;
     for (const auto& line : lines) {
@@ -203,10 +205,14 @@ TEST(QueueRewardRun, TheArterialSignalServesItsQueuesWithEveryClearanceAndMinimu
         float              cycle = 0;
         if (!(in >> n >> cycle >> lo >> hi >> offset >> phases) || n != kSig || phases != kPhases)
             continue;
-        float used = 0, green = 0, inter = 0;
+        float used = 0, green = 0, inter = 0, longest = 0;
         // A phase that ran no green in the cycle ran no intergreen either.
-        while (in >> green >> inter) used += green > 0.0f ? green + inter : 0.0f;
-        EXPECT_LE(used, cycle + 0.5f) << line;
+        while (in >> green >> inter) {
+            if (!(green > 0.0f)) continue;
+            used += green + inter;
+            longest = std::max(longest, inter);
+        }
+        EXPECT_LE(used - longest, cycle + 0.5f) << line;
         ++listed;
     }
     EXPECT_GT(listed, 0);

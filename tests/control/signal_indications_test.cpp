@@ -7,6 +7,8 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace velm {
 namespace {
@@ -193,6 +195,73 @@ TEST(SignalIndications, ExternalRedAndSignalNumbersBeyondTheTable) {
     r.slot(2, 1, 1, 111, 11111);
     setsignal2(r.s);
     EXPECT_EQ(r.shown(2), (Ind{0, 0, 0}));
+}
+
+// A change of what signal 1 shows, and the indication of link 2 from then.
+struct Shown {
+    int  t10;
+    St   st;
+    int  link2;
+    bool operator==(const Shown&) const = default;
+};
+void PrintTo(const Shown& w, std::ostream* os) {
+    *os << "{" << w.t10 << ": phase " << w.st[0] << " state " << w.st[1] << ", link 2 shows "
+        << w.link2 << "}";
+}
+
+// A controller that rewrites its windows while the signal runs (actuation,
+// the timing optimisations, the phase choices) may cut a green that has just
+// begun or lay the next green out with no clearance: what the signal shows
+// keeps each green's minimum (10 s) and then the clearance of its intergreen
+// (5 s) before the next green.
+TEST(SignalIndications, RewrittenWindowsKeepTheMinimumGreenAndTheIntergreen) {
+    struct Case {
+        const char*        name;
+        int                at;  // tick of the rewrite (0: none)
+        float              cut; // new end of phase 2's green and window
+        std::vector<Shown> expected;
+    };
+    const Case cases[] = {
+        {"the plan as written", 0, 0.0f, {{250, {1, 2}, 0}, {300, {2, 1}, 1}, {550, {2, 2}, 5}}},
+        {"green cut 3 s after it began",
+         330,
+         33.0f,
+         {{250, {1, 2}, 0},
+          {300, {2, 1}, 1},
+          {400, {2, 2}, 5},
+          {450, {1, 1}, 0},
+          {580, {1, 2}, 0}}},
+        {"next green laid out with no clearance",
+         420,
+         42.0f,
+         {{250, {1, 2}, 0},
+          {300, {2, 1}, 1},
+          {420, {2, 2}, 5},
+          {470, {1, 1}, 0},
+          {580, {1, 2}, 0}}},
+    };
+    for (const Case& c : cases) {
+        SignalRun r;
+        r.plan(1, 60.0f, 0.0f, {{0, 25, 30}, {30, 55, 60}});
+        for (int p = 1; p <= 2; ++p) {
+            r.s.signal.mingrn(1, p, 1) = 10.0f;
+            r.s.signal.intgrn(1, p) = 5.0f;
+        }
+        r.link(1, 1);
+        r.slot(1, 1, 1, 111, 11111);
+        r.link(2, 1);
+        r.slot(2, 1, 2, 111, 11111);
+        std::vector<Shown> seen;
+        for (int t10 = 250; t10 < 600; ++t10) {
+            if (t10 == c.at) // phase 2 ends at once, phase 1 green follows
+                r.plan(1, 60.0f, 0.0f, {{c.cut, 58, 60}, {30, c.cut, c.cut}});
+            r.tick(t10);
+            const Shown now{t10, r.state(1), r.shown(2)[0]};
+            if (seen.empty() || seen.back().st != now.st || seen.back().link2 != now.link2)
+                seen.push_back(now);
+        }
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
 }
 
 } // namespace

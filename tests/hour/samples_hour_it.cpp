@@ -84,42 +84,14 @@ struct Pending {
     Check       check;
     const char* fault;
 };
-constexpr const char* kNoAmber =
-    "a movement the next phase does not carry keeps its green through the intergreen (no amber), "
-    "and a vehicle that cannot stop at a comfortable rate runs the red";
 constexpr const char* kShortLags =
-    "a few permitted left turners cross 0.1-0.3 s inside the critical lag of an opposing vehicle "
-    "(3 in 643 turns over the arterial's hour, 14 in 8833 over the grid's)";
-constexpr const char* kMeterRed =
-    "vehicles reach a ramp meter that has just turned red too fast to stop, and pass it";
+    "a few permitted left turners cross 0.1-0.7 s inside the critical lag of an opposing vehicle "
+    "(1 in 633 turns over arterial-eco's hour, 2 in 646 over arterial-signals', 2 in 8815 over "
+    "the grid's)";
 constexpr Pending kPending[] = {
-    {"arterial", Check::min_green,
-     "actuated signals end greens (mostly the protected-left phase) before their minimum"},
-    {"arterial", Check::intergreen, "actuated signals start the next green before the intergreen"},
-    {"arterial", Check::red, kNoAmber},
-    {"arterial", Check::lag, kShortLags},
-    {"grid", Check::red,
-     "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
-     "into it"},
     {"grid", Check::lag, kShortLags},
-    {"corridor", Check::red, kMeterRed},
-    {"tiny", Check::intergreen,
-     "the sample's external controller clears in 2 s against the plan's 4-s intergreen"},
-    {"fourleg", Check::red, kNoAmber},
-    {"corridor-meters", Check::red, kMeterRed},
-    {"arterial-fixed", Check::red, kNoAmber},
-    {"arterial-fixed", Check::lag, kShortLags},
-    {"arterial-signals", Check::min_green,
-     "actuated signals end greens (mostly the protected-left phase) before their minimum"},
-    {"arterial-signals", Check::intergreen,
-     "actuated signals start the next green before the intergreen"},
-    {"arterial-signals", Check::red, kNoAmber},
     {"arterial-signals", Check::lag, kShortLags},
-    {"arterial-eco", Check::red, kNoAmber},
-    {"grid-static", Check::red,
-     "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
-     "into it"},
-    {"grid-static", Check::lag, kShortLags},
+    {"arterial-eco", Check::lag, kShortLags},
 };
 
 const Pending* pending(const std::string& sample, Check c) {

@@ -148,6 +148,15 @@ TEST(SpeedUpdate, StopLineBrakingWorkedCases) {
     near.update();
     EXPECT_GT(near.s.vehplot.spd(near.vid, 1), 49.9f);
 
+    // 50 m before the line standing 0.6 jam spacings short of it needs
+    // -7.58 km/h/s, beyond -7.2, but the line itself is reached at -6.94:
+    // the step brakes at -7.2 km/h/s (-0.72 in the tick) and stops it there.
+    OneVehicle hard(50.0f, 950.0f, 50.0f);
+    hard.s.link5.minhd(1, 1) = 7.0f;
+    hard.s.oddat.vsigstp(hard.vid, 1) = 100;
+    hard.update();
+    EXPECT_NEAR(hard.s.vehplot.spd(hard.vid, 1), 50.0f - 0.72f, 0.003f);
+
     // Below the stop code's threshold speed there is no braking either.
     OneVehicle slow(50.0f, 900.0f, 5.0f);
     slow.s.oddat.vsigstp(slow.vid, 1) = 2000000;
@@ -157,16 +166,27 @@ TEST(SpeedUpdate, StopLineBrakingWorkedCases) {
 }
 
 TEST(SpeedUpdate, RedNextLinkBrakesTowardItsEnd) {
-    // Link 2 follows link 1; with link 2 on red the vehicle brakes for the end
-    // of link 2, 71 m ahead (a rate of about -5.2 km/h per s), with it
-    // unsignalised it does not.
-    for (const bool red : {true, false}) {
-        OneVehicle r(50.0f, 930.0f, 50.0f, 1, true, red);
+    // Link 2 follows link 1; with link 2 on red, or its ramp meter on red,
+    // the vehicle brakes for the end of link 2, 71 m ahead (a rate of about
+    // -5.2 km/h per s); with it unsignalised and unmetered it does not.
+    struct Case {
+        const char* what;
+        bool        signalised;
+        int         meter;
+        bool        brakes;
+    };
+    const Case cases[] = {{"red signal", true, kMeterOff, true},
+                          {"red ramp meter", false, kMeterRed, true},
+                          {"green ramp meter", false, kMeterGreen, false},
+                          {"neither", false, kMeterOff, false}};
+    for (const Case& c : cases) {
+        OneVehicle r(50.0f, 930.0f, 50.0f, 1, true, c.signalised);
+        r.s.rmpmeter.rmpset(2) = c.meter;
         r.update();
-        if (red) {
-            EXPECT_LT(r.s.vehplot.spd(r.vid, 1), 49.6f);
+        if (c.brakes) {
+            EXPECT_LT(r.s.vehplot.spd(r.vid, 1), 49.6f) << c.what;
         } else {
-            EXPECT_GT(r.s.vehplot.spd(r.vid, 1), 49.9f);
+            EXPECT_GT(r.s.vehplot.spd(r.vid, 1), 49.9f) << c.what;
         }
     }
 }

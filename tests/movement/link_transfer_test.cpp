@@ -5,6 +5,8 @@
 #include "corridor_fixture.h"
 #include "entry_fixture.h"
 
+#include "core/movement/stop_line.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,33 @@ TEST(Moveveh, ATripFromItsOriginFindsNoRoomBehindAVehicleThatJustPassedIn) {
     enternet(r.s, 50, 500);
     EXPECT_EQ(r.trips(3), (std::vector<int>{1}));
     EXPECT_EQ(r.s.vehicle.strtrp(7, 2), -1.0f) << "waits at its origin";
+}
+
+// The exit time says a head has reached the line; what its signal or ramp
+// meter said in its last stop-line decision says whether it may cross.
+TEST(Moveveh, AHeadItsSignalOrMeterStopsStaysAtTheLine) {
+    struct Case {
+        const char* name;
+        int         code; // its last decision's signal and meter reasons
+        bool        left;
+    };
+    const Case cases[] = {{"let go", 0, true},
+                          {"red", kStopRedNoTurn, false},
+                          {"a clearance it can stop for", kStopAmber, false},
+                          {"the meter's red", kStopRampRed, false}};
+    for (const auto& c : cases) {
+        Merge     r;
+        const int vid = r.due(1, 1, 50.0f);
+        r.s.vehplot.spd(vid, 1) = 30.0f;
+        r.s.oddat.vsigstp(vid, 3) = c.code;
+        r.serve({1});
+        r.tick(500);
+        EXPECT_EQ(r.s.oddat.curlnk(vid), c.left ? 3 : 1) << c.name;
+        if (!c.left) {
+            EXPECT_EQ(r.s.vehplot.spd(vid, 1), 0.0f) << c.name;
+            EXPECT_EQ(r.s.vehplot.held(vid), 1) << c.name;
+        }
+    }
 }
 
 TEST(Moveveh, AFullNextLinkRefusesEveryHead) {

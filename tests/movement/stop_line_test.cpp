@@ -57,6 +57,16 @@ struct StopRun : MoveRun {
         s.link3.signal(l, 3) = lanes;
     }
 
+    // Runs the signal from t = 36 s to 38 s: phase 1's green ends at 37 s,
+    // and 2 s of its clearance are left.
+    void signals_to_amber() {
+        for (const int t10 : {360, 370, 380}) {
+            s.control.t10 = t10;
+            setsignal1(s);
+            setsignal2(s);
+        }
+    }
+
     // Trip car in lane 1 of link l at pos m and kmh, bound for link next.
     int veh(int car, int l, float pos, float kmh, int next) {
         const int vid = place(car, l, 1, pos);
@@ -80,7 +90,6 @@ struct StopRun : MoveRun {
         p.spdcap = s.link1.spdvol(1, 4);
         p.frespd = s.link1.spdvol(1, 7);
         p.sig = std::abs(s.link3.tsignal(1));
-        p.ph = p.sig >= 1 && p.sig <= kMaxSignals ? s.signal.sigstat(p.sig, 1) : 0;
         p.car = car;
         p.vid = vid(car);
         p.vt = s.oddat.vtyp(car);
@@ -173,32 +182,139 @@ TEST(StopLine, TheStopCodeIsTheSumOfItsReasons) {
 }
 
 TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
-    // At t = 38 s the cycle position is 28 s (offset 10): 2 s of amber left.
+    // The amber begins at t = 37 s (cycle position 27 s, offset 10); at
+    // t = 38 s 2 s of it are left. A vehicle goes when it reaches the line
+    // with a second of the amber in hand, or when it can no longer stop.
     struct Case {
         const char* name;
         float       kmh, remdis;
         int         next;
+        int         waiting_since; // s, a lane head standing at the line
         int         code, thr;
     };
     const Case cases[] = {
-        {"30 m at 36 km/h: 3 s away", 36.0f, 30.0f, 2, kStopAmber, kStopThresholdAmber},
-        {"30 m at 72 km/h: 1.5 s away", 72.0f, 30.0f, 2, 0, 0},
-        {"15 m at 36 km/h: 1.5 s away", 36.0f, 15.0f, 2, 0, 0},
-        {"standing 3 m back counts 1 km/h", 0.0f, 3.0f, 2, kStopAmber, kStopThresholdAmber},
-        {"a right turner stops too", 36.0f, 30.0f, 4, kStopAmber, kStopThresholdAmber},
-        {"a left turner clears on amber", 36.0f, 30.0f, 3, 0, 0},
+        {"30 m at 36 km/h: 3 s away", 36.0f, 30.0f, 2, kNotWaiting, kStopAmber,
+         kStopThresholdAmber},
+        {"30 m at 72 km/h: 1.5 s away, too fast to stop", 72.0f, 30.0f, 2, kNotWaiting, 0, 0},
+        {"15 m at 36 km/h: 1.5 s away, too close to stop", 36.0f, 15.0f, 2, kNotWaiting, 0, 0},
+        {"5 m at 36 km/h: 0.5 s away", 36.0f, 5.0f, 2, kNotWaiting, 0, 0},
+        {"standing 3 m back counts 1 km/h", 0.0f, 3.0f, 2, kNotWaiting, kStopAmber,
+         kStopThresholdAmber},
+        {"a right turner stops too", 36.0f, 30.0f, 4, kNotWaiting, kStopAmber, kStopThresholdAmber},
+        {"a left turner on its way stops too", 36.0f, 30.0f, 3, kNotWaiting, kStopAmber,
+         kStopThresholdAmber},
+        {"a left turner waiting for a gap since before the amber takes it", 0.0f, 3.0f, 3, 30, 0,
+         0},
+        {"a left turner that came to the line during the amber waits", 0.0f, 3.0f, 3, 38,
+         kStopAmber, kStopThresholdAmber},
     };
     for (const auto& c : cases) {
         StopRun r;
         r.s.link3.tsignal(1) = 1;
-        r.s.control.t10 = 380;
-        setsignal1(r.s);
-        setsignal2(r.s);
+        r.signals_to_amber();
         ASSERT_EQ(r.s.link3.signal(1, 1), 5) << "approach 1 shows its last amber";
-        r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, c.next);
+        const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, c.next);
+        r.s.vehicle.wait(vid, 1) = c.waiting_since;
         const auto [code, thr] = r.decide(1, 380);
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(thr, c.thr) << c.name;
+        // The link transfer reads what the signal said.
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.code) << c.name;
+    }
+}
+
+// Where approach 1 keeps a slot into the next phase, its indication stays on
+// through the clearance, but a movement or class that slot does not carry
+// ends with it: those stop as for an amber, the others go on.
+TEST(StopLine, AClearanceEndsTheMovementsTheNextPhaseDoesNotCarry) {
+    struct Case {
+        const char* name;
+        int         next, vt;
+        int         code;
+    };
+    const Case cases[] = {
+        {"straight on, carried", 2, 1, 0},
+        {"a left turn, not carried", 3, 1, kStopAmber},
+        {"a right turn, not carried", 4, 1, kStopAmber},
+        {"class 2 straight on, not carried", 2, 2, kStopAmber},
+    };
+    for (const auto& c : cases) {
+        StopRun r;
+        r.s.link3.tsignal(1) = 1;
+        r.s.link3.phase(1, 2, 1) = 2; // phase 2: straight on, class 1
+        r.s.link3.phase(1, 2, 2) = 10;
+        r.s.link3.phase(1, 2, 3) = 10000;
+        r.signals_to_amber();
+        ASSERT_EQ(r.s.link3.signal(1, 1), 1) << "phase 1's slot shows on";
+        r.veh(1, 1, StopRun::kLenM - 30.0f, 36.0f, c.next);
+        r.s.oddat.vtyp(1) = c.vt;
+        EXPECT_EQ(r.decide(1, 380).first, c.code) << c.name;
+    }
+}
+
+// Meter 1 on approach 1 cycles every 4 s from t = 0 with 1.5 s of green.
+void cycling_meter(StopRun& r) {
+    auto& rm = r.s.rmpmeter;
+    rm.nrmpmtr = 1;
+    rm.size_meters(1);
+    rm.rmploc(1, 1) = 1;
+    rm.rmprat(1, kRateInForce) = 900.0f; // below its maximum: it cycles
+    rm.rmprat(1, kRateMax) = 1200.0f;
+    rm.rmpcyc(1) = 4.0f;
+    rm.rmpgrn(1) = 1.5f;
+}
+
+// A ramp meter shows no amber: its green releases the lane head that stood
+// at it when the green began, and holds a vehicle that would reach it after
+// the green and can still stop.
+TEST(StopLine, ARampMeterGreenReleasesOnlyWhatReachesItInTime) {
+    struct Case {
+        const char* name;
+        float       kmh, remdis;
+        int         waiting_since; // s
+        int         code;
+    };
+    const Case cases[] = {
+        {"standing at the meter since before the green", 0.0f, 2.0f, 0, 0},
+        {"came to the meter after the green began", 0.0f, 2.0f, 1, kStopRampRed},
+        {"40 m back at 36 km/h, can stop", 36.0f, 40.0f, kNotWaiting, kStopRampRed},
+        {"15 m back at 36 km/h, too close to stop", 36.0f, 15.0f, kNotWaiting, 0},
+    };
+    for (const auto& c : cases) {
+        StopRun r;
+        cycling_meter(r);
+        setrmpmet(r.s, 10); // 0.5 s of green left
+        ASSERT_EQ(r.s.rmpmeter.rmpset(1), kMeterGreen);
+        const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, 2);
+        r.s.vehicle.wait(vid, 1) = c.waiting_since;
+        EXPECT_EQ(r.decide(1, 10).first, c.code) << c.name;
+    }
+}
+
+// The meter turns red at t = 1.6 s only once the lane head its green let go
+// can stop before it; a head it held back does not keep it green.
+TEST(StopLine, ARampMeterKeepsItsGreenWhileTheHeadItReleasedCannotStop) {
+    struct Case {
+        const char* name;
+        float       remdis;
+        int         held; // the head's last stop-line decision: the meter's red
+        int         shown;
+    };
+    const Case cases[] = {
+        {"released, 5 m before the meter at 30 km/h", 5.0f, 0, kMeterGreen},
+        {"released, 60 m before it", 60.0f, 0, kMeterRed},
+        {"held back, 5 m before it", 5.0f, kStopRampRed, kMeterRed},
+    };
+    for (const auto& c : cases) {
+        StopRun r;
+        cycling_meter(r);
+        const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, 30.0f, 2);
+        r.s.link2.fvehlan(r.lane_no(1, 1)) = 1;
+        r.s.oddat.vsigstp(vid, 3) = c.held;
+        setrmpmet(r.s, 15);
+        ASSERT_EQ(r.s.rmpmeter.rmpset(1), kMeterGreen);
+        setrmpmet(r.s, 16);
+        EXPECT_EQ(r.s.rmpmeter.rmpset(1), c.shown) << c.name;
     }
 }
 
@@ -326,6 +442,31 @@ TEST(StopLine, AfterTheFullStopOnlyARefusedGapHoldsAStopSign) {
     EXPECT_EQ(f.decide(1, 101, 1).first, kStopSignNotStopped);
     f.s.vehicle.dept(1) = 30.0f;
     EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped);
+}
+
+// A refused gap keeps a head at its line (the link transfer holds it there
+// whatever its exit time says) only while the head can still stop short of
+// it: one that cannot was committed when it was let go.
+TEST(StopLine, ARefusedHeadIsKeptAtTheLineWhileItCanStillStop) {
+    struct Case {
+        const char* name;
+        float       to_line, speed; // m, km/h
+        int         kept;           // the transfer's hold
+    } const cases[] = {
+        {"standing 1 m before the line", 1.0f, 0.0f, kStopGapRefused},
+        {"at 20 km/h 10 m before it", 10.0f, 20.0f, kStopGapRefused},
+        {"at 50 km/h 1 m before it", 1.0f, 50.0f, 0},
+    };
+    for (const Case& c : cases) {
+        StopRun r;
+        r.s.opsgap.stopsign(1) = kStopSign;
+        const int vid = r.veh(1, 1, StopRun::kLenM - c.to_line, c.speed, 2);
+        r.s.vehicle.dept(1) = 0.0f;
+        r.s.vehicle.wait(vid, 1) = 0; // its full stop made long ago
+        r.opposing_head(50, 150, 0.5f);
+        EXPECT_EQ(r.decide(1, 150).first, kStopGapRefused) << c.name;
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.kept) << c.name;
+    }
 }
 
 TEST(StopLine, ATurnOnRedStopsFirstThenTakesItsGap) {
