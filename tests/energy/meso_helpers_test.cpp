@@ -31,31 +31,71 @@ TEST(CruisingSpeed, StopsAtTheFirstSpeedWhoseValueIsNotLower) {
             << c.al0;
 }
 
-TEST(CruisingSpeed, FuelPerDistanceExpandsThePowerTerms) {
-    // r = 100 + 2 v + 0.5 v^2 N at v = 10: 170 N.
-    const double want = 3.0 / 10 + 0.2 * 170 / 3600 + 0.01 * 170 * 170 * 10 / 1.296e7;
-    EXPECT_NEAR(funcx(10, 3.0, 0.2, 0.01, 0.5, 100, 2), want, 1e-12);
+TEST(CruisingSpeed, FuelPerDistanceIsTheFuelRateOverTheSpeed) {
+    // Worked by hand in SI units: the resistance F (N) at v km/h needs the
+    // power P = F v / 3.6 W; the fuel rate al0 + al1 P + al2 P^2 (P in kW)
+    // over the speed is the fuel per distance.
+    struct Case {
+        double v, b_bar, b3, b2, al0, al1, al2, want;
+    } cases[] = {
+        // 360 N at 10 m/s: 3.6 kW; (1 + 2 x 3.6 + 3 x 12.96)/36 = 47.08/36.
+        {36, 360, 0, 0, 1, 2, 3, 47.08 / 36},
+        // 100 + 5 x 72 + 0.5 x 72^2 = 3052 N at 20 m/s: 61.04 kW;
+        // 0.5 + 0.1 x 61.04 + 0.001 x 3725.8816 = 10.3298816 over 72 km/h.
+        {72, 100, 5, 0.5, 0.5, 0.1, 0.001, 10.3298816 / 72},
+        // Idling alone: 7.2 over 36 km/h.
+        {36, 500, 2, 0.3, 7.2, 0, 0, 0.2},
+        // Power alone, linear in it: 1000 N at 25 m/s is 25 kW; 0.2 x 25 / 90.
+        {90, 1000, 0, 0, 0, 0.2, 0, 5.0 / 90},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(funcx(c.v, c.al0, c.al1, c.al2, c.b2, c.b_bar, c.b3), c.want,
+                    1e-12 + 1e-9 * c.want)
+            << c.v << " km/h, " << c.b_bar << " N";
 }
 
-TEST(MesoLink, MeanSpeedSatisfiesTheSpacingRelation) {
+// The mesoscopic relation of a link with vf 100, vc 80 km/h, qc 2000 veh/h
+// and kj 120 veh/km is the link set-up's, worked by hand: spacing
+// 1/128 + 5/96/(100 - u) + 71 u/192000 km at u km/h.
+TEST(MesoLink, MeanSpeedAtKnownDensitiesOfTheWorkedLink) {
+    const auto k = compute_meso_const_single(100, 80, 2000, 120);
+    ASSERT_TRUE(k);
+    const struct {
+        double spacing_m, speed;
+    } known[] = {{1000.0 / 120, 0},  {15.859375, 20}, {23.472222222, 40},
+                 {31.302083333, 60}, {40, 80},        {46.302083333, 90}};
+    for (const auto& p : known)
+        EXPECT_NEAR(compute_avg_spd(100, 1000 / p.spacing_m, *k), p.speed, 1e-6) << p.spacing_m;
+    EXPECT_EQ(compute_avg_spd(100, 0, *k), 100.0);
+    EXPECT_EQ(compute_avg_spd(100, 200, *k), 0.0) << "denser than jam: standing";
+}
+
+TEST(MesoLink, MeanSpeedGivesThePeakFlowAtCapacity) {
     struct Case {
-        double uf, uc, qc, kj, density;
+        double uf, uc, qc, kj;
     } cases[] = {
-        {100, 60, 2000, 120, 30},
-        {80, 50, 1800, 140, 60},
-        {100, 50, 2500, 100, 20}, // c3 = 0: the relation is linear in speed
-        {100, 50, 2500, 100, 5},
+        {100, 60, 2000, 120},
+        {80, 50, 1800, 140},
+        {100, 50, 2500, 100}, // c3 = 0: the relation is linear in speed
     };
     for (const auto& c : cases) {
         const auto k = compute_meso_const_single(c.uf, c.uc, c.qc, c.kj);
         ASSERT_TRUE(k);
-        const double u = compute_avg_spd(c.uf, c.density, *k);
-        ASSERT_TRUE(std::isfinite(u)) << c.qc;
-        EXPECT_GT(u, 0.0);
-        EXPECT_LE(u, c.uf);
-        // spacing 1/k = c1 + c2/(uf - u) + c3 u at the speed found
-        EXPECT_NEAR(1 / c.density, k->c1 + k->c2 / (c.uf - u) + k->c3 * u, 1e-9) << c.qc;
-        EXPECT_EQ(compute_avg_spd(c.uf, 0, *k), c.uf);
+        double peak = 0, peak_density = 0, before = c.uf;
+        for (double d = 0.5; d < c.kj; d += 0.5) {
+            const double u = compute_avg_spd(c.uf, d, *k);
+            ASSERT_LT(u, before) << c.qc << " at " << d;
+            before = u;
+            if (d * u > peak) {
+                peak = d * u;
+                peak_density = d;
+            }
+        }
+        SCOPED_TRACE(c.qc);
+        EXPECT_NEAR(peak, c.qc, 0.001 * c.qc);
+        EXPECT_NEAR(peak_density, c.qc / c.uc, 1.0);
+        EXPECT_NEAR(compute_avg_spd(c.uf, c.qc / c.uc, *k), c.uc, 1e-9);
+        EXPECT_NEAR(compute_avg_spd(c.uf, c.kj, *k), 0, 1e-9);
     }
     const auto lin = compute_meso_const_single(100, 50, 2500, 100);
     ASSERT_TRUE(lin);
