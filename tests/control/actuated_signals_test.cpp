@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::TimingNet;
 
@@ -220,5 +221,6 @@ TEST(ActuatedControl, AnApproachListReplacesTheSignalsOwnLinks) {
     EXPECT_EQ(actuated_second(net.s, kSig, 23), ActDecision::no_calls_on_plan);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

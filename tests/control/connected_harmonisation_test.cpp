@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::error_code;
 using testing_control::keep_console;
@@ -245,5 +246,6 @@ TEST(ConnectedHarmonisation, AMalformedFileLeavesTheStrategyOffWithItsCode) {
     EXPECT_FALSE(r.s.units.exists("SpdHarmHw_output_Code.txt"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

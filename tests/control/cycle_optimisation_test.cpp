@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::lines_of;
 using support::TimingNet;
@@ -314,5 +315,6 @@ TEST(TimingHistory, MinuteSlotsHoldCycleOffsetAndPhaseDurations) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

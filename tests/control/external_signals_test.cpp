@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::MemoryRun;
 using ::testing::ElementsAre;
@@ -346,5 +347,6 @@ TEST(ExternalControl, HookProgramsFoundAtStartRunEveryMinute) {
                                      std::string(18, ' ') + "\n"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kHarmonised = 5; // km 4.5-6.0
 constexpr int kWeaving = 6;    // km 6.0-7.0
@@ -114,5 +115,6 @@ TEST(HarmonisedCorridor, BadRecordsAreReportedAndTheOldTablesSurvive) {
     EXPECT_EQ(r.s.errcount.errt1, 0); // never fatal
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

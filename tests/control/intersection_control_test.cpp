@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::error_code;
 using testing_movement::MoveRun;
@@ -338,5 +339,6 @@ TEST(IntersectionControl, ListStopsAtItsLimitWithOneLogLine) {
     EXPECT_EQ(log.find("639070"), log.rfind("639070")) << "one line per intersection and run";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -22,6 +22,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int   kSig = 3;       // the arterial's queue-reward signal
 constexpr int   kHorizon = 600; // s
@@ -240,5 +241,6 @@ TEST(QueueRewardRun, ABadRecordIsNamedAndTheRecordBeforeItRuns) {
         << "the chosen phase or the intergreen before it";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

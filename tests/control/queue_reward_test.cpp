@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::TimingNet;
 using ::testing::HasSubstr;
@@ -598,5 +599,6 @@ TEST(QueueRewardFile, AHeaderOutsideTheTablesTakesNoRecord) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -24,6 +24,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::count_of;
 
@@ -196,5 +197,6 @@ TEST(RampMeterRun, AMissingOrFaultyMeterFileStopsTheRunBeforeTheLoop) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::has_line;
 
@@ -450,5 +451,6 @@ TEST(RampMeterControl, NoMetersNoLog) {
     EXPECT_EQ(g.log(), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

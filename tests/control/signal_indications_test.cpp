@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct Phase {
     float green, end_green, end_inter;
@@ -195,5 +196,6 @@ TEST(SignalIndications, ExternalRedAndSignalNumbersBeyondTheTable) {
     EXPECT_EQ(r.shown(2), (Ind{0, 0, 0}));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::MemoryRun;
 using ::testing::ContainsRegex;
@@ -179,5 +180,6 @@ TEST(SpeedSchedule, BadFilesAreOneFatalErrorAndKeepTheEventsBefore) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::DemandSim;
@@ -469,5 +470,6 @@ TEST(Departures, SameSeedSameListing) {
     EXPECT_EQ(listing[0], listing[1]);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -6,6 +6,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::DemandSim;
@@ -58,5 +59,6 @@ TEST(SpeedCaps, NoCapIsTheDefaultBeforeAnythingIsRead) {
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(s->mxvehspd.mspvh(k), 1000);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // --- a reader of the documented notation ------------------------------------------
 
@@ -378,5 +379,6 @@ TEST(MenuActions, SwitchesLeavingAndPathPrompts) {
     EXPECT_EQ(p_path(3)[2], "Origin:             ");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -5,6 +5,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(Charcon, Table) {
     using Fn = void (*)(int, std::string&, int);
@@ -58,5 +59,6 @@ TEST(Charcon, Table) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct RunRecord {
     std::string mastfile;
@@ -267,5 +268,6 @@ TEST(ConsoleEntryDeathTest, StopSignalEndsTheBatchWithTheRunItStopped) {
         ::testing::ExitedWithCode(0), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

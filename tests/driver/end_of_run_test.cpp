@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -240,5 +241,6 @@ TEST(EndOfRun, EnRouteListWithoutOutputDirectory) {
                 HasSubstr("  Report of vehicles en-route at end of simulation"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct ErrorsTest : ::testing::Test {
     ErrorsTest() {
@@ -161,5 +162,6 @@ TEST_F(ErrorsTest, RepErrKeepsOnlyTheLatestCheckpoint) {
               "  rep_err:           1           1");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::BoxRecorder;
 using testing::count_of;
@@ -477,5 +478,6 @@ TEST(MasterFile, EchoOnTheRunLogAndTheSummaryOutput) {
     EXPECT_EQ(r->s->set2.nvehtyp, 5);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

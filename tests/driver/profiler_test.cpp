@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
 using velm::testing::lines_of;
@@ -78,5 +79,6 @@ TEST(Profiler, ReportOfARunWithoutChargedTimeHasOnlyItsHeading) {
     EXPECT_THAT(lines_of(run.log()), ElementsAre("   ", "  C. Activity distribution : ", ""));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(Random, GeneratorSteps) {
     struct Case {
@@ -138,7 +139,7 @@ TEST(Random, Poisson) {
         {0.99999f, 9.99f, 26, 0.99999f}, // the search ends even near 1
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "rnd " << c.rnd << " mean " << c.mean);
+        SCOPED_TRACE(::testing::Message() << "rnd " << c.rnd << " mean " << c.mean);
         float r = c.rnd;
         int   obs = -7;
         poisson(r, c.mean, obs);
@@ -232,5 +233,6 @@ TEST(Random, RandunifStreamUse) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

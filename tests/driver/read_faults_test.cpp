@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct ReadFaults : ::testing::Test {
     std::string          console;
@@ -47,5 +48,6 @@ TEST_F(ReadFaults, EveryRunRoutesItsReadFaults) {
     EXPECT_THROW(s->units.in(kUnitInput), FatalRunError);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

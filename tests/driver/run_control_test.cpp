@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
 using velm::testing::LoopRun;
@@ -305,5 +306,6 @@ TEST(Pacing, DeadlineFollowsTheProcessorClock) {
     EXPECT_EQ(s.subtim.tottim(100), 24);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

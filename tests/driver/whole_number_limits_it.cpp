@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -104,5 +105,6 @@ TEST(WholeNumberLimitsAcceleration, LowestIntCountIsAReadError) {
     EXPECT_GT(s->errcount.errt1, 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

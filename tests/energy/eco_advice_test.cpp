@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kLink = 3, kMid = 4, kNext = 5, kS1 = 2, kS2 = 6, kPhase = 2;
 constexpr int kCar = 9, kVid = 5;
@@ -257,5 +258,6 @@ TEST_F(EcmsAdvice, AnotherControlBetweenTheSignalsFallsBackToOneSignal) {
     EXPECT_LE(two, kNoEcoAdvice);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

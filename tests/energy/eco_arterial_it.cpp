@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kAdvisedClass = 2;
 constexpr int kSeconds = 240;
@@ -112,5 +113,6 @@ TEST(EcoArterial, AClassWhoseTypeCannotBePricedGetsNoAdvice) {
     EXPECT_EQ(log.find(" Vehicle class 1 gets no eco advice"), std::string::npos);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

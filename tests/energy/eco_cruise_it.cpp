@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 
@@ -102,5 +103,6 @@ TEST(EcoCruiseCorridor, BadRecordsAreReportedAndTheRunGoesOn) {
     EXPECT_NE(log.find("Deferred departures"), std::string::npos);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -20,6 +20,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kLink = 3, kNext = 4, kCar = 9, kVid = 5, kType = 1;
 
@@ -475,5 +476,6 @@ TEST_F(Search, PastTheLinkEndTheNextLinksGradeHolds) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kLink = 3, kNext = 4, kSig = 2, kPhase = 2, kCar = 9, kVid = 5, kType = 1;
 
@@ -315,5 +316,6 @@ TEST(EcoThrottle, ReachesTheTargetThenCruisesTheDistance) {
     EXPECT_NEAR(x, 2000.0, 15.0 + tr.at(reach));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

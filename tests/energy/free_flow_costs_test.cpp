@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 std::string fleet_file() {
     std::ifstream      in(std::string(VELM_SOURCE_DIR) + "/tests/data/energy/veh_parameters.dat");
@@ -196,5 +197,6 @@ TEST(FreeFlowCosts, LinkExitWithTheSameSumsGivesTheSameCosts) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int  kSeconds = 240;
 constexpr char kOla[] = "input/ola.dat";
@@ -155,5 +156,6 @@ TEST(LaneTargetingCorridor, ConnectedClassLeavesThePenalisedCurbLane) {
     EXPECT_NE(on.files.at("output/corridor.u10"), plain.files.at("output/corridor.u10"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // With no mass the cruising cost is al0/v + k v^2, k = al1 b2 / 3600, and
 // b2 = 0.047285 for af = cd = ch = 1. al1 below makes k = 1, so the value at
@@ -159,5 +160,6 @@ TEST(MesoLink, TablesAllocatedOnceAndFilledFromCodedLinks) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

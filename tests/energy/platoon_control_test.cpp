@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int   kLink = 1, kNext = 2;
 constexpr float kFree = 108.0f; // km/h: 30 m/s
@@ -330,5 +331,6 @@ TEST_F(Control, SpeedUpdateNeverRaisesTheCarFollowingSpeed) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::lines_of;
 
@@ -209,5 +210,6 @@ TEST_F(Setup, WorkTablesLiveFromInitToEnd) {
     EXPECT_EQ(member(3), 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

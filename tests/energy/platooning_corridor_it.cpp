@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 
@@ -151,5 +152,6 @@ TEST(CorridorPlatoons, NoPlatooningClassChangesNothingButTheEcho) {
     for (const auto& [name, text] : b) EXPECT_TRUE(a.at(name) == text) << name << " differs";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

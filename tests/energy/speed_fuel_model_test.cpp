@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Ratings 11.8 and 8.9 worked by hand through the rating conversion.
 struct Coef {
@@ -156,5 +157,6 @@ TEST(SpeedFuelModel, ColdStartEmissionsFadeOverTheWarmUpTime) {
     EXPECT_NEAR(temis[1], 1.5, 1e-6);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -55,5 +56,6 @@ TEST(FuzzRegressions, InputPhase) {
     });
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct MemoryUnits : ::testing::Test {
     MemoryUnits() { u.use_memory_files(); }
@@ -185,5 +186,6 @@ TEST(UnitsDeathTest, WriteToAClosedUnitIsReported) {
 }
 #endif
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -16,6 +16,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 // A link calibrated like the link set-up does: vf 100, vc 80 km/h, kj 120
 // veh/km/lane, qc 2000 veh/h/lane. Its relation, worked by hand from the
@@ -409,5 +410,6 @@ TEST(CarFollowingProperties, TwoRunsInOneProcessMoveIdentically) {
     EXPECT_LT(a.trips(1).size(), 40u); // trips did end in between
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

@@ -24,6 +24,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using testing_movement::demand_file;
@@ -215,5 +216,6 @@ TEST(DetectorRun, ExchangeFilesWithoutTheirFolderEndTheRunAtItsFirstSecond) {
               free_line(" Detector Trigger File ") + "\n" + free_line(600) + "\n");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

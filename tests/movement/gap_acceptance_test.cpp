@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -315,5 +316,6 @@ TEST(Opslfac, AnUnsureDriverCountsACurbLaneRightTurnerAsGoingStraight) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -18,6 +18,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kLink = 1;
 
@@ -529,5 +530,6 @@ TEST(LaneTargetChoice, ExpectedLaneSpeedsSteerConnectedVehicles) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

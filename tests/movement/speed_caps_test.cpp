@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::Corridor;
 
@@ -282,5 +283,6 @@ TEST(StrategyCaps, IntersectionAdvisoryOnlyOnItsApproach) {
     EXPECT_FLOAT_EQ(r.caps(50.0f), 0.0f) << "told to stop";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

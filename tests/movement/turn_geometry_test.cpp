@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::MoveRun;
@@ -96,5 +97,6 @@ TEST(TurnGeometry, TurntypeTraceOnRequest) {
     EXPECT_EQ(ls[3], "  turn type                 1");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

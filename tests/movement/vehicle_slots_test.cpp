@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::MoveRun;
@@ -370,5 +371,6 @@ TEST(InitVid, EmptiesTheMapAndMarksEveryMarkerUndrawn) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

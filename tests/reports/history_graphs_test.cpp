@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_graphs::Plot;
 using testing_graphs::PlotSpy;
@@ -507,5 +508,6 @@ TEST(TripGraphs, CountsOfDeparturesAndArrivals) {
     EXPECT_TRUE(g.boxes.boxes.empty());
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -18,6 +18,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_graphs::Plot;
 using testing_graphs::PlotSpy;
@@ -585,5 +586,6 @@ TEST(OnlineListings, TracerWritesOnlyAtOrAboveBothLevels) {
               " Error Tracer Values        2        5       -7        0123456789       42\n");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

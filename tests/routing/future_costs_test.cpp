@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(FutureCosts, InterpolatesBetweenThePeriodsAroundTheArrival) {
     auto s = std::make_unique<Sim>();
@@ -87,5 +88,6 @@ TEST(FutureCosts, WeightsByMinutesAheadFromTheFileOrTheDefaults) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

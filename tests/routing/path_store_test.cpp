@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -373,5 +374,6 @@ TEST_F(PathsFile, NoneWritesNothing) {
     EXPECT_EQ(stored_links(s, 2), ch->links);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

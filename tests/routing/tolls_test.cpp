@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::contains;
 using testing_routing::fixture;
@@ -253,5 +254,6 @@ TEST_F(Tolls, BiasFileSetsFactorsOrFallsBackToDefaults) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::fixture;
 using testing_routing::RouteNet;
@@ -352,5 +353,6 @@ TEST(StoredTrees, SumOdtimListsEachZoneRowOnTheRunLog) {
     EXPECT_TRUE(testing_routing::has_line(log, "-:    3   40   70    0    0"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

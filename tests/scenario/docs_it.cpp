@@ -20,6 +20,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -237,5 +238,6 @@ TEST(DocsInputs, EveryInputFileNameIsDocumented) {
     EXPECT_TRUE(missing.empty()) << "input files not named in docs/inputs/:" << missing;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

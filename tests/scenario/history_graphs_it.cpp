@@ -23,6 +23,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 
@@ -182,5 +183,6 @@ TEST(HistoryGraphsOnARun, NoRunModelReadsTheSpeedBasedPolynomial) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -22,6 +22,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 
@@ -325,5 +326,6 @@ TEST(OnlineGraphsOnARun, EveryMenuCodeAndGraphAtTheLastTickOfTheCorridor) {
     EXPECT_GT(t.station_flows, 0) << "the station's graph should show the flows it counted";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

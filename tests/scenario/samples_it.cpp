@@ -33,6 +33,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -644,5 +645,6 @@ INSTANTIATE_TEST_SUITE_P(Samples, Sample,
                              return name;
                          });
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
