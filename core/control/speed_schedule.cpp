@@ -18,7 +18,6 @@ constexpr const char* kSpeedFile = "spd_ctrl.dat";
 constexpr const char* kFileError = "Error in Input File spd_ctrl.dat.  ";
 constexpr const char* kEntryError = "Error in Input File spd_ctrl.dat. Entry Number ";
 constexpr int         kFreeSpeed = 7; // spdvol(l, 7): the link's free speed, km/h
-constexpr int         kTitleChars = 40;
 constexpr int         kTitleField = 70;
 
 // The reader's codes: 1021 no title line, 1022 a bad value, 1023 the file
@@ -74,7 +73,7 @@ bool read_entries(Sim& s, FreeReader& in) {
         return false;
     }
     wfree(u, kUnitSummary, "  Open Speed control Data File:");
-    u.line(kUnitSummary, "     - " + fmt_a(fmt_a(title, kTitleChars), kTitleField));
+    u.line(kUnitSummary, "     - " + fmt_a(fmt_a(title, kShortTitleChars), kTitleField));
 
     int n = 0;
     if (const ReadResult r = in.record(n); r != ReadResult::ok) {

@@ -20,7 +20,6 @@ namespace velm {
 namespace {
 
 constexpr const char* kEcmsFile = "ecaccms.dat";
-constexpr int         kTitleChars = 40;
 constexpr int         kValuesPerSignal = 6;
 constexpr float       kHistoryNew = 0.8f; // weight of the current queue in the history
 constexpr float       kMaxDecel = 5.9f;   // m/s2
@@ -54,7 +53,7 @@ bool read_ecaccms(Sim& s, FreeReader& in, int& stop_line) {
     stop_line = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - ECACC multiple signals file opened ");
-    wfree(u, kUnitSummary, "     - ECACC multiple signals file : ", fmt_a(title, kTitleChars));
+    wfree(u, kUnitSummary, "     - ECACC multiple signals file : ", fmt_a(title, kShortTitleChars));
     int        count = 0;
     const auto failed = [&](ReadResult r) {
         stop_line = in.stopped_at(r);

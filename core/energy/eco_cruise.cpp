@@ -28,7 +28,6 @@ namespace {
 constexpr const char* kCruiseFile = "input_eccs.dat";
 constexpr const char* kFuelFile = "emission.dat";
 constexpr const char* kAlphaFile = "kzcpfm_config.dat";
-constexpr int         kTitleChars = 40;
 // The dynamics helpers were calibrated with this gravity; the fuel pricing
 // uses the program's kGravity.
 constexpr float kDynGravity = 9.8067f;
@@ -110,7 +109,7 @@ bool read_eccs(Sim& s, FreeReader& in, int& at) {
     at = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - ECCS input file opened ");
-    wfree(u, kUnitSummary, "     - ECCS INPUT FILE : ", fmt_a(title, kTitleChars));
+    wfree(u, kUnitSummary, "     - ECCS INPUT FILE : ", fmt_a(title, kShortTitleChars));
     const auto failed = [&](ReadResult r) {
         at = in.stopped_at(r);
         return r != ReadResult::ok;
@@ -162,7 +161,7 @@ bool read_kzcpfm(Sim& s, FreeReader& in, FuelTable& t, int& line) {
     line = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - Emission file opened ");
-    wfree(u, kUnitSummary, "     - EMISSION FILE : ", fmt_a(title, kTitleChars));
+    wfree(u, kUnitSummary, "     - EMISSION FILE : ", fmt_a(title, kShortTitleChars));
     int              count = 0, fmt = 0;
     const ReadResult head = in.record(count, fmt);
     line = in.line();

@@ -22,7 +22,6 @@ namespace velm {
 namespace {
 
 constexpr const char* kEcoDriveFile = "ecodrive.dat";
-constexpr int         kTitleChars = 40;
 constexpr float       kMaxDeceleration = 5.9f; // m/s2 of a retained profile
 constexpr float       kMaxAcceleration = 2.0f; // m/s2 of the constant-acceleration advice
 constexpr float       kAirDensity = 1.2256f;
@@ -82,7 +81,7 @@ bool read_ecodrive(Sim& s, FreeReader& in, int& at) {
     at = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - Eco-drive file opened ");
-    wfree(u, kUnitSummary, "     - Eco-drive file : ", fmt_a(title, kTitleChars));
+    wfree(u, kUnitSummary, "     - Eco-drive file : ", fmt_a(title, kShortTitleChars));
     int count = 0;
     if (const ReadResult r = in.record(count, e.eco_fmt); r != ReadResult::ok) {
         at = in.stopped_at(r);

@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kPlatoonFile = "platoon.dat";
 constexpr const char* kVehicleParamFile = "veh_parameters.dat";
 constexpr int         kUnitPlatoon = 1234;
-constexpr int         kTitleChars = 360;
 
 // Defaults before "platoon.dat" is read.
 constexpr float kDefaultTHat = 0.6f;    // s
@@ -89,7 +88,7 @@ bool read_platoon(Sim& s, FreeReader& in) {
         file_unreadable(s, in.line(), "the title line is missing");
         return false;
     }
-    wfree(u, kUnitSummary, "     - Platoon File:", title.substr(0, kTitleChars));
+    wfree(u, kUnitSummary, "     - Platoon File:", title.substr(0, kFullNameChars));
     PlatoonHeader h;
     ReadResult rr = in.record(h.t_hat, h.sj, h.lambda, h.epsilon, h.reduction, h.next_link, h.lanes,
                               h.class_code, h.threshold);
