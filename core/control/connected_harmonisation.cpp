@@ -221,7 +221,7 @@ int spdharmhw_link_tick(Sim& s, int l) {
     const float g = (c.a_constant * kc) / (len_n * alfa);
     if (!(g != 0.0f) || !std::isfinite(g)) return p;
     const float e = ub - ul;
-    if (control_tick) c.sum_error_spdharmhw(p) += (c.spdharmhw_interval / 3600.0f) * e;
+    if (control_tick) c.sum_error_spdharmhw(p) += (c.spdharmhw_interval / kSecondsPerHour) * e;
     const float sl = e + c.landa * c.sum_error_spdharmhw(p);
     const float sg = sl > 0.0f ? 1.0f : -1.0f;
     const float f = -(c.a_constant * ka * ul) / (len_n * alfa);

@@ -204,7 +204,7 @@ float ramp_flow(const Sim& s, int l, const ShctlRamp& r, int dt) {
     const auto& h = s.shctl;
     if (h.shctl_fmt != 1) return h.flowrate(r.station, kShctlHistory);
     const float vf = s.link1.spdvol(l, 7);
-    return exppred(history(h.flowrate, r.station), r.dist * 3.6f / vf, dt);
+    return exppred(history(h.flowrate, r.station), r.dist * kKmhPerMps / vf, dt);
 }
 
 float ramp_sum(const Sim& s, int i, int l, int dt) {
@@ -219,8 +219,9 @@ void control_law(Sim& s, int i, int l, int dt) {
     const float vf = s.link1.spdvol(l, 7);
     const float q = h.fr_tar(l) - ramp_sum(s, i, l, dt);
     const int   bn = h.det_bn(l);
-    const float kb = h.shctl_fmt == 1 ? exppred(history(h.vehden, bn), h.dist_bn(l) * 3.6f / vf, dt)
-                                      : h.vehden(bn, kShctlHistory);
+    const float kb = h.shctl_fmt == 1
+                         ? exppred(history(h.vehden, bn), h.dist_bn(l) * kKmhPerMps / vf, dt)
+                         : h.vehden(bn, kShctlHistory);
     const int   cur = h.det_cur(l);
     float       qc = 0.0f;
     for (int m = 1; m <= station_lanes(s, cur); ++m) qc += s.detloc.lndt(cur, 2, 1, m);

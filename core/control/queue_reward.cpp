@@ -40,10 +40,9 @@ constexpr int kErrPhases = 611060;       // phase count (1..6, the plan's at mos
 constexpr int kErrScoring = 611070;      // threat point not above 0 or negative weight
 constexpr int kErrPhaseLinks = 611080;   // more approach links in one phase than the tables hold
 
-constexpr float  kZoneMetres = 66.0f; // queue zone before the stop line, m
-constexpr float  kStoppedKmh = 4.5f;  // below this smoothed speed a vehicle counts as stopped
-constexpr int    kSaturationFlow = 6; // spdvol(l, 6): saturation flow per lane, veh/h
-constexpr double kSecondsPerHour = 3600.0;
+constexpr float kZoneMetres = 66.0f; // queue zone before the stop line, m
+constexpr float kStoppedKmh = 4.5f;  // below this smoothed speed a vehicle counts as stopped
+constexpr int   kSaturationFlow = 6; // spdvol(l, 6): saturation flow per lane, veh/h
 
 // One record as read, before it is stored.
 struct NbRecord {

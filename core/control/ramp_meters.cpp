@@ -24,7 +24,6 @@ constexpr float kMinGreen = 0.1f;      // s: trimming never leaves a meter red f
 constexpr float kGreenStepUp = 0.2f;   // s
 constexpr float kGreenStepDown = 0.1f; // s
 constexpr int   kOverrideHold = 600;   // s
-constexpr int   kTicksPerSecond = 10;
 constexpr int   kLoggedInputs = 8;
 constexpr float kRestMargin = 60.0f; // veh/h below the maximum at which a meter rests
 

@@ -32,7 +32,6 @@ constexpr const char* kShqlVisitFile = "shql_ar.dat";
 constexpr const char* kNoShql = "     - No Q-Learning speed harmonization file input";
 constexpr int         kStateDefinitions = 4;
 constexpr int         kStateByClass = 4;
-constexpr int         kTicksPerMinute = 600;
 
 // Errors of the learned-harmonisation files.
 constexpr int kErrShqlHeader = 636010;     // title or header missing, or a count out of range

@@ -267,7 +267,7 @@ void demtot(Sim& s, int& totveh) {
     const auto& od = s.oddat;
     float       sum = 0.0f;
     for (int n = std::max(od.fodp, 1); n <= std::min(od.lodp, kMaxOdPairs); ++n)
-        if (od.o(n) != -1) sum += (od.demend(n) - od.demstr(n)) * od.numod(n) / 3600.0f;
+        if (od.o(n) != -1) sum += (od.demend(n) - od.demstr(n)) * od.numod(n) / kSecondsPerHour;
     totveh = truncated(sum);
 }
 

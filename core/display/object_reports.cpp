@@ -27,7 +27,6 @@ constexpr int   kVehiclePen = 14;
 constexpr int   kOutline = 5;
 constexpr float kHighlightShare = 0.01f; // of the view width above 1 km
 constexpr int   kNameWidth = 40;
-constexpr float kMsPerHour = 3600000.0f;
 constexpr int   kCapacitySpeed = 4; // spdvol columns
 constexpr int   kJamDensity = 5;
 constexpr int   kMaxZoneNode = 2; // node types up to this are zones

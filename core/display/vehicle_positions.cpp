@@ -16,7 +16,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kTicksPerSecond = 10.0f;
 constexpr int   kWindow = 1;
 constexpr float kVehicleSize = 0.006f; // km along the link
 constexpr int   kFilledVehicle = 8;    // type of the rectangle on ordinary links

@@ -122,7 +122,7 @@ void link_queue_constants(Sim& s, int nl) {
     const float kj = s.link1.spdvol(nl, 5);
     m.jsp(nl) = kj > 0.0f ? 1000.0f / kj : 0.0f;
     const float w = queue_wave_speed(s, nl);
-    m.hdw(nl) = w > 0.0f ? 3.6f * m.jsp(nl) / w : 0.0f;
+    m.hdw(nl) = w > 0.0f ? kKmhPerMps * m.jsp(nl) / w : 0.0f;
 }
 
 void update_history(Sim& s, int nl, int t10, float t) {
@@ -181,7 +181,7 @@ float one_signal(Sim& s, const Update& u) {
     float ttc1 = 0.0f, tph1 = 0.0f;
     sigtim(s, s1, ph1, ctim, ttc1, tph1);
     float       dsig1 = m.msdti(nl) + 1000.0f * u.L - u.dist;
-    const float tff = 3.6f * dsig1 / u.uf;
+    const float tff = kKmhPerMps * dsig1 / u.uf;
     int         ind = 0;
     if (m.msfmt != 1 && m.msdti(nl) > 0.0f) {
         ind = 1;
@@ -193,7 +193,8 @@ float one_signal(Sim& s, const Update& u) {
     const float dsig3 = m.msfmt == 1 ? static_cast<float>(m.lnk_down(nl, 1, 4)) + dsig1
                                      : static_cast<float>(m.lnk_down(nl, 1, 4)) + m.msdti(nl) +
                                            1000.0f * u.L - u.dist;
-    const std::array<float, 9> v3{0.0f, ttc1, dsig1, 0.0f, 0.0f, dsig3, u.v, vf_kmh / 3.6f, u.T};
+    const std::array<float, 9> v3{0.0f, ttc1, dsig1, 0.0f, 0.0f, dsig3, u.v, vf_kmh / kKmhPerMps,
+                                  u.T};
     m.msspd(u.car) = kNoEcoCap;
     optspd1(s, pack2(u, s1, ph1, ind), v3);
     return m.msspd(u.car);
@@ -261,7 +262,7 @@ float two_signals(Sim& s, const Update& u) {
     sigtim(s, s1, w.ph1, ctim1, ttc1, tph1);
     const float to_end = m.msdti(nl) + 1000.0f * u.L - u.dist;
     float       dsig1 = to_end;
-    const float tff = 3.6f * dsig1 / u.uf;
+    const float tff = kKmhPerMps * dsig1 / u.uf;
     const int   ind = m.msdti(nl) == 0.0f ? 0 : 1;
     if (arrival(s, u, s1, w.ph1, ttc1, tph1, tff, dsig1, ind) == 0) return kNoEcoCap;
 
@@ -269,7 +270,7 @@ float two_signals(Sim& s, const Update& u) {
     sigtim(s, w.s2, w.ph2, ctim2, ttc2, tph2);
     const float gap = static_cast<float>(m.lnk_down(nl, w.ksig, 5));
     const float after2 = static_cast<float>(m.lnk_down(nl, w.ksig, 4));
-    const float tff2 = ttc1 + 3.6f * gap / u.uf;
+    const float tff2 = ttc1 + kKmhPerMps * gap / u.uf;
     float       dsig2 = 0.0f, dsig3 = 0.0f;
     int         flag2 = 0;
     if (m.msfmt == 1) {
@@ -283,7 +284,7 @@ float two_signals(Sim& s, const Update& u) {
         dsig2 = m.msdti(nl) + d + 1000.0f * u.L - u.dist;
         dsig3 = after2 + to_end + gap;
     }
-    std::array<float, 9> v3{0.0f, ttc1, dsig1, ttc2, dsig2, dsig3, u.v, w.vf_kmh / 3.6f, u.T};
+    std::array<float, 9> v3{0.0f, ttc1, dsig1, ttc2, dsig2, dsig3, u.v, w.vf_kmh / kKmhPerMps, u.T};
     m.msspd(u.car) = kNoEcoCap;
     if (flag2 > 0) {
         optspd2(s, pack2(u, w.s2, w.ph2, 1), v3);
@@ -298,7 +299,7 @@ float departure(Sim& s, const Update& u) {
     auto& m = s.ecms;
     m.ecms_ctl(u.car) = 0;
     for (int k = 1; k <= 3; ++k) m.msque(u.car, k) = 0.0f;
-    const float vf = u.uf / 3.6f;
+    const float vf = u.uf / kKmhPerMps;
     const float ramp = static_cast<float>(m.lnk_down(u.nl, 1, 4));
     if (!(ramp > u.dist && vf > u.v)) return kNoEcoCap;
     const float d = static_cast<float>(m.lnk_down(u.nl, 1, 5)) + ramp - u.dist;
@@ -415,7 +416,7 @@ void sigtimq(Sim& s, std::array<float, 6>& vtmp1, const std::array<int, 8>& vtmp
         }
         if (flag != 2 && m.ecms_ctl(car) == 2 && green && uf > 0.0f) {
             const float el = cyc - tphase - ttc;
-            ttemp1 -= 3.6f * m.msque(car, 2) / uf;
+            ttemp1 -= kKmhPerMps * m.msque(car, 2) / uf;
             if (m.msque(car, 3) - el > ttemp1) {
                 flag = 2;
                 ttc = -el;
@@ -444,9 +445,10 @@ void sigtimq(Sim& s, std::array<float, 6>& vtmp1, const std::array<int, 8>& vtmp
                                        ? static_cast<float>(s.detloc.detvol(st, 2))
                                        : 0.0f;
                 const float uc = s.link1.spdvol(nl, 4);
-                float       q = uc > 0.0f
-                                    ? ((1000.0f * L - dist) / (1000.0f * uc) - ttc0 / 3600.0f) * flow
-                                    : 0.0f;
+                float       q =
+                    uc > 0.0f
+                              ? ((1000.0f * L - dist) / (1000.0f * uc) - ttc0 / kSecondsPerHour) * flow
+                              : 0.0f;
                 if (q > static_cast<float>(s.vehindx.vehlnk(vid))) q = nq;
                 if (q < 0.0f) q = 0.0f;
                 m.msque(car, 1) = q;
@@ -455,7 +457,7 @@ void sigtimq(Sim& s, std::array<float, 6>& vtmp1, const std::array<int, 8>& vtmp
             }
             dsig = 1000.0f * L - dist - m.msque(car, 2);
             ttc += m.msque(car, 3);
-            if (uf > 0.0f && 3.6f * dsig / uf >= ttc) flag = 0;
+            if (uf > 0.0f && kKmhPerMps * dsig / uf >= ttc) flag = 0;
         }
         if (dsig < 0.0f) dsig = 0.0f;
     }
@@ -576,7 +578,7 @@ void ecaccms(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, floa
     u.vid = vid;
     u.nl = nl;
     u.typ = typ;
-    u.v = scur / 3.6f;
+    u.v = scur / kKmhPerMps;
     u.T = m.msfreq(nl);
     u.dist = dnew;
     u.t = t;
@@ -592,7 +594,7 @@ void ecaccms(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, floa
             advice = departure(s, u);
     }
     if (vt < 1 || vt > kClasses || m.msflag(nl, vt) == 0) advice = kNoEcoCap;
-    m.msspd(car) = 3.6f * advice;
+    m.msspd(car) = kKmhPerMps * advice;
 }
 
 } // namespace velm

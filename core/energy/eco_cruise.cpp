@@ -33,8 +33,7 @@ constexpr const char* kAlphaFile = "kzcpfm_config.dat";
 constexpr float kDynGravity = 9.8067f;
 constexpr float kAirDensity = 1.2256f; // kg/m3
 constexpr float kDragFactor = 0.96f;
-constexpr float kInertiaFactor = 1.04f; // rotating masses
-constexpr float kTicksPerSecond = 10.0f;
+constexpr float kInertiaFactor = 1.04f;    // rotating masses
 constexpr float kMinGap = 0.5f;            // m: a smaller gap is a lane-gap sentinel
 constexpr float kFreeGap = 1000.0f;        // m: what such a gap counts as
 constexpr float kHoldTolerance = 0.1f;     // km/h off the candidate before the hold phase drives
@@ -291,14 +290,14 @@ float fun_accmodel(const Sim& s, float v, float fp, int typ, float grad) {
     if (!(m > 0.0f)) return 0.0f;
     const float grip = vp.coeffric(typ) * m * kDynGravity;
     const float drive =
-        v > 0.0f ? std::min(vp.transeff(typ) * fp * 3600.0f * vp.vehkw(typ) / v, grip) : grip;
+        v > 0.0f ? std::min(vp.transeff(typ) * fp * kNKmhPerKw * vp.vehkw(typ) / v, grip) : grip;
     return kKmhPerMps * (drive - resistance(vp, typ, v, grad, kDynGravity)) / m;
 }
 
 float fun_acc2throttle(const Sim& s, float acc, float v, float grad, int typ) {
     if (!known_type(typ)) return 1.0f;
     const auto& vp = s.vehper;
-    const float full = vp.vehkw(typ) * 3600.0f * vp.transeff(typ);
+    const float full = vp.vehkw(typ) * kNKmhPerKw * vp.transeff(typ);
     if (!(full > 0.0f)) return 1.0f;
     const float force =
         vp.vehmass(typ) * acc / kKmhPerMps + resistance(vp, typ, v, grad, kDynGravity);
@@ -322,7 +321,7 @@ void fun_kzcpfm(const Sim& s, std::span<const float> traj, int ll, float& f,
             const float a = (traj[i] - traj[i - 1]) / (kKmhPerMps * kCruiseStep);
             const float P = V *
                             (kInertiaFactor * m * a + resistance(vp, typ, V, grade[i], kGravity)) /
-                            (3600.0f * vp.transeff(typ));
+                            (kNKmhPerKw * vp.transeff(typ));
             f += kz(typ, 1);
             if (P > 0.0f) f += kz(typ, 2) * P + kz(typ, 3) * P * P;
         }

@@ -144,7 +144,7 @@ void queue_quantities(const Sim& s, int nl, float q, float& len, float& discharg
     const float kj = s.link1.spdvol(nl, 5);
     len = kj > 0.0f ? std::trunc(q) * 1000.0f / kj : 0.0f;
     const float w = queue_wave_speed(s, nl);
-    discharge = w > 0.0f ? 3.6f * len / (1.5f * w) : 0.0f;
+    discharge = w > 0.0f ? kKmhPerMps * len / (1.5f * w) : 0.0f;
 }
 
 void set_queue(Sim& s, int nl, int car, float q) {
@@ -223,7 +223,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
 
     float       d1 = dti - dist;
     float       d0 = p.d0;
-    const float tff = 3.6f * d1 / uf;
+    const float tff = kKmhPerMps * d1 / uf;
     int         flag = 0;
     if (e.eco_fmt == 1) {
         if (ttc == 0.0f) {
@@ -260,7 +260,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
             }
             if (flag != 2 && e.eco_ctl(car) == 2 && green) {
                 const float el = cyc - tph - ttc;
-                const float tq = 3.6f * (d1 - e.qlen(car, 2)) / uf;
+                const float tq = kKmhPerMps * (d1 - e.qlen(car, 2)) / uf;
                 if (e.qlen(car, 3) - el > tq) {
                     flag = 2;
                     ttc = -el;
@@ -275,7 +275,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
             d0 += e.qlen(car, 2);
             if (ttc == 0.0f) ttc = tph;
             ttc += e.qlen(car, 3);
-            if (3.6f * d1 / uf >= ttc) flag = 0;
+            if (kKmhPerMps * d1 / uf >= ttc) flag = 0;
         } else if (flag == 2) {
             if (e.eco_ctl(car) == 0) {
                 e.eco_ctl(car) = 1;
@@ -284,7 +284,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
                                        ? static_cast<float>(s.detloc.detvol(st, 2))
                                        : 0.0f;
                 const float uc = s.link1.spdvol(nl, 4);
-                float       q = uc > 0.0f ? (dti / (1000.0f * uc) - ttc0 / 3600.0f) * flow : 0.0f;
+                float q = uc > 0.0f ? (dti / (1000.0f * uc) - ttc0 / kSecondsPerHour) * flow : 0.0f;
                 if (q > static_cast<float>(s.vehindx.vehlnk(p.vid))) q = static_cast<float>(nq);
                 if (q < 0.0f) q = 0.0f;
                 set_queue(s, nl, car, q);
@@ -308,7 +308,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
 float throttle_advice(Sim& s, const Approach& p, float d_a) {
     Trajectory& tr = s.ecodrive.work_a;
     const int   idx = static_cast<int>(std::trunc(p.T)) + 1;
-    const float uf = 3.6f * p.vf;
+    const float uf = kKmhPerMps * p.vf;
     float       best = 0.0f, advice = uf;
     for (int k = 0; k < kThrottleLevels; ++k) {
         const float level = static_cast<float>(2 + k) / 10.0f;
@@ -317,7 +317,7 @@ float throttle_advice(Sim& s, const Approach& p, float d_a) {
         const float cost = kzcpfm_traj_cost(s, p.car, p.vid, tr, p.nl, p.typ);
         if (k == 0 || cost < best) {
             best = cost;
-            advice = tr.n > idx ? 3.6f * tr.at(idx) : uf;
+            advice = tr.n > idx ? kKmhPerMps * tr.at(idx) : uf;
         }
     }
     return advice;
@@ -428,10 +428,11 @@ void accmode(const Sim& s, int nl, float v_in, float v_fi, float thr, float d_a,
     const float grip = vp.coeffric(typ) * vp.axlmass(typ) * m * kGravity;
     float       x = v_in;
     while (traj.n <= kTrajectorySamples - 1 && traj.last() < v_fi) {
-        const float V = 3.6f * traj.last();
+        const float V = kKmhPerMps * traj.last();
         const float drive =
             V > 0.0f
-                ? std::min(3600.0f * vp.transeff(typ) * thr * kGearFactor * vp.vehkw(typ) / V, grip)
+                ? std::min(kNKmhPerKw * vp.transeff(typ) * thr * kGearFactor * vp.vehkw(typ) / V,
+                           grip)
                 : grip;
         const float resist =
             vp.frntarea(typ) * vp.dragcoef(typ) * (kAirDensity / 25.92f) * kAltitudeFactor * V * V +
@@ -453,7 +454,7 @@ float kzcpfm_traj_cost(const Sim& s, int car, int vid, const Trajectory& traj, i
     float f = 0.0f;
     for (int l = 2; l <= traj.n; ++l) {
         const float      acc = traj.at(l) - traj.at(l - 1);
-        const PowerRates r = kzcpxm_price(s, car, vid, typ, nl, 3.6f * traj.at(l), acc);
+        const PowerRates r = kzcpxm_price(s, car, vid, typ, nl, kKmhPerMps * traj.at(l), acc);
         f += r.fuel + r.energy;
     }
     return f;
@@ -527,8 +528,8 @@ void ecodrive(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, flo
     if (vt < 1 || vt > kClasses || !eco_update_due(eco_tick(t), e.freq(nl, vt))) return;
     e.spdeco(car) = kNoEcoCap;
     Approach p;
-    p.v = scur / 3.6f;
-    p.vf = s.link1.spdvol(nl, 7) / 3.6f;
+    p.v = scur / kKmhPerMps;
+    p.vf = s.link1.spdvol(nl, 7) / kKmhPerMps;
     p.T = e.freq(nl, vt);
     p.d0 = e.dtia(nl);
     p.car = car;
@@ -536,7 +537,7 @@ void ecodrive(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, flo
     p.nl = nl;
     p.typ = typ;
     const int role = e.lnk_flag(nl);
-    if (role == 1) e.spdeco(car) = 3.6f * approach_advice(s, p, vt, t, dnew);
+    if (role == 1) e.spdeco(car) = kKmhPerMps * approach_advice(s, p, vt, t, dnew);
     if (e.eco_fmt == 2 && role == -1 && e.eco_ctl(car) == 1) {
         e.eco_ctl(car) = 0;
         for (int k = 1; k <= 3; ++k) e.qlen(car, k) = 0.0f;
@@ -548,7 +549,7 @@ void ecodrive(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, flo
         const float d_a = e.dtia(nl) - dist;
         float       a = d_a > 0.0f ? (p.vf - p.v) / (2.0f * d_a / (p.v + p.vf)) : kMaxAcceleration;
         a = std::min(a, kMaxAcceleration);
-        e.spdeco(car) = 3.6f * (p.v + a * p.T);
+        e.spdeco(car) = kKmhPerMps * (p.v + a * p.T);
     }
     if (role == 0) e.spdeco(car) = kNoEcoAdvice;
 }

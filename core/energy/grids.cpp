@@ -22,7 +22,6 @@ constexpr float kCellTolerance = 0.99999f; // a point on a cell's upper edge sta
 constexpr int   kPlumeSpecies = 3;         // HC, CO, NOx
 constexpr int   kUnitPlume = kPlumeSlot;
 constexpr int   kValuesPerLine = 10;
-constexpr float kSecondsPerHourF = 3600.0f;
 
 // Column (or row) 1..100 of coordinate v in [lo, hi], 0 when outside.
 int grid_index(float v, float lo, float hi) {
@@ -189,7 +188,7 @@ void plumdisp(Sim& s, int inter) {
     // Heading: where the wind blows to, degrees clockwise from north; speeds km/h.
     const float        h = w.wndhd(w.nwndrd, 1) * std::numbers::pi_v<float> / 180.0f;
     const float        spd1 = w.wndspd(w.nwndrd, 1, 1), spd2 = w.wndspd(w.nwndrd, 1, 2);
-    const float        hours = static_cast<float>(inter) / kSecondsPerHourF;
+    const float        hours = static_cast<float>(inter) / kSecondsPerHour;
     const float        xspd1 = spd1 * hours * std::sin(h), yspd1 = spd1 * hours * std::cos(h);
     const float        xspd2 = spd2 * hours * std::cos(h), yspd2 = -spd2 * hours * std::sin(h);
     const auto&        e = s.set2;

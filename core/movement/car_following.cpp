@@ -83,7 +83,7 @@ void max_acc(Sim& s, int /*t*/, int /*nl*/, float /*dis*/, int /*car*/, int vt, 
             b = speed / u0;
         }
     }
-    f[1] = vp.pedal(vt) * 3600.0f * p * vp.transeff(vt) * b / std::max(speed, 1.0f);
+    f[1] = vp.pedal(vt) * kNKmhPerKw * p * vp.transeff(vt) * b / std::max(speed, 1.0f);
     f[2] = m * kGravity * vp.axlmass(vt) * vp.coeffric(vt);
     f[6] = std::min(f[1], f[2]);
     f[3] = kDragPerKmh2 * vp.dragcoef(vt) * vp.frntarea(vt) * speed * speed;

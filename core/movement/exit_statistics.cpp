@@ -146,8 +146,8 @@ float approach_weight(const Sim& s, const LinkExit& e) {
     const float sat = s.link1.spdvol(e.l, 6);
     const float waited = e.tr - static_cast<float>(e.w0);
     float       w = 1.0f;
-    if (sat > 0.0f && !(waited < 3600.0f / sat))
-        w = std::sqrt(std::min(kMaxWaitWeight2, 1.0f + sat * waited / 3600.0f));
+    if (sat > 0.0f && !(waited < kSecondsPerHour / sat))
+        w = std::sqrt(std::min(kMaxWaitWeight2, 1.0f + sat * waited / kSecondsPerHour));
     const int sig = end_signal(s, e.l);
     if (sig > 0) {
         const int cycle = static_cast<int>(s.signal.cycle(sig));

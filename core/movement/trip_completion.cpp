@@ -23,7 +23,7 @@ int from_left(const Sim& s, int l, int lane) {
 
 // km/h over length km in time s; 0 when no time passed.
 float mean_speed(float km, float time) {
-    return time > 0.0f ? km / time * 3600.0f : 0.0f;
+    return time > 0.0f ? km / time * kSecondsPerHour : 0.0f;
 }
 
 // The vehicle leaves the network: slot released, run counters moved.

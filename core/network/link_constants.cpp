@@ -110,7 +110,7 @@ void deflinks(Sim& s) {
         lane_km += len * static_cast<float>(n);
         l2.nbqu(l) = spots;
 
-        dl.fretim(l) = 3600.0f * len / vf;
+        dl.fretim(l) = kSecondsPerHour * len / vf;
         l1.capin(l) = netin::trunc_sat(3600000.0f / (static_cast<float>(n) * qc));
         l1.capout(l) = l1.capin(l);
         // h(u) = c1 + c2/(vf - u) + c3 u with h(0) = 1/kj, h(vc) = vc/qc and

@@ -16,7 +16,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int    kSecondsPerHourInt = 3600;
 inline constexpr float  kTimeUnit = 0.1f;             // detper and turncnt keep times in 0.1 s
 inline constexpr float  kTollUnit = 0.01f;            // detper keeps tolls in cents
 inline constexpr float  kMaxClassTime = 9999.0f;      // s: a longer class time prints as this

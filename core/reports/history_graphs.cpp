@@ -16,12 +16,9 @@ namespace velm {
 
 namespace {
 
-constexpr int   kTicksPerMinute = 600;
 constexpr int   kHourMinutes = 60;
 constexpr int   kFullHourUntil = 3540;   // s: the window starts at minute 1 until then
 constexpr int   kSecondsAxisUntil = 599; // s: the time axis is in seconds until then
-constexpr int   kRingSamples = 10;       // dis_his(vid, 1..10), one every 5 s
-constexpr int   kTicksPerSample = 50;
 constexpr int   kMaxBins = 100;
 constexpr int   kMinDistanceBins = 10;
 constexpr int   kCumulativeIntervals = 60;
@@ -361,7 +358,7 @@ GraphResult flow_his(Sim& s, int ind, int ilink) {
         const float avg_time = total > 0.0f ? weighted / total : tim[1];
         const float avg_delay = total > 0.0f ? delay / total : 0.0f;
         const auto  speed = [&](float tenths) {
-            return tenths > 0.0f ? 3600.0f * len / tenths : 0.0f;
+            return tenths > 0.0f ? kSecondsPerHour * len / tenths : 0.0f;
         };
         float col[kClasses + 2] = {};
         switch (ind) {
@@ -514,14 +511,14 @@ GraphResult lst_pos(Sim& s, int ind, int iveh) {
                                              " Acceleration during last minute"};
     const int                    k = 10 - ind; // 9, 8 or 7 samples from the ring
     const auto&                  his = s.vehplot.dis_his;
-    const int                    r0 = (s.control.t10 / kTicksPerSample + 1) % kRingSamples;
-    const auto at = [&](int j) { return static_cast<float>(his(vid, (j % kRingSamples) + 1)); };
+    const int  r0 = (s.control.t10 / kTicksPerDistanceSample + 1) % kDistanceSamples;
+    const auto at = [&](int j) { return static_cast<float>(his(vid, (j % kDistanceSamples) + 1)); };
     GraphFrame f;
     for (int j = 1; j <= k; ++j) {
         const float d1 = at(r0 + j - 1), d2 = at(r0 + j), d3 = at(r0 + j + 1);
         f.x(j, 1) = 5.0f * static_cast<float>(j - 1);
         f.y(j, 1) = ind == 1   ? d1
-                    : ind == 2 ? (d2 - d1) / 5.0f * 3.6f
+                    : ind == 2 ? (d2 - d1) / 5.0f * kKmhPerMps
                                : (d3 + d1 - 2.0f * d2) / 25.0f;
     }
     const float dist = s.vehplot.trpdst(iveh, 1) * 1000.0f;

@@ -21,7 +21,6 @@ namespace velm {
 
 namespace {
 
-constexpr int kTicksPerMinute = 600;
 constexpr int kLastHourFullUntil = 3659; // s: the station and meter window starts at minute 1
 constexpr int kCycleShifts = kCycleBins; // offset shifts and profile bins per cycle
 constexpr int kCurvePoints = 30;         // points of the speed-flow curves
@@ -169,7 +168,7 @@ GraphResult one_forecast(Sim& s, int ind, int l) {
     for (int i = 1; i <= n; ++i) {
         float y[kForecastCurves];
         if (ind == 1) {
-            const float rate = 3600.0f / ftint;
+            const float rate = kSecondsPerHour / ftint;
             y[0] = pv(l, i, 1) * rate;
             y[1] = pv(l, i, 6) * rate;
             y[2] = pv(l, i, 5) * rate;
@@ -409,8 +408,8 @@ GraphResult laneflow(Sim& s, int ind, int ilink) {
         for (int i = 1; i <= kCycleShifts; ++i) {
             const float v = coded ? cf(lane, i, ind) : 0.0f;
             f.x(i, ln) = static_cast<float>(i) * cycle / static_cast<float>(kCycleShifts);
-            f.y(i, ln) = v * 3600.0f * static_cast<float>(kCycleShifts) / cycle;
-            flow += v * 3600.0f / cycle;
+            f.y(i, ln) = v * kSecondsPerHour * static_cast<float>(kCycleShifts) / cycle;
+            flow += v * kSecondsPerHour / cycle;
         }
         total += flow;
         f.legend(ln, "Lane=" + fmt_i(ln, 4) + "-" + fmt_f(flow, 10, kDecimals) + " vph");
