@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kCvFile = "input_SpdHarmHw.dat";
 constexpr const char* kCvEcho = "SpdHarmHw_output_Code.txt";
-constexpr int         kUnitCvEcho = 1100;
 constexpr const char* kNoCvFile = "     - No High way speed harmonization (SpdHarmHw) file input";
 constexpr float       kMinInterval = 0.1f; // s: one tick
 // s: ten days, far beyond any run, and its ticks always a whole number.

@@ -19,7 +19,6 @@ namespace velm {
 namespace {
 
 constexpr const char* kHighwayFile = "spd_highway.dat";
-constexpr int         kUnitHighway = 1122;
 
 // The relation as spacing (km per vehicle) c1 + c2 / (uf - u) + c3 u.
 struct SpacingTerms {

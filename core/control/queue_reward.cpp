@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kNbFile = "input_NBsig.dat";
 constexpr const char* kNbCodeFile = "NB_output_Code.txt"; // created empty, as the run's marker
-constexpr int         kUnitNbCode = 1000;
 
 // Codes of the run-log line that stops the reader.
 constexpr int kErrRead = 611010;         // the file ends early or a value is not a number

@@ -25,7 +25,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int  kUnitPauseFile = 1011;
 inline constexpr int  kPauseShown = 9999999; // nxt_ptime once its box was shown
 inline constexpr char kPauseFile[] = "pause.vlm";
 inline constexpr int  kFlowDecaySteps = 5;  // dynflow's decay argument

@@ -25,7 +25,6 @@ constexpr const char* kCoefFile = "fuelemis.dat";
 constexpr const char* kParamFile = "fuelemis.dat"; // working directory, speed-based model
 constexpr const char* kParamFile2 = "fuel.fac";
 constexpr const char* kWindFile = "windhead.dat";
-constexpr int         kUnitFuelParams = 30;
 constexpr int         kErrCoefFile = 710510;  // coefficient file short or not numeric
 constexpr int         kErrParamFile = 710520; // speed-based parameter file broken after its title
 constexpr int         kErrWindFile = 710530;  // wind file broken after its title, or too large

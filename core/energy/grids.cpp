@@ -20,8 +20,8 @@ namespace {
 
 constexpr float kCellTolerance = 0.99999f; // a point on a cell's upper edge stays in it
 constexpr int   kPlumeSpecies = 3;         // HC, CO, NOx
-constexpr int   kUnitPlume = kPlumeSlot;
-constexpr int   kValuesPerLine = 10;
+static_assert(kUnitPlume == kPlumeSlot);   // written on the unit of its slot
+constexpr int kValuesPerLine = 10;
 
 // Column (or row) 1..100 of coordinate v in [lo, hi], 0 when outside.
 int grid_index(float v, float lo, float hi) {

@@ -10,7 +10,6 @@ namespace velm {
 
 inline constexpr const char* kLaneTargetFile = "ola.dat";
 inline constexpr const char* kLaneTargetTrace = "lane_targeting_trace.txt";
-inline constexpr int         kUnitLaneTargetTrace = 2599;
 inline constexpr int         kErrLaneTargetRead = 711410;   // "ola.dat" short or not numeric
 inline constexpr int         kErrLaneTargetValues = 711420; // segment length or share not positive
 inline constexpr int kErrLaneTargetRecord = 711430; // record naming a link or lane not there

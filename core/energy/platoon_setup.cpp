@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kPlatoonFile = "platoon.dat";
 constexpr const char* kVehicleParamFile = "veh_parameters.dat";
-constexpr int         kUnitPlatoon = 1234;
 
 // Defaults before "platoon.dat" is read.
 constexpr float kDefaultTHat = 0.6f;    // s

@@ -19,12 +19,10 @@ namespace velm {
 namespace {
 
 inline constexpr int kTimeSpaceSlot = 30;
-inline constexpr int kUnitTimeSpace = 79;
 inline constexpr int kTimeSpaceProbe = 3; // probe class of the traced vehicles
 
 inline constexpr char kSubnetFile[] = "subnet.dat";
 inline constexpr char kSubnetOut[] = "subnet.out";
-inline constexpr int  kUnitSubnet = 31;
 inline constexpr int  kErrSubnetRecord = 810710; // a record skipped
 inline constexpr int  kSubnetTitleChars = 40;
 inline constexpr int  kSubnetFields = 9; // integers of a crossing record

@@ -14,8 +14,7 @@ namespace velm {
 namespace {
 
 constexpr int   kMaxMinutes = 120;
-constexpr int   kRoundUpAbove = 30; // s past a whole minute that count as the next one
-constexpr int   kFileUnit = 1;
+constexpr int   kRoundUpAbove = 30;    // s past a whole minute that count as the next one
 constexpr float kNearWeight = 0.2f;    // weight of the future cost right now
 constexpr float kFarWeight = 0.8f;     // weight it tends to far ahead
 constexpr float kApproachRate = 0.05f; // per minute
@@ -57,9 +56,9 @@ void minute(Sim& s, int node, int nl, const Array1<float>& timeto, float& linktt
 void treebalance(Sim& s) {
     Units& u = s.units;
     float  a = kNearWeight, b = kFarWeight, c = kApproachRate;
-    if (u.exists("fut_wght.dat") && u.open_read(kFileUnit, "fut_wght.dat")) {
+    if (u.exists("fut_wght.dat") && u.open_read(kUnitInput, "fut_wght.dat")) {
         wfree(u, kUnitRunLog, " Reading parameters for vehicle type 3 ");
-        FreeReader  in(u.in(kFileUnit));
+        FreeReader  in(u.in(kUnitInput));
         std::string title;
         in.text_line(title);
         wfree(u, kUnitRunLog, " Reading future time factors file:", fmt_a(title, 50));
@@ -73,7 +72,7 @@ void treebalance(Sim& s) {
                 if (in.next(rc) == ReadResult::ok) c = rc;
             }
         }
-        u.close(kFileUnit);
+        u.close(kUnitInput);
     }
     a = std::clamp(a, 0.0f, 1.0f);
     b = std::min(std::max(b, a), 1.0f);
