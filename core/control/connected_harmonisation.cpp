@@ -39,8 +39,9 @@ void log_refused(Sim& s, int code, int line, const std::string& what) {
 bool usable_link(const Sim& s, int l) {
     if (l < 1 || l > std::min(s.link2.mlnum, kMaxLinks) || !(s.link4.llength(l) > 0.0f))
         return false;
-    const auto& v = s.link1.spdvol;
-    return s.link1.nulans(l) != 0 && v(l, 7) > 0.0f && v(l, 5) > 0.0f;
+    const auto& spdvol = s.link1.spdvol;
+    return s.link1.nulans(l) != 0 && spdvol(l, sv::kFreeSpeed) > 0.0f &&
+           spdvol(l, sv::kJamDensity) > 0.0f;
 }
 
 // The parameter records; false with the run-log line when one is short, not
@@ -197,9 +198,10 @@ int spdharmhw_link_tick(Sim& s, int l) {
     }
     c.has_command(p) = 0;
     const int   n = c.spdharmhw_ctrdlk_matrix(p, 2);
-    const auto& v = s.link1.spdvol;
-    const float kj = v(n, 5), uf = v(n, 7), ub = v(n, 4);
-    const float c1 = v(n, 1), c2 = v(n, 2), c3 = v(n, 3);
+    const auto& spdvol = s.link1.spdvol;
+    const float kj = spdvol(n, sv::kJamDensity), uf = spdvol(n, sv::kFreeSpeed),
+                ub = spdvol(n, sv::kCapacitySpeed);
+    const float c1 = spdvol(n, sv::kC1), c2 = spdvol(n, sv::kC2), c3 = spdvol(n, sv::kC3);
     const float len_n = s.link4.llength(n);
     const float ka = static_cast<float>(s.link2.ntqu(n)) / len_n;
     const float kc = static_cast<float>(s.link2.ntqu(l)) / s.link4.llength(l);
@@ -228,7 +230,7 @@ int spdharmhw_link_tick(Sim& s, int l) {
     const float dd = (du + dl) / 2.0f, df = (du - dl) / 2.0f;
     const float cmd = (-f - c.eta * sg - c.k_rt * sl - c.landa * e - (dd - df * sg)) / g;
     if (!std::isfinite(cmd)) return p;
-    c.spdharmhw_control_speed(p) = std::clamp(cmd, 0.0f, std::max(0.0f, v(l, 7)));
+    c.spdharmhw_control_speed(p) = std::clamp(cmd, 0.0f, std::max(0.0f, spdvol(l, sv::kFreeSpeed)));
     c.has_command(p) = 1;
     return p;
 }

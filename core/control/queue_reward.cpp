@@ -41,7 +41,6 @@ constexpr int kErrPhaseLinks = 611080;   // more approach links in one phase tha
 
 constexpr float kZoneMetres = 66.0f; // queue zone before the stop line, m
 constexpr float kStoppedKmh = 4.5f;  // below this smoothed speed a vehicle counts as stopped
-constexpr int   kSaturationFlow = 6; // spdvol(l, 6): saturation flow per lane, veh/h
 
 // One record as read, before it is stored.
 struct NbRecord {
@@ -312,7 +311,7 @@ void add_link(const Sim& s, int sg, int l, int v, PhaseQueue& pq) {
         q += static_cast<double>(s.detloc.lndt(d, 2, 1, e));
     }
     const double invl = static_cast<double>(nb.nbsig_invl(sg));
-    const double sat = static_cast<double>(s.link1.spdvol(l, kSaturationFlow));
+    const double sat = static_cast<double>(s.link1.spdvol(l, sv::kSaturationFlow));
     pq.r1 += ss + (q - sat * h) * invl / kSecondsPerHour;
     pq.r2 += ss + aa + invl * q / kSecondsPerHour;
     pq.c = ss;

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kSpeedFile = "spd_ctrl.dat";
 constexpr const char* kFileError = "Error in Input File spd_ctrl.dat.  ";
 constexpr const char* kEntryError = "Error in Input File spd_ctrl.dat. Entry Number ";
-constexpr int         kFreeSpeed = 7; // spdvol(l, 7): the link's free speed, km/h
 constexpr int         kTitleField = 70;
 
 // The reader's codes: 1021 no title line, 1022 a bad value, 1023 the file
@@ -131,7 +130,7 @@ bool read_entries(Sim& s, FreeReader& in) {
             return false;
         }
         const int   l = static_cast<int>(link);
-        const float base = spdvol(l, kFreeSpeed);
+        const float base = spdvol(l, sv::kFreeSpeed);
         a(1, 2 * i - 1) = t_s;
         a(2, 2 * i - 1) = link;
         a(3, 2 * i - 1) = factor * base;
@@ -182,7 +181,7 @@ void sub_dyn_lnk_spd_ctrl(Sim& s) {
     while (sc.next_event <= sc.n_events) {
         const int e = sc.due_order(sc.next_event);
         if (!(t >= a(1, e))) break;
-        spdvol(static_cast<int>(a(2, e)), kFreeSpeed) = a(3, e);
+        spdvol(static_cast<int>(a(2, e)), sv::kFreeSpeed) = a(3, e);
         a(1, e) = a(2, e) = a(3, e) = kSpeedEventDone;
         ++sc.next_event;
     }

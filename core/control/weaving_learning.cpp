@@ -52,8 +52,8 @@ int link_lanes(const Sim& s, int l) {
 }
 
 float critical_density(const Sim& s, int l) {
-    const float uc = s.link1.spdvol(l, 4);
-    return uc > 0.0f ? s.link1.spdvol(l, 6) / uc : 0.0f;
+    const float uc = s.link1.spdvol(l, sv::kCapacitySpeed);
+    return uc > 0.0f ? s.link1.spdvol(l, sv::kSaturationFlow) / uc : 0.0f;
 }
 
 struct ShqlReader {
@@ -207,7 +207,7 @@ void measure(const Sim& s, int d, int& w, float& k) {
     if (d == 0 || dl.detocc(d, 2) == 0) return;
     const int l = dl.detlink(d);
     if (dl.detspd(d, 2) == 0.0f) {
-        k = s.link1.spdvol(l, 5);
+        k = s.link1.spdvol(l, sv::kJamDensity);
         return;
     }
     w = dl.detvol(d, 2) / link_lanes(s, l);
@@ -269,7 +269,7 @@ int state_of(Sim& s, int nw) {
 float reward(const Sim& s, int nw) {
     const int   d = s.shql.weave_det(nw);
     const int   l = s.detloc.detlink(d);
-    const float qc = s.link1.spdvol(l, 6);
+    const float qc = s.link1.spdvol(l, sv::kSaturationFlow);
     const int   w2 = s.detloc.detvol(d, 2) / link_lanes(s, l);
     const float gap = qc - static_cast<float>(w2);
     return gap > 0.0f ? qc / gap : qc;
@@ -317,7 +317,7 @@ void rd_shql(Sim& s) {
         q.stat_pre(n) = 1;
     }
     for (int l = 1; l <= kMaxLinks; ++l) {
-        q.flow_weave(l) = s.link1.spdvol(l, 6);
+        q.flow_weave(l) = s.link1.spdvol(l, sv::kSaturationFlow);
         q.spd_weave(l) = kWeaveCapDefault;
     }
 
@@ -401,8 +401,9 @@ void fun_shql(Sim& s, int nl, int t10) {
         const int an = q.shql_an(nw);
         q.shql_ac(nw) = std::min(static_cast<int>(q.uniform() * static_cast<float>(an)) + 1, an);
     }
-    q.flow_weave(nl) = q.shql_fmt == kStateByClass && state == 1 ? s.link1.spdvol(nl, 6)
-                                                                 : q.shql_act(nw, q.shql_ac(nw));
+    q.flow_weave(nl) = q.shql_fmt == kStateByClass && state == 1
+                           ? s.link1.spdvol(nl, sv::kSaturationFlow)
+                           : q.shql_act(nw, q.shql_ac(nw));
 }
 
 void weave_cap(Sim& s, int nl, int t10) {
@@ -414,11 +415,11 @@ void weave_cap(Sim& s, int nl, int t10) {
     const auto& dl = s.detloc;
     const int   d = q.shct_det(nw);
     if (dl.detocc(d, 2) == 0) {
-        q.spd_weave(nl) = s.link1.spdvol(nl, 7);
+        q.spd_weave(nl) = s.link1.spdvol(nl, sv::kFreeSpeed);
         return;
     }
     const float k = dl.detspd(d, 2) == 0.0f
-                        ? s.link1.spdvol(nl, 5)
+                        ? s.link1.spdvol(nl, sv::kJamDensity)
                         : static_cast<float>(dl.detvol(d, 2)) /
                               (dl.detspd(d, 2) * static_cast<float>(link_lanes(s, nl)));
     const float target = q.flow_weave(nl) / k;

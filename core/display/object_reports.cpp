@@ -27,8 +27,6 @@ constexpr int   kVehiclePen = 14;
 constexpr int   kOutline = 5;
 constexpr float kHighlightShare = 0.01f; // of the view width above 1 km
 constexpr int   kNameWidth = 40;
-constexpr int   kCapacitySpeed = 4; // spdvol columns
-constexpr int   kJamDensity = 5;
 constexpr int   kMaxZoneNode = 2; // node types up to this are zones
 
 int trunc_int(float v) {
@@ -74,9 +72,9 @@ LinkReport link_report(const Sim& s, int l) {
     r.name = s.link5.linkname(l);
     r.name.resize(static_cast<std::size_t>(kNameWidth), ' ');
     r.free_speed = trunc_int(s.link4.freespd(l));
-    r.capacity_speed = trunc_int(s.link1.spdvol(l, kCapacitySpeed));
+    r.capacity_speed = trunc_int(s.link1.spdvol(l, sv::kCapacitySpeed));
     r.saturation_flow = trunc_int(s.link4.lanesat(l));
-    r.jam_density = trunc_int(s.link1.spdvol(l, kJamDensity));
+    r.jam_density = trunc_int(s.link1.spdvol(l, sv::kJamDensity));
     r.lanes = s.link1.nulans(l);
     r.speed_in = trunc_int(s.delay.linspd(l, 1));
     r.speed_out = trunc_int(s.delay.linspd(l, 2));

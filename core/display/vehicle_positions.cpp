@@ -125,8 +125,9 @@ void vehpos3(Sim& s, int) {
         // Drawn length per passenger-car equivalent: the link's drawn length
         // against its coded length.
         const float scale = len > 0.0f ? s.graph1.xylen(l) / len : 1.0f;
-        const float uc = s.link1.spdvol(l, 4), uf = s.link1.spdvol(l, 7);
-        const int   base = l2.nbqu(l);
+        const float uc = s.link1.spdvol(l, sv::kCapacitySpeed),
+                    uf = s.link1.spdvol(l, sv::kFreeSpeed);
+        const int base = l2.nbqu(l);
         for (int k = 1; k <= nveh; ++k) {
             const int car = s.vehicle.big(base + k);
             const int vid = s.vehindx.vehid(car);

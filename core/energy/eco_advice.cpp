@@ -119,7 +119,7 @@ bool read_ecaccms(Sim& s, FreeReader& in, int& stop_line) {
 
 void link_queue_constants(Sim& s, int nl) {
     auto&       m = s.ecms;
-    const float kj = s.link1.spdvol(nl, 5);
+    const float kj = s.link1.spdvol(nl, sv::kJamDensity);
     m.jsp(nl) = kj > 0.0f ? 1000.0f / kj : 0.0f;
     const float w = queue_wave_speed(s, nl);
     m.hdw(nl) = w > 0.0f ? kKmhPerMps * m.jsp(nl) / w : 0.0f;
@@ -222,7 +222,7 @@ bool find_two_signals(Sim& s, const Update& u, int s1, TwoSignals& w) {
             for (int p = 1; p <= kPhaseSlots; ++p) {
                 if (!phase_serves_turn(s, l0, p, turn)) continue;
                 w.ph1 = s.link3.phase(l0, p, 1);
-                if (l1 >= 1 && l1 <= kMaxLinks) w.vf_kmh = s.link1.spdvol(l1, 7);
+                if (l1 >= 1 && l1 <= kMaxLinks) w.vf_kmh = s.link1.spdvol(l1, sv::kFreeSpeed);
                 found1 = true;
             }
             continue;
@@ -241,7 +241,7 @@ bool find_two_signals(Sim& s, const Update& u, int s1, TwoSignals& w) {
             w.ksig = ksig;
             w.s2 = ts;
             w.ph2 = s.link3.phase(l0, p, 1);
-            if (l1 >= 1 && l1 <= kMaxLinks) w.vf_kmh = s.link1.spdvol(l1, 7);
+            if (l1 >= 1 && l1 <= kMaxLinks) w.vf_kmh = s.link1.spdvol(l1, sv::kFreeSpeed);
             return true;
         }
     }
@@ -396,8 +396,8 @@ void sigtimq(Sim& s, std::array<float, 6>& vtmp1, const std::array<int, 8>& vtmp
     const int   sig = vtmp2[1], phase = vtmp2[2], car = vtmp2[4], vid = vtmp2[5], nl = vtmp2[6];
     int         ind = vtmp2[3];
     const float cyc = s.signal.cycle(sig);
-    const float uf = s.link1.spdvol(nl, 7);
-    const float L = s.link1.spdvol(nl, 8);
+    const float uf = s.link1.spdvol(nl, sv::kFreeSpeed);
+    const float L = s.link1.spdvol(nl, sv::kLengthKm);
     const float ns = cyc > 0.0f ? std::trunc(ttemp1 / cyc) : 0.0f;
     ttemp1 -= ns * cyc;
     const float ttc0 = ttc;
@@ -444,7 +444,7 @@ void sigtimq(Sim& s, std::array<float, 6>& vtmp1, const std::array<int, 8>& vtmp
                 const float flow = st >= 1 && st <= kMaxDetectors
                                        ? static_cast<float>(s.detloc.detvol(st, 2))
                                        : 0.0f;
-                const float uc = s.link1.spdvol(nl, 4);
+                const float uc = s.link1.spdvol(nl, sv::kCapacitySpeed);
                 float       q =
                     uc > 0.0f
                               ? ((1000.0f * L - dist) / (1000.0f * uc) - ttc0 / kSecondsPerHour) * flow
@@ -582,8 +582,8 @@ void ecaccms(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, floa
     u.T = m.msfreq(nl);
     u.dist = dnew;
     u.t = t;
-    u.uf = s.link1.spdvol(nl, 7);
-    u.L = s.link1.spdvol(nl, 8);
+    u.uf = s.link1.spdvol(nl, sv::kFreeSpeed);
+    u.L = s.link1.spdvol(nl, sv::kLengthKm);
     float advice = kNoEcoCap;
     if (u.uf > 0.0f) {
         if (m.lnk_up(nl) == 2)

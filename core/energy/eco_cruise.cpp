@@ -330,8 +330,9 @@ void fun_kzcpfm(const Sim& s, std::span<const float> traj, int ll, float& f,
 }
 
 float fun_maxspd(const Sim& s, int nl, int typ, float space, float v_c, float v_h, float t_i) {
-    const auto& sv = s.link1.spdvol;
-    const float c1 = sv(nl, 1), c2 = sv(nl, 2), c3 = sv(nl, 3), kj = sv(nl, 5), uf = sv(nl, 7);
+    const auto& spdvol = s.link1.spdvol;
+    const float c1 = spdvol(nl, sv::kC1), c2 = spdvol(nl, sv::kC2), c3 = spdvol(nl, sv::kC3),
+                kj = spdvol(nl, sv::kJamDensity), uf = spdvol(nl, sv::kFreeSpeed);
     const float h = space / 1000.0f;
     float       u1 = 0.0f;
     if (std::fabs(c3) <= kLinearTolerance) {
@@ -376,7 +377,7 @@ void fun_eccs(Sim& s, float space, float spd_cur, float spd_head, int vt, int nl
     const float        t_i = static_cast<float>(e.tinvl[k]);
     const std::int64_t nt = period; // 0.1-s steps in the interval
     const float        grad = s.lnkgrade.lnkgrade(nl);
-    const float        d_rest = 1000.0f * s.link1.spdvol(nl, 8) - dnew;
+    const float        d_rest = 1000.0f * s.link1.spdvol(nl, sv::kLengthKm) - dnew;
     // The lane gap below 0.5 m is a sentinel for "no leader in reach"; the
     // vehicle's own gap field is left as vehicle movement wrote it.
     const float gap = space < kMinGap ? kFreeGap : space;

@@ -141,7 +141,7 @@ struct Approach {
 
 // Queue length and discharge time of q queued vehicles on link nl.
 void queue_quantities(const Sim& s, int nl, float q, float& len, float& discharge) {
-    const float kj = s.link1.spdvol(nl, 5);
+    const float kj = s.link1.spdvol(nl, sv::kJamDensity);
     len = kj > 0.0f ? std::trunc(q) * 1000.0f / kj : 0.0f;
     const float w = queue_wave_speed(s, nl);
     discharge = w > 0.0f ? kKmhPerMps * len / (1.5f * w) : 0.0f;
@@ -205,7 +205,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
     auto&       e = s.ecodrive;
     const int   nl = p.nl, car = p.car;
     const int   sig = e.sig_num(nl);
-    const float uf = s.link1.spdvol(nl, 7);
+    const float uf = s.link1.spdvol(nl, sv::kFreeSpeed);
     const int   ap = approach_phase(s, car, sig);
     float       ctim = 0.0f;
     if (ap < 1 || ap > kMaxPhases || !cycle_position(s, sig, t, ctim) || uf <= 0.0f)
@@ -217,7 +217,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
     const bool green = ap == s.signal.sigstat(sig, 1);
 
     const float dti = e.dti(nl);
-    float       dist = dnew - (1000.0f * s.link1.spdvol(nl, 8) - dti);
+    float       dist = dnew - (1000.0f * s.link1.spdvol(nl, sv::kLengthKm) - dti);
     if (dist <= 0.0f) dist = dti + 10.0f;
     if (!(dti > dist) || e.eco_flag(nl, vt) <= 0) return kNoEcoCap;
 
@@ -283,7 +283,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
                 const float flow = st >= 1 && st <= kMaxDetectors
                                        ? static_cast<float>(s.detloc.detvol(st, 2))
                                        : 0.0f;
-                const float uc = s.link1.spdvol(nl, 4);
+                const float uc = s.link1.spdvol(nl, sv::kCapacitySpeed);
                 float q = uc > 0.0f ? (dti / (1000.0f * uc) - ttc0 / kSecondsPerHour) * flow : 0.0f;
                 if (q > static_cast<float>(s.vehindx.vehlnk(p.vid))) q = static_cast<float>(nq);
                 if (q < 0.0f) q = 0.0f;
@@ -390,7 +390,8 @@ int approach_phase(Sim& s, int car, int sig, float* vf_next) {
         const int turn = eco_turn(s, l0, l1);
         for (int p = 1; p <= kPhaseSlots; ++p) {
             if (!phase_serves_turn(s, l0, p, turn)) continue;
-            if (vf_next && l1 >= 1 && l1 <= kMaxLinks) *vf_next = s.link1.spdvol(l1, 7);
+            if (vf_next && l1 >= 1 && l1 <= kMaxLinks)
+                *vf_next = s.link1.spdvol(l1, sv::kFreeSpeed);
             return s.link3.phase(l0, p, 1);
         }
     }
@@ -398,9 +399,9 @@ int approach_phase(Sim& s, int car, int sig, float* vf_next) {
 }
 
 float queue_wave_speed(const Sim& s, int nl) {
-    const float kj = s.link1.spdvol(nl, 5);
-    const float qs = s.link1.spdvol(nl, 6);
-    const float uc = s.link1.spdvol(nl, 4);
+    const float kj = s.link1.spdvol(nl, sv::kJamDensity);
+    const float qs = s.link1.spdvol(nl, sv::kSaturationFlow);
+    const float uc = s.link1.spdvol(nl, sv::kCapacitySpeed);
     return uc > 0.0f && kj - qs / uc > 0.0f ? qs / (kj - qs / uc) : 0.0f;
 }
 
@@ -529,7 +530,7 @@ void ecodrive(Sim& s, float scur, int nl, int vt, int typ, int car, int vid, flo
     e.spdeco(car) = kNoEcoCap;
     Approach p;
     p.v = scur / kKmhPerMps;
-    p.vf = s.link1.spdvol(nl, 7) / kKmhPerMps;
+    p.vf = s.link1.spdvol(nl, sv::kFreeSpeed) / kKmhPerMps;
     p.T = e.freq(nl, vt);
     p.d0 = e.dtia(nl);
     p.car = car;

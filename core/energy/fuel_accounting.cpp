@@ -66,7 +66,7 @@ void compfuel(Sim& s, float temp, int, int t) {
         const int on = s.link2.ntqu(l);
         if (on <= 0) continue;
         const int   base = s.link2.nbqu(l);
-        const float uf = l1.spdvol(l, 7);
+        const float uf = l1.spdvol(l, sv::kFreeSpeed);
         for (int i = 1; i <= on; ++i) {
             const int   n = veh.big(base + i);
             const int   vid = s.vehindx.vehid(n);

@@ -194,8 +194,9 @@ void set_defaults(Sim& s) {
 void book_move(Sim& s, int l, int n, Segment_data& d, int s0, int b, int c) {
     auto&        lt = s.lane_target;
     const double g = d.individual_segment_length;
-    const double c1 = s.link1.spdvol(l, 1), c2 = s.link1.spdvol(l, 2), c3 = s.link1.spdvol(l, 3);
-    const double uf = s.link1.spdvol(l, 7);
+    const double c1 = s.link1.spdvol(l, sv::kC1), c2 = s.link1.spdvol(l, sv::kC2),
+                 c3 = s.link1.spdvol(l, sv::kC3);
+    const double uf = s.link1.spdvol(l, sv::kFreeSpeed);
     int&         nb = d.car_count[static_cast<std::size_t>(Segment_data::cell(s0, b))];
     int&         nc = d.car_count[static_cast<std::size_t>(Segment_data::cell(s0, c))];
     const int    n1 = static_cast<int>(static_cast<float>(nb + 1) / lt.mpr);
@@ -221,7 +222,7 @@ void book_move(Sim& s, int l, int n, Segment_data& d, int s0, int b, int c) {
     trace(s, " U_bar opt = ", lt.lane_speed(n, b), " current U_bar = ", lt.lane_speed(n, c));
     trace(s, "C1 = ", c1, " C2 = ", c2, " C3 = ", c3);
     trace(s, " d1 = ", k1, " d2 = ", k2, " d1b = ", k1b, " d2b = ", k2b);
-    trace(s, "spdvol(Link_ID,7) = ", uf);
+    trace(s, "spdvol(Link_ID, sv::kFreeSpeed) = ", uf);
     trace(s, " v1 = ", v1, " v2 = ", v2, " v1b = ", v1b, " v2b = ", v2b);
     trace(s, " Delta V Optimal = ", dv_opt, " Delta V Current = ", dv_cur);
     trace(s, " count old optimal = ", old_b, " count old current = ", old_c,
@@ -311,7 +312,7 @@ void calc_seg_lane_speed(Sim& s) {
         std::fill(d.car_count.begin(), d.car_count.end(), 0);
         std::fill(d.s_data_delta_v.begin(), d.s_data_delta_v.end(), 0.0f);
         if (!(s.link4.llength(l) > 0.0f)) continue;
-        const float uf = s.link1.spdvol(l, 7);
+        const float uf = s.link1.spdvol(l, sv::kFreeSpeed);
         std::fill(d.s_data.begin(), d.s_data.end(), 0.0f);
         std::fill(d.s_data_prev.begin(), d.s_data_prev.end(), uf);
         const int   segs = d.number_of_segments;

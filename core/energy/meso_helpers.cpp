@@ -115,19 +115,21 @@ std::optional<std::string> meso_allocate_memory(Sim& s) {
 std::optional<std::string> meso_initialize_parameters(Sim& s) {
     auto& m = s.meso;
     if (!m.allocated) return std::string("The mesoscopic link tables are not allocated");
-    const auto& sv = s.link1.spdvol;
+    const auto& spdvol = s.link1.spdvol;
     for (int l = 1; l <= m.c3.hi(); ++l) {
         m.density(l) = 0.0f;
         m.length(l) = 0.0f;
         m.const_1(l) = m.const_2(l) = m.const_3(l) = m.c3(l) = m.uf(l) = 0.0f;
         if (s.link4.llength(l) < 0.0f) continue;
-        const auto k = compute_meso_const_single(sv(l, 7), sv(l, 4), sv(l, 6), sv(l, 5));
+        const auto k =
+            compute_meso_const_single(spdvol(l, sv::kFreeSpeed), spdvol(l, sv::kCapacitySpeed),
+                                      spdvol(l, sv::kSaturationFlow), spdvol(l, sv::kJamDensity));
         if (!k) continue;
         m.const_1(l) = static_cast<float>(k->const_1);
         m.const_2(l) = static_cast<float>(k->const_2);
         m.const_3(l) = static_cast<float>(k->const_3);
         m.c3(l) = static_cast<float>(k->c3);
-        m.uf(l) = sv(l, 7);
+        m.uf(l) = spdvol(l, sv::kFreeSpeed);
     }
     return std::nullopt;
 }

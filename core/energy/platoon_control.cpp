@@ -323,7 +323,7 @@ void platooning_scenario(Sim& s, int link_id) {
     const float len = std::trunc(kMetresPerKm * s.link4.llength(link_id));
     if (!(len > 0.0f) || s.link2.ntqu(link_id) <= 0) return;
     const LaneLink k{len, LinkSlope(s.lnkgrade.lnkgrade(link_id)),
-                     s.link1.spdvol(link_id, 7) / kKmhPerMps};
+                     s.link1.spdvol(link_id, sv::kFreeSpeed) / kKmhPerMps};
     pl.sj = kStandstill;
     fill_lane_tables(s, link_id);
     for (int lane = 1; lane <= kPlatoonLanes; ++lane)

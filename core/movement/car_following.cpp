@@ -293,14 +293,14 @@ inline void anticipation(const Sim& s, Follower& v) {
     const auto& spdvol = s.link1.spdvol;
     const auto& pltdsp = s.link4.pltdsp;
     const float g = dispersion_factor(pltdsp(v.next, 1), v.z);
-    const float un = std::max(0.0f, spdvol(v.next, 7) / g);
+    const float un = std::max(0.0f, spdvol(v.next, sv::kFreeSpeed) / g);
     v.u = std::min(anticipate(v.u, v.s0, un, v.tt), v.sp);
     const int nb = s.vehicle.nxtlnk(v.vid, 4);
     if (!link_exists(s, nb)) return;
     const float p = pltdsp(nb, 1);
     const float g2 =
         p == 0.0f ? 1.0f : std::clamp(1.0f + v.z * p, kMinAheadDispersion, kMaxDispersion);
-    const float u2 = std::max(0.0f, spdvol(nb, 7) / g2);
+    const float u2 = std::max(0.0f, spdvol(nb, sv::kFreeSpeed) / g2);
     v.u = std::min(anticipate(v.u, v.s0, u2, s.delay.fretim(v.next) + v.tt), v.sp);
 }
 
@@ -357,8 +357,10 @@ void start_link(Sim& s, int l, FollowLink& k) {
     const auto& pltdsp = s.link4.pltdsp;
     k.l = l;
     strategy_caps_link(s, l, k.ls);
-    k.rel = Relation{spdvol(l, 1), spdvol(l, 2), spdvol(l, 3), spdvol(l, 4),
-                     spdvol(l, 5), spdvol(l, 6), spdvol(l, 7)};
+    k.rel = Relation{spdvol(l, sv::kC1),         spdvol(l, sv::kC2),
+                     spdvol(l, sv::kC3),         spdvol(l, sv::kCapacitySpeed),
+                     spdvol(l, sv::kJamDensity), spdvol(l, sv::kSaturationFlow),
+                     spdvol(l, sv::kFreeSpeed)};
     k.jam = s.link5.minhd(l, 1);
     k.jamkm = k.jam / kMetresPerKm;
     k.len = kMetresPerKm * s.link4.llength(l);

@@ -143,7 +143,7 @@ void exit_trip_sums(Sim& s, const LinkExit& e) {
 }
 
 float approach_weight(const Sim& s, const LinkExit& e) {
-    const float sat = s.link1.spdvol(e.l, 6);
+    const float sat = s.link1.spdvol(e.l, sv::kSaturationFlow);
     const float waited = e.tr - static_cast<float>(e.w0);
     float       w = 1.0f;
     if (sat > 0.0f && !(waited < kSecondsPerHour / sat))

@@ -95,7 +95,7 @@ void vehpos2(Sim& s, int t10) {
         lane_ends(s, l, t, len);
         const int   nlanes = lanes_of(s, l);
         const float freespd = s.link4.freespd(l);
-        const float vcap = s.link1.spdvol(l, 4) / kKmhPerMps; // m/s
+        const float vcap = s.link1.spdvol(l, sv::kCapacitySpeed) / kKmhPerMps; // m/s
         const int   base = s.link2.nbqu(l);
         const bool  stations = s.detloc.ndetpos(l) > 0;
         for (int i = 1; i <= n; ++i) {

@@ -69,7 +69,7 @@ namespace {
 // platoon vehicle is never faster than car following and the caps before
 // this one allow, so it keeps its spacing behind whatever is ahead of it.
 float platoon_speed(Sim& s, int l, int car, float u) {
-    const float uf = s.link1.spdvol(l, 7);
+    const float uf = s.link1.spdvol(l, sv::kFreeSpeed);
     float       vmax = uf;
     int         flag = 0;
     coop_entries(s).given_platoon_find_max_vel_for_veh(s, car, vmax, l, flag);
@@ -86,7 +86,7 @@ float detector_cap(Sim& s, const LinkStrategies& ls, int l, int vt, int vid, flo
     auto& h = s.shctl;
     if (!ls.shctl_link) {
         if (ls.shctl != 2) return u;
-        h.spd_ctl6(vid) = s.link1.spdvol(l, 7);
+        h.spd_ctl6(vid) = s.link1.spdvol(l, sv::kFreeSpeed);
         return std::min(u, h.spd_ctl6(vid));
     }
     if (ls.shctl == 1) {

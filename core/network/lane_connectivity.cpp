@@ -142,7 +142,7 @@ void starting_state(Sim& s) {
                   " on link ", l);
             continue;
         }
-        const int vf = static_cast<int>(s.link1.spdvol(l, 7)); // free speed, km/h
+        const int vf = static_cast<int>(s.link1.spdvol(l, sv::kFreeSpeed)); // free speed, km/h
         for (int k = 1; k <= n; ++k) {
             const int lane = lx.lannum(l, k);
             if (lane < 1 || lane > kMaxLanes) continue; // lanes not numbered

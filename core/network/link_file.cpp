@@ -270,8 +270,8 @@ void LinkReader::store_geometry(const LinkRecord& r) {
     l4.pltdsp(n, 1) = f[8];
     l4.pltdsp(n, 2) = 0.0f;
     l4.pltdsp(n, 3) = 0.0f;
-    l1.spdvol(n, 4) = f[9] * scale[4];
-    l1.spdvol(n, 5) = jam_density(r);
+    l1.spdvol(n, sv::kCapacitySpeed) = f[9] * scale[4];
+    l1.spdvol(n, sv::kJamDensity) = jam_density(r);
     l4.biasfac(n, 1) = 0.0f;
     l4.biasfac(n, 2) = 1.0f;
 }

@@ -475,11 +475,12 @@ GraphResult plt_spdvol(Sim& s, int ind, int ilink) {
         {"Headway (meters/veh)", "Speed (km/h)", "Lane Speed-Headway"},
         {"Headway (meters/veh)", "Volume (veh/h)", "Lane Volume-Headway"},
     };
-    const auto& sv = s.link1.spdvol;
-    const int   kj = static_cast<int>(sv(ilink, 5));
+    const auto& spdvol = s.link1.spdvol;
+    const int   kj = static_cast<int>(spdvol(ilink, sv::kJamDensity));
     // Without a jam density the link has no relation to draw.
     if (kj <= 0) return GraphResult::refused;
-    const float c1 = sv(ilink, 1), c2 = sv(ilink, 2), c3 = sv(ilink, 3), uf = sv(ilink, 7);
+    const float c1 = spdvol(ilink, sv::kC1), c2 = spdvol(ilink, sv::kC2),
+                c3 = spdvol(ilink, sv::kC3), uf = spdvol(ilink, sv::kFreeSpeed);
     const float hj = static_cast<float>(1000 / kj) / 1000.0f;
     const int   lanes = link_lanes(s, ilink);
     const float nl = static_cast<float>(lanes);

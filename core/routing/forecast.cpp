@@ -190,15 +190,16 @@ void esttim1(Sim& s, int link, float inflow, float& outflow, float q1, float& q2
     if (link < 1 || link > kMaxLinks) return;
     const auto& spdvol = s.link1.spdvol;
     const int   n = std::max(1, std::abs(s.link1.nulans(link)));
-    const float sat = spdvol(link, 6);
+    const float sat = spdvol(link, sv::kSaturationFlow);
     const int   T = std::max(s.trees.ftint, 1);
     const float D = inflow + kSecondsPerHour * q1 / static_cast<float>(T);
     const float d = D / static_cast<float>(n);
 
     float u = 0.0f;
-    spd_vol(s, std::min(d, sat), spdvol(link, 7), spdvol(link, 1), spdvol(link, 2), spdvol(link, 3),
-            u);
-    const float running = kSecondsPerHour * spdvol(link, 8) / std::max(u, routing::kMinRunSpeed);
+    spd_vol(s, std::min(d, sat), spdvol(link, sv::kFreeSpeed), spdvol(link, sv::kC1),
+            spdvol(link, sv::kC2), spdvol(link, sv::kC3), u);
+    const float running =
+        kSecondsPerHour * spdvol(link, sv::kLengthKm) / std::max(u, routing::kMinRunSpeed);
 
     const int g = std::abs(s.link3.tsignal(link));
     float     y = 1.0f, cycle = 0.0f, uniform = 0.0f, stop = 0.0f;
