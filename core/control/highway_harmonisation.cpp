@@ -9,6 +9,7 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/speed_spacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +21,10 @@ namespace {
 
 constexpr const char* kHighwayFile = "spd_highway.dat";
 
-// The relation as spacing (km per vehicle) c1 + c2 / (uf - u) + c3 u.
-struct SpacingTerms {
-    float c1, c2, c3;
-};
-SpacingTerms spacing_terms(const SpeedDensity& r) {
-    const float d = r.uc * r.uc * r.kj;
-    return {(2.0f * r.uc - r.uf) * r.uf / d, r.uf * (r.uc - r.uf) * (r.uc - r.uf) / d,
-            1.0f / r.qc - r.uf / d};
+// The relation as spacing (km per vehicle) c1 + c2 / (uf - u) + c3 u, fitted
+// in float from the link's current values.
+SpacingFit<float> spacing_terms(const SpeedDensity& r) {
+    return fit_speed_spacing<float>(r.uf, r.uc, r.qc, r.kj);
 }
 
 // The spacing (km per vehicle) at speed u of the link's relation.

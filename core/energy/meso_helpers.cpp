@@ -1,6 +1,8 @@
 // Cruising-fuel search and mesoscopic link helpers.
 #include "core/energy/meso_helpers.h"
 
+#include "core/network/speed_spacing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -40,11 +42,11 @@ int determine_best_cruising_velocity(double m, double g, double theta, double, d
 
 std::optional<MesoConst> compute_meso_const_single(double uf, double uc, double qc, double kj) {
     if (!(uf > 0 && uc > 0 && qc > 0 && kj > 0) || uc > uf) return std::nullopt;
-    MesoConst    k;
-    const double w = uc * uc * kj;
-    k.c1 = (2 * uc - uf) * uf / w;
-    k.c2 = (uf - uc) * (uf - uc) * uf / w;
-    k.c3 = 1 / qc - uf / w;
+    MesoConst  k;
+    const auto fit = fit_speed_spacing<double>(uf, uc, qc, kj);
+    k.c1 = fit.c1;
+    k.c2 = fit.c2;
+    k.c3 = fit.c3;
     k.const_1 = uf * k.c3 - k.c1;
     k.const_2 = -2 * k.c1 - 2 * uf * k.c3;
     k.const_3 = 2 * uf * k.c1 * k.c3 + 4 * k.c3 * k.c2 + k.c1 * k.c1 + uf * uf * k.c3 * k.c3;

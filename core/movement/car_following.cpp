@@ -13,6 +13,7 @@
 #include "core/movement/exact_float.h"
 #include "core/movement/movement.h"
 #include "core/movement/speed_caps.h"
+#include "core/network/speed_spacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,11 +186,10 @@ inline void spacing_speed(Sim& s, const FollowLink& k, Follower& v) {
             own.uc = k.rel.uc / f2;
             own.qc = k.rel.qc / f3;
             if (own.uf <= own.uc) own.uc = own.uf - 0.1f;
-            const float du = own.uf - own.uc;
-            const float m = (2.0f * own.uc - own.uf) / (du * du);
-            own.c2 = 1.0f / (k.rel.kj * (1.0f / own.uf + m));
-            own.c1 = m * own.c2;
-            own.c3 = ((own.uc / own.qc - own.c1) - own.c2 / du) / own.uc;
+            const auto fit = fit_speed_spacing<float>(own.uf, own.uc, own.qc, k.rel.kj);
+            own.c1 = fit.c1;
+            own.c2 = fit.c2;
+            own.c3 = fit.c3;
         }
         fndspd(s, v.car, h, k.jamkm, own.c1, own.c2, own.c3, own.uf, v.sp);
         if (k.disp[1] == 0.0f) v.sp /= v.f1;

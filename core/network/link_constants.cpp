@@ -5,6 +5,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/speed_spacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,17 +114,12 @@ void deflinks(Sim& s) {
         dl.fretim(l) = kSecondsPerHour * len / vf;
         l1.capin(l) = netin::trunc_sat(3600000.0f / (static_cast<float>(n) * qc));
         l1.capout(l) = l1.capin(l);
-        // h(u) = c1 + c2/(vf - u) + c3 u with h(0) = 1/kj, h(vc) = vc/qc and
-        // the flow u/h(u) peaking at vc.
-        const double dvf = vf, dvc = vc, dkj = kj, dqc = qc;
-        const double m = (2.0 * dvc - dvf) / ((dvf - dvc) * (dvf - dvc));
-        const double c2 = 1.0 / (dkj * (1.0 / dvf + m));
-        const double c1 = m * c2;
-        const double c3 = ((dvc / dqc - c1) - c2 / (dvf - dvc)) / dvc;
-        const int    lm = netin::trunc_sat(kMetresPerKm * len); // whole metres
-        l1.spdvol(l, sv::kC1) = static_cast<float>(c1);
-        l1.spdvol(l, sv::kC2) = static_cast<float>(c2);
-        l1.spdvol(l, sv::kC3) = static_cast<float>(c3);
+        // The speed-spacing relation, fitted in double and kept in float.
+        const auto fit = fit_speed_spacing<double>(vf, vc, qc, kj);
+        const int  lm = netin::trunc_sat(kMetresPerKm * len); // whole metres
+        l1.spdvol(l, sv::kC1) = static_cast<float>(fit.c1);
+        l1.spdvol(l, sv::kC2) = static_cast<float>(fit.c2);
+        l1.spdvol(l, sv::kC3) = static_cast<float>(fit.c3);
         l1.spdvol(l, sv::kSaturationFlow) = qc;
         l1.spdvol(l, sv::kFreeSpeed) = vf;
         l1.spdvol(l, sv::kLengthKm) = len;
@@ -131,7 +127,8 @@ void deflinks(Sim& s) {
         l1.spdvol(l, sv::kLengthMetres) = static_cast<float>(lm);
         l1.spdvol(l, sv::kCapacitySpacing) = kMetresPerKm * vc / qc;
 
-        l2.amaxq(l) = std::max(1, netin::trunc_sat(static_cast<double>(len) * dkj * n));
+        l2.amaxq(l) =
+            std::max(1, netin::trunc_sat(static_cast<double>(len) * static_cast<double>(kj) * n));
         spots += l2.amaxq(l);
 
         s.link4.hrdwal(l) = lm;
