@@ -31,7 +31,6 @@ constexpr const char* kAlphaFile = "kzcpfm_config.dat";
 // The dynamics helpers were calibrated with this gravity; the fuel pricing
 // uses the program's kGravity.
 constexpr float kDynGravity = 9.8067f;
-constexpr float kAirDensity = 1.2256f; // kg/m3
 constexpr float kDragFactor = 0.96f;
 constexpr float kInertiaFactor = 1.04f;    // rotating masses
 constexpr float kMinGap = 0.5f;            // m: a smaller gap is a lane-gap sentinel

@@ -24,7 +24,6 @@ namespace {
 constexpr const char* kEcoDriveFile = "ecodrive.dat";
 constexpr float       kMaxDeceleration = 5.9f; // m/s2 of a retained profile
 constexpr float       kMaxAcceleration = 2.0f; // m/s2 of the constant-acceleration advice
-constexpr float       kAirDensity = 1.2256f;
 constexpr float       kAltitudeFactor = 0.95f;
 constexpr float       kGearFactor = 1.0f;
 constexpr int         kThrottleLevels = 9; // 0.2, 0.3, ..., 1.0

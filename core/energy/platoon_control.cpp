@@ -19,7 +19,6 @@ namespace {
 constexpr float kDt = 0.1f; // s, one tick
 // m/s2: the value the limits of the following law were set with.
 constexpr float kPlatoonGravity = 9.806f;
-constexpr float kAirDensity = 1.225f;       // kg/m3
 constexpr float kDragHeight = 1.0f;         // drag height factor
 constexpr float kBrakeEfficiency = 1.0f;    // share of the friction braking uses
 constexpr float kStandstill = 6.0f;         // m, the law's standstill distance

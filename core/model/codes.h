@@ -30,8 +30,10 @@ static_assert(kNKmhPerKw == 3600.0f && kMsPerHour == 3600000.0f, "exact in float
 inline constexpr float kKgPerTonne = 1000.0f;
 inline constexpr float kMgPerGram = 1000.0f;
 inline constexpr float kMlPerLitre = 1000.0f;
+// Air density of every drag term, kg/m3.
+inline constexpr float kAirDensity = 1.2256f;
 inline constexpr float kDragPerKmh2 =
-    0.047285f; // half the air density / 3.6^2: N per (km/h)^2 m2 of drag area
+    0.047285f; // half the air density / 3.6^2, rounded: N per (km/h)^2 m2 of drag area
 inline constexpr float kRollingScale =
     1000.0f; // rolling-resistance coefficients are read in thousandths
 
