@@ -34,7 +34,6 @@ constexpr float kClusterCycleMax = 500.0f; // s
 constexpr float kNewShare = 0.5f;          // splits: half from the ratios, half kept
 constexpr float kRoundTenth = 0.49f;
 constexpr float kTenthSlack = 0.001f;
-constexpr float kPercent = 100.0f;
 
 // Faults reported once per signal and run (bits of optwarn).
 constexpr int kWarnSaturation = 1;

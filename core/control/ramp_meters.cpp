@@ -18,7 +18,7 @@ namespace velm {
 namespace {
 
 constexpr float kStartGreen = 1.5f;    // s
-constexpr float kMinCycle = 1.0f;      // s
+constexpr float kMinMeterCycle = 1.0f; // s
 constexpr float kStoppedCycle = 30.0f; // s, at a rate of 0 or below
 constexpr float kMinGreen = 0.1f;      // s: trimming never leaves a meter red for good
 constexpr float kGreenStepUp = 0.2f;   // s
@@ -239,7 +239,8 @@ void updatrmp(Sim& s, int flag) {
         if (!metered(rm, r)) continue;
         if (flag == 0) rm.rmpgrn(r) = kStartGreen;
         const float rate = rm.rmprat(r, kRateInForce);
-        rm.rmpcyc(r) = rate > 0.0f ? std::max(kSecondsPerHour / rate, kMinCycle) : kStoppedCycle;
+        rm.rmpcyc(r) =
+            rate > 0.0f ? std::max(kSecondsPerHour / rate, kMinMeterCycle) : kStoppedCycle;
     }
 }
 

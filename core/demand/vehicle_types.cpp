@@ -20,7 +20,6 @@ namespace {
 
 namespace bt = builtin_vehicle_types;
 
-constexpr const char* kParamFile = "veh_parameters.dat";
 constexpr int         kTypeFields = 30;
 constexpr std::size_t kAccelerationTitleChars = 40;
 constexpr float       kMinPedal = 0.05f;
@@ -351,7 +350,7 @@ void rd_veh_param(Sim& s) {
     en.energy_model = 0;
     en.kzcpxm_link_updating_mode = 0;
     en.veh_counter_eco.fill(1);
-    const std::string name = netin::input_name(s, kParamFile);
+    const std::string name = netin::input_name(s, kVehicleParamFile);
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
     if (u.exists(name) && u.open_read(kUnitInput, name)) {
         read_parameter_file(s, name);

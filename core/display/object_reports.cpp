@@ -17,7 +17,6 @@ namespace velm {
 
 namespace {
 
-constexpr int   kWindow = 1;
 constexpr float kUnit = 0.0074f; // km, one lane unit
 constexpr int   kHighlightPen = 10;
 constexpr int   kHighlightSteps = 20;
@@ -57,9 +56,9 @@ void edge(Sim& s, int l, int e) {
                     static_cast<float>(s.link1.nulans(l) * (e - 1));
     const float b1 = static_cast<float>(g.mlanes(l, 1)) + kEdgeSetBack;
     const float b2 = static_cast<float>(g.mlanes(l, 2)) + kEdgeSetBack;
-    mline(s, kWindow, g.x(f) + kUnit * (-dy * o - dx * b1), g.y(f) + kUnit * (dx * o - dy * b1),
-          g.x(n) + kUnit * (dx * b2 - dy * o), g.y(n) + kUnit * (dx * o + dy * b2), 0.0f,
-          kHighlightPen, kHighlightSteps);
+    mline(s, kNetworkWindow, g.x(f) + kUnit * (-dy * o - dx * b1),
+          g.y(f) + kUnit * (dx * o - dy * b1), g.x(n) + kUnit * (dx * b2 - dy * o),
+          g.y(n) + kUnit * (dx * o + dy * b2), 0.0f, kHighlightPen, kHighlightSteps);
 }
 
 } // namespace
@@ -211,7 +210,7 @@ void vehpos4_a(Sim& s, int car) {
         const float z = w > 1.0f ? kHighlightShare * w : kHighlightShare;
         float       k = std::abs(s.vehicle.pcu(car)) * s.graph1.xylen(c) / s.link4.llength(c);
         for (const float size : {1.75f, 1.5f, 1.25f})
-            dxmarker(s, kWindow, s.vehplot.xq(v, 1), s.vehplot.yq(v, 1), s.graph1.dx(c),
+            dxmarker(s, kNetworkWindow, s.vehplot.xq(v, 1), s.vehplot.yq(v, 1), s.graph1.dx(c),
                      s.graph1.dy(c), k, kOutline, size * z, kVehiclePen);
     }
     const VehicleReport r = vehicle_report(s, car);

@@ -16,7 +16,6 @@ namespace velm {
 
 namespace {
 
-constexpr int   kWindow = 1;
 constexpr float kVehicleSize = 0.006f; // km along the link
 constexpr int   kFilledVehicle = 8;    // type of the rectangle on ordinary links
 constexpr int   kOutlineVehicle = 5;   // on zone connectors
@@ -31,8 +30,7 @@ constexpr int kClassPen[] = {11, 13, 15, 0, 2}; // classes 1..5
 constexpr int kTrackedPen = 11;
 constexpr int kUntrackedPen = 2;
 
-// Tracking words of the display switches.
-constexpr int   kTrackMode = 11, kTracked = 12, kTrackedDest = 13;
+// Tracking modes above this one are not the display's.
 constexpr int   kLastTrackMode = 14;
 constexpr float kStoppedSpeed = 3.6f; // km/h
 constexpr float kHardAccel = 1.0f;    // m/s2
@@ -108,8 +106,8 @@ void vehpos3(Sim& s, int) {
     // snapshot serves the whole pass.
     Tracking tr;
     if (drawing)
-        tr = {tracking_word(s, kTrackMode), tracking_word(s, kTracked),
-              tracking_word(s, kTrackedDest)};
+        tr = {tracking_word(s, kTrackMode), tracking_word(s, kTrackFirst),
+              tracking_word(s, kTrackSecond)};
     if (drawing) clearscrn(s);
     WorldPoint from[kMaxLinkLanes + 1], to[kMaxLinkLanes + 1];
     for (int l = 1; l <= l2.mlnum; ++l) {
@@ -153,7 +151,7 @@ void vehpos3(Sim& s, int) {
             p.drawn(vid) = 1;
             if (drawing) {
                 float kk = kpcu;
-                dxmarker(s, kWindow, at.x, at.y, dx, dy, kk, symbol, kVehicleSize,
+                dxmarker(s, kNetworkWindow, at.x, at.y, dx, dy, kk, symbol, kVehicleSize,
                          vehicle_pen(s, tr, car, vid, uc, uf));
             }
         }

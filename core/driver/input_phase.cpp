@@ -22,7 +22,6 @@ namespace velm {
 namespace {
 
 constexpr int kDistanceTreeSlot = 19;
-constexpr int kDistanceTrees = 3; // pminpath mode: the distance trees
 
 // The run logs live in the working directory. When "runerr.out" cannot be
 // created the run log goes to standard error (with a word on the console), so

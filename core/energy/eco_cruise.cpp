@@ -33,7 +33,7 @@ constexpr const char* kAlphaFile = "kzcpfm_config.dat";
 constexpr float kDynGravity = 9.8067f;
 constexpr float kDragFactor = 0.96f;
 constexpr float kInertiaFactor = 1.04f;    // rotating masses
-constexpr float kMinGap = 0.5f;            // m: a smaller gap is a lane-gap sentinel
+constexpr float kMinLaneGap = 0.5f;        // m: a smaller gap is a lane-gap sentinel
 constexpr float kFreeGap = 1000.0f;        // m: what such a gap counts as
 constexpr float kHoldTolerance = 0.1f;     // km/h off the candidate before the hold phase drives
 constexpr float kBrakeShare = 0.4f * 0.5f; // of the friction limit, stopping behind the leader
@@ -379,7 +379,7 @@ void fun_eccs(Sim& s, float space, float spd_cur, float spd_head, int vt, int nl
     const float        d_rest = 1000.0f * s.link1.spdvol(nl, sv::kLengthKm) - dnew;
     // The lane gap below 0.5 m is a sentinel for "no leader in reach"; the
     // vehicle's own gap field is left as vehicle movement wrote it.
-    const float gap = space < kMinGap ? kFreeGap : space;
+    const float gap = space < kMinLaneGap ? kFreeGap : space;
     const int   nx = vid >= 1 ? s.vehicle.nxtlnk(vid, 1) : 0;
     // Past the link end the next link's grade holds; with no next link the
     // current one goes on.

@@ -21,7 +21,7 @@ namespace {
 constexpr float kCellTolerance = 0.99999f; // a point on a cell's upper edge stays in it
 constexpr int   kPlumeSpecies = 3;         // HC, CO, NOx
 static_assert(kUnitPlume == kPlumeSlot);   // written on the unit of its slot
-constexpr int kValuesPerLine = 10;
+constexpr int kPlumeValuesPerLine = 10;
 
 // Column (or row) 1..100 of coordinate v in [lo, hi], 0 when outside.
 int grid_index(float v, float lo, float hi) {
@@ -141,7 +141,7 @@ void plumwrt(Sim& s, int t, int ddd, int inter) {
             u.line(kUnitPlume, fmt_i(k, 10) + fmt_i(iy, 10));
             for (int ix = 1; ix <= kGridCells; ++ix) {
                 line += fmt_e(g(ix, iy, k, kGridLastMinute) * scale, 12, 5);
-                if (ix % kValuesPerLine == 0) {
+                if (ix % kPlumeValuesPerLine == 0) {
                     u.line(kUnitPlume, line);
                     line.clear();
                 }

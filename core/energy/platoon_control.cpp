@@ -21,7 +21,7 @@ constexpr float kDt = 0.1f; // s, one tick
 constexpr float kPlatoonGravity = 9.806f;
 constexpr float kDragHeight = 1.0f;         // drag height factor
 constexpr float kBrakeEfficiency = 1.0f;    // share of the friction braking uses
-constexpr float kStandstill = 6.0f;         // m, the law's standstill distance
+constexpr float kStandstillGap = 6.0f;      // m, the law's standstill distance
 constexpr float kFreeSpeedGain = 0.2f;      // 1/s, a lane's first vehicle towards free speed
 constexpr float kRollingPerMille = 1000.0f; // the rolling coefficient is per thousand
 
@@ -323,7 +323,7 @@ void platooning_scenario(Sim& s, int link_id) {
     if (!(len > 0.0f) || s.link2.ntqu(link_id) <= 0) return;
     const LaneLink k{len, LinkSlope(s.lnkgrade.lnkgrade(link_id)),
                      s.link1.spdvol(link_id, sv::kFreeSpeed) / kKmhPerMps};
-    pl.sj = kStandstill;
+    pl.sj = kStandstillGap;
     fill_lane_tables(s, link_id);
     for (int lane = 1; lane <= kPlatoonLanes; ++lane)
         if (lane_on(pl, link_id, lane) && pl.respective_table_length(lane) >= 2)

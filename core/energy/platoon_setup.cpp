@@ -2,6 +2,7 @@
 // "platoon.dat" (settings, platooning classes, links and lanes), the work
 // tables of the platoon step, the drag reduction by platoon position, the
 // link-membership test and the release at the end of the run.
+#include "core/demand/demand.h"
 #include "core/energy/eco.h"
 #include "core/energy/energy.h"
 #include "core/energy/platoon.h"
@@ -17,7 +18,6 @@ namespace velm {
 namespace {
 
 constexpr const char* kPlatoonFile = "platoon.dat";
-constexpr const char* kVehicleParamFile = "veh_parameters.dat";
 
 // Defaults before "platoon.dat" is read.
 constexpr float kDefaultTHat = 0.6f;    // s

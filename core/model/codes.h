@@ -30,6 +30,7 @@ static_assert(kNKmhPerKw == 3600.0f && kMsPerHour == 3600000.0f, "exact in float
 inline constexpr float kKgPerTonne = 1000.0f;
 inline constexpr float kMgPerGram = 1000.0f;
 inline constexpr float kMlPerLitre = 1000.0f;
+inline constexpr float kPercent = 100.0f;
 // Air density of every drag term, kg/m3.
 inline constexpr float kAirDensity = 1.2256f;
 inline constexpr float kDragPerKmh2 =

@@ -9,6 +9,10 @@
 namespace velm {
 
 inline constexpr int kDisplaySwitches = 20; // symb(1..20)
+// The tracking words among the display switches, written by the window thread.
+inline constexpr int kTrackMode = 11;   // symb(11): tracking mode
+inline constexpr int kTrackFirst = 12;  // symb(12): tracked number
+inline constexpr int kTrackSecond = 13; // symb(13): destination of a tracked OD pair
 
 // Node types of ntyp. Zones are the types 1..3.
 inline constexpr int kZoneBoth = 1;        // origin and destination zone

@@ -28,9 +28,8 @@ constexpr int digits(int n) {
     return n < 10 ? 1 : 1 + digits(n / 10);
 }
 // Fields that hold every link and node number a network may have.
-inline constexpr int    kLinkDigits = digits(kMaxLinks);
-inline constexpr int    kNodeDigits = digits(kMaxNodes);
-inline constexpr double kWholeFieldMax = 1e15; // beyond any field: printed as asterisks
+inline constexpr int kLinkDigits = digits(kMaxLinks);
+inline constexpr int kNodeDigits = digits(kMaxNodes);
 
 char grade(float value, const float (&bounds)[5]) {
     std::size_t k = 0;

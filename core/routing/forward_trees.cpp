@@ -18,8 +18,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kPercent = 100.0f;  // turncnt(., ., ., 4) is a percentage
-
 // The tables of the search sized to the run's links; labels start unset.
 void size_work(ForwardWork& w, int mlnum) {
     const auto n = static_cast<std::size_t>(mlnum + 1);

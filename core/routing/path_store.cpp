@@ -76,7 +76,6 @@ namespace {
 // tr_tree requests.
 constexpr int kClear = 0;
 constexpr int kTraceFromLink = 1;
-constexpr int kTraceFromOrigin = 2;
 constexpr int kWritePaths = 10;
 // rem_path mode 2 traces the remainder anew; any other mode copies it.
 constexpr int kRemainderTraced = 2;

@@ -132,7 +132,8 @@ void initial_trees(Sim& s);
 // The path store: ind 0 empties it; 2 traces trip car from its origin into
 // a new block (t: its departure, s); 1 traces it from its current link; 10
 // writes every stored path to the paths file (slot 26).
-void tr_tree(Sim& s, int car, int ind, int t);
+void                 tr_tree(Sim& s, int car, int ind, int t);
+inline constexpr int kTraceFromOrigin = 2; // tr_tree: trace a trip from its origin
 // The external routing trees of master slot fnum (8 or 9), period by period:
 // after each period is loaded, every trip of the slot's routing method (6 or
 // 7) that departs in the period is traced on them. A period that fails to

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int   kTreeTraceSwitch = 30; // errchk(30) = 2: checkpoint trace of the builder
 constexpr int   kTraceOn = 2;
-constexpr float kPercent = 100.0f;       // turncnt(., ., ., 4) is a percentage
 constexpr float kLowFactor = 0.25f;      // perturbed cost: at least this share of the cost
 constexpr float kHighFactor = 4.0f;      // and at most this multiple
 constexpr float kLognormalSpread = 1.0f; // sd^2 / mean^2 + this, under the logarithm
