@@ -113,7 +113,8 @@ bool DivcReader::check(const DivcRecord& r) {
             if (l != 0 && !link_defined(s, l))
                 return refuse(kErrDivcLink, "intersection", r.n, "link", l, "is not a link");
         const int l = r.alink[a];
-        if (l != 0 && !(s.link1.spdvol(l, 6) > 0.0f && s.link1.spdvol(l, 7) > 0.0f))
+        if (l != 0 && !(s.link1.spdvol(l, sv::kSaturationFlow) > 0.0f &&
+                        s.link1.spdvol(l, sv::kFreeSpeed) > 0.0f))
             return refuse(kErrDivcFlow, "intersection", r.n, "approach link", l,
                           "has no saturation flow or free speed");
     }
@@ -128,7 +129,9 @@ void DivcReader::commit(const DivcRecord& r) {
         d.alink(r.n, a) = r.alink[a - 1];
         d.dlink(r.n, a) = r.dlink[a - 1];
         d.divchway(r.n, a) =
-            r.alink[a - 1] != 0 ? 3600.0f / s.link1.spdvol(r.alink[a - 1], 6) : kDivcDefaultHeadway;
+            r.alink[a - 1] != 0
+                ? kSecondsPerHour / s.link1.spdvol(r.alink[a - 1], sv::kSaturationFlow)
+                : kDivcDefaultHeadway;
     }
     for (int k = 1; k <= kDivcKinds; ++k) d.divcturn(r.n, k) = r.turn[k - 1];
     d.divcint(r.n) = r.interval;
@@ -166,7 +169,7 @@ void list_vehicles(Sim& s, int n) {
     for (int a = 1; a <= kDivcLegs; ++a) {
         const int l = d.alink(n, a);
         if (l == 0) continue;
-        const float uf = s.link1.spdvol(l, 7);
+        const float uf = s.link1.spdvol(l, sv::kFreeSpeed);
         if (!(uf > 0.0f)) continue; // closed by a scheduled speed change: no free-flow time
         const float len = kMetresPerKm * s.link4.llength(l);
         const int   base = s.link2.nbqu(l);

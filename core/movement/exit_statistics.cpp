@@ -69,7 +69,7 @@ void set_exit_times(const Sim& s, LinkExit& e) {
 void exit_counts(Sim& s, const LinkExit& e) {
     const int l = e.l;
     const int vt = e.vt;
-    const int m = (e.t10 / 600) % kMinuteSlots + 1;
+    const int m = (e.t10 / kTicksPerMinute) % kMinuteSlots + 1;
     auto&     l1 = s.link1;
 
     s.lanexch.lstveh(e.lane, 5) = static_cast<int>(10.0f * std::abs(s.vehicle.pcu(e.car)));
