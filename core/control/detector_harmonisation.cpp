@@ -99,7 +99,7 @@ bool ShctlReader::read_all() {
     auto&       u = s.units;
     std::string title;
     if (!in.text_line(title)) return refuse(kErrShctlHeader, "the title line is missing");
-    wfree(u, kUnitSummary, "     - speed harm control file : ", fmt_a(title, 40));
+    wfree(u, kUnitSummary, "     - speed harm control file : ", fmt_a(title, kShortTitleChars));
     int n = 0, fmt = 0;
     if (in.record(n, fmt, h.fact_smth, h.fact_acc, h.speed_smth) != ReadResult::ok)
         return refuse(kErrShctlHeader, "the header is incomplete or not numbers");

@@ -13,6 +13,7 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -53,8 +54,14 @@ struct DivcReader {
     Sim&        s;
     FreeReader& in;
 
+    netin::OptionalStop& at;
+
+    // The run-log error of a refused file or record, counted; reading stops
+    // there.
     template <class... T> bool refuse(int code, const T&... why) {
         wfree(s.units, kUnitRunLog, kDivcFile, " Error", code, "at line", in.line(), why...);
+        optional_input_error(s);
+        at.reported = true;
         return false;
     }
     bool read_all();
@@ -69,7 +76,7 @@ bool DivcReader::read_all() {
     std::string title;
     if (!in.text_line(title)) return refuse(kErrDivcHeader, "the title line is missing");
     wfree(u, kUnitSummary,
-          "     - DI Vehicle Control INPUT FILE : " + netin::first_chars(title, 40));
+          "     - DI Vehicle Control INPUT FILE : " + netin::first_chars(title, kShortTitleChars));
     int n = 0, fmt = 0, obj = 0;
     if (in.record(n, fmt, obj) != ReadResult::ok)
         return refuse(kErrDivcHeader, "the header is incomplete or not numbers");
@@ -427,19 +434,14 @@ void rd_divc(Sim& s) {
     auto& u = s.units;
     d.reset();
     section_heading(u, kUnitSummary, " 39. Distributed Intersection Vehicle Control - inputs  ");
-    if (!u.open_read(kUnitInput, netin::input_name(s, kDivcFile))) {
-        wfree(u, kUnitSummary, kNoDivc);
-        wfree(u, kUnitSummary, "     ");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - Distributed intersection vehicle control input file opened ");
-    FreeReader in(u.in(kUnitInput));
-    DivcReader r{s, in};
-    if (r.read_all())
-        wfree(u, kUnitSummary, "  - Input of DIVC file complete ");
-    else
-        wfree(u, kUnitSummary, kNoDivc);
-    u.close(kUnitInput);
+    netin::OptionalFile f(netin::input_name(s, kDivcFile), kDivcFile, kErrDivcShort);
+    f.opened = {"     - Distributed intersection vehicle control input file opened "};
+    f.complete = {"  - Input of DIVC file complete "};
+    f.absent = {kNoDivc};
+    // The intersections read before a refused record stay in force.
+    netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
+        return DivcReader{s, in, at}.read_all();
+    });
     wfree(u, kUnitSummary, "     ");
 }
 

@@ -69,12 +69,11 @@ std::string record_fault(const Sim& s, int l, double code, float dti, int ns) {
 // Reads the header and the records; false, with the line where it stopped in
 // `at`, when something could not be read.
 bool read_ecaccms(Sim& s, FreeReader& in, netin::OptionalStop& at) {
-    auto&       m = s.ecms;
-    auto&       u = s.units;
-    std::string title;
-    if (!in.text_line(title)) return false;
-    wfree(u, kUnitSummary, "     - ECACC multiple signals file opened ");
-    wfree(u, kUnitSummary, "     - ECACC multiple signals file : ", fmt_a(title, kShortTitleChars));
+    auto& m = s.ecms;
+    auto& u = s.units;
+    if (!netin::read_echoed_title(s, in, "     - ECACC multiple signals file : ",
+                                  "     - ECACC multiple signals file opened "))
+        return false;
     int        count = 0;
     const auto failed = [&](ReadResult r) { return at.failed(in, r); };
     if (failed(in.record(count, m.msfmt))) return false;

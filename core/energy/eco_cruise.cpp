@@ -103,12 +103,11 @@ std::string record_fault(const CruiseRecord& r) {
 // Reads the header and the records; false, with the line where it stopped in
 // `at`, when something could not be read.
 bool read_eccs(Sim& s, FreeReader& in, netin::OptionalStop& at) {
-    auto&       e = s.eccs;
-    auto&       u = s.units;
-    std::string title;
-    if (!in.text_line(title)) return false;
-    wfree(u, kUnitSummary, "     - ECCS input file opened ");
-    wfree(u, kUnitSummary, "     - ECCS INPUT FILE : ", fmt_a(title, kShortTitleChars));
+    auto& e = s.eccs;
+    auto& u = s.units;
+    if (!netin::read_echoed_title(s, in,
+                                  "     - ECCS INPUT FILE : ", "     - ECCS input file opened "))
+        return false;
     const auto failed = [&](ReadResult r) { return at.failed(in, r); };
     if (failed(in.record(e.neccs, e.eccs_fmt))) return false;
     wfree(u, kUnitSummary, "Input factor: ", e.neccs, e.eccs_fmt);
@@ -152,11 +151,9 @@ struct FuelTable {
 // Reads the whole file into t; false with the line where it stopped when the
 // file is damaged.
 bool read_kzcpfm(Sim& s, FreeReader& in, FuelTable& t, netin::OptionalStop& at) {
-    auto&       u = s.units;
-    std::string title;
-    if (!in.text_line(title)) return false;
-    wfree(u, kUnitSummary, "     - Emission file opened ");
-    wfree(u, kUnitSummary, "     - EMISSION FILE : ", fmt_a(title, kShortTitleChars));
+    auto& u = s.units;
+    if (!netin::read_echoed_title(s, in, "     - EMISSION FILE : ", "     - Emission file opened "))
+        return false;
     int count = 0, fmt = 0;
     if (at.failed(in, in.record(count, fmt))) return false;
     for (int i = 1; i <= count; ++i) {

@@ -92,12 +92,11 @@ std::string record_fault(const Sim& s, const EcoRecord& r) {
 // Reads the header and the records; false, with the line where it stopped in
 // `at`, when something could not be read.
 bool read_ecodrive(Sim& s, FreeReader& in, netin::OptionalStop& at) {
-    auto&       e = s.ecodrive;
-    auto&       u = s.units;
-    std::string title;
-    if (!in.text_line(title)) return false;
-    wfree(u, kUnitSummary, "     - Eco-drive file opened ");
-    wfree(u, kUnitSummary, "     - Eco-drive file : ", fmt_a(title, kShortTitleChars));
+    auto& e = s.ecodrive;
+    auto& u = s.units;
+    if (!netin::read_echoed_title(s, in,
+                                  "     - Eco-drive file : ", "     - Eco-drive file opened "))
+        return false;
     int count = 0;
     if (at.failed(in, in.record(count, e.eco_fmt))) return false;
     for (int i = 1; i <= count; ++i) {

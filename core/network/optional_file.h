@@ -38,11 +38,13 @@ inline std::string open_file_section(Sim& s, std::string_view heading, std::stri
 }
 
 // Reads the title line that opens an optional file and echoes it to the
-// summary output after `label`, cut to the short title width; false when the
-// line cannot be read.
-inline bool read_echoed_title(Sim& s, FreeReader& in, std::string_view label) {
+// summary output after `label`, cut to the short title width, preceded by the
+// line `opened` when there is one; false when the title cannot be read.
+inline bool read_echoed_title(Sim& s, FreeReader& in, std::string_view label,
+                              std::string_view opened = {}) {
     std::string title;
     if (!in.text_line(title)) return false;
+    if (!opened.empty()) wfree(s.units, kUnitSummary, opened);
     wfree(s.units, kUnitSummary, label, fmt_a(title, kShortTitleChars));
     return true;
 }

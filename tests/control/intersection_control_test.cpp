@@ -355,6 +355,7 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndKeepsEarlierOnes) {
         EXPECT_EQ(error_code(r.log(), "input_divc.dat"), c.code) << c.what;
         EXPECT_NE(r.summary().find("     - No DI Vehicle Control file input"), std::string::npos)
             << c.what;
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.what << ": counted among the optional-input errors";
         EXPECT_EQ(r.s.divc.defined(1), 1) << c.what << ": the earlier record stays";
         if (c.header != "3 1 1") {
             EXPECT_EQ(r.s.divc.defined(2), 0) << c.what;
