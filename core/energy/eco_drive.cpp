@@ -9,9 +9,9 @@
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
 #include "core/network/input_support.h"
 #include "core/network/optional_file.h"
+#include "core/network/turn_geometry.h"
 
 #include <algorithm>
 #include <cmath>

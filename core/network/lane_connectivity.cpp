@@ -3,8 +3,8 @@
 // changes it must make first (lanshf, + = toward the left). Built once at run
 // start from the topology, the headings, the lane counts and the striping.
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
 #include "core/network/network.h"
+#include "core/network/turn_geometry.h"
 
 #include <algorithm>
 #include <array>

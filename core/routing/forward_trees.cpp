@@ -5,7 +5,7 @@
 #include "core/routing/routing.h"
 
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
+#include "core/network/turn_geometry.h"
 #include "core/routing/forecast.h"
 #include "core/routing/tree_schedule.h"
 

@@ -6,7 +6,7 @@
 #include "core/driver/errors.h"
 #include "core/driver/random.h"
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
+#include "core/network/turn_geometry.h"
 #include "core/routing/routing.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Relative angles between link headings, shared by the network builder, the
 // routing trees and the movement decisions.
-#include "core/movement/movement.h"
+#include "core/network/turn_geometry.h"
 
 namespace velm {
 

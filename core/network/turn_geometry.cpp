@@ -1,6 +1,6 @@
 // The turn direction of a movement from one link into the next.
+#include "core/network/turn_geometry.h"
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The turn type of a pair of links from their headings.
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
+#include "core/network/turn_geometry.h"
 
 namespace velm {
 
