@@ -7,9 +7,9 @@
 // Each controlled-link pair keeps its own band test and error integral; the
 // command is worked out once per pair and tick, when the speed update reaches
 // the controlled link.
+#include "core/base/errors.h" // output_not_written
 #include "core/control/control.h"
 #include "core/control/highway_harmonisation.h"
-#include "core/driver/errors.h" // output_not_written
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"

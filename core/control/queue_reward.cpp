@@ -8,9 +8,9 @@
 // counts, number of phases q, q threat points, q weights, the decision
 // interval (s) and the priority phase. A record that cannot be used stops the
 // reader with a coded run-log line, counted, and none of the file is used.
+#include "core/base/errors.h"
 #include "core/control/control.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

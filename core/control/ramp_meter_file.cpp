@@ -5,9 +5,9 @@
 // In, Out, Upst, Mrg, Dwst, Nxt). The file is all or nothing: a record that
 // cannot be used leaves the run without meters and stops it after the input
 // phase.
+#include "core/base/errors.h"
+#include "core/base/run_text.h"
 #include "core/control/control.h"
-#include "core/driver/errors.h"
-#include "core/driver/run_text.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

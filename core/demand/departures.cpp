@@ -2,10 +2,10 @@
 // departure, each with its class, type, occupancy, probe role and own random
 // number.
 #include "core/demand/departures.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 

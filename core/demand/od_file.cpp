@@ -1,8 +1,8 @@
 // The origin-destination demand file (master slot 4) and the expected number
 // of vehicles of its records.
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/required_file.h"

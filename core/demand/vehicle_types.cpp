@@ -1,9 +1,9 @@
 // The 25 vehicle performance types: the built-in table and the optional
 // "veh_parameters.dat" that overrides it and selects the energy model.
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
 #include "core/demand/vehicle_type_table.h"
-#include "core/driver/errors.h"
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

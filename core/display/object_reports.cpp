@@ -1,9 +1,9 @@
 // What the window is told about a picked link, node, vehicle or signal, and
 // the highlights drawn on the moving layer before the report is shown.
+#include "core/base/errors.h"
 #include "core/display/display.h"
 #include "core/display/graphing.h"
 #include "core/display/picking.h"
-#include "core/driver/errors.h"
 
 #include <cstdio>
 #include <string>

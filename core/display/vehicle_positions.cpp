@@ -7,7 +7,6 @@
 #include "core/display/display.h"
 #include "core/display/graphing.h"
 #include "core/display/lane_geometry.h"
-#include "core/driver/run_control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +105,8 @@ void vehpos3(Sim& s, int) {
     // snapshot serves the whole pass.
     Tracking tr;
     if (drawing)
-        tr = {tracking_word(s, kTrackMode), tracking_word(s, kTrackFirst),
-              tracking_word(s, kTrackSecond)};
+        tr = {tracking_word(s.graph1, kTrackMode), tracking_word(s.graph1, kTrackFirst),
+              tracking_word(s.graph1, kTrackSecond)};
     if (drawing) clearscrn(s);
     WorldPoint from[kMaxLinkLanes + 1], to[kMaxLinkLanes + 1];
     for (int l = 1; l <= l2.mlnum; ++l) {

@@ -2,9 +2,9 @@
 // the repaint of a held run and the centring of the view on a point, node,
 // link or vehicle. repaint and findcent_new run on the host's window thread,
 // and only while the core thread is parked in its pause (see run_control.h).
+#include "core/base/step_names.h"
 #include "core/display/display.h"
 #include "core/display/graphing.h"
-#include "core/driver/loop_step.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
 
@@ -118,7 +118,8 @@ void refresh_viewport(Sim& s) {
 
 bool view_mapped(const Sim& s) {
     const auto& w = s.graphing.windows;
-    return w(kNetworkWindow, kWinXExt, kWorldBox) != 0.0f && w(kNetworkWindow, kWinYExt, kWorldBox) != 0.0f;
+    return w(kNetworkWindow, kWinXExt, kWorldBox) != 0.0f &&
+           w(kNetworkWindow, kWinYExt, kWorldBox) != 0.0f;
 }
 
 void redraw_and_adjust(Sim& s) {

@@ -4,11 +4,11 @@
 // the termination box.
 #include "core/driver/end_of_run.h"
 
+#include "core/base/charcon.h"
+#include "core/base/errors.h"
+#include "core/base/profiler.h"
 #include "core/control/control.h"
-#include "core/driver/charcon.h"
-#include "core/driver/errors.h"
 #include "core/driver/loop_step.h"
-#include "core/driver/profiler.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"

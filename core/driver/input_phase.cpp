@@ -1,12 +1,12 @@
 // The input phase: from the run logs to the start of the time loop.
 #include "core/driver/input_phase.h"
 
+#include "core/base/profiler.h"
 #include "core/control/control.h"
 #include "core/demand/demand.h"
 #include "core/display/display.h"
 #include "core/driver/driver.h"
 #include "core/driver/loop_step.h"
-#include "core/driver/profiler.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"

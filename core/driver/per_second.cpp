@@ -5,11 +5,11 @@
 // optimisation, each on its period.
 #include "core/driver/per_second.h"
 
+#include "core/base/charcon.h"
+#include "core/base/profiler.h"
 #include "core/control/control.h"
 #include "core/display/display.h"
-#include "core/driver/charcon.h"
 #include "core/driver/loop_step.h"
-#include "core/driver/profiler.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"

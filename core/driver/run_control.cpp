@@ -1,7 +1,7 @@
 #include "core/driver/run_control.h"
 
+#include "core/base/profiler.h"
 #include "core/display/display.h"
-#include "core/driver/profiler.h"
 #include "core/io/writers.h"
 
 #include <atomic>
@@ -123,18 +123,14 @@ void diable_all_tracking(Sim& s) {
     store(s, kTrackMode, 0);
 }
 
-int tracking_word(const Sim& s, int i) {
-    return std::atomic_ref<int>(const_cast<Sim&>(s).graph1.symb(i)).load(std::memory_order_relaxed);
-}
-
 namespace {
 
 // Writes the tracking trace the front end asked for (core thread only).
 void poll_trace(Sim& s) {
     if (s.subtim.trktrace.load(std::memory_order_relaxed) == 0) return;
     s.subtim.trktrace.store(0, std::memory_order_relaxed);
-    wfree(s.units, kUnitRunLog, " vehcol3:", tracking_word(s, kTrackMode),
-          tracking_word(s, kTrackFirst));
+    wfree(s.units, kUnitRunLog, " vehcol3:", tracking_word(s.graph1, kTrackMode),
+          tracking_word(s.graph1, kTrackFirst));
 }
 
 // One poll interval of a wait: kHoldPollMs when the host gives short waits,

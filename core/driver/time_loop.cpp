@@ -3,12 +3,12 @@
 // the fatal-error tests and the stop request that end the loop.
 #include "core/driver/time_loop.h"
 
+#include "core/base/errors.h"
+#include "core/base/profiler.h"
 #include "core/control/control.h"
 #include "core/display/display.h"
-#include "core/driver/errors.h"
 #include "core/driver/loop_step.h"
 #include "core/driver/per_second.h"
-#include "core/driver/profiler.h"
 #include "core/driver/run_control.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"

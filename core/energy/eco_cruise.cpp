@@ -8,7 +8,7 @@
 // releases the advice to the top of the band at once.
 #include "core/energy/eco_cruise.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/energy/eco.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"

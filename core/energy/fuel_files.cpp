@@ -4,7 +4,6 @@
 // ("windhead.dat").
 #include "core/energy/energy.h"
 #include "core/energy/fuel_coefficients.h"
-#include "core/energy/speed_fuel_model.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

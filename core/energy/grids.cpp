@@ -3,8 +3,8 @@
 // six travel and safety measures; the plume grid's output file (slot 27).
 #include "core/energy/grids.h"
 
+#include "core/base/errors.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 

@@ -6,8 +6,8 @@
 // and speeds so that the vehicles handled after it see the effect.
 #include "core/energy/lane_targeting.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

@@ -6,6 +6,8 @@
 #include "core/model/array.h"
 #include "core/model/limits.h"
 
+#include <atomic>
+
 namespace velm {
 
 inline constexpr int kDisplaySwitches = 20; // symb(1..20)
@@ -91,5 +93,11 @@ struct mod_graph1 {
         lnkwgt.zero();
     }
 };
+
+// The display switch symb(i) as the core thread reads it: elements 11..13
+// are written by the window thread, so every read goes through an atomic load.
+inline int tracking_word(const mod_graph1& g, int i) {
+    return std::atomic_ref<int>(const_cast<mod_graph1&>(g).symb(i)).load(std::memory_order_relaxed);
+}
 
 } // namespace velm

@@ -6,13 +6,13 @@
 // accelerations, and the per-link entry speeds and spacings.
 #include "core/movement/car_following.h"
 
+#include "core/base/errors.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"
 #include "core/movement/exact_float.h"
 #include "core/movement/movement.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 #include "core/network/speed_spacing.h"
 
 #include <algorithm>

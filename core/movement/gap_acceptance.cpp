@@ -3,8 +3,8 @@
 // to arrives within the driver's required gap. Right of way follows from the
 // control at both approaches, the geometry of the two movements and, between
 // equal approaches, who has waited longer.
+#include "core/base/random.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/random.h"
 #include "core/movement/movement.h"
 #include "core/movement/stop_line.h"
 

@@ -1,7 +1,7 @@
 // The link file (master slot 2): every directed link with its geometry,
 // speeds, flows, lanes, turn bans, opposing codes, control and phases,
 // closures and surveillance, and its name.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

@@ -7,7 +7,7 @@
 // none of its records stay: the reader's drop step restores its defaults, so
 // the strategy the file switches on stays off. The required files have their
 // counterpart in required_file.h.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"

@@ -3,7 +3,7 @@
 // unit and handed to the reader; a failed read is counted and named, listerr
 // closes the file's report, and the unit is closed. The optional files have
 // their counterpart in optional_file.h.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"

@@ -1,9 +1,9 @@
 // The global summary: 25 statistics of the completed trips per vehicle class
 // and in total, as sums and as averages per trip, in the file of master slot
 // 28 (written at the end of every run).
+#include "core/base/errors.h"
+#include "core/base/run_text.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
-#include "core/driver/run_text.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
 

@@ -1,8 +1,8 @@
 // Trace outputs of individual vehicles: the time-space records of probe-class
 // 3 vehicles each second, and the subnetwork crossings of the links marked in
 // "subnet.dat".
+#include "core/base/errors.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"

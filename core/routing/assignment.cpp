@@ -6,8 +6,8 @@
 // the assigned classes traced on them, and the report "assign.out".
 #include "core/routing/assignment.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
 #include "core/routing/path_store.h"

@@ -4,7 +4,7 @@
 // the forecast listing of master slot 29.
 #include "core/routing/forecast.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/routing/path_store.h"
 #include "core/routing/performance_functions.h"

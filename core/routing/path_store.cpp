@@ -2,7 +2,7 @@
 // part of a stored path, and the paths file written at the end of the run.
 #include "core/routing/path_store.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 

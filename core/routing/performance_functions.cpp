@@ -1,7 +1,7 @@
 // Link performance functions of the pre-simulation assignment.
 #include "core/routing/performance_functions.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/routing/routing.h"
 
 #include <algorithm>

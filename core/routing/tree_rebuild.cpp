@@ -5,7 +5,7 @@
 #include "core/routing/routing.h"
 #include "core/routing/tree_schedule.h"
 
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 #include "core/io/writers.h"
 
 #include <algorithm>

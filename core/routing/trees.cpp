@@ -3,8 +3,8 @@
 // trees and their weights, and the origin-destination cost matrix.
 #include "core/routing/trees.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 #include "core/network/turn_geometry.h"
 #include "core/routing/routing.h"

@@ -4,7 +4,7 @@
 #include "control/harmonisation_support.h"
 #include "core/control/control.h"
 #include "core/control/highway_harmonisation.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 #include "movement/movement_fixture.h"
 
 #include <gtest/gtest.h>

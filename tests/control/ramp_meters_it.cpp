@@ -4,8 +4,8 @@
 // stops the head vehicle on red, logs every control period and never locks
 // its ramp; a meter file that is named but missing stops the run before the
 // loop.
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/model/sim.h"

@@ -1,9 +1,9 @@
 // Departure generation: headway models checked by their properties (even
 // spacing, mean headway, spread by Krand, the interval's bounds), the merge
 // of records into one time-ordered list, and what each trip starts with.
+#include "core/base/random.h"
 #include "core/demand/demand.h"
 #include "core/demand/departures.h"
-#include "core/driver/random.h"
 #include "demand_fixture.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // file and the termination box.
 #include "driver/loop_fixture.h"
 
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
 #include "core/driver/end_of_run.h"
-#include "core/driver/errors.h"
 #include "core/driver/time_loop.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"

@@ -1,7 +1,7 @@
 // Reading the master file: run parameters, route-choice settings, directories,
 // slot names, and the failures with their boxes and error codes.
+#include "core/base/random.h"
 #include "core/driver/driver.h"
-#include "core/driver/random.h"
 #include "driver_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // kept out of the run's clock, and the activity report.
 #include "driver/loop_fixture.h"
 
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 
 #include <gmock/gmock.h>
 

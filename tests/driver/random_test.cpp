@@ -1,4 +1,4 @@
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/model/sim.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // entries, tracking, and pacing against an injected processor clock.
 #include "driver/loop_fixture.h"
 
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 #include "core/driver/run_control.h"
 #include "core/driver/time_loop.h"
 #include "core/platform/platform.h"

@@ -1,10 +1,10 @@
 // A read of a unit with no input file open, or a write to a unit with no
 // output file open, ends the run through the fatal-error path: counted, named
 // in the run log, the box shown, files closed.
-#include "core/driver/unit_faults.h"
+#include "core/base/unit_faults.h"
 
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "support/memory_run.h"
 

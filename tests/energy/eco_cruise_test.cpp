@@ -6,7 +6,7 @@
 #include "core/demand/demand.h"
 #include "core/energy/eco_cruise.h"
 #include "core/energy/energy.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 
 #include "core/io/writers.h"
 #include "support/memory_run.h"

@@ -1,5 +1,5 @@
 // The cruising-speed search and the mesoscopic link helpers.
-#include "core/energy/meso_helpers.h"
+#include "core/not_run/meso_helpers.h"
 
 #include <gtest/gtest.h>
 

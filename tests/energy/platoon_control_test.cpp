@@ -6,7 +6,7 @@
 #include "core/demand/demand.h"
 #include "core/energy/energy.h"
 #include "core/energy/platoon.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 
 #include "movement/movement_fixture.h"
 

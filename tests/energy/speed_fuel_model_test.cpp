@@ -2,7 +2,7 @@
 // the fuel and emission factors it gives, and its ambient and cold-start
 // corrections.
 #include "core/energy/energy.h"
-#include "core/energy/speed_fuel_model.h"
+#include "core/not_run/speed_fuel_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/model/sim.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 
 #include <fstream>

@@ -2,8 +2,8 @@
 // signalised approach count exactly the vehicles whose fronts passed its zone
 // end and give speeds within those of the vehicles counted; a run asked for
 // exchange files without an "interact" folder ends at its first second.
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"

@@ -2,8 +2,8 @@
 // speeds from connected vehicles, each vehicle's expected lane speeds and the
 // advised lane with its booked effect, the perception noise, and the reader
 // of "ola.dat" with its faults.
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/energy/energy.h"
 #include "core/energy/lane_targeting.h"
 #include "movement/corridor_fixture.h"

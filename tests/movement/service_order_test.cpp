@@ -2,7 +2,7 @@
 // control groups, the draws of stream 5.
 #include "movement_fixture.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/movement/service_order.h"
 
 #include <gtest/gtest.h>

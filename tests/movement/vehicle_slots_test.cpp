@@ -2,7 +2,7 @@
 // every per-slot table, the start-of-run reset and the slot limit.
 #include "movement_fixture.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/driver/per_second.h"
 #include "core/network/network.h"
 #include "network/network_fixture.h"

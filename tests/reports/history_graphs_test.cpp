@@ -2,7 +2,7 @@
 // texts they hand to the plotting routine, the level-of-service grades, the
 // trip filters, and the message shown instead of a graph with too few points.
 #include "core/model/limits.h"
-#include "core/reports/history_graphs.h"
+#include "core/not_run/history_graphs.h"
 #include "reports/graph_spy.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // special-keys listings and the run-log trace line.
 #include "core/io/units.h"
 #include "core/model/limits.h"
-#include "core/reports/online_graphs.h"
+#include "core/not_run/online_graphs.h"
 #include "reports/graph_spy.h"
 
 #include <gtest/gtest.h>

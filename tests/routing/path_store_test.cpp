@@ -1,6 +1,6 @@
 // The path store: blocks with their slack, tracing order, exhaustion of the
 // store, clearing, the remaining path of a trip, and the paths file.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/routing/path_store.h"
 #include "routing/paths_fixture.h"
 

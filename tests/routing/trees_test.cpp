@@ -1,7 +1,7 @@
 // Class routing trees: the sorted candidate list, paths on a grid whose
 // cheapest routes are known by hand, ties, forbidden movements, perception
 // error and the stored trees.
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/routing/routing.h"
 #include "core/routing/trees.h"
 #include "route_fixture.h"

@@ -1,9 +1,9 @@
 // The input reference in docs/inputs/ against the program's own readers:
 // every example block ("```velm-input NAME") is read by the input phase of a
 // real run, and every fixed input-file name in core/ is documented there.
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/model/sim.h"
 #include "core/routing/routing.h"
 #include "support/samples.h"

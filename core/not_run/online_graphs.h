@@ -7,7 +7,7 @@
 // No step of a run calls them; the answers to their prompts arrive as
 // arguments and are checked here.
 #include "core/model/sim.h"
-#include "core/reports/history_graphs.h"
+#include "core/not_run/history_graphs.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "core/driver/sampleplots.h"
+#include "core/not_run/sampleplots.h"
 
 namespace velm {
 

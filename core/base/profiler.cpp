@@ -1,4 +1,4 @@
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 
 #include "core/io/writers.h"
 

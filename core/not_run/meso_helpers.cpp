@@ -1,5 +1,5 @@
 // Cruising-fuel search and mesoscopic link helpers.
-#include "core/energy/meso_helpers.h"
+#include "core/not_run/meso_helpers.h"
 
 #include "core/network/speed_spacing.h"
 

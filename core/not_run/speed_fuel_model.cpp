@@ -1,5 +1,5 @@
 // The speed-based fuel model and its ambient and cold-start corrections.
-#include "core/energy/speed_fuel_model.h"
+#include "core/not_run/speed_fuel_model.h"
 
 #include "core/energy/energy.h"
 

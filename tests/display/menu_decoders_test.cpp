@@ -2,8 +2,8 @@
 // documents them, every dispatcher code against its documented call, the
 // answers reaching the graphs, the step and pacing words, and the small
 // menu actions.
-#include "core/display/legacy_menus.h"
 #include "core/driver/run_control.h"
+#include "core/not_run/menu_decoders.h"
 #include "reports/graph_spy.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/driver/unit_faults.h"
+#include "core/base/unit_faults.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 
 #include <string_view>

@@ -5,7 +5,7 @@
 // Sim::coop.
 #include "core/control/highway_harmonisation.h"
 #include "core/energy/energy.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 #include "movement/corridor_fixture.h"
 #include "support/lane_order.h"
 

@@ -1,4 +1,4 @@
-#include "core/driver/charcon.h"
+#include "core/base/charcon.h"
 
 namespace velm {
 

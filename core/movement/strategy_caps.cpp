@@ -9,7 +9,7 @@
 // strategy that raised it would close the vehicle in on its leader and, within
 // seconds, drive it through. A strategy that is off costs one branch per
 // vehicle.
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 
 #include "core/control/highway_harmonisation.h"
 #include "core/control/speed_harmonisation.h"

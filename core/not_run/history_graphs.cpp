@@ -1,12 +1,12 @@
 // History graphs: one link's or one signal's last hour, one trip's last 45
 // seconds, and the records of all trips, turned into point series with their
 // texts for the plotting routine.
-#include "core/reports/history_graphs.h"
+#include "core/not_run/history_graphs.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/sampleplots.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/model/mod_arrivals.h"
+#include "core/not_run/sampleplots.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 
 #include "core/io/writers.h"
 

@@ -5,12 +5,12 @@
 // The per-second accounting evaluates the regression or the power model; this
 // one is kept beside them and evaluated only on request.
 #include "core/model/array.h"
+#include "core/model/mod_fuel.h"
 
 #include <array>
 
 namespace velm {
 
-inline constexpr int kSpeedModelSpecies = 3; // HC, CO, NOx
 inline constexpr int kSpeedModelConfact = 5; // confact(1..5); 4 and 5 are left alone
 
 // Fuel (l) over ddd ticks between the smoothed speeds spds[0] (previous) and

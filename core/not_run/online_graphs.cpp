@@ -2,9 +2,9 @@
 // detector station's or ramp meter's last hour, one link's cycle profiles,
 // offset index, speed-flow relations and forecast, one trip's route; the
 // display-window and special-keys listings and the run-log trace line.
-#include "core/reports/online_graphs.h"
+#include "core/not_run/online_graphs.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/model/mod_arrivals.h"
 #include "core/movement/car_following.h"

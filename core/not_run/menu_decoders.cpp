@@ -1,11 +1,11 @@
 // The older menu interface: decoder rules, dispatch tables, small menu actions
 // and the empty display entries. The rules and tables are data, one row per
 // rule or code range, in the order they are tried.
-#include "core/display/legacy_menus.h"
+#include "core/not_run/menu_decoders.h"
 
 #include "core/driver/run_control.h"
 #include "core/io/writers.h"
-#include "core/reports/online_graphs.h"
+#include "core/not_run/online_graphs.h"
 
 #include <algorithm>
 #include <cmath>
