@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/base/profiler.h"
 #include "core/control/control.h"
+#include "core/cooperative/cooperative.h"
 #include "core/driver/loop_step.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"

@@ -3,6 +3,7 @@
 
 #include "core/base/profiler.h"
 #include "core/control/control.h"
+#include "core/cooperative/cooperative.h"
 #include "core/demand/demand.h"
 #include "core/display/display.h"
 #include "core/driver/driver.h"

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/profiler.h"
 #include "core/control/control.h"
+#include "core/cooperative/cooperative.h"
 #include "core/display/display.h"
 #include "core/driver/loop_step.h"
 #include "core/driver/per_second.h"

@@ -84,7 +84,7 @@ namespace velm {
 // state holds it by pointer, so the model does not depend on the display.
 class DrawingBridge;
 
-struct CoopEntries; // core/energy/energy.h
+struct CoopEntries; // core/cooperative/cooperative.h
 
 struct Sim {
     Units          units;          // open files of this run, by unit number

@@ -5,6 +5,7 @@
 // lanes, the leader in each, gap conditioning, lane choice, placement.
 #include "core/movement/lane_decisions.h"
 
+#include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"

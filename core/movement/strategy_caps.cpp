@@ -13,7 +13,8 @@
 
 #include "core/control/highway_harmonisation.h"
 #include "core/control/speed_harmonisation.h"
-#include "core/energy/eco.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "driver/loop_fixture.h"
 
 #include "core/base/errors.h"
+#include "core/cooperative/cooperative.h"
 #include "core/driver/driver.h"
 #include "core/driver/end_of_run.h"
 #include "core/driver/time_loop.h"

@@ -1,7 +1,8 @@
 // Eco speed advice through several signals: the reader and its record checks,
 // the queue history, the signal-timing and arrival tests, the one-signal
 // profile advice and the fall-back from two signals to one.
-#include "core/energy/eco.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 
 #include "core/io/writers.h"

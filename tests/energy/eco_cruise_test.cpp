@@ -3,8 +3,9 @@
 // helpers against hand-worked physics, and the cruise-speed search through
 // the speed cap chain (gap release, schedule, band, cheapest candidate, ties,
 // the lane-gap sentinel and the grade past the link end).
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco_cruise.h"
 #include "core/demand/demand.h"
-#include "core/energy/eco_cruise.h"
 #include "core/energy/energy.h"
 #include "core/movement/strategy_caps.h"
 

@@ -2,8 +2,9 @@
 // update schedule, the approach advice (no advice, keep speed, the
 // deceleration profiles), the departure advice, the throttle profile and the
 // trajectory pricing that leaves the trip's battery alone.
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
 #include "core/demand/demand.h"
-#include "core/energy/eco.h"
 #include "core/energy/energy.h"
 
 #include "core/io/writers.h"

@@ -3,9 +3,10 @@
 // vehicles, other classes, the tight-platoon flag, the class row of the
 // parameters, crowded lanes), the next-link lookups and the speed update's
 // use of the answer.
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/platoon.h"
 #include "core/demand/demand.h"
 #include "core/energy/energy.h"
-#include "core/energy/platoon.h"
 #include "core/movement/strategy_caps.h"
 
 #include "movement/movement_fixture.h"

@@ -1,8 +1,9 @@
 // Cooperative platooning set-up: the reader of "platoon.dat" (classes, lanes,
 // settings, what it writes), the switch-off without "veh_parameters.dat", bad
 // files and records, the link-membership test and the work tables' lifetime.
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/platoon.h"
 #include "core/energy/energy.h"
-#include "core/energy/platoon.h"
 
 #include "support/memory_run.h"
 #include "support/text.h"

@@ -4,8 +4,9 @@
 // of "ola.dat" with its faults.
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/lane_targeting.h"
 #include "core/energy/energy.h"
-#include "core/energy/lane_targeting.h"
 #include "movement/corridor_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // cooperative-driving entries are replaced by recording stand-ins through
 // Sim::coop.
 #include "core/control/highway_harmonisation.h"
+#include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/movement/strategy_caps.h"
 #include "movement/corridor_fixture.h"

@@ -3,8 +3,9 @@
 // next link) and every other vehicle follows the one directly ahead by a
 // cooperative adaptive cruise control law, within the limits its dynamics
 // allow. The speed update then applies each vehicle's platoon speed.
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/platoon.h"
 #include "core/energy/energy.h"
-#include "core/energy/platoon.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 

@@ -4,7 +4,8 @@
 // the speed of the cheapest piecewise-constant acceleration profile through
 // the signals. Queue lengths come from a per-link history over the cycle
 // seconds, a count of the vehicles ahead, or the detector flow.
-#include "core/energy/eco.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

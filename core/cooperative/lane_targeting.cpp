@@ -4,10 +4,11 @@
 // communication range, per lane; the lane with the best expectation is the
 // one advised, and an advised move is booked against the segment's counts
 // and speeds so that the vehicles handled after it see the effect.
-#include "core/energy/lane_targeting.h"
+#include "core/cooperative/lane_targeting.h"
 
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

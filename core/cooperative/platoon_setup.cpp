@@ -2,10 +2,11 @@
 // "platoon.dat" (settings, platooning classes, links and lanes), the work
 // tables of the platoon step, the drag reduction by platoon position, the
 // link-membership test and the release at the end of the run.
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
+#include "core/cooperative/platoon.h"
 #include "core/demand/demand.h"
-#include "core/energy/eco.h"
 #include "core/energy/energy.h"
-#include "core/energy/platoon.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

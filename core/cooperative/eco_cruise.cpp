@@ -6,10 +6,11 @@
 // trajectory is priced with the power-model fuel coefficients of the type,
 // and the cheapest speed is advised. A gap below the class's threshold
 // releases the advice to the top of the band at once.
-#include "core/energy/eco_cruise.h"
+#include "core/cooperative/eco_cruise.h"
 
 #include "core/base/errors.h"
-#include "core/energy/eco.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

@@ -4,7 +4,8 @@
 // shows green; on a departure link it is led back to free speed along the
 // cheapest throttle profile or at a bounded constant acceleration. The advice
 // is a speed cap per trip that the speed update applies.
-#include "core/energy/eco.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
