@@ -64,8 +64,6 @@ void add_toll(Sim& s, int t1, int t2, int vt, const Array1<float>& object1, Arra
 void timecopy(Sim& s, int t, Array1<float>& survtim, int vt);
 // Earlier run's link times of class vt and slice ntsl (slot 6).
 void get_his(Sim& s, int vt, int ntsl, Array1<float>& survtim);
-// Traveller messages active at second t applied to the link costs.
-void add_atis(Sim& s, int t, Array1<float>& lnktime);
 // time2(1..mlin) = time1(1..mlin).
 void copytime(Sim& s, const Array1<float>& time1, Array1<float>& time2, int mlin);
 // Per link: the measured tt1(l, vt) where check(l, vt) > 0, else the free-flow
