@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+import source_check
+
 LAYERS = [
     "platform",
     "io",
@@ -77,15 +79,11 @@ def faults(root, allowed=ALLOWED):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    found = faults(root)
-    for f in found:
-        print(f)
-    if found:
-        print(f"{len(found)} includes against the layers")
-        return 1
-    print(f"core/ includes down the layers, but for the {len(ALLOWED)} named upward includes")
-    return 0
+    return source_check.run(
+        faults,
+        lambda n: f"{n} includes against the layers",
+        f"core/ includes down the layers, but for the {len(ALLOWED)} named upward includes",
+    )
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ import os
 import re
 import sys
 
+import source_check
+
 REGISTRY = "core/io/units.h"
 UNIT_CALLS = r"(?:open_read|open_write|is_open|is_input|\bin|\bout|\bline|\bclose)"
 
@@ -131,15 +133,11 @@ def faults(root):
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    found = faults(root)
-    for f in found:
-        print(f)
-    if found:
-        print(f"{len(found)} shared names or unit numbers without one home")
-        return 1
-    print("every constexpr name and unit number of core/ has one home")
-    return 0
+    return source_check.run(
+        faults,
+        lambda n: f"{n} shared names or unit numbers without one home",
+        "every constexpr name and unit number of core/ has one home",
+    )
 
 
 if __name__ == "__main__":

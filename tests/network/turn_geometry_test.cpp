@@ -1,6 +1,6 @@
 // Relative angles and turn directions of a movement from one link into the
 // next, from the two headings.
-#include "movement_fixture.h"
+#include "movement/movement_fixture.h"
 
 #include <gtest/gtest.h>
 
