@@ -28,11 +28,6 @@ constexpr int   kRestWaits = 3;            // durations an unneeded change waits
 constexpr float kFullChange = 1.0f;        // lanechan without a recent change
 constexpr float kChangeSpacing = 0.5f;     // lanechan at a change
 constexpr float kSpacingRecovery = 0.005f; // lanechan regained per tick
-// Least gap at a change, in jam spacings x |pcu| of the vehicle in front: car
-// following keeps 0.75 jam spacing plus the rest divided by lanechan >= 0.5,
-// so no follower holds less than 0.875 jam spacing behind its leader after a
-// change, whichever of the two changed lanes.
-constexpr float kLeastLagGap = 0.875f;
 
 // Restriction code of lane l for the vehicle's class: 1 prohibited, 2..9
 // restricted, 0 open.
@@ -268,11 +263,9 @@ float lane_score(Sim& s, LanePass& p, int l, int code, int t10, int push, const 
 }
 
 // C6: the follower in the target lane must have room behind the vehicle.
-bool lag_gap_short(Sim& s, const LanePass& p, int target) {
-    const int vid = p.vid;
-    const int f = s.vehicle.dstbeh(vid, target > p.lane1 ? 2 : 1);
-    const int g = f > 0 ? s.vehindx.vehid(f) : 0;
-    if (g < 1 || g > kMaxVehicles) return false;
+// Follower f (slot g) needs r metres behind the changer.
+float lag_needed(Sim& s, const LanePass& p, int target, int f, int g) {
+    const int   vid = p.vid;
     const auto& carwal = s.vehicle.carwal;
     float       a = 1.0f;
     const bool  forced = carwal(vid, 1) < 0.99f || carwal(vid, 2) < 0.99f;
@@ -288,8 +281,35 @@ bool lag_gap_short(Sim& s, const LanePass& p, int target) {
     if (p.prepos[p.lane1] - p.dnew > p.dencap) r *= a;
     // However long a forced changer has crawled (a falls to 0 after 1 s), it
     // never cuts in closer than a follower could stand behind it.
-    r = std::max(r, kLeastLagGap * p.jdhead * std::fabs(s.vehicle.pcu(p.car)));
-    return p.dnew - s.vehplot.dis(g, 1) < r;
+    return std::max(r, kLeastLagGap * p.jdhead * std::fabs(s.vehicle.pcu(p.car)));
+}
+
+bool lag_gap_short(Sim& s, const LanePass& p, int target) {
+    const int f = s.vehicle.dstbeh(p.vid, target > p.lane1 ? 2 : 1);
+    const int g = f > 0 ? s.vehindx.vehid(f) : 0;
+    if (g >= 1 && g <= kMaxVehicles)
+        return p.dnew - s.vehplot.dis(g, 1) < lag_needed(s, p, target, f, g);
+    // Nobody behind on this link: the follower is then the lane head of an
+    // upstream link about to enter the target lane, however close it is to
+    // its node.
+    const auto& gr = s.graph1;
+    if (p.nl < 1 || p.nl > gr.nlinin.hi()) return false;
+    for (int k = 1, n = std::min(gr.nlinin(p.nl), kMaxNodeLinks); k <= n; ++k) {
+        const int u = gr.linin(p.nl, k);
+        if (u < 1 || u > kMaxLinks) continue;
+        const float up_len = kMetresPerKm * s.link4.llength(u);
+        for (int m = 1, lanes = std::min(std::abs(s.link1.nulans(u)), kMaxLinkLanes); m <= lanes;
+             ++m) {
+            const int h = s.link2.fvehlan(s.lanexch.lannum(u, m));
+            const int hv = h > 0 ? s.vehindx.vehid(h) : 0;
+            if (hv < 1 || hv > kMaxVehicles || s.oddat.curlnk(hv) != u ||
+                s.vehicle.nxtlnk(hv, 1) != p.nl || s.oddat.vlan(hv, 2) != target)
+                continue;
+            const float behind = p.dnew + up_len - s.vehplot.dis(hv, 1);
+            if (behind < lag_needed(s, p, target, h, hv)) return true;
+        }
+    }
+    return false;
 }
 
 // The new leader in the target lane (the last vehicle placed in it this tick)

@@ -8,6 +8,13 @@
 
 namespace velm {
 
+// Least gap at a change, in jam spacings x |pcu| of the vehicle in front: car
+// following keeps 0.75 jam spacing plus the rest divided by lanechan >= 0.5,
+// so no follower holds less than 0.875 jam spacing behind its leader after a
+// change, whichever of the two changed lanes. A vehicle entering a lane at a
+// node cuts in no closer than this in front of another approach's vehicle.
+inline constexpr float kLeastLagGap = 0.875f;
+
 // Current-lane bonus (km/h) of a vehicle at speed spd (km/h) with passenger-car
 // weight pcu: min(absolute + relative x spd, cap) x sqrt(|pcu|).
 float lane_inertia(const Sim& s, float spd, float pcu);

@@ -5,6 +5,7 @@
 #include "core/display/display.h"
 #include "core/io/writers.h"
 #include "core/movement/exit_statistics.h"
+#include "core/movement/lane_choice.h"
 #include "core/movement/movement.h"
 #include "core/movement/network_entry.h"
 #include "core/movement/trip_completion.h"
@@ -12,6 +13,7 @@
 #include "core/routing/routing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace velm {
@@ -186,6 +188,31 @@ struct TransferPass {
     float wait_speed = kDefaultWaitSpeed;
 };
 
+// Whether a moving head of another link feeding ldest, bound for its lane r
+// and not held at its stop line, is so near the node that car would cut in
+// in front of it closer than a lane change may: car then waits a tick (it
+// stands, so the other, if it waits on car in turn, goes first).
+bool cuts_in_at_node(const Sim& s, int car, int l, int ldest, int r) {
+    const auto& gr = s.graph1;
+    const float least = kLeastLagGap * s.link5.minhd(ldest, 1) * std::fabs(s.vehicle.pcu(car));
+    for (int k = 1, n = std::min(gr.nlinin(ldest), kMaxNodeLinks); k <= n; ++k) {
+        const int u = gr.linin(ldest, k);
+        if (u == l || !is_link(u)) continue;
+        const float len = kMetresPerKm * s.link4.llength(u);
+        for (int m = 1, lanes = std::min(std::abs(s.link1.nulans(u)), kMaxLinkLanes); m <= lanes;
+             ++m) {
+            const int h = s.link2.fvehlan(s.lanexch.lannum(u, m));
+            const int hv = h >= 1 && h <= kMaxTrips ? s.vehindx.vehid(h) : 0;
+            if (hv < 1 || hv > kMaxVehicles || s.oddat.curlnk(hv) != u ||
+                s.vehicle.nxtlnk(hv, 1) != ldest || s.oddat.vlan(hv, 2) != r ||
+                s.oddat.vsigstp(hv, 1) > 0 || !(s.vehplot.spd(hv, 1) > 0.0f))
+                continue;
+            if (len - s.vehplot.dis(hv, 1) < least) return true;
+        }
+    }
+    return false;
+}
+
 // The head vehicle car of lane k (network lane ln) of link l.
 void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
     const int vid = car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
@@ -235,6 +262,10 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
         } else {
             const int lt = s.lanexch.lannum(ldest, r);
             if (s.lanexch.cq(lt) < 1) { // no entry space in the target lane
+                hold_at_link_end(s, vid);
+                return;
+            }
+            if (cuts_in_at_node(s, car, l, ldest, r)) {
                 hold_at_link_end(s, vid);
                 return;
             }

@@ -18,21 +18,22 @@
 // - occupancy: no detector poll above 100 %;
 // - speed: no vehicle faster than its own free speed on its link (with the
 //   platoon tolerance on platooning lanes);
-// - lag: a permitted left turn is not followed through the junction by an
-//   opposing through or right-turning vehicle within the critical lag.
+// - lag: a permitted left turn is not followed through the junction, within
+//   the critical lag, by an opposing vehicle it had to give way to (the lags
+//   the scenario tests watch, support/accepted_lags.h).
 //
 // Link exits are seen by comparing the lane heads before the link transfers
 // with where they are after them; the indications then are the ones the
 // transfers saw.
 #include "core/control/signal_indications.h"
 #include "core/model/codes.h"
-#include "core/model/mod_opsgap.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
 #include "core/movement/car_following.h"
 #include "core/movement/detectors.h"
 #include "core/movement/movement.h"
 #include "core/movement/stop_line.h"
+#include "support/accepted_lags.h"
 #include "support/lane_order.h"
 
 #include <algorithm>
@@ -94,8 +95,10 @@ class HourChecks final : public StepProbe {
             indications();
             if (s_.control.t10 % 10 == 0) waiting();
             lane_heads();
+            lags_.before_transfers(s_);
         } else if (name == "enternet") {
             exits();
+            lags_.after_transfers(s_);
         } else if (name == "srtque") {
             spacing();
         } else if (name == "det_sum") {
@@ -106,6 +109,7 @@ class HourChecks final : public StepProbe {
     // The periods of the junction check, once the run has ended: each whole
     // period with a vehicle waiting must have passed one.
     void finish() {
+        accepted_lags();
         const int periods = s_.set1.simtim10 / 10 / kPeriodS;
         for (const Junction& n : junctions_) {
             for (int p = 0; p < periods && p < static_cast<int>(n.waited.size()); ++p) {
@@ -142,10 +146,6 @@ class HourChecks final : public StepProbe {
         int   l, lane, car, next;
         float turn; // relative angle, 180 straight on
     };
-    struct Turn {
-        int   t10, l, next, car;
-        float critical; // s
-    };
 
     Sim&      s_;
     Findings& f_;
@@ -157,7 +157,7 @@ class HourChecks final : public StepProbe {
     std::vector<Controller> controllers_;
     std::vector<Head>       heads_;
     std::vector<Exit>       exits_;
-    std::vector<Turn>       turns_; // permitted left turns awaiting the next opposing vehicle
+    LagWatch                lags_;
     // Per link: the indication, movement and class codes and the meter state
     // last seen, and the tick since which they have been shown.
     struct Shown {
@@ -344,7 +344,6 @@ class HourChecks final : public StepProbe {
             passed(e);
             stop_line(e, t10);
         }
-        opposing_lags(t10);
     }
 
     void passed(const Exit& e) {
@@ -407,49 +406,25 @@ class HourChecks final : public StepProbe {
                 fault_at(Check::red, t10, who() + " crossed its stop line " + wrong + speed());
             return;
         }
-        // A left turn on a green that also carries other movements yields to
-        // the opposing flow.
-        if (left && ind > kIndicationRed && moves != kProtectedLeft && e.next > 0) {
-            const float gap = static_cast<float>(s_.link1.opsgap(e.l, 1)) / 100.0f;
-            const float critical = std::fabs(s_.vehicle.pcu(e.car)) * (gap - kGapBaseCut);
+    }
+
+    // The lags the permitted left turns accepted, once the run is over.
+    void accepted_lags() {
+        std::vector<AcceptedLag> all = lags_.lags(s_);
+        std::stable_sort(all.begin(), all.end(),
+                         [](const AcceptedLag& a, const AcceptedLag& b) { return a.t < b.t; });
+        for (const AcceptedLag& a : all) {
             ++f_[Check::lag].examined;
-            if (critical > 0.0f) turns_.push_back({t10, e.l, e.next, e.car, critical});
+            if (a.lag < a.critical)
+                fault_at(Check::lag, static_cast<int>(std::lround(a.t * 10.0f)),
+                         "trip " + std::to_string(a.car) + " turned left from link " +
+                             std::to_string(a.from) + " into " + std::to_string(a.to) + " " +
+                             std::to_string(a.lag) + " s before trip " +
+                             std::to_string(a.opposing) + " crossed from link " +
+                             std::to_string(a.opposing_from) + " into " +
+                             std::to_string(a.opposing_to) + ", critical lag " +
+                             std::to_string(a.critical) + " s");
         }
-    }
-
-    // The first opposing through or right-turning vehicle to cross after a
-    // permitted left turn (in the same tick included) gives the lag the turn
-    // accepted.
-    void opposing_lags(int t10) {
-        for (const Exit& e : exits_) {
-            if (e.turn > kLeftAbove) continue;
-            for (auto it = turns_.begin(); it != turns_.end();) {
-                if (it->car == e.car || s_.link1.tonode(it->l) != s_.link1.tonode(e.l) ||
-                    !opposite(it->l, e.l)) {
-                    ++it;
-                    continue;
-                }
-                const float lag = static_cast<float>(t10 - it->t10) / 10.0f;
-                if (lag < it->critical)
-                    fault_at(Check::lag, it->t10,
-                             "trip " + std::to_string(it->car) + " turned left from link " +
-                                 std::to_string(it->l) + " into " + std::to_string(it->next) + " " +
-                                 std::to_string(lag) + " s before trip " + std::to_string(e.car) +
-                                 " crossed from link " + std::to_string(e.l) + " into " +
-                                 std::to_string(e.next) + ", critical lag " +
-                                 std::to_string(it->critical) + " s");
-                it = turns_.erase(it);
-            }
-        }
-        std::erase_if(turns_, [&](const Turn& u) {
-            return static_cast<float>(t10 - u.t10) / 10.0f >= u.critical;
-        });
-    }
-
-    bool opposite(int a, int b) const {
-        float r = 0.0f;
-        crelang1(s_, s_.graph1.ang(a), s_.graph1.ang(b), r);
-        return r >= kRightBelow && r <= kLeftAbove;
     }
 
     void spacing() {

@@ -38,6 +38,8 @@ class Junction {
             s.link1.opsgap(l, 1) = 450;
             s.link3.signal(l, 1) = kIndicationNoSignal;
         }
+        s.link1.opslin(1, 1) = 3; // the two approaches oppose each other
+        s.link1.opslin(3, 1) = 1;
         for (const int l : {1, 3}) {
             s.link3.tsignal(l) = 1;
             s.link3.signal(l, 1) = 1;
@@ -214,6 +216,7 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
         for (int k = 1; k <= 40; ++k)
             j.tick(t10 + k,
                    k == c.opposing_after ? leave(2, c.opposing_to) : std::function<void(Sim&)>{});
+        j.finish();
         expect_found(j, Check::lag, c.fault, c.what);
         EXPECT_EQ(j.found[Check::red].faults, 0) << c.what << "\n" << j.faults(Check::red);
     }
@@ -325,7 +328,10 @@ void station(Sim& s, int period) {
 
 // Trip 2 moved on to lane 1 of link 2, d m from its start, the lane trip 1
 // aims at; trip 1 stays 1 m before the end of link 1.
+// Trip 1, moving off at 5 km/h from 1 m before its node, with trip 2 d m
+// into the lane of link 2 it aims at.
 void ahead_on_next_link(Sim& s, float d) {
+    s.vehplot.spd(1, 1) = 5.0f;
     s.vehicle.nxtlnk(1, 1) = 2;
     s.oddat.vlan(1, 2) = 1;
     s.link2.ntqu(3) = 0;
@@ -387,6 +393,14 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
         {"too close to the last vehicle on the next link",
          [](Sim& s) { ahead_on_next_link(s, 2.0f); }, "srtque", Check::across_nodes,
          "trip 1 on link 1 lane 1 at 299.000000 m is 3.000000 m behind trip 2"},
+        // Trip 2 crossed from another approach while trip 1 was held at its
+        // line: trip 1 moves off only once car following lets it.
+        {"standing where it was held, close behind a vehicle that crossed",
+         [](Sim& s) {
+             ahead_on_next_link(s, 2.0f);
+             s.vehplot.spd(1, 1) = 0.0f;
+         },
+         "srtque", Check::across_nodes, ""},
     };
     for (const Case& c : cases) {
         Junction j;

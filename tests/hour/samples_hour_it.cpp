@@ -88,12 +88,9 @@ struct Pending {
 constexpr const char* kNoAmber =
     "a movement the next phase does not carry keeps its green through the intergreen (no amber), "
     "and a vehicle that cannot stop at a comfortable rate runs the red";
-constexpr const char* kTwoLanesIntoOne =
-    "where two lanes feed one, a vehicle enters just ahead of the first vehicle of the other lane";
-constexpr const char* kShortLags = "permitted left turners cross just ahead of opposing vehicles";
-constexpr const char* kWholeCycle =
-    "distributed intersection control hands the cycle to another phase at any decision, "
-    "without minimum green or clearance";
+constexpr const char* kShortLags =
+    "a few permitted left turners cross 0.1-0.3 s inside the critical lag of an opposing vehicle "
+    "(3 in 643 turns over the arterial's hour, 14 in 8833 over the grid's)";
 constexpr const char* kMeterRed =
     "vehicles reach a ramp meter that has just turned red too fast to stop, and pass it";
 constexpr Pending kPending[] = {
@@ -101,41 +98,28 @@ constexpr Pending kPending[] = {
      "actuated signals end greens (mostly the protected-left phase) before their minimum"},
     {"arterial", Check::intergreen, "actuated signals start the next green before the intergreen"},
     {"arterial", Check::red, kNoAmber},
-    {"arterial", Check::across_nodes, kTwoLanesIntoOne},
     {"arterial", Check::lag, kShortLags},
-    {"grid", Check::junctions, "distributed intersection control starves junction 1028"},
-    {"grid", Check::min_green, kWholeCycle},
-    {"grid", Check::intergreen, kWholeCycle},
     {"grid", Check::red,
      "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
      "into it"},
-    {"grid", Check::across_nodes, kTwoLanesIntoOne},
     {"grid", Check::lag, kShortLags},
     {"corridor", Check::red, kMeterRed},
     {"tiny", Check::intergreen,
      "the sample's external controller clears in 2 s against the plan's 4-s intergreen"},
     {"fourleg", Check::red, kNoAmber},
-    {"fourleg", Check::lag, kShortLags},
     {"corridor-meters", Check::red, kMeterRed},
     {"arterial-fixed", Check::red, kNoAmber},
-    {"arterial-fixed", Check::across_nodes, kTwoLanesIntoOne},
     {"arterial-fixed", Check::lag, kShortLags},
     {"arterial-signals", Check::min_green,
      "actuated signals end greens (mostly the protected-left phase) before their minimum"},
     {"arterial-signals", Check::intergreen,
      "actuated signals start the next green before the intergreen"},
     {"arterial-signals", Check::red, kNoAmber},
-    {"arterial-signals", Check::across_nodes, kTwoLanesIntoOne},
     {"arterial-signals", Check::lag, kShortLags},
     {"arterial-eco", Check::red, kNoAmber},
-    {"arterial-eco", Check::across_nodes, kTwoLanesIntoOne},
-    {"arterial-eco", Check::lag, kShortLags},
-    {"grid-static", Check::min_green, kWholeCycle},
-    {"grid-static", Check::intergreen, kWholeCycle},
     {"grid-static", Check::red,
      "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
      "into it"},
-    {"grid-static", Check::across_nodes, kTwoLanesIntoOne},
     {"grid-static", Check::lag, kShortLags},
 };
 

@@ -261,6 +261,22 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
         r.add(20, 1, 3, 500.0f - behind, 0.0f); // standing in lane 3
         r.s.vehicle.dstbeh(r.subject, 2) = 20;
     };
+    // The subject at 20 km/h 21 m into the link (just past C11's reach),
+    // nobody behind it on the link; trip 30 is the head of lane 3 of upstream
+    // link 2, 2 m before its end at 60 km/h (it needs 30 m), bound for lane
+    // `into` of link 1.
+    const auto upstream_head = [](Choice& r, LanePass& p, int into) {
+        p.dnew = 21.0f;
+        p.remdis = p.len - p.dnew;
+        p.spd = 20.0f;
+        r.road(2, 3, 0.5f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        r.s.graph1.nlinin(1) = 1;
+        r.s.graph1.linin(1, 1) = 2;
+        const int vid = r.add(30, 2, 3, 498.0f, 60.0f);
+        r.s.vehicle.nxtlnk(vid, 1) = 1;
+        r.s.oddat.vlan(vid, 2) = into;
+        r.s.link2.fvehlan(r.lane_no(2, 3)) = 30;
+    };
     // The last vehicle placed in lane 3, `beyond` m past the least lead gap.
     const auto new_leader = [](LanePass& p, float pcu, float beyond) {
         p.prepcu[3] = p.pcucar[3] = pcu;
@@ -272,6 +288,10 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
         {"stay base: +0.005 per tick", false, [](Choice&, LanePass&) {}, 2, 0.705f, -10, 12.0f},
         {"C6 lag gap: follower 5 m behind", true, [&](Choice& r, LanePass&) { follower(r, 5.0f); },
          2, 0.705f, -10, 200.0f},
+        {"C6 lag gap across the node: the upstream head enters lane 3 23 m behind", true,
+         [&](Choice& r, LanePass& p) { upstream_head(r, p, 3); }, 2, 0.705f, -10, 200.0f},
+        {"C6 lag gap across the node: the upstream head enters lane 2", true,
+         [&](Choice& r, LanePass& p) { upstream_head(r, p, 2); }, 3, 0.5f, done, 200.0f},
         {"C6 floor: forced, slow for 5 s, follower 5 m behind entered later", true,
          [&](Choice& r, LanePass&) {
              follower(r, 5.0f);

@@ -91,6 +91,40 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
     }
 }
 
+// Two approaches feeding one lane: the head of link 1 is due, link 2's head
+// is on its way to the node. Link 1's head cuts in only where a lane change
+// could (0.875 jam spacing = 6.1 m of link 3 in front of the other); a head
+// standing or held at its line lets it go, and waits in turn.
+TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
+    struct Case {
+        const char* name;
+        float       to_node; // m from link 2's head to the node
+        float       speed;   // km/h
+        int         held;    // its stop reasons
+        bool        enters;  // link 1's head passes into link 3
+    };
+    const std::vector<Case> cases = {
+        {"moving 2 m from the node", 2.0f, 20.0f, 0, false},
+        {"moving 6 m from the node", 6.0f, 20.0f, 0, false},
+        {"moving 6.5 m from the node", 6.5f, 20.0f, 0, true},
+        {"standing 2 m from the node", 2.0f, 0.0f, 0, true},
+        {"held at its line 2 m from the node", 2.0f, 20.0f, 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Merge     r;
+        const int v1 = r.due(1, 1, 50.0f);
+        const int v2 = r.due(2, 2, 60.0f);
+        r.s.vehplot.dis(v2, 1) = 200.0f - c.to_node;
+        r.s.vehplot.spd(v2, 1) = c.speed;
+        r.s.oddat.vsigstp(v2, 1) = c.held;
+        r.serve({1, 2});
+        r.tick(500);
+        EXPECT_EQ(r.s.oddat.curlnk(v1), c.enters ? 3 : 1);
+        EXPECT_EQ(r.trips(2), (std::vector<int>{2}));
+    }
+}
+
 // A vehicle that passed into a lane in this tick stands at its start: a trip
 // leaving its origin onto that link in the same tick finds no room there and
 // waits, where it used to enter on top of it.

@@ -23,11 +23,12 @@
 namespace velm {
 
 struct AcceptedLag {
-    int   car = 0, from = 0, to = 0; // the turner and its movement
-    float t = 0.0f;                  // s, when it crossed its stop line
-    float lag = 0.0f;                // s until the opposing vehicle crossed
-    float critical = 0.0f;           // s, the critical lag of its approach
-    int   opposing = 0;              // that vehicle's trip
+    int   car = 0, from = 0, to = 0;          // the turner and its movement
+    float t = 0.0f;                           // s, when it crossed its stop line
+    float lag = 0.0f;                         // s until the opposing vehicle crossed
+    float critical = 0.0f;                    // s, the critical lag of its approach
+    int   opposing = 0;                       // that vehicle's trip
+    int   opposing_from = 0, opposing_to = 0; // and its movement
 };
 
 class LagWatch {
@@ -84,6 +85,8 @@ class LagWatch {
                         if (best.lag < 0.0f || lag < best.lag) {
                             best.lag = lag;
                             best.opposing = d.car;
+                            best.opposing_from = o;
+                            best.opposing_to = d.to;
                         }
                         break; // the first after it on that link
                     }

@@ -106,9 +106,10 @@ void check_lane_order(const Sim& s, LaneTails& tails, Fault&& fault, Across&& ac
             }
             // The first of its lane: its leader is the tail of its target lane
             // on the next link, unless it is held at its stop line (a red, a
-            // gap refused): a vehicle crossing from another approach may then
-            // enter the next link in front of it.
-            if (s.oddat.vsigstp(vid, 1) > 0) continue;
+            // gap refused) or still stands where it was held: a vehicle
+            // crossing from another approach may then enter the next link in
+            // front of it, and it moves off only once car following lets it.
+            if (s.oddat.vsigstp(vid, 1) > 0 || p.spd(vid, 1) <= 0.0f) continue;
             const int next = v.nxtlnk(vid, 1);
             const int tl = s.oddat.vlan(vid, 2);
             if (next < 1 || next > s.link2.mlnum || next == l) continue;
