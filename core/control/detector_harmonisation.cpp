@@ -79,10 +79,7 @@ struct ShctlReader {
     // The run-log error of a refused file or record, counted; reading stops
     // and none of the file is used.
     template <class... T> bool refuse(int code, const T&... why) {
-        wfree(s.units, kUnitRunLog, " Error", code, kShctlFile, "line", in.line(), why...);
-        optional_input_error(s);
-        at.reported = true;
-        return false;
+        return netin::refuse_file(s, at, " Error", code, kShctlFile, "line", in.line(), why...);
     }
     bool refuse_range(const netin::Range& r, double v) {
         const std::string why = r.refuses(v);

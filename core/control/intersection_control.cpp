@@ -59,10 +59,7 @@ struct DivcReader {
     // The run-log error of a refused file or record, counted; reading stops
     // there.
     template <class... T> bool refuse(int code, const T&... why) {
-        wfree(s.units, kUnitRunLog, kDivcFile, " Error", code, "at line", in.line(), why...);
-        optional_input_error(s);
-        at.reported = true;
-        return false;
+        return netin::refuse_file(s, at, kDivcFile, " Error", code, "at line", in.line(), why...);
     }
     bool read_all();
     bool read_record(DivcRecord& r);

@@ -76,10 +76,7 @@ struct ShqlReader {
     // The run-log error of a refused file or record, counted; reading stops
     // and none of the file is used.
     template <class... T> bool refuse(int code, const T&... why) {
-        wfree(s.units, kUnitRunLog, " Error", code, file, "line", in.line(), why...);
-        optional_input_error(s);
-        at.reported = true;
-        return false;
+        return netin::refuse_file(s, at, " Error", code, file, "line", in.line(), why...);
     }
     bool read_all();
     bool read_record(int i);

@@ -90,6 +90,16 @@ struct OptionalStop {
 
 enum class OptionalRead { absent, complete, stopped };
 
+// A fault a parser reports in its own words: the run-log line, counted among
+// the optional-input errors, and the read stops there. False, for the parser
+// to return.
+template <class... T> bool refuse_file(Sim& s, OptionalStop& at, const T&... line) {
+    wfree(s.units, kUnitRunLog, line...);
+    optional_input_error(s);
+    at.reported = true;
+    return false;
+}
+
 // The run-log line of an optional file that exists and cannot be read whole
 // (it ends early, or holds a value that is not a number, at `line`), counted
 // among the optional-input errors.
