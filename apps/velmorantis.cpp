@@ -4,8 +4,8 @@
 // could not be created or written whole, 4 when trips were lost without a
 // path, 6 when SIGTERM or SIGINT stopped the run at a tick (its reports are
 // written for the second reached; a second signal ends the program at once).
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/driver/run_control.h"
 
 #include <cstdio>

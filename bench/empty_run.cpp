@@ -2,7 +2,7 @@
 // network, every subsystem's per-tick and per-second entry called on its
 // schedule, the profiler charging its marks against its real clock; and the
 // cost of a fresh run state.
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 #include "core/driver/time_loop.h"
 #include "core/model/sim.h"
 

@@ -2,7 +2,7 @@
 // over 4000 two-lane links: lane heads and ranks (lanpos), the front-first
 // re-sort after a tick of movement (srtque), side followers (vehpos2b) and
 // entry space (spilback).
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/model/sim.h"
 #include "core/movement/movement.h"
 #include "core/movement/vehicle_slots.h"

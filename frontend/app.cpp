@@ -1,8 +1,8 @@
 #include "frontend/app.h"
 
+#include "core/base/errors.h"
 #include "core/display/display.h"
 #include "core/display/picking.h"
-#include "core/driver/errors.h"
 #include "core/driver/run_control.h"
 #include "core/platform/platform.h"
 #include "frontend/batch_list.h"

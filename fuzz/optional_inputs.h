@@ -3,12 +3,13 @@
 // memory: the optional-input fuzz target and the tests of what it found run
 // the same readers on it. A run state costs a few milliseconds, so the target
 // tries tens of files a second where the whole input phase tries a few.
+#include "core/base/errors.h"
+#include "core/base/unit_faults.h"
 #include "core/control/control.h"
+#include "core/cooperative/cooperative.h"
+#include "core/cooperative/eco_cruise.h"
 #include "core/demand/demand.h"
 #include "core/driver/errchk.h"
-#include "core/driver/errors.h"
-#include "core/driver/unit_faults.h"
-#include "core/energy/eco_cruise.h"
 #include "core/energy/energy.h"
 #include "core/model/sim.h"
 #include "core/network/network.h"

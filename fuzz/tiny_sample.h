@@ -2,8 +2,8 @@
 // The tiny sample network held in memory, with one of its files replaced by
 // other text: the input-phase fuzz target and the tests of what it found run
 // the same input phase on it.
+#include "core/base/errors.h"
 #include "core/driver/end_of_run.h"
-#include "core/driver/errors.h"
 #include "core/driver/input_phase.h"
 #include "core/model/sim.h"
 

@@ -4,7 +4,7 @@
 // actuation run their planned times.
 #include "core/control/control.h"
 #include "core/control/signal_timing.h"
-#include "core/movement/stop_line.h"
+#include "core/model/stop_codes.h"
 #include "core/network/input_support.h"
 
 #include <algorithm>

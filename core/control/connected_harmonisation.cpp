@@ -7,9 +7,9 @@
 // Each controlled-link pair keeps its own band test and error integral; the
 // command is worked out once per pair and tick, when the speed update reaches
 // the controlled link.
+#include "core/base/errors.h" // output_not_written
 #include "core/control/control.h"
 #include "core/control/highway_harmonisation.h"
-#include "core/driver/errors.h" // output_not_written
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kCvFile = "input_SpdHarmHw.dat";
 constexpr const char* kCvEcho = "SpdHarmHw_output_Code.txt";
-constexpr int         kUnitCvEcho = 1100;
 constexpr const char* kNoCvFile = "     - No High way speed harmonization (SpdHarmHw) file input";
 constexpr float       kMinInterval = 0.1f; // s: one tick
 // s: ten days, far beyond any run, and its ticks always a whole number.
@@ -50,8 +49,9 @@ void log_refused(Sim& s, int code, int line, const std::string& what) {
 bool usable_link(const Sim& s, int l) {
     if (l < 1 || l > std::min(s.link2.mlnum, kMaxLinks) || !(s.link4.llength(l) > 0.0f))
         return false;
-    const auto& v = s.link1.spdvol;
-    return s.link1.nulans(l) != 0 && v(l, 7) > 0.0f && v(l, 5) > 0.0f;
+    const auto& spdvol = s.link1.spdvol;
+    return s.link1.nulans(l) != 0 && spdvol(l, sv::kFreeSpeed) > 0.0f &&
+           spdvol(l, sv::kJamDensity) > 0.0f;
 }
 
 // The parameter records; false with the run-log line when one is short, not
@@ -208,9 +208,10 @@ int spdharmhw_link_tick(Sim& s, int l) {
     }
     c.has_command(p) = 0;
     const int   n = c.spdharmhw_ctrdlk_matrix(p, 2);
-    const auto& v = s.link1.spdvol;
-    const float kj = v(n, 5), uf = v(n, 7), ub = v(n, 4);
-    const float c1 = v(n, 1), c2 = v(n, 2), c3 = v(n, 3);
+    const auto& spdvol = s.link1.spdvol;
+    const float kj = spdvol(n, sv::kJamDensity), uf = spdvol(n, sv::kFreeSpeed),
+                ub = spdvol(n, sv::kCapacitySpeed);
+    const float c1 = spdvol(n, sv::kC1), c2 = spdvol(n, sv::kC2), c3 = spdvol(n, sv::kC3);
     const float len_n = s.link4.llength(n);
     const float ka = static_cast<float>(s.link2.ntqu(n)) / len_n;
     const float kc = static_cast<float>(s.link2.ntqu(l)) / s.link4.llength(l);
@@ -231,7 +232,7 @@ int spdharmhw_link_tick(Sim& s, int l) {
     const float g = (c.a_constant * kc) / (len_n * alfa);
     if (!(g != 0.0f) || !std::isfinite(g)) return p;
     const float e = ub - ul;
-    if (control_tick) c.sum_error_spdharmhw(p) += (c.spdharmhw_interval / 3600.0f) * e;
+    if (control_tick) c.sum_error_spdharmhw(p) += (c.spdharmhw_interval / kSecondsPerHour) * e;
     const float sl = e + c.landa * c.sum_error_spdharmhw(p);
     const float sg = sl > 0.0f ? 1.0f : -1.0f;
     const float f = -(c.a_constant * ka * ul) / (len_n * alfa);
@@ -239,7 +240,7 @@ int spdharmhw_link_tick(Sim& s, int l) {
     const float dd = (du + dl) / 2.0f, df = (du - dl) / 2.0f;
     const float cmd = (-f - c.eta * sg - c.k_rt * sl - c.landa * e - (dd - df * sg)) / g;
     if (!std::isfinite(cmd)) return p;
-    c.spdharmhw_control_speed(p) = std::clamp(cmd, 0.0f, std::max(0.0f, v(l, 7)));
+    c.spdharmhw_control_speed(p) = std::clamp(cmd, 0.0f, std::max(0.0f, spdvol(l, sv::kFreeSpeed)));
     c.has_command(p) = 1;
     return p;
 }

@@ -34,8 +34,6 @@ constexpr float kClusterCycleMax = 500.0f; // s
 constexpr float kNewShare = 0.5f;          // splits: half from the ratios, half kept
 constexpr float kRoundTenth = 0.49f;
 constexpr float kTenthSlack = 0.001f;
-constexpr float kPercent = 100.0f;
-constexpr int   kTitleChars = 300;
 
 // Faults reported once per signal and run (bits of optwarn).
 constexpr int kWarnSaturation = 1;
@@ -376,7 +374,7 @@ void ptiming(Sim& s, int t, int pd_ot2, int np_ot2) {
     if (pd_ot2 == 0 || !u.is_open(kTimingSlot)) return;
     const int period = std::abs(pd_ot2);
     if (t == 0) {
-        u.line(kTimingSlot, fmt_a(s.filenam.mastitle, kTitleChars));
+        u.line(kTimingSlot, fmt_a(s.filenam.mastitle, kTitleLineChars));
         u.line(kTimingSlot, fmt_i(sg.nsignals, 6) + fmt_i(np_ot2, 6) + fmt_i(period, 6));
     }
     const int k = t / period + (pd_ot2 > 0 ? 1 : 0);

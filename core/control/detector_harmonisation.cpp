@@ -79,10 +79,7 @@ struct ShctlReader {
     // The run-log error of a refused file or record, counted; reading stops
     // and none of the file is used.
     template <class... T> bool refuse(int code, const T&... why) {
-        wfree(s.units, kUnitRunLog, " Error", code, kShctlFile, "line", in.line(), why...);
-        optional_input_error(s);
-        at.reported = true;
-        return false;
+        return netin::refuse_file(s, at, " Error", code, kShctlFile, "line", in.line(), why...);
     }
     bool refuse_range(const netin::Range& r, double v) {
         const std::string why = r.refuses(v);
@@ -99,7 +96,7 @@ bool ShctlReader::read_all() {
     auto&       u = s.units;
     std::string title;
     if (!in.text_line(title)) return refuse(kErrShctlHeader, "the title line is missing");
-    wfree(u, kUnitSummary, "     - speed harm control file : ", fmt_a(title, 40));
+    wfree(u, kUnitSummary, "     - speed harm control file : ", fmt_a(title, kShortTitleChars));
     int n = 0, fmt = 0;
     if (in.record(n, fmt, h.fact_smth, h.fact_acc, h.speed_smth) != ReadResult::ok)
         return refuse(kErrShctlHeader, "the header is incomplete or not numbers");
@@ -244,8 +241,8 @@ std::span<const float> history(std::array<float, kShctlHistory>& row, const Arra
 float ramp_flow(Sim& s, int l, const ShctlRamp& r, int dt) {
     auto& h = s.shctl;
     if (h.shctl_fmt != 1) return h.flowrate(r.station, kShctlHistory);
-    const float vf = s.link1.spdvol(l, 7);
-    return exppred(history(h.history_row, h.flowrate, r.station), r.dist * 3.6f / vf, dt);
+    const float vf = s.link1.spdvol(l, sv::kFreeSpeed);
+    return exppred(history(h.history_row, h.flowrate, r.station), r.dist * kKmhPerMps / vf, dt);
 }
 
 float ramp_sum(Sim& s, int i, int l, int dt) {
@@ -257,11 +254,11 @@ float ramp_sum(Sim& s, int i, int l, int dt) {
 
 void control_law(Sim& s, int i, int l, int dt) {
     auto&       h = s.shctl;
-    const float vf = s.link1.spdvol(l, 7);
+    const float vf = s.link1.spdvol(l, sv::kFreeSpeed);
     const float q = h.fr_tar(l) - ramp_sum(s, i, l, dt);
     const int   bn = h.det_bn(l);
     const float kb = h.shctl_fmt == 1 ? exppred(history(h.history_row, h.vehden, bn),
-                                                h.dist_bn(l) * 3.6f / vf, dt)
+                                                h.dist_bn(l) * kKmhPerMps / vf, dt)
                                       : h.vehden(bn, kShctlHistory);
     const int   cur = h.det_cur(l);
     float       qc = 0.0f;
@@ -291,7 +288,7 @@ void control_law(Sim& s, int i, int l, int dt) {
 // Preparation before the start time and release after the end time.
 void prepare_or_release(Sim& s, int i, int l, float t, int dt) {
     auto&       h = s.shctl;
-    const float vf = s.link1.spdvol(l, 7);
+    const float vf = s.link1.spdvol(l, sv::kFreeSpeed);
     h.fr_cur(l) = h.fr_tar(l) - ramp_sum(s, i, l, dt);
     const bool  ended = t > h.t_e(l);
     const float rise = h.spd_thr(l) / h.fact_acc;
@@ -377,13 +374,13 @@ void spdharm6(Sim& s, float snew, int vid, int nl, int vt, int t10) {
         if (vt < 1 || vt > kClasses || h.shctl_flag(nl, vt) != 1) {
             // A class the link does not control: its free speed, as on a link
             // without control, never an advisory left from an earlier link.
-            h.spd_ctl6(vid) = s.link1.spdvol(nl, 7);
+            h.spd_ctl6(vid) = s.link1.spdvol(nl, sv::kFreeSpeed);
         } else if (h.sh_flag(vid) != h.sh_stamp) {
             h.spd_ctl6(vid) = snew > lnk ? std::max(snew - h.spd_thr(nl), lnk) : lnk;
             h.sh_flag(vid) = h.sh_stamp;
         }
     } else {
-        h.spd_ctl6(vid) = std::min(snew + h.spd_thr(nl), s.link1.spdvol(nl, 7));
+        h.spd_ctl6(vid) = std::min(snew + h.spd_thr(nl), s.link1.spdvol(nl, sv::kFreeSpeed));
     }
 }
 
@@ -410,22 +407,25 @@ float exppred(std::span<const float> vec, float tlag, int dt) {
 }
 
 float spd2flow(const Sim& s, float vel, int nl) {
-    const auto&  sv = s.link1.spdvol;
-    const double vf = sv(nl, 7);
+    const auto&  spdvol = s.link1.spdvol;
+    const double vf = spdvol(nl, sv::kFreeSpeed);
     const double v = std::min(static_cast<double>(vel), vf);
     if (v >= vf) return 0.0f;
-    const double spacing = sv(nl, 1) + sv(nl, 2) / (vf - v) + sv(nl, 3) * v;
+    const double spacing =
+        spdvol(nl, sv::kC1) + spdvol(nl, sv::kC2) / (vf - v) + spdvol(nl, sv::kC3) * v;
     if (!(spacing > 0.0)) return 0.0f;
     return static_cast<float>(std::abs(s.link1.nulans(nl)) * v / spacing);
 }
 
 float flow2spd(const Sim& s, float f, int nl) {
-    const auto&  sv = s.link1.spdvol;
-    const double uc = sv(nl, 4);
+    const auto&  spdvol = s.link1.spdvol;
+    const double uc = spdvol(nl, sv::kCapacitySpeed);
     const int    lanes = std::abs(s.link1.nulans(nl));
     if (!(f > 0.0f) || lanes == 0) return static_cast<float>(uc);
-    const double c1 = sv(nl, 1), c2 = sv(nl, 2), c3 = sv(nl, 3), vf = sv(nl, 7);
-    const double x = std::min(static_cast<double>(f) / lanes, static_cast<double>(sv(nl, 6)));
+    const double c1 = spdvol(nl, sv::kC1), c2 = spdvol(nl, sv::kC2), c3 = spdvol(nl, sv::kC3),
+                 vf = spdvol(nl, sv::kFreeSpeed);
+    const double x = std::min(static_cast<double>(f) / lanes,
+                              static_cast<double>(spdvol(nl, sv::kSaturationFlow)));
     const double a = 1.0 / x - c3;
     const double b = vf * c3 - c1 - vf / x;
     const double c = vf * c1 + c2;

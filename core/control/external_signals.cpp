@@ -1,11 +1,11 @@
 // External control: which management programs and which exchange files are
 // there at run start, and the signal states an outside controller writes into
 // "interact" once per simulated second.
+#include "core/base/charcon.h"
+#include "core/base/errors.h"
 #include "core/control/control.h"
 #include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/charcon.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"

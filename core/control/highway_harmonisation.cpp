@@ -10,6 +10,7 @@
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
 #include "core/network/optional_file.h"
+#include "core/network/speed_spacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,16 +21,11 @@ namespace velm {
 namespace {
 
 constexpr const char* kHighwayFile = "spd_highway.dat";
-constexpr int         kUnitHighway = 1122;
 
-// The relation as spacing (km per vehicle) c1 + c2 / (uf - u) + c3 u.
-struct SpacingTerms {
-    float c1, c2, c3;
-};
-SpacingTerms spacing_terms(const SpeedDensity& r) {
-    const float d = r.uc * r.uc * r.kj;
-    return {(2.0f * r.uc - r.uf) * r.uf / d, r.uf * (r.uc - r.uf) * (r.uc - r.uf) / d,
-            1.0f / r.qc - r.uf / d};
+// The relation as spacing (km per vehicle) c1 + c2 / (uf - u) + c3 u, fitted
+// in float from the link's current values.
+SpacingFit<float> spacing_terms(const SpeedDensity& r) {
+    return fit_speed_spacing<float>(r.uf, r.uc, r.qc, r.kj);
 }
 
 // The spacing (km per vehicle) at speed u of the link's relation.
@@ -159,10 +155,11 @@ void start_state(Sim& s) {
     h.space_m_speed.zero();
     h.hl_sampled.zero();
     for (int i = 1; i <= h.number_highway_links; ++i)
-        h.previous_velocity(i) = s.link1.spdvol(h.hl_links_ids(i), 7);
+        h.previous_velocity(i) = s.link1.spdvol(h.hl_links_ids(i), sv::kFreeSpeed);
     h.it_len = h.it_len_congested = 0;
     for (int l = 1; l <= h.highway_sph_ctl_spd.hi1(); ++l)
-        for (int c = 1; c <= kClasses; ++c) h.highway_sph_ctl_spd(l, c) = s.link1.spdvol(l, 7);
+        for (int c = 1; c <= kClasses; ++c)
+            h.highway_sph_ctl_spd(l, c) = s.link1.spdvol(l, sv::kFreeSpeed);
 }
 
 // Every vehicle of each listed link: the distance it makes in this tick; then
@@ -203,7 +200,8 @@ void reset_highway_speed_harmonization(Sim& s) {
     auto& h = s.highway_spdharm;
     for (int i = 1; i <= h.number_highway_links; ++i) {
         const int l = h.hl_links_ids(i);
-        for (int c = 1; c <= kClasses; ++c) h.highway_sph_ctl_spd(l, c) = s.link1.spdvol(l, 7);
+        for (int c = 1; c <= kClasses; ++c)
+            h.highway_sph_ctl_spd(l, c) = s.link1.spdvol(l, sv::kFreeSpeed);
     }
 }
 
@@ -291,8 +289,9 @@ void reset_highway_sms(Sim& s) {
 } // namespace
 
 SpeedDensity speed_density_of(const Sim& s, int l) {
-    const auto& v = s.link1.spdvol;
-    return SpeedDensity{v(l, 7), v(l, 4), v(l, 5), v(l, 6)};
+    const auto& spdvol = s.link1.spdvol;
+    return SpeedDensity{spdvol(l, sv::kFreeSpeed), spdvol(l, sv::kCapacitySpeed),
+                        spdvol(l, sv::kJamDensity), spdvol(l, sv::kSaturationFlow)};
 }
 
 float compute_k_of_u(const SpeedDensity& r, float u) {
@@ -330,7 +329,7 @@ int val_in_vect(int xval, const Array1<int>& vect, int xlen) {
 }
 
 float highway_threshold_density(const Sim& s, int l) {
-    const float spacing_at_capacity = s.link1.spdvol(l, 11);
+    const float spacing_at_capacity = s.link1.spdvol(l, sv::kCapacitySpacing);
     if (!(spacing_at_capacity > 0.0f)) return 0.0f;
     return s.highway_spdharm.congestion_threshold * kMetresPerKm / spacing_at_capacity;
 }

@@ -13,6 +13,7 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -53,9 +54,12 @@ struct DivcReader {
     Sim&        s;
     FreeReader& in;
 
+    netin::OptionalStop& at;
+
+    // The run-log error of a refused file or record, counted; reading stops
+    // there.
     template <class... T> bool refuse(int code, const T&... why) {
-        wfree(s.units, kUnitRunLog, kDivcFile, " Error", code, "at line", in.line(), why...);
-        return false;
+        return netin::refuse_file(s, at, kDivcFile, " Error", code, "at line", in.line(), why...);
     }
     bool read_all();
     bool read_record(DivcRecord& r);
@@ -69,7 +73,7 @@ bool DivcReader::read_all() {
     std::string title;
     if (!in.text_line(title)) return refuse(kErrDivcHeader, "the title line is missing");
     wfree(u, kUnitSummary,
-          "     - DI Vehicle Control INPUT FILE : " + netin::first_chars(title, 40));
+          "     - DI Vehicle Control INPUT FILE : " + netin::first_chars(title, kShortTitleChars));
     int n = 0, fmt = 0, obj = 0;
     if (in.record(n, fmt, obj) != ReadResult::ok)
         return refuse(kErrDivcHeader, "the header is incomplete or not numbers");
@@ -113,7 +117,8 @@ bool DivcReader::check(const DivcRecord& r) {
             if (l != 0 && !link_defined(s, l))
                 return refuse(kErrDivcLink, "intersection", r.n, "link", l, "is not a link");
         const int l = r.alink[a];
-        if (l != 0 && !(s.link1.spdvol(l, 6) > 0.0f && s.link1.spdvol(l, 7) > 0.0f))
+        if (l != 0 && !(s.link1.spdvol(l, sv::kSaturationFlow) > 0.0f &&
+                        s.link1.spdvol(l, sv::kFreeSpeed) > 0.0f))
             return refuse(kErrDivcFlow, "intersection", r.n, "approach link", l,
                           "has no saturation flow or free speed");
     }
@@ -128,7 +133,9 @@ void DivcReader::commit(const DivcRecord& r) {
         d.alink(r.n, a) = r.alink[a - 1];
         d.dlink(r.n, a) = r.dlink[a - 1];
         d.divchway(r.n, a) =
-            r.alink[a - 1] != 0 ? 3600.0f / s.link1.spdvol(r.alink[a - 1], 6) : kDivcDefaultHeadway;
+            r.alink[a - 1] != 0
+                ? kSecondsPerHour / s.link1.spdvol(r.alink[a - 1], sv::kSaturationFlow)
+                : kDivcDefaultHeadway;
     }
     for (int k = 1; k <= kDivcKinds; ++k) d.divcturn(r.n, k) = r.turn[k - 1];
     d.divcint(r.n) = r.interval;
@@ -166,7 +173,7 @@ void list_vehicles(Sim& s, int n) {
     for (int a = 1; a <= kDivcLegs; ++a) {
         const int l = d.alink(n, a);
         if (l == 0) continue;
-        const float uf = s.link1.spdvol(l, 7);
+        const float uf = s.link1.spdvol(l, sv::kFreeSpeed);
         if (!(uf > 0.0f)) continue; // closed by a scheduled speed change: no free-flow time
         const float len = kMetresPerKm * s.link4.llength(l);
         const int   base = s.link2.nbqu(l);
@@ -197,8 +204,8 @@ void list_vehicles(Sim& s, int n) {
 
 // --- the phases as run -----------------------------------------------------------
 
-constexpr int kRunNow = 0;    // divcrun columns after which the phase chosen last starts
-constexpr int kRunBefore = 4; // and the phase before it
+constexpr int kDivcRunNow = 0;    // divcrun columns after which the phase chosen last starts
+constexpr int kDivcRunBefore = 4; // and the phase before it
 
 // One phase as run, in ticks: green start, green end (-1 while green) and
 // intergreen end.
@@ -231,7 +238,7 @@ int ticks(float seconds) {
 int option_to_run(Sim& s, int n, int t10, int best) {
     auto&                           d = s.divc;
     const auto&                     sg = s.signal;
-    const PhaseRun                  now = run_of(d, n, kRunNow);
+    const PhaseRun                  now = run_of(d, n, kDivcRunNow);
     const bool                      green = now.phase >= 1 && now.green_from <= t10;
     std::array<bool, kDivcLegs + 1> standing{};
     for (const DivcVehicle& v : d.list) {
@@ -263,16 +270,16 @@ int option_to_run(Sim& s, int n, int t10, int best) {
 // and c turns green once that phase's intergreen has passed.
 void run_option(Sim& s, int n, int t10, int c) {
     auto&    d = s.divc;
-    PhaseRun now = run_of(d, n, kRunNow);
+    PhaseRun now = run_of(d, n, kDivcRunNow);
     if (c == now.phase) return;
     int from = t10;
     if (now.phase >= 1) {
         now.green_to = t10;
         now.clear_at = t10 + ticks(s.signal.intgrn(n, now.phase));
         from = now.clear_at;
-        keep_run(d, n, kRunBefore, now);
+        keep_run(d, n, kDivcRunBefore, now);
     }
-    keep_run(d, n, kRunNow, PhaseRun{c, from, -1, 0});
+    keep_run(d, n, kDivcRunNow, PhaseRun{c, from, -1, 0});
 }
 
 // The phase times of signal n at tick t10, from the phases as run: the phase
@@ -285,9 +292,9 @@ void write_times(Sim& s, int n, int t10) {
     auto&          sg = s.signal;
     const auto&    d = s.divc;
     const float    z = sg.cycle(n);
-    const PhaseRun now = run_of(d, n, kRunNow);
+    const PhaseRun now = run_of(d, n, kDivcRunNow);
     if (!(z > 0.0f) || now.phase < 1) return;
-    const PhaseRun before = run_of(d, n, kRunBefore);
+    const PhaseRun before = run_of(d, n, kDivcRunBefore);
     const float    x = cycle_position(s, n, t10);
     auto at = [&](int k) { return std::clamp(x + static_cast<float>(k - t10) / 10.0f, 0.0f, z); };
     const int np = std::min(sg.phases(n), kMaxPhases);
@@ -424,19 +431,14 @@ void rd_divc(Sim& s) {
     auto& u = s.units;
     d.reset();
     section_heading(u, kUnitSummary, " 39. Distributed Intersection Vehicle Control - inputs  ");
-    if (!u.open_read(kUnitInput, netin::input_name(s, kDivcFile))) {
-        wfree(u, kUnitSummary, kNoDivc);
-        wfree(u, kUnitSummary, "     ");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - Distributed intersection vehicle control input file opened ");
-    FreeReader in(u.in(kUnitInput));
-    DivcReader r{s, in};
-    if (r.read_all())
-        wfree(u, kUnitSummary, "  - Input of DIVC file complete ");
-    else
-        wfree(u, kUnitSummary, kNoDivc);
-    u.close(kUnitInput);
+    netin::OptionalFile f(netin::input_name(s, kDivcFile), kDivcFile, kErrDivcShort);
+    f.opened = {"     - Distributed intersection vehicle control input file opened "};
+    f.complete = {"  - Input of DIVC file complete "};
+    f.absent = {kNoDivc};
+    // The intersections read before a refused record stay in force.
+    netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
+        return DivcReader{s, in, at}.read_all();
+    });
     wfree(u, kUnitSummary, "     ");
 }
 

@@ -25,7 +25,6 @@ constexpr float kClearlyBetter = 0.9f;   // best / (1 + mean) below this moves t
 constexpr float kSameCycle = 0.1f;       // s: downstream signals on the same cycle
 constexpr float kOutflowDecay = 0.975f;  // per second
 constexpr float kApproachDecay = 0.998f; // per second
-constexpr float kTicksPerSecond = 10.0f;
 
 // Profile smoothing weights: the bin and its two neighbours, then the new
 // cycle against the kept profile, and the share carried into the next cycle.

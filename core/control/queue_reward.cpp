@@ -8,9 +8,9 @@
 // counts, number of phases q, q threat points, q weights, the decision
 // interval (s) and the priority phase. A record that cannot be used stops the
 // reader with a coded run-log line, counted, and none of the file is used.
+#include "core/base/errors.h"
 #include "core/control/control.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kNbFile = "input_NBsig.dat";
 constexpr const char* kNbCodeFile = "NB_output_Code.txt"; // created empty, as the run's marker
-constexpr int         kUnitNbCode = 1000;
 
 // Codes of the run-log line that stops the reader.
 constexpr int kErrRead = 611010;         // the file ends early or a value is not a number
@@ -49,9 +48,7 @@ constexpr netin::Range kWeight{"weight", 0.0, 1e6};
 // An interval of 0 or below decides at the cycle ends only.
 constexpr netin::Range kInterval{"decision interval", -86400.0, 86400.0, "s"};
 
-constexpr float  kZoneMetres = 66.0f; // queue zone before the stop line, m
-constexpr int    kSaturationFlow = 6; // spdvol(l, 6): saturation flow per lane, veh/h
-constexpr double kSecondsPerHour = 3600.0;
+constexpr float kZoneMetres = 66.0f; // queue zone before the stop line, m
 
 // One record as read, before it is stored.
 struct NbRecord {
@@ -331,7 +328,7 @@ void add_link(const Sim& s, int sg, int l, int v, PhaseQueue& pq) {
         q += static_cast<double>(s.detloc.lndt(d, 2, 1, e));
     }
     const double invl = static_cast<double>(nb.nbsig_invl(sg));
-    const double sat = static_cast<double>(s.link1.spdvol(l, kSaturationFlow));
+    const double sat = static_cast<double>(s.link1.spdvol(l, sv::kSaturationFlow));
     pq.r1 += ss + (q - sat * h) * invl / kSecondsPerHour;
     pq.r2 += ss + aa + invl * q / kSecondsPerHour;
     pq.c = ss;
@@ -410,8 +407,8 @@ void keep_run(Sim& s, int sg, int first, const PhaseRun& p) {
     r(sg, first + 3) = p.clear_at;
 }
 
-constexpr int kRunNow = 1;    // nbrun columns of the current phase
-constexpr int kRunBefore = 5; // and of the phase before it
+constexpr int kNbRunNow = 1;    // nbrun columns of the current phase
+constexpr int kNbRunBefore = 5; // and of the phase before it
 
 // The cycle position (s) of tick k, seen from the decision at tick T and
 // position x: 0 for a tick before this cycle began, z for one after it ends.
@@ -442,8 +439,8 @@ void rewrite_times(Sim& s, int sg, int c, long T, float x) {
     const int   q = s.nbsig.nnb_phs(sg);
     const float z = sig.cycle(sg);
     const long  invl = ticks(s.nbsig.nbsig_invl(sg));
-    PhaseRun    now = run_of(s, sg, kRunNow);
-    PhaseRun    before = run_of(s, sg, kRunBefore);
+    PhaseRun    now = run_of(s, sg, kNbRunNow);
+    PhaseRun    before = run_of(s, sg, kNbRunBefore);
     if (now.phase < 1 || now.phase > q) {
         // The first decision: the plan's phase in force runs on as if it had
         // had its minimum green.
@@ -475,8 +472,8 @@ void rewrite_times(Sim& s, int sg, int c, long T, float x) {
         now = {c, static_cast<int>(from), -1,
                static_cast<int>(from + invl + ticks(sig.intgrn(sg, c)))};
     }
-    keep_run(s, sg, kRunNow, now);
-    keep_run(s, sg, kRunBefore, before);
+    keep_run(s, sg, kNbRunNow, now);
+    keep_run(s, sg, kNbRunBefore, before);
 
     // Windows: the two runs, the phases that ended earlier in this cycle, and
     // empty ones at the end of the current run for the rest.

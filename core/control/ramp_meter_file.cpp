@@ -5,9 +5,9 @@
 // In, Out, Upst, Mrg, Dwst, Nxt). The file is all or nothing: a record that
 // cannot be used leaves the run without meters and stops it after the input
 // phase.
+#include "core/base/errors.h"
+#include "core/base/run_text.h"
 #include "core/control/control.h"
-#include "core/driver/errors.h"
-#include "core/driver/run_text.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -25,7 +25,6 @@ namespace velm {
 
 namespace {
 
-constexpr int kTitleChars = 40;
 constexpr int kMinPeriod = 1;   // s
 constexpr int kMaxPeriod = 900; // s
 // The occupancy threshold is written in tenths of a percent and held on the
@@ -78,7 +77,7 @@ bool MeterReader::read_all() {
     std::string title;
     if (!in.text_line(title)) return false;
     const std::string name = netin::first_chars(s.filenam.files(kRampMeterSlot), kOpenNameChars);
-    s.filenam.ftitle(kRampMeterSlot) = netin::first_chars(title, kTitleChars);
+    s.filenam.ftitle(kRampMeterSlot) = netin::first_chars(title, kShortTitleChars);
     log("     - Reading Ramp Metering File: ", name);
     wfree(u, kUnitSummary, " - Ramp Metering  file:", s.filenam.ftitle(kRampMeterSlot));
     line = 2;

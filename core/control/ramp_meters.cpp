@@ -7,7 +7,7 @@
 #include "core/control/control.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/movement/car_following.h"
+#include "core/model/stop_codes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@ namespace velm {
 namespace {
 
 constexpr float kStartGreen = 1.5f;    // s
-constexpr float kMinCycle = 1.0f;      // s
+constexpr float kMinMeterCycle = 1.0f; // s
 constexpr float kStoppedCycle = 30.0f; // s, at a rate of 0 or below
 constexpr float kMinGreen = 0.1f;      // s: trimming never leaves a meter red for good
 // s: nor green for good. A vehicle standing at the line clears it within
@@ -29,7 +29,6 @@ constexpr float kMaxGreen = 2.0f * kStartGreen;
 constexpr float kGreenStepUp = 0.2f;   // s
 constexpr float kGreenStepDown = 0.1f; // s
 constexpr int   kOverrideHold = 600;   // s
-constexpr int   kTicksPerSecond = 10;
 constexpr int   kLoggedInputs = 8;
 constexpr float kRestMargin = 60.0f; // veh/h below the maximum at which a meter rests
 constexpr float kTickGainKmh = 1.0f; // km/h a vehicle leaving the meter gains in a tick
@@ -281,7 +280,8 @@ void updatrmp(Sim& s, int flag) {
         if (!metered(rm, r)) continue;
         if (flag == 0) rm.rmpgrn(r) = kStartGreen;
         const float rate = rm.rmprat(r, kRateInForce);
-        rm.rmpcyc(r) = rate > 0.0f ? std::max(kSecondsPerHour / rate, kMinCycle) : kStoppedCycle;
+        rm.rmpcyc(r) =
+            rate > 0.0f ? std::max(kSecondsPerHour / rate, kMinMeterCycle) : kStoppedCycle;
     }
 }
 

@@ -18,8 +18,6 @@ namespace {
 constexpr const char* kSpeedFile = "spd_ctrl.dat";
 constexpr const char* kFileError = "Error in Input File spd_ctrl.dat.  ";
 constexpr const char* kEntryError = "Error in Input File spd_ctrl.dat. Entry Number ";
-constexpr int         kFreeSpeed = 7; // spdvol(l, 7): the link's free speed, km/h
-constexpr int         kTitleChars = 40;
 constexpr int         kTitleField = 70;
 
 // The reader's codes: 1021 no title line, 1022 a bad value, 1023 the file
@@ -75,7 +73,7 @@ bool read_entries(Sim& s, FreeReader& in) {
         return false;
     }
     wfree(u, kUnitSummary, "  Open Speed control Data File:");
-    u.line(kUnitSummary, "     - " + fmt_a(fmt_a(title, kTitleChars), kTitleField));
+    u.line(kUnitSummary, "     - " + fmt_a(fmt_a(title, kShortTitleChars), kTitleField));
 
     int n = 0;
     if (const ReadResult r = in.record(n); r != ReadResult::ok) {
@@ -134,7 +132,7 @@ bool read_entries(Sim& s, FreeReader& in) {
             return false;
         }
         const int   l = static_cast<int>(link);
-        const float base = spdvol(l, kFreeSpeed);
+        const float base = spdvol(l, sv::kFreeSpeed);
         if (!(factor * base <= kMaxFreeSpeed)) {
             error_code(s, kBadValue);
             wfree(u, kUnitRunLog, kEntryError, i);
@@ -192,7 +190,7 @@ void sub_dyn_lnk_spd_ctrl(Sim& s) {
     while (sc.next_event <= sc.n_events) {
         const int e = sc.due_order(sc.next_event);
         if (!(t >= a(1, e))) break;
-        spdvol(static_cast<int>(a(2, e)), kFreeSpeed) = a(3, e);
+        spdvol(static_cast<int>(a(2, e)), sv::kFreeSpeed) = a(3, e);
         a(1, e) = a(2, e) = a(3, e) = kSpeedEventDone;
         ++sc.next_event;
     }

@@ -35,7 +35,6 @@ constexpr const char* kShqlVisitFile = "shql_ar.dat";
 constexpr const char* kNoShql = "     - No Q-Learning speed harmonization file input";
 constexpr int         kStateDefinitions = 4;
 constexpr int         kStateByClass = 4;
-constexpr int         kTicksPerMinute = 600;
 
 // Errors of the learned-harmonisation files.
 constexpr int kErrShqlHeader = 636010;     // title or header missing, or a count out of range
@@ -64,8 +63,8 @@ int link_lanes(const Sim& s, int l) {
 }
 
 float critical_density(const Sim& s, int l) {
-    const float uc = s.link1.spdvol(l, 4);
-    return uc > 0.0f ? s.link1.spdvol(l, 6) / uc : 0.0f;
+    const float uc = s.link1.spdvol(l, sv::kCapacitySpeed);
+    return uc > 0.0f ? s.link1.spdvol(l, sv::kSaturationFlow) / uc : 0.0f;
 }
 
 struct ShqlReader {
@@ -77,10 +76,7 @@ struct ShqlReader {
     // The run-log error of a refused file or record, counted; reading stops
     // and none of the file is used.
     template <class... T> bool refuse(int code, const T&... why) {
-        wfree(s.units, kUnitRunLog, " Error", code, file, "line", in.line(), why...);
-        optional_input_error(s);
-        at.reported = true;
-        return false;
+        return netin::refuse_file(s, at, " Error", code, file, "line", in.line(), why...);
     }
     bool read_all();
     bool read_record(int i);
@@ -226,7 +222,7 @@ void measure(const Sim& s, int d, int& w, float& k) {
     if (d == 0 || dl.detocc(d, 2) == 0) return;
     const int l = dl.detlink(d);
     if (dl.detspd(d, 2) == 0.0f) {
-        k = s.link1.spdvol(l, 5);
+        k = s.link1.spdvol(l, sv::kJamDensity);
         return;
     }
     w = dl.detvol(d, 2) / link_lanes(s, l);
@@ -288,7 +284,7 @@ int state_of(Sim& s, int nw) {
 float reward(const Sim& s, int nw) {
     const int   d = s.shql.weave_det(nw);
     const int   l = s.detloc.detlink(d);
-    const float qc = s.link1.spdvol(l, 6);
+    const float qc = s.link1.spdvol(l, sv::kSaturationFlow);
     const int   w2 = s.detloc.detvol(d, 2) / link_lanes(s, l);
     const float gap = qc - static_cast<float>(w2);
     return gap > 0.0f ? qc / gap : qc;
@@ -336,7 +332,7 @@ void rd_shql(Sim& s) {
         q.stat_pre(n) = 1;
     }
     for (int l = 1; l <= kMaxLinks; ++l) {
-        q.flow_weave(l) = s.link1.spdvol(l, 6);
+        q.flow_weave(l) = s.link1.spdvol(l, sv::kSaturationFlow);
         q.spd_weave(l) = kWeaveCapDefault;
     }
 
@@ -429,8 +425,9 @@ void fun_shql(Sim& s, int nl, int t10) {
         const int an = q.shql_an(nw);
         q.shql_ac(nw) = std::min(static_cast<int>(q.uniform() * static_cast<float>(an)) + 1, an);
     }
-    q.flow_weave(nl) = q.shql_fmt == kStateByClass && state == 1 ? s.link1.spdvol(nl, 6)
-                                                                 : q.shql_act(nw, q.shql_ac(nw));
+    q.flow_weave(nl) = q.shql_fmt == kStateByClass && state == 1
+                           ? s.link1.spdvol(nl, sv::kSaturationFlow)
+                           : q.shql_act(nw, q.shql_ac(nw));
 }
 
 void weave_cap(Sim& s, int nl, int t10) {
@@ -442,11 +439,11 @@ void weave_cap(Sim& s, int nl, int t10) {
     const auto& dl = s.detloc;
     const int   d = q.shct_det(nw);
     if (dl.detocc(d, 2) == 0) {
-        q.spd_weave(nl) = s.link1.spdvol(nl, 7);
+        q.spd_weave(nl) = s.link1.spdvol(nl, sv::kFreeSpeed);
         return;
     }
     const float k = dl.detspd(d, 2) == 0.0f
-                        ? s.link1.spdvol(nl, 5)
+                        ? s.link1.spdvol(nl, sv::kJamDensity)
                         : static_cast<float>(dl.detvol(d, 2)) /
                               (dl.detspd(d, 2) * static_cast<float>(link_lanes(s, nl)));
     const float target = q.flow_weave(nl) / k;

@@ -8,6 +8,9 @@
 
 namespace velm {
 
+// The vehicle-type parameter file, read by the demand and the platoon set-up.
+inline constexpr const char* kVehicleParamFile = "veh_parameters.dat";
+
 // Reads the origin-destination demand file of master slot 4.
 void read4(Sim& s, const std::string& filnam);
 // Expected number of vehicles of the records in use, truncated.

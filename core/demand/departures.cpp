@@ -2,10 +2,10 @@
 // departure, each with its class, type, occupancy, probe role and own random
 // number.
 #include "core/demand/departures.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 
@@ -86,7 +86,7 @@ void generate_record(Sim& s, Work& w, int n, int& nlast) {
     const int    t0 = whole_cut(od.demstr(n), simtim1);
     const int    t1 = whole_cut(od.demend(n), simtim1);
     const double span = static_cast<double>(t1) - static_cast<double>(t0); // s
-    const float  duration = static_cast<float>(span) / 3600.0f;            // h
+    const float  duration = static_cast<float>(span) / kSecondsPerHour;    // h
     const float  x = od.numod(n) * duration;
     if (x < kMinExpected) return;
     // More trips than a run holds are refused below; the count stays an int.

@@ -1,8 +1,8 @@
 // The origin-destination demand file (master slot 4) and the expected number
 // of vehicles of its records.
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/required_file.h"
@@ -267,7 +267,7 @@ void demtot(Sim& s, int& totveh) {
     const auto& od = s.oddat;
     float       sum = 0.0f;
     for (int n = std::max(od.fodp, 1); n <= std::min(od.lodp, kMaxOdPairs); ++n)
-        if (od.o(n) != -1) sum += (od.demend(n) - od.demstr(n)) * od.numod(n) / 3600.0f;
+        if (od.o(n) != -1) sum += (od.demend(n) - od.demstr(n)) * od.numod(n) / kSecondsPerHour;
     totveh = truncated(sum);
 }
 

@@ -1,9 +1,9 @@
 // The 25 vehicle performance types: the built-in table and the optional
 // "veh_parameters.dat" that overrides it and selects the energy model.
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
 #include "core/demand/vehicle_type_table.h"
-#include "core/driver/errors.h"
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -21,7 +21,6 @@ namespace {
 
 namespace bt = builtin_vehicle_types;
 
-constexpr const char* kParamFile = "veh_parameters.dat";
 constexpr int         kTypeFields = 30;
 constexpr std::size_t kAccelerationTitleChars = 40;
 constexpr float       kMinPedal = 0.05f;
@@ -349,9 +348,9 @@ void rd_veh_param(Sim& s) {
     en.energy_model = 0;
     en.kzcpxm_link_updating_mode = 0;
     en.veh_counter_eco.fill(1);
-    const std::string name = netin::input_name(s, kParamFile);
+    const std::string name = netin::input_name(s, kVehicleParamFile);
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
-    netin::OptionalFile f(name, kParamFile);
+    netin::OptionalFile f(name, kVehicleParamFile);
     f.opened = {"     -veh_parameters file   opened "};
     const auto r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
         read_parameter_file(s, in, name);

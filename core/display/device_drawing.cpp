@@ -16,8 +16,6 @@ namespace velm {
 
 namespace {
 
-constexpr int kWindow = 1;
-
 // Marker types.
 constexpr int kDot = 1;
 constexpr int kCircle = 2;
@@ -29,7 +27,7 @@ constexpr int kTriangleDown = 7;
 // from the end node by its set-back plus 3.
 constexpr float kSignalOffset = 4.0f;
 constexpr float kSignalSetBack = 3.0f;
-constexpr float kArrowSize = 0.012f; // km
+constexpr float kSignArrowSize = 0.012f; // km
 constexpr int   kHeadPen = 15;
 constexpr int   kGoPen = 10;
 constexpr int   kStopPen = 12;  // stem with no movement, stop and yield signs
@@ -80,12 +78,13 @@ int head_value(const Sim& s, int l, int ts) {
 }
 
 void signal_head(Sim& s, int l, const WorldPoint& p, int value) {
-    marker_d(s, kWindow, p.x, p.y, kCircle, kHeadSize, kHeadPen);
+    marker_d(s, kNetworkWindow, p.x, p.y, kCircle, kHeadSize, kHeadPen);
     const int pen = value / 1000, code = value % 1000;
     if (code < 1)
-        disc_d(s, kWindow, p.x, p.y, kRedDisc * kHeadSize, pen);
+        disc_d(s, kNetworkWindow, p.x, p.y, kRedDisc * kHeadSize, pen);
     else
-        dxarrow_d(s, kWindow, p.x, p.y, s.graph1.dx(l), s.graph1.dy(l), code, kArrowSize, pen);
+        dxarrow_d(s, kNetworkWindow, p.x, p.y, s.graph1.dx(l), s.graph1.dy(l), code, kSignArrowSize,
+                  pen);
 }
 
 // One mark per lane at share f of the way from the start-node point to the
@@ -100,7 +99,7 @@ void detector_row(Sim& s, int l, float f, int mark) {
         const WorldPoint from = link_point(s, l, false, q, m1);
         const WorldPoint to = link_point(s, l, true, q, m2);
         const WorldPoint p = between(from, to, f);
-        marker_d(s, kWindow, p.x, p.y, mark, kDetectorSize, kDetectorPen);
+        marker_d(s, kNetworkWindow, p.x, p.y, mark, kDetectorSize, kDetectorPen);
     }
 }
 
@@ -121,13 +120,13 @@ void psignal(Sim& s, int flag) {
         const int        value = head_value(s, l, ts);
         bool             was_drawn = false;
         if (!needs_drawing(s, l, value, was_drawn)) continue;
-        if (was_drawn) erase_d(s, kWindow, p.x, p.y, kHeadSize);
+        if (was_drawn) erase_d(s, kNetworkWindow, p.x, p.y, kHeadSize);
         if (ts < kStopSignCode)
             signal_head(s, l, p, value);
         else if (ts == kStopSignCode)
-            marker_d(s, kWindow, p.x, p.y, kOctagon, kHeadSize, kStopPen);
+            marker_d(s, kNetworkWindow, p.x, p.y, kOctagon, kHeadSize, kStopPen);
         else
-            marker_d(s, kWindow, p.x, p.y, kTriangleDown, kHeadSize, kStopPen);
+            marker_d(s, kNetworkWindow, p.x, p.y, kTriangleDown, kHeadSize, kStopPen);
     }
 }
 
@@ -166,8 +165,8 @@ void prmpmet(Sim& s) {
         const int pen = r.rmpset(l) == kMeterRed ? kRedPen : kGreenPen;
         bool      was_drawn = false;
         if (!needs_drawing(s, -l, pen, was_drawn)) continue;
-        if (was_drawn) erase_d(s, kWindow, p.x, p.y, kMeterSize);
-        marker_d(s, kWindow, p.x, p.y, kCircle, kMeterSize, pen);
+        if (was_drawn) erase_d(s, kNetworkWindow, p.x, p.y, kMeterSize);
+        marker_d(s, kNetworkWindow, p.x, p.y, kCircle, kMeterSize, pen);
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 // Palette index of each pen.
 constexpr std::array<int, kPens> kPenColour = {22, 5,  9, 23, 0,  25, 12, 19, 17, 6,
                                                10, 24, 1, 26, 27, 21, 30, 20, 29, 28};
-constexpr float                  kLineWidth = 1.0f;
+constexpr float                  kPenLineWidth = 1.0f;
 constexpr int                    kLineSamples = 10; // line test: s = 0, 0.1, ..., 0.9
 constexpr int                    kBoxSamples = 11;  // quadrilateral test: s = 0, 0.1, ..., 1.0
 constexpr int                    kOutlinePen = 0;   // pen of abox
@@ -105,7 +105,7 @@ void line_on(Sim& s, Layer layer, int tn, float x1, float y1, float x2, float y2
     if (!transform(s, tn, x1, y1, a.x, a.y) || !transform(s, tn, x2, y2, b.x, b.y) ||
         !newpen(col, pc))
         return;
-    bridge_line(s, layer, a, b, kLineWidth, pc);
+    bridge_line(s, layer, a, b, kPenLineWidth, pc);
 }
 
 void dline_on(Sim& s, Layer layer, int tn, float x1, float y1, float x2, float y2, int col,
@@ -124,7 +124,7 @@ void dline_on(Sim& s, Layer layer, int tn, float x1, float y1, float x2, float y
 // The closed outline through the corners, one line per side.
 void outline(Sim& s, Layer layer, std::span<const Vec> corners, int pc) {
     for (std::size_t i = 0; i < corners.size(); ++i)
-        bridge_line(s, layer, corners[i], corners[(i + 1) % corners.size()], kLineWidth, pc);
+        bridge_line(s, layer, corners[i], corners[(i + 1) % corners.size()], kPenLineWidth, pc);
 }
 
 void filled(Sim& s, Layer layer, std::span<const Vec> corners, int pc) {
@@ -226,7 +226,7 @@ void dxarrow_on(Sim& s, Layer layer, int tn, float x1, float y1, float dx, float
     const Vec  C = sym.c;
     const Vec  f{-dx * sym.sx, -dy * sym.sy}; // forward, the direction of travel
     const Vec  L{dy * sym.sy, -dx * sym.sx};  // the driver's left
-    const auto seg = [&](Vec a, Vec b) { bridge_line(s, layer, a, b, kLineWidth, pc); };
+    const auto seg = [&](Vec a, Vec b) { bridge_line(s, layer, a, b, kPenLineWidth, pc); };
     seg(C - 0.2f * f, C - 0.5f * f);
     if ((mt / 100) % 10 == 1) {
         const Vec tip = C + 0.5f * f + 0.35f * L;
@@ -323,10 +323,10 @@ void clearscrn_devices(Sim& s) {
     s.graphing.devices_shown.clear();
 }
 void plot_c(Sim& s, float x1, float y1, float x2, float y2, int col) {
-    if (s.draw != nullptr) s.draw->draw_line(Layer::moving, x1, y1, x2, y2, kLineWidth, col);
+    if (s.draw != nullptr) s.draw->draw_line(Layer::moving, x1, y1, x2, y2, kPenLineWidth, col);
 }
 void plot_c_f(Sim& s, float x1, float y1, float x2, float y2, int col) {
-    if (s.draw != nullptr) s.draw->draw_line(Layer::fixed, x1, y1, x2, y2, kLineWidth, col);
+    if (s.draw != nullptr) s.draw->draw_line(Layer::fixed, x1, y1, x2, y2, kPenLineWidth, col);
 }
 void setpix(Sim& s, float x1, float x2, int c) {
     if (s.draw != nullptr) s.draw->draw_point(Layer::moving, x1, x2, c);
@@ -423,10 +423,10 @@ void text(Sim&, int, float, float, std::string_view, float, int, float, int) {}
 // --- the rest of the family -------------------------------------------------------------
 
 void box(Sim& s, int tn, float xmin, float ymin, float xmax, float ymax, int c) {
-    line(s, tn, xmin, ymin, xmax, ymin, kLineWidth, c);
-    line(s, tn, xmax, ymin, xmax, ymax, kLineWidth, c);
-    line(s, tn, xmax, ymax, xmin, ymax, kLineWidth, c);
-    line(s, tn, xmin, ymax, xmin, ymin, kLineWidth, c);
+    line(s, tn, xmin, ymin, xmax, ymin, kPenLineWidth, c);
+    line(s, tn, xmax, ymin, xmax, ymax, kPenLineWidth, c);
+    line(s, tn, xmax, ymax, xmin, ymax, kPenLineWidth, c);
+    line(s, tn, xmin, ymax, xmin, ymin, kPenLineWidth, c);
 }
 
 void abox(Sim& s, int tn, float xcen, float ycen, float size, float asp, float dx, float dy) {
@@ -436,7 +436,7 @@ void abox(Sim& s, int tn, float xcen, float ycen, float size, float asp, float d
     const std::array<Vec, 4> c = {C + u + n, C - u + n, C - u - n, C + u - n};
     for (std::size_t i = 0; i < c.size(); ++i) {
         const Vec a = c[i], b = c[(i + 1) % c.size()];
-        line(s, tn, a.x, a.y, b.x, b.y, kLineWidth, kOutlinePen);
+        line(s, tn, a.x, a.y, b.x, b.y, kPenLineWidth, kOutlinePen);
     }
 }
 
@@ -444,8 +444,8 @@ void croshair(Sim& s, int tn, float xmin, float ymin, float xmax, float ymax, in
     const float xl = xmin + 0.45f * (xmax - xmin), xh = xmin + 0.55f * (xmax - xmin);
     const float yl = ymin + 0.45f * (ymax - ymin), yh = ymin + 0.55f * (ymax - ymin);
     const float xc = 0.5f * (xmin + xmax), yc = 0.5f * (ymin + ymax);
-    line(s, tn, xl, yc, xh, yc, kLineWidth, c);
-    line(s, tn, xc, yl, xc, yh, kLineWidth, c);
+    line(s, tn, xl, yc, xh, yc, kPenLineWidth, c);
+    line(s, tn, xc, yl, xc, yh, kPenLineWidth, c);
 }
 
 void fillin(Sim& s, int tn, float xmin, float ymin, float xmax, float ymax, int c) {

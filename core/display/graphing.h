@@ -13,7 +13,8 @@
 
 namespace velm {
 
-inline constexpr int kPens = 20; // pens 0..19
+inline constexpr int kPens = 20;         // pens 0..19
+inline constexpr int kNetworkWindow = 1; // the window the network is drawn through
 
 // --- mapping -------------------------------------------------------------------
 // Sets window tn: pixel box (x1, y1)-(x2, y2), world box (xmin, ymin)-(xmax,

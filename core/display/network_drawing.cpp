@@ -14,7 +14,6 @@ namespace velm {
 
 namespace {
 
-constexpr int   kWindow = 1;
 constexpr float kZoneSquare = 0.01f;  // km
 constexpr float kNodeSquare = 0.001f; // km
 constexpr int   kFilledSquare = 3;
@@ -23,7 +22,7 @@ constexpr int   kNodePen = 12;
 constexpr int   kBandPen = 16;
 constexpr int   kConnectorBandPen = 18;
 constexpr int   kMarkPen = 0; // lane lines, arrows, diamonds, hatches
-constexpr float kLineWidth = 0.5f;
+constexpr float kLaneLineWidth = 0.5f;
 constexpr float kBandInset = 0.1f; // lane units between the node line and the band
 
 // View widths (km) below which a detail is drawn.
@@ -39,7 +38,7 @@ constexpr int   kDashSpacing = 10; // m per dash of a dashed lane line
 constexpr float kDashFraction = 0.1f;
 
 constexpr float kArrowSetBack = 0.75f;   // lane units beyond the end node's set-back
-constexpr float kArrowSize = 0.008f;     // km
+constexpr float kLaneArrowSize = 0.008f; // km
 constexpr int   kStripingColumn = 4;     // lanper(., 4): left/through/right code
 constexpr int   kClosureColumn = 6;      // lanpro(., 6): some vehicle type barred
 constexpr float kDiamondSpacing = 0.05f; // km per diamond
@@ -94,7 +93,7 @@ void band(Sim& s, int l, float inner, float outer, int pen, bool moving = false)
     const WorldPoint c3 = link_point(s, l, true, outer, m2);
     const WorldPoint c4 = link_point(s, l, false, outer, m1);
     const auto       draw = moving ? fillbox : fillbox_f;
-    draw(s, kWindow, c1.x, c1.y, c2.x, c2.y, c4.x, c4.y, c3.x, c3.y, pen);
+    draw(s, kNetworkWindow, c1.x, c1.y, c2.x, c2.y, c4.x, c4.y, c3.x, c3.y, pen);
 }
 
 void node_squares(Sim& s, float w, bool moving = false) {
@@ -103,12 +102,12 @@ void node_squares(Sim& s, float w, bool moving = false) {
     const int   zones = std::min(s.set2.mzones, g.ntyp.hi());
     for (int i = 1; i <= zones; ++i)
         if (g.ntyp(i) >= kZoneBoth && g.ntyp(i) <= kZoneOrigin)
-            marker_on(s, kWindow, g.x(i), g.y(i), kFilledSquare, kZoneSquare, kZonePen);
+            marker_on(s, kNetworkWindow, g.x(i), g.y(i), kFilledSquare, kZoneSquare, kZonePen);
     if (w >= kNodesBelow) return;
     const int nodes = std::min(s.set2.mnodenum, g.ntyp.hi());
     for (int i = 1; i <= nodes; ++i)
         if (g.ntyp(i) == kPlainNode)
-            marker_on(s, kWindow, g.x(i), g.y(i), kFilledSquare, kNodeSquare, kNodePen);
+            marker_on(s, kNetworkWindow, g.x(i), g.y(i), kFilledSquare, kNodeSquare, kNodePen);
 }
 
 void lane_lines(Sim& s, int l, int metres, float a, int n, float w) {
@@ -117,8 +116,8 @@ void lane_lines(Sim& s, int l, int metres, float a, int n, float w) {
     const float fract = dotted ? kDotFraction : kDashFraction;
     for (int j = 2; j <= n; ++j) {
         const Along line = along_offset(s, l, a + static_cast<float>(n - j) + 1.0f + kBandInset);
-        dline_f(s, kWindow, line.from.x, line.from.y, line.to.x, line.to.y, kLineWidth, kMarkPen,
-                steps, fract);
+        dline_f(s, kNetworkWindow, line.from.x, line.from.y, line.to.x, line.to.y, kLaneLineWidth,
+                kMarkPen, steps, fract);
     }
 }
 
@@ -131,7 +130,7 @@ void arrows_and_marks(Sim& s, int l, float a, int n) {
         const int   code = s.link5.lanper(ln, kStripingColumn);
         if (code > 0) {
             const WorldPoint p = link_point(s, l, true, q, set_back(s, l, true) + kArrowSetBack);
-            dxarrow_f(s, kWindow, p.x, p.y, dx, dy, 1.0f, code, kArrowSize, kMarkPen);
+            dxarrow_f(s, kNetworkWindow, p.x, p.y, dx, dy, 1.0f, code, kLaneArrowSize, kMarkPen);
         }
         if (s.link4.lanpro(ln, kClosureColumn) > 0) {
             const int  marks = std::max(1, static_cast<int>(s.link4.llength(l) / kDiamondSpacing));
@@ -141,7 +140,8 @@ void arrows_and_marks(Sim& s, int l, float a, int n) {
                 const WorldPoint p =
                     between(to, from, static_cast<float>(i) / static_cast<float>(marks + 1));
                 float k = 1.0f;
-                dxmarker_f(s, kWindow, p.x, p.y, dx, dy, k, kDiamond, kDiamondSize, kMarkPen);
+                dxmarker_f(s, kNetworkWindow, p.x, p.y, dx, dy, k, kDiamond, kDiamondSize,
+                           kMarkPen);
             }
         }
     }
@@ -165,7 +165,7 @@ void incident_hatch(Sim& s, int l, int metres, float a, int n) {
             const Along      line = along_offset(s, l, a + static_cast<float>(n - j) + across);
             const WorldPoint p1 = between(line.from, line.to, f1);
             const WorldPoint p2 = between(line.from, line.to, f2);
-            dline_f(s, kWindow, p1.x, p1.y, p2.x, p2.y, kLineWidth, kMarkPen, dashes,
+            dline_f(s, kNetworkWindow, p1.x, p1.y, p2.x, p2.y, kLaneLineWidth, kMarkPen, dashes,
                     kHatchFraction);
         }
     }
@@ -233,9 +233,9 @@ void plotwidth(Sim& s, std::span<const float> xwidth, float x_max, std::span<con
         band(s, l, a + kBandInset, a + kBandInset + width, pen, true);
         const WorldPoint mid =
             between(link_point(s, l, false, a, 0.0f), link_point(s, l, true, a, 0.0f), 0.5f);
-        text(s, kWindow, mid.x, mid.y, label, 0.0f, pen, 0.0f, 0);
+        text(s, kNetworkWindow, mid.x, mid.y, label, 0.0f, pen, 0.0f, 0);
     }
-    text(s, kWindow, s.set2.xmin(2), s.set2.ymax(2), mes, 0.0f, kMarkPen, 0.0f, 0);
+    text(s, kNetworkWindow, s.set2.xmin(2), s.set2.ymax(2), mes, 0.0f, kMarkPen, 0.0f, 0);
 }
 
 void closlink(Sim& s, int ind1, int ind2) {
@@ -247,7 +247,7 @@ void closlink(Sim& s, int ind1, int ind2) {
         for (float q : {a + kBandInset, a + static_cast<float>(n) + kBandInset}) {
             const WorldPoint p1 = link_point(s, ind2, false, q, set_back(s, ind2, false));
             const WorldPoint p2 = link_point(s, ind2, true, q, set_back(s, ind2, true));
-            mline(s, kWindow, p1.x, p1.y, p2.x, p2.y, kLineWidth, kEdgePen, 0);
+            mline(s, kNetworkWindow, p1.x, p1.y, p2.x, p2.y, kLaneLineWidth, kEdgePen, 0);
         }
         report = "Link " + std::to_string(ind2) + " from node " +
                  std::to_string(s.link1.frnode(ind2)) + " to node " +
@@ -259,7 +259,7 @@ void closlink(Sim& s, int ind1, int ind2) {
                  ", " + std::to_string(s.graph1.nlinto(ind2)) + " links in, " +
                  std::to_string(s.graph1.nlinfr(ind2)) + " links out";
     }
-    text(s, kWindow, s.set2.xmin(2), s.set2.ymax(2), report, 0.0f, kMarkPen, 0.0f, 0);
+    text(s, kNetworkWindow, s.set2.xmin(2), s.set2.ymax(2), report, 0.0f, kMarkPen, 0.0f, 0);
     textplot(s);
 }
 

@@ -1,9 +1,9 @@
 // What the window is told about a picked link, node, vehicle or signal, and
 // the highlights drawn on the moving layer before the report is shown.
+#include "core/base/errors.h"
 #include "core/display/display.h"
 #include "core/display/graphing.h"
 #include "core/display/picking.h"
-#include "core/driver/errors.h"
 
 #include <cstdio>
 #include <string>
@@ -17,7 +17,6 @@ namespace velm {
 
 namespace {
 
-constexpr int   kWindow = 1;
 constexpr float kUnit = 0.0074f; // km, one lane unit
 constexpr int   kHighlightPen = 10;
 constexpr int   kHighlightSteps = 20;
@@ -27,9 +26,6 @@ constexpr int   kVehiclePen = 14;
 constexpr int   kOutline = 5;
 constexpr float kHighlightShare = 0.01f; // of the view width above 1 km
 constexpr int   kNameWidth = 40;
-constexpr float kMsPerHour = 3600000.0f;
-constexpr int   kCapacitySpeed = 4; // spdvol columns
-constexpr int   kJamDensity = 5;
 constexpr int   kMaxZoneNode = 2; // node types up to this are zones
 
 int trunc_int(float v) {
@@ -60,9 +56,9 @@ void edge(Sim& s, int l, int e) {
                     static_cast<float>(s.link1.nulans(l) * (e - 1));
     const float b1 = static_cast<float>(g.mlanes(l, 1)) + kEdgeSetBack;
     const float b2 = static_cast<float>(g.mlanes(l, 2)) + kEdgeSetBack;
-    mline(s, kWindow, g.x(f) + kUnit * (-dy * o - dx * b1), g.y(f) + kUnit * (dx * o - dy * b1),
-          g.x(n) + kUnit * (dx * b2 - dy * o), g.y(n) + kUnit * (dx * o + dy * b2), 0.0f,
-          kHighlightPen, kHighlightSteps);
+    mline(s, kNetworkWindow, g.x(f) + kUnit * (-dy * o - dx * b1),
+          g.y(f) + kUnit * (dx * o - dy * b1), g.x(n) + kUnit * (dx * b2 - dy * o),
+          g.y(n) + kUnit * (dx * o + dy * b2), 0.0f, kHighlightPen, kHighlightSteps);
 }
 
 } // namespace
@@ -75,9 +71,9 @@ LinkReport link_report(const Sim& s, int l) {
     r.name = s.link5.linkname(l);
     r.name.resize(static_cast<std::size_t>(kNameWidth), ' ');
     r.free_speed = trunc_int(s.link4.freespd(l));
-    r.capacity_speed = trunc_int(s.link1.spdvol(l, kCapacitySpeed));
+    r.capacity_speed = trunc_int(s.link1.spdvol(l, sv::kCapacitySpeed));
     r.saturation_flow = trunc_int(s.link4.lanesat(l));
-    r.jam_density = trunc_int(s.link1.spdvol(l, kJamDensity));
+    r.jam_density = trunc_int(s.link1.spdvol(l, sv::kJamDensity));
     r.lanes = s.link1.nulans(l);
     r.speed_in = trunc_int(s.delay.linspd(l, 1));
     r.speed_out = trunc_int(s.delay.linspd(l, 2));
@@ -214,7 +210,7 @@ void vehpos4_a(Sim& s, int car) {
         const float z = w > 1.0f ? kHighlightShare * w : kHighlightShare;
         float       k = std::abs(s.vehicle.pcu(car)) * s.graph1.xylen(c) / s.link4.llength(c);
         for (const float size : {1.75f, 1.5f, 1.25f})
-            dxmarker(s, kWindow, s.vehplot.xq(v, 1), s.vehplot.yq(v, 1), s.graph1.dx(c),
+            dxmarker(s, kNetworkWindow, s.vehplot.xq(v, 1), s.vehplot.yq(v, 1), s.graph1.dx(c),
                      s.graph1.dy(c), k, kOutline, size * z, kVehiclePen);
     }
     const VehicleReport r = vehicle_report(s, car);

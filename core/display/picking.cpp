@@ -15,7 +15,6 @@ namespace {
 constexpr float kPickUnit = 0.0074f; // km, the pick line's distance from the node line
 constexpr int   kSamples = 10;
 constexpr float kFarAway = 99999.0f; // km
-constexpr int   kWindow = 1;
 
 struct Point {
     float x = 0.0f, y = 0.0f;
@@ -140,7 +139,7 @@ void find(const Sim& s, float xout, float yout, int ind, int& found, float& xw, 
           float& xm, float& ym) {
     found = -1;
     xw = yw = xm = ym = 0.0f;
-    if (reverse(s, kWindow, xout, yout, xw, yw)) near_obj(s, xw, yw, ind, found, xm, ym);
+    if (reverse(s, kNetworkWindow, xout, yout, xw, yw)) near_obj(s, xw, yw, ind, found, xm, ym);
 }
 
 // find, then the no-object report when nothing was found. True when found.

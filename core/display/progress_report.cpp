@@ -1,6 +1,5 @@
 // The progress report of the time loop, handed to the hosting program.
 #include "core/display/display.h"
-#include "core/driver/run_control.h"
 
 #include <array>
 
@@ -14,7 +13,7 @@ void update(Sim& s, int t10, int tdep, int totin, int tenr, int tarr, int clock,
     // the window thread at any time.
     std::array<int, kDisplaySwitches + 1> symb{};
     for (int i = 1; i <= kDisplaySwitches; ++i)
-        symb[static_cast<std::size_t>(i)] = tracking_word(s, i);
+        symb[static_cast<std::size_t>(i)] = tracking_word(s.graph1, i);
     s.fe->dlg_progress_lines_nt(t10, tdep, totin, tenr, tarr, clock, indstp, clocks, symb);
 }
 

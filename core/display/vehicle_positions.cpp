@@ -7,7 +7,6 @@
 #include "core/display/display.h"
 #include "core/display/graphing.h"
 #include "core/display/lane_geometry.h"
-#include "core/driver/run_control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +15,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kTicksPerSecond = 10.0f;
-constexpr int   kWindow = 1;
 constexpr float kVehicleSize = 0.006f; // km along the link
 constexpr int   kFilledVehicle = 8;    // type of the rectangle on ordinary links
 constexpr int   kOutlineVehicle = 5;   // on zone connectors
@@ -32,8 +29,7 @@ constexpr int kClassPen[] = {11, 13, 15, 0, 2}; // classes 1..5
 constexpr int kTrackedPen = 11;
 constexpr int kUntrackedPen = 2;
 
-// Tracking words of the display switches.
-constexpr int   kTrackMode = 11, kTracked = 12, kTrackedDest = 13;
+// Tracking modes above this one are not the display's.
 constexpr int   kLastTrackMode = 14;
 constexpr float kStoppedSpeed = 3.6f; // km/h
 constexpr float kHardAccel = 1.0f;    // m/s2
@@ -109,8 +105,8 @@ void vehpos3(Sim& s, int) {
     // snapshot serves the whole pass.
     Tracking tr;
     if (drawing)
-        tr = {tracking_word(s, kTrackMode), tracking_word(s, kTracked),
-              tracking_word(s, kTrackedDest)};
+        tr = {tracking_word(s.graph1, kTrackMode), tracking_word(s.graph1, kTrackFirst),
+              tracking_word(s.graph1, kTrackSecond)};
     if (drawing) clearscrn(s);
     WorldPoint from[kMaxLinkLanes + 1], to[kMaxLinkLanes + 1];
     for (int l = 1; l <= l2.mlnum; ++l) {
@@ -126,8 +122,9 @@ void vehpos3(Sim& s, int) {
         // Drawn length per passenger-car equivalent: the link's drawn length
         // against its coded length.
         const float scale = len > 0.0f ? s.graph1.xylen(l) / len : 1.0f;
-        const float uc = s.link1.spdvol(l, 4), uf = s.link1.spdvol(l, 7);
-        const int   base = l2.nbqu(l);
+        const float uc = s.link1.spdvol(l, sv::kCapacitySpeed),
+                    uf = s.link1.spdvol(l, sv::kFreeSpeed);
+        const int base = l2.nbqu(l);
         for (int k = 1; k <= nveh; ++k) {
             const int car = s.vehicle.big(base + k);
             const int vid = s.vehindx.vehid(car);
@@ -153,7 +150,7 @@ void vehpos3(Sim& s, int) {
             p.drawn(vid) = 1;
             if (drawing) {
                 float kk = kpcu;
-                dxmarker(s, kWindow, at.x, at.y, dx, dy, kk, symbol, kVehicleSize,
+                dxmarker(s, kNetworkWindow, at.x, at.y, dx, dy, kk, symbol, kVehicleSize,
                          vehicle_pen(s, tr, car, vid, uc, uf));
             }
         }

@@ -2,9 +2,9 @@
 // the repaint of a held run and the centring of the view on a point, node,
 // link or vehicle. repaint and findcent_new run on the host's window thread,
 // and only while the core thread is parked in its pause (see run_control.h).
+#include "core/base/step_names.h"
 #include "core/display/display.h"
 #include "core/display/graphing.h"
-#include "core/driver/loop_step.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
 
@@ -17,7 +17,6 @@ namespace velm {
 
 namespace {
 
-constexpr int   kWindow = 1;
 constexpr float kPanShare = 0.1f; // a pan moves the view by a tenth of its side
 
 // Centring modes of findcent_new.
@@ -49,7 +48,7 @@ PixelBox fitted_box(const Sim& s, float x0, float y0, float x1, float y1) {
 // Window 1 onto the box of the view box fitted_box chooses.
 void map_square(Sim& s, const PixelBox& b) {
     const auto& d = s.set2;
-    window(s, kWindow, b.x0, b.x1, b.y0, b.y1, d.xmin(1), d.xmax(1), d.ymin(1), d.ymax(1));
+    window(s, kNetworkWindow, b.x0, b.x1, b.y0, b.y1, d.xmin(1), d.xmax(1), d.ymin(1), d.ymax(1));
 }
 
 // The devices drawn at once on the cleared devices layer.
@@ -68,7 +67,7 @@ void say(Sim& s, std::string_view title, std::string_view text) {
 // the pair is left as it was when the window has no mapping yet.
 void core_pixel(const Sim& s, float x, float y, int& xi, int& yi) {
     float px = 0.0f, py = 0.0f;
-    if (!transform(s, kWindow, x, y, px, py)) return;
+    if (!transform(s, kNetworkWindow, x, y, px, py)) return;
     xi = static_cast<int>(std::trunc(px));
     yi = static_cast<int>(std::trunc(py));
 }
@@ -106,8 +105,10 @@ void refresh_viewport(Sim& s) {
     s.draw->get_virtual_screen(x0, y0, x1, y1);
     const PixelBox b = fitted_box(s, x0, y0, x1, y1);
     const auto&    w = s.graphing.windows;
-    if (b.x0 == w(kWindow, kWinXMin, kPixelBox) && b.y0 == w(kWindow, kWinYMin, kPixelBox) &&
-        b.x1 == w(kWindow, kWinXMax, kPixelBox) && b.y1 == w(kWindow, kWinYMax, kPixelBox) &&
+    if (b.x0 == w(kNetworkWindow, kWinXMin, kPixelBox) &&
+        b.y0 == w(kNetworkWindow, kWinYMin, kPixelBox) &&
+        b.x1 == w(kNetworkWindow, kWinXMax, kPixelBox) &&
+        b.y1 == w(kNetworkWindow, kWinYMax, kPixelBox) &&
         blocked_lanes_digest(s) == s.graphing.blocked_shown)
         return;
     map_square(s, b);
@@ -117,7 +118,8 @@ void refresh_viewport(Sim& s) {
 
 bool view_mapped(const Sim& s) {
     const auto& w = s.graphing.windows;
-    return w(kWindow, kWinXExt, kWorldBox) != 0.0f && w(kWindow, kWinYExt, kWorldBox) != 0.0f;
+    return w(kNetworkWindow, kWinXExt, kWorldBox) != 0.0f &&
+           w(kNetworkWindow, kWinYExt, kWorldBox) != 0.0f;
 }
 
 void redraw_and_adjust(Sim& s) {
@@ -248,7 +250,7 @@ void findcent(Sim& s, int ind, std::istream& answers) {
     }
     case kCentreWorld:
         if (!ask(" Mouse position x, y (pixels):", a, b, true) ||
-            !reverse(s, kWindow, a, b, cx, cy))
+            !reverse(s, kNetworkWindow, a, b, cx, cy))
             return;
         break;
     default:

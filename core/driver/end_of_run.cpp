@@ -4,11 +4,12 @@
 // the termination box.
 #include "core/driver/end_of_run.h"
 
+#include "core/base/charcon.h"
+#include "core/base/errors.h"
+#include "core/base/profiler.h"
 #include "core/control/control.h"
-#include "core/driver/charcon.h"
-#include "core/driver/errors.h"
+#include "core/cooperative/cooperative.h"
 #include "core/driver/loop_step.h"
-#include "core/driver/profiler.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
@@ -22,7 +23,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int  kUnitEnRoute = 1;
 inline constexpr char kEnRouteFile[] = "en-route.out";
 inline constexpr int  kMaxPathLength = 360;
 inline constexpr int  kWriteTracedPaths = 10; // tr_tree's "write the traced paths" request
@@ -45,14 +45,14 @@ std::string output_name(const Sim& s, std::string_view name) {
 // Every vehicle still on the network, link by link, front first.
 void en_route_list(Sim& s) {
     const std::string name = output_name(s, kEnRouteFile);
-    if (!s.units.open_write(kUnitEnRoute, name)) {
+    if (!s.units.open_write(kUnitInput, name)) {
         wfree(s.units, kUnitRunLog, " Cannot create the list of vehicles en route: ", name);
         output_not_written(s, name);
         return;
     }
     auto& u = s.units;
-    wfree(u, kUnitEnRoute, " Report of vehicles en-route at end of simulation");
-    wfree(u, kUnitEnRoute, "   link position   car dist status orig dest arrt",
+    wfree(u, kUnitInput, " Report of vehicles en-route at end of simulation");
+    wfree(u, kUnitInput, "   link position   car dist status orig dest arrt",
           " wait1 wait2 wait3 wait4 wait5");
     const auto& l2 = s.link2;
     const auto& v = s.vehicle;
@@ -63,7 +63,7 @@ void en_route_list(Sim& s) {
             const int   car = v.big(at);
             std::string line = fmt_i(l, 5) + fmt_i(i, 5) + fmt_i(car, 7);
             if (car < 1 || car > kMaxTrips) {
-                u.line(kUnitEnRoute, line); // a damaged list entry: nothing more to show
+                u.line(kUnitInput, line); // a damaged list entry: nothing more to show
                 continue;
             }
             const int  vid = s.vehindx.vehid(car);
@@ -72,10 +72,10 @@ void en_route_list(Sim& s) {
                     fmt_i(placed ? s.oddat.stat(vid) : 0, 6) + fmt_i(v.norig(car), 6) +
                     fmt_i(v.ndest(car), 6) + fmt_i(static_cast<long>(v.arrt(car)), 6);
             for (int k = 1; k <= 5; ++k) line += fmt_i(placed ? v.wait(vid, k) : 0, 7);
-            u.line(kUnitEnRoute, line);
+            u.line(kUnitInput, line);
         }
     }
-    u.close(kUnitEnRoute);
+    u.close(kUnitInput);
 }
 
 // The files whose writes the device refused so far: each is named in the run

@@ -1,9 +1,9 @@
 // Reading and checking the numbered input files 1 to 7.
 #include "core/driver/input_dispatch.h"
 
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/network/network.h"
 #include "core/routing/routing.h"

@@ -1,12 +1,13 @@
 // The input phase: from the run logs to the start of the time loop.
 #include "core/driver/input_phase.h"
 
+#include "core/base/profiler.h"
 #include "core/control/control.h"
+#include "core/cooperative/cooperative.h"
 #include "core/demand/demand.h"
 #include "core/display/display.h"
 #include "core/driver/driver.h"
 #include "core/driver/loop_step.h"
-#include "core/driver/profiler.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
@@ -22,7 +23,6 @@ namespace velm {
 namespace {
 
 constexpr int kDistanceTreeSlot = 19;
-constexpr int kDistanceTrees = 3; // pminpath mode: the distance trees
 
 // The run logs live in the working directory. When "runerr.out" cannot be
 // created the run log goes to standard error (with a word on the console), so

@@ -2,10 +2,10 @@
 // settings per class, the two directories and the 31 numbered file names.
 #include "core/driver/driver.h"
 
+#include "core/base/errors.h"
+#include "core/base/random.h"
+#include "core/base/run_text.h"
 #include "core/driver/errchk.h"
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
-#include "core/driver/run_text.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/routing/tree_schedule.h"

@@ -2,8 +2,8 @@
 // and 25, each opened in the output directory on the unit of its slot.
 #include "core/driver/driver.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/run_text.h"
+#include "core/base/errors.h"
+#include "core/base/run_text.h"
 #include "core/io/writers.h"
 
 namespace velm {

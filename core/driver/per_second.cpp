@@ -5,11 +5,11 @@
 // optimisation, each on its period.
 #include "core/driver/per_second.h"
 
+#include "core/base/charcon.h"
+#include "core/base/profiler.h"
 #include "core/control/control.h"
 #include "core/display/display.h"
-#include "core/driver/charcon.h"
 #include "core/driver/loop_step.h"
-#include "core/driver/profiler.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
@@ -40,7 +40,7 @@ void progress_line(Sim& s, int t) {
 // The current rate of every meter into its slot of the per-minute history.
 void meter_history(Sim& s, int t10) {
     auto&     rm = s.rmpmeter;
-    const int m = (t10 / 600) % 60 + 1;
+    const int m = (t10 / kTicksPerMinute) % kRateHistoryMins + 1;
     for (int i = 1; i <= kMaxRampMeters; ++i) rm.rmphis(i, m) = rm.rmprat(i, 1);
 }
 

@@ -1,7 +1,7 @@
 #include "core/driver/run_control.h"
 
+#include "core/base/profiler.h"
 #include "core/display/display.h"
-#include "core/driver/profiler.h"
 #include "core/io/writers.h"
 
 #include <atomic>
@@ -13,9 +13,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int       kTrackMode = 11;        // symb(11): tracking mode
-inline constexpr int       kTrackFirst = 12;       // symb(12): tracked number
-inline constexpr int       kTrackSecond = 13;      // symb(13): destination of a tracked OD pair
 inline constexpr int       kTrackTraceSwitch = 15; // errchk(15) = 2: trace tracking choices
 inline constexpr long long kUsPerMs = 1000;
 // Two ticks take clocks / 5 cs when paced: 2 ms per unit of clocks.
@@ -126,18 +123,14 @@ void diable_all_tracking(Sim& s) {
     store(s, kTrackMode, 0);
 }
 
-int tracking_word(const Sim& s, int i) {
-    return std::atomic_ref<int>(const_cast<Sim&>(s).graph1.symb(i)).load(std::memory_order_relaxed);
-}
-
 namespace {
 
 // Writes the tracking trace the front end asked for (core thread only).
 void poll_trace(Sim& s) {
     if (s.subtim.trktrace.load(std::memory_order_relaxed) == 0) return;
     s.subtim.trktrace.store(0, std::memory_order_relaxed);
-    wfree(s.units, kUnitRunLog, " vehcol3:", tracking_word(s, kTrackMode),
-          tracking_word(s, kTrackFirst));
+    wfree(s.units, kUnitRunLog, " vehcol3:", tracking_word(s.graph1, kTrackMode),
+          tracking_word(s.graph1, kTrackFirst));
 }
 
 // One poll interval of a wait: kHoldPollMs when the host gives short waits,

@@ -37,10 +37,6 @@ std::string stop_signal_name(int signo);
 void track_stuff(Sim& s, int track_id, int veh_id, int veh_type_id, int iorg, int idst, int izon);
 void diable_all_tracking(Sim& s); // symb(11) = 0
 
-// The display switch symb(i) as the core thread reads it: elements 11..13
-// are written by the window thread, so every read goes through an atomic load.
-int tracking_word(const Sim& s, int i);
-
 // --- core thread ------------------------------------------------------------
 // At the head of every tick: waits while paused, and in a step mode N runs N
 // ticks and then waits until the mode changes. Waits poll every kHoldPollMs

@@ -3,12 +3,12 @@
 #include "core/control/speed_harmonisation.h"
 #include "core/driver/driver.h"
 
+#include "core/base/run_text.h"
+#include "core/base/unit_faults.h"
 #include "core/driver/end_of_run.h"
 #include "core/driver/input_phase.h"
 #include "core/driver/run_control.h"
-#include "core/driver/run_text.h"
 #include "core/driver/time_loop.h"
-#include "core/driver/unit_faults.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 

@@ -3,12 +3,13 @@
 // the fatal-error tests and the stop request that end the loop.
 #include "core/driver/time_loop.h"
 
+#include "core/base/errors.h"
+#include "core/base/profiler.h"
 #include "core/control/control.h"
+#include "core/cooperative/cooperative.h"
 #include "core/display/display.h"
-#include "core/driver/errors.h"
 #include "core/driver/loop_step.h"
 #include "core/driver/per_second.h"
-#include "core/driver/profiler.h"
 #include "core/driver/run_control.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
@@ -25,7 +26,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int  kUnitPauseFile = 1011;
 inline constexpr int  kPauseShown = 9999999; // nxt_ptime once its box was shown
 inline constexpr char kPauseFile[] = "pause.vlm";
 inline constexpr int  kFlowDecaySteps = 5;  // dynflow's decay argument

@@ -11,7 +11,8 @@ namespace velm {
 
 namespace {
 
-constexpr float kAirFactor = 1225.6f; // air density (1.2256 kg/m3) of the drag term, per 1000
+constexpr float kAirFactor = kAirDensity * 1000.0f; // the air density of the drag term, per 1000
+static_assert(kAirFactor == 1225.6f);
 constexpr float kDrivelineEff = 0.9f; // fixed efficiency of the drag term
 
 // Type-1 fuel rate (l/s) cruising on the level at v km/h.

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int   kProbePerSecond = 2;   // probe class with per-second records
 constexpr float kHeadwayCap = 1000.0f; // m, in the per-second record
-constexpr int   kCo2 = 4;              // CO2 is the fourth species
+constexpr int kCo2Species = builtin_fuel::kCo2 - builtin_fuel::kFuel; // CO2 among HC, CO, NOx, CO2
 
 // Grams of CO2 per litre of fuel burnt, by engine type; a battery draws none.
 float co2_per_litre(int engine) {
@@ -41,7 +41,7 @@ void power_second(Sim& s, int n, int vid, int type, int l, int t, float& fuel, f
     auto& ke = s.kzcpxm_energy;
     for (int k = 1; k <= 7; ++k) ke.eco_vsp_param(l, k) += ke.veh_vsp_param(vid, k);
     confact.fill(0.0f);
-    confact[kCo2 - 1] = fuel * co2_per_litre(s.vehper.engine_type(type)) * kMgPerGram;
+    confact[kCo2Species - 1] = fuel * co2_per_litre(s.vehper.engine_type(type)) * kMgPerGram;
 }
 
 // Adds one value to a link's run and period totals and its exponential average.
@@ -66,7 +66,7 @@ void compfuel(Sim& s, float temp, int, int t) {
         const int on = s.link2.ntqu(l);
         if (on <= 0) continue;
         const int   base = s.link2.nbqu(l);
-        const float uf = l1.spdvol(l, 7);
+        const float uf = l1.spdvol(l, sv::kFreeSpeed);
         for (int i = 1; i <= on; ++i) {
             const int   n = veh.big(base + i);
             const int   vid = s.vehindx.vehid(n);

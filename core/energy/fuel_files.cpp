@@ -22,16 +22,14 @@ namespace velm {
 namespace {
 
 constexpr const char* kCoefFile = "fuelemis.dat";
-constexpr const char* kParamFile = "fuelemis.dat"; // working directory, speed-based model
-constexpr const char* kParamFile2 = "fuel.fac";
+constexpr const char* kSpeedModelFile = "fuelemis.dat"; // working directory, speed-based model
+constexpr const char* kSpeedModelFile2 = "fuel.fac";
 constexpr const char* kWindFile = "windhead.dat";
-constexpr int         kUnitFuelParams = 30;
 constexpr int         kErrCoefFile = 710510;  // coefficient file short or not numeric
 constexpr int         kErrParamFile = 710520; // speed-based parameter file broken after its title
 constexpr int         kErrWindFile = 710530;  // wind file broken after its title, or too large
 constexpr int         kCoefRecords = kFuelMeasures * kFuelBranches * kFuelPowers; // 48
-constexpr int         kListAll = -1;          // errchk(1): list the whole coefficient table
-constexpr int         kSpeedModelSpecies = 3; // HC, CO, NOx of the speed-based model
+constexpr int         kListAll = -1; // errchk(1): list the whole coefficient table
 constexpr int         kTempPowers = 3;
 // The region a record is checked over: the car's speed cap and acceleration
 // range, km/h and km/h/s, and the largest share of the exponent one record
@@ -326,11 +324,11 @@ void readfuel(Sim& s) {
 }
 
 void infuel(Sim& s, float& temp) {
-    if (!read_param_file(s, temp, kParamFile)) store(s, temp, FuelParams{});
+    if (!read_param_file(s, temp, kSpeedModelFile)) store(s, temp, FuelParams{});
 }
 
 void infuel2(Sim& s, float& temp) {
-    read_param_file(s, temp, kParamFile2);
+    read_param_file(s, temp, kSpeedModelFile2);
 }
 
 void rdwindhd(Sim& s) {

@@ -13,7 +13,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kAirDensity = 1.2256f; // kg/m3
 constexpr float kAltitudeCoef = 1.0f;
 constexpr float kUnfilled = -0.5f;      // battery state below this: not filled yet
 constexpr float kNoRegenAcc = -0.0001f; // m/s2: regeneration only when braking harder

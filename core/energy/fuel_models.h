@@ -11,8 +11,6 @@ namespace velm {
 
 inline constexpr int kSpecies = 5; // HC, CO, NOx, CO2, PM
 
-inline constexpr int kUnitPhevMode = 2598;    // plug-in hybrid mode trace
-inline constexpr int kUnitPhevRate = 125;     // plug-in hybrid rate trace
 inline constexpr int kErrTraceFile = 710310;  // a trace file could not be created
 inline constexpr int kErrEngineType = 710320; // engine type outside the known list
 

@@ -3,8 +3,8 @@
 // six travel and safety measures; the plume grid's output file (slot 27).
 #include "core/energy/grids.h"
 
+#include "core/base/errors.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 
@@ -20,9 +20,8 @@ namespace {
 
 constexpr float kCellTolerance = 0.99999f; // a point on a cell's upper edge stays in it
 constexpr int   kPlumeSpecies = 3;         // HC, CO, NOx
-constexpr int   kUnitPlume = kPlumeSlot;
-constexpr int   kValuesPerLine = 10;
-constexpr float kSecondsPerHourF = 3600.0f;
+static_assert(kUnitPlume == kPlumeSlot);   // written on the unit of its slot
+constexpr int kPlumeValuesPerLine = 10;
 
 // Column (or row) 1..100 of coordinate v in [lo, hi], 0 when outside.
 int grid_index(float v, float lo, float hi) {
@@ -142,7 +141,7 @@ void plumwrt(Sim& s, int t, int ddd, int inter) {
             u.line(kUnitPlume, fmt_i(k, 10) + fmt_i(iy, 10));
             for (int ix = 1; ix <= kGridCells; ++ix) {
                 line += fmt_e(g(ix, iy, k, kGridLastMinute) * scale, 12, 5);
-                if (ix % kValuesPerLine == 0) {
+                if (ix % kPlumeValuesPerLine == 0) {
                     u.line(kUnitPlume, line);
                     line.clear();
                 }
@@ -189,7 +188,7 @@ void plumdisp(Sim& s, int inter) {
     // Heading: where the wind blows to, degrees clockwise from north; speeds km/h.
     const float        h = w.wndhd(w.nwndrd, 1) * std::numbers::pi_v<float> / 180.0f;
     const float        spd1 = w.wndspd(w.nwndrd, 1, 1), spd2 = w.wndspd(w.nwndrd, 1, 2);
-    const float        hours = static_cast<float>(inter) / kSecondsPerHourF;
+    const float        hours = static_cast<float>(inter) / kSecondsPerHour;
     const float        xspd1 = spd1 * hours * std::sin(h), yspd1 = spd1 * hours * std::cos(h);
     const float        xspd2 = spd2 * hours * std::cos(h), yspd2 = -spd2 * hours * std::sin(h);
     const auto&        e = s.set2;

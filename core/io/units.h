@@ -3,6 +3,7 @@
 // (inputs on 1 and 3, the run log on 9, the summary output on 10, ...), and
 // every read and write goes through here. A run can keep its files in memory
 // instead of on disk, which is how tests feed readers and look at reports.
+// Every unit number of the program is declared here, and only here.
 #include <functional>
 #include <istream>
 #include <map>
@@ -16,13 +17,61 @@
 
 namespace velm {
 
-inline constexpr int kUnitInput = 1;        // input files, one at a time
-inline constexpr int kUnitSignals = 3;      // the signal-timing file, kept open
-inline constexpr int kUnitConsole = 6;      // the process console
-inline constexpr int kUnitMoveLog = 8;      // "moverr.out"
-inline constexpr int kUnitRunLog = 9;       // "runerr.out"
-inline constexpr int kUnitSummary = 10;     // summary output, master slot 10
-inline constexpr int kUnitCheckpoint = 100; // "rep_err.out"
+// Output slot k of the master file (10 to 19 and 25) is written on unit k;
+// the other units hold one file each, except unit 1, which serves one file at
+// a time: the inputs while they are read and the files written whole.
+inline constexpr int kUnitInput = 1;              // one file at a time, read or written whole
+inline constexpr int kUnitSignals = 3;            // the signal-timing file, kept open
+inline constexpr int kUnitConsole = 6;            // the process console
+inline constexpr int kUnitMoveLog = 8;            // "moverr.out"
+inline constexpr int kUnitRunLog = 9;             // "runerr.out"
+inline constexpr int kUnitSummary = 10;           // summary output, master slot 10
+inline constexpr int kUnitTripProbe = 15;         // trip records, master slot 15
+inline constexpr int kUnitLinkProbe = 16;         // link and per-second records, master slot 16
+inline constexpr int kUnitSliceTrees = 18;        // stored trees of each slice, master slot 18
+inline constexpr int kUnitAssign = 21;            // "assign.out" (master slot 31)
+inline constexpr int kUnitDetectorReport = 26;    // the current detector exchange report
+inline constexpr int kUnitPlume = 27;             // plume output, master slot 27
+inline constexpr int kUnitForecast = 29;          // forecast listing, master slot 29
+inline constexpr int kUnitFuelParams = 30;        // the speed-based fuel model's parameters
+inline constexpr int kUnitSubnet = 31;            // "subnet.out"
+inline constexpr int kUnitDetectorOut = 32;       // "detector.out" in the output directory
+inline constexpr int kUnitTimeSpace = 79;         // time-space records (master slot 30)
+inline constexpr int kUnitCheckpoint = 100;       // "rep_err.out"
+inline constexpr int kUnitPhevRate = 125;         // plug-in hybrid rate trace
+inline constexpr int kUnitNbCode = 1000;          // queue-reward decision marker
+inline constexpr int kUnitPauseFile = 1011;       // the pause request file
+inline constexpr int kUnitCvEcho = 1100;          // connected-vehicle harmonisation echo
+inline constexpr int kUnitHighway = 1122;         // "spd_highway.dat"
+inline constexpr int kUnitPlatoon = 1234;         // "platoon.dat"
+inline constexpr int kUnitPhevMode = 2598;        // plug-in hybrid mode trace
+inline constexpr int kUnitLaneTargetTrace = 2599; // lane-targeting trace
+
+namespace unit_register {
+inline constexpr int kUnits[] = {
+    kUnitInput,          kUnitSignals,   kUnitConsole,    kUnitMoveLog,    kUnitRunLog,
+    kUnitSummary,        kUnitTripProbe, kUnitLinkProbe,  kUnitSliceTrees, kUnitAssign,
+    kUnitDetectorReport, kUnitPlume,     kUnitForecast,   kUnitFuelParams, kUnitSubnet,
+    kUnitDetectorOut,    kUnitTimeSpace, kUnitCheckpoint, kUnitPhevRate,   kUnitNbCode,
+    kUnitPauseFile,      kUnitCvEcho,    kUnitHighway,    kUnitPlatoon,    kUnitPhevMode,
+    kUnitLaneTargetTrace};
+// The units of the output slots the run opens itself.
+constexpr bool slot_unit(int u) {
+    return (u >= 10 && u <= 19) || u == 25;
+}
+// No two entries share a number, and an entry on a slot unit is that slot's file.
+constexpr bool one_file_per_unit() {
+    for (int u : kUnits) {
+        int same = 0;
+        for (int v : kUnits) same += v == u ? 1 : 0;
+        const bool slot_file =
+            u == kUnitSummary || u == kUnitTripProbe || u == kUnitLinkProbe || u == kUnitSliceTrees;
+        if (same != 1 || (slot_unit(u) && !slot_file)) return false;
+    }
+    return true;
+}
+static_assert(one_file_per_unit(), "two files on one unit");
+} // namespace unit_register
 
 // A unit read while it holds no file open for reading, or written while it
 // holds none open for writing: a fault of the program, not of its input.

@@ -5,21 +5,36 @@
 
 namespace velm {
 
-// Units.
-inline constexpr float kSecondsPerHour = 3600.0f;
+// Time. The clock counts ticks of 0.1 s. Whole-number arithmetic on ticks and
+// seconds uses the int forms; kSecondsPerHour is the float one.
+inline constexpr int   kTicksPerSecond = 10;
 inline constexpr int   kSecondsPerMinute = 60;
+inline constexpr int   kTicksPerMinute = kTicksPerSecond * kSecondsPerMinute;
+inline constexpr int   kSecondsPerHourInt = 60 * kSecondsPerMinute;
+inline constexpr float kSecondsPerHour = kSecondsPerHourInt;
+
+// Units.
 inline constexpr float kGravity = 9.8066f;         // m/s2
 inline constexpr float kKmhPerMps = 3.6f;          // km/h in one m/s
 inline constexpr float kSpeedUnits = 25.92f;       // 2 x 3.6^2: (km/h)^2 over twice (m/s)^2
 inline constexpr float kKmhPerTickPerMps2 = 0.36f; // km/h gained in a 0.1 s tick at 1 m/s2
 inline constexpr float kMetresPerKm = 1000.0f;
 inline constexpr float kMillisPerSecond = 1000.0f; // exit times are kept in whole milliseconds
+// A capacity headway in ms over this is a flow in veh/h.
+inline constexpr float kMsPerHour = kSecondsPerHour * kMillisPerSecond;
 inline constexpr float kWattsPerKw = 1000.0f;
+// N x km/h in one kW: a tractive force in N is this times the power in kW
+// over the speed in km/h.
+inline constexpr float kNKmhPerKw = kWattsPerKw * kKmhPerMps;
+static_assert(kNKmhPerKw == 3600.0f && kMsPerHour == 3600000.0f, "exact in float");
 inline constexpr float kKgPerTonne = 1000.0f;
 inline constexpr float kMgPerGram = 1000.0f;
 inline constexpr float kMlPerLitre = 1000.0f;
+inline constexpr float kPercent = 100.0f;
+// Air density of every drag term, kg/m3.
+inline constexpr float kAirDensity = 1.2256f;
 inline constexpr float kDragPerKmh2 =
-    0.047285f; // half the air density / 3.6^2: N per (km/h)^2 m2 of drag area
+    0.047285f; // half the air density / 3.6^2, rounded: N per (km/h)^2 m2 of drag area
 inline constexpr float kRollingScale =
     1000.0f; // rolling-resistance coefficients are read in thousandths
 

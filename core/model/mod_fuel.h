@@ -9,6 +9,8 @@
 
 namespace velm {
 
+inline constexpr int kSpeedModelSpecies = 3; // HC, CO, NOx of the speed-based model
+
 inline constexpr int kFuelMeasures = 6;    // fuel, HC, CO, NOx, CO2, PM
 inline constexpr int kFuelBranches = 2;    // 1 accelerating or cruising, 2 decelerating
 inline constexpr int kFuelPowers = 4;      // powers 0..3 of speed and of acceleration

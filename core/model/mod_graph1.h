@@ -6,9 +6,15 @@
 #include "core/model/array.h"
 #include "core/model/limits.h"
 
+#include <atomic>
+
 namespace velm {
 
 inline constexpr int kDisplaySwitches = 20; // symb(1..20)
+// The tracking words among the display switches, written by the window thread.
+inline constexpr int kTrackMode = 11;   // symb(11): tracking mode
+inline constexpr int kTrackFirst = 12;  // symb(12): tracked number
+inline constexpr int kTrackSecond = 13; // symb(13): destination of a tracked OD pair
 
 // Node types of ntyp. Zones are the types 1..3.
 inline constexpr int kZoneBoth = 1;        // origin and destination zone
@@ -87,5 +93,11 @@ struct mod_graph1 {
         lnkwgt.zero();
     }
 };
+
+// The display switch symb(i) as the core thread reads it: elements 11..13
+// are written by the window thread, so every read goes through an atomic load.
+inline int tracking_word(const mod_graph1& g, int i) {
+    return std::atomic_ref<int>(const_cast<mod_graph1&>(g).symb(i)).load(std::memory_order_relaxed);
+}
 
 } // namespace velm

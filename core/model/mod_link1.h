@@ -12,15 +12,29 @@ inline constexpr int kOpposingLinks = 5;  // opslin(l, 1..5)
 inline constexpr int kMinuteSlots = 60;   // rolling-hour histories, one slot per minute
 inline constexpr int kEmisQuantities = 6; // fuel, then HC, CO, NOx, CO2, PM
 
+// Columns of spdvol(l, k), the link's speed-flow constants.
+namespace sv {
+inline constexpr int kC1 = 1;               // c1 of h(u) = c1 + c2/(vf - u) + c3 u, km
+inline constexpr int kC2 = 2;               // c2, km x km/h
+inline constexpr int kC3 = 3;               // c3, h
+inline constexpr int kCapacitySpeed = 4;    // vc, km/h
+inline constexpr int kJamDensity = 5;       // kj, veh/km/lane
+inline constexpr int kSaturationFlow = 6;   // qc, veh/h/lane
+inline constexpr int kFreeSpeed = 7;        // vf, km/h (speed control may change it in the run)
+inline constexpr int kLengthKm = 8;         // length, km
+inline constexpr int kJamSpacing = 9;       // 1000/kj, m
+inline constexpr int kLengthMetres = 10;    // length in whole metres
+inline constexpr int kCapacitySpacing = 11; // 1000 vc/qc, m
+static_assert(kCapacitySpacing == kSpdvolColumns);
+} // namespace sv
+
 struct mod_link1 {
     Array1<int> frnode{"frnode", kMaxLinks}; // upstream node
     Array1<int> tonode{"tonode", kMaxLinks}; // downstream node
     Array1<int> nulans{"nulans", kMaxLinks}; // lanes 1..7 (used as an absolute value)
     Array1<int> addlin{"addlin", kMaxLinks}; // -1: the extra lane is on the left; 1 otherwise
     Array1<int> zoncon{"zoncon", kMaxLinks}; // 1 = zone connector
-    // (1..3) c1 km, c2 km*km/h, c3 h of h(u) = c1 + c2/(vf - u) + c3 u; (4) vc km/h;
-    // (5) kj veh/km/lane; (6) qc veh/h/lane; (7) vf km/h; (8) length km; (9) jam
-    // spacing m; (10) length in whole m; (11) spacing at capacity m.
+    // The columns are named in namespace sv above.
     Array2<float> spdvol{"spdvol", kMaxLinks, kSpdvolColumns};
     Array1<int>   capin{"capin", kMaxLinks};                   // capacity headway, ms
     Array1<int>   capout{"capout", kMaxLinks};                 // capacity headway, ms

@@ -10,6 +10,9 @@
 namespace velm {
 
 inline constexpr float kNeverDrawn = -10000.0f; // xq, yq of a marker never drawn
+// The ring of trip distances dis_his: one sample every 5 s, the last ten kept.
+inline constexpr int kDistanceSamples = 10;
+inline constexpr int kTicksPerDistanceSample = 50;
 
 struct mod_vehplot {
     // km: (1) distance travelled by the trip, (2) its value at the last
@@ -38,7 +41,7 @@ struct mod_vehplot {
     // 1 when the link transfer refused the vehicle at its link end in this
     // tick: the speed update stands it and clears the mark.
     Array1<int>   held{"held", kMaxVehicles};
-    Array2<int>   dis_his{"dis_his", kMaxVehicles, 10}; // trip distance every 5 s, ring
+    Array2<int>   dis_his{"dis_his", kMaxVehicles, kDistanceSamples}; // trip distance, ring
     Array2<float> xq{"xq", kMaxVehicles, 2}; // marker as last drawn; -10000 never, -1 link left
     Array2<float> yq{"yq", kMaxVehicles, 2};
     // 1 once the vehicle has been drawn on its current link: only then is

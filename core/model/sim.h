@@ -3,7 +3,6 @@
 // files. One Sim is created per run, on the heap; two runs never share state.
 // Each topic table is a struct named for its module (mod_link1) and is held
 // here under the name without the prefix (s.link1).
-#include "core/display/drawing_bridge.h"
 #include "core/io/units.h"
 #include "core/model/codes.h"
 #include "core/model/frontend.h"
@@ -81,7 +80,11 @@
 
 namespace velm {
 
-struct CoopEntries; // core/energy/energy.h
+// The hosting program's drawing layers (core/display/drawing_bridge.h): the run
+// state holds it by pointer, so the model does not depend on the display.
+class DrawingBridge;
+
+struct CoopEntries; // core/cooperative/cooperative.h
 
 struct Sim {
     Units          units;          // open files of this run, by unit number

@@ -6,13 +6,15 @@
 // accelerations, and the per-link entry speeds and spacings.
 #include "core/movement/car_following.h"
 
+#include "core/base/errors.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"
+#include "core/model/stop_codes.h"
 #include "core/movement/exact_float.h"
 #include "core/movement/movement.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
+#include "core/network/speed_spacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,25 +29,12 @@ constexpr float kMinDispersion = 0.667f;      // driver factors are kept in 0.66
 constexpr float kMinAheadDispersion = 0.666f; // the same for the link after next
 constexpr float kMaxDispersion = 1.5f;
 constexpr float kRecordedDecelFloor = -7.8448f; // m/s2, strongest deceleration recorded
-constexpr float kHardestBrakeRate = -7.2f;      // km/h per s not attempted at a stop line
 constexpr float kComfortBrakeRate = -3.6f;      // km/h per s
 constexpr float kAnticipationRate = 5.0f;       // km/h per s before slowing for a slower link
 constexpr float kStandstill = 1.0f;             // km/h: at or below counts as stopped
 constexpr float kNoDynamicsLimit = 10.0f;       // m/s2, beyond any road vehicle
 
-// The time (s) a constant deceleration takes to stop a vehicle at u km/h at
-// a line x m ahead, standing 0.6 jam spacings short of it.
-float line_brake_time(float u, float x, float jam) {
-    return 2.0f * u / kKmhPerMps <= 0.001f
-               ? 0.1f
-               : std::max(0.1f, 2.0f * (x - 0.6f * jam) / (u / kKmhPerMps));
-}
-
 } // namespace
-
-bool stops_before_line(float u, float x) {
-    return -u / line_brake_time(u, x, 0.0f) > kHardestBrakeRate;
-}
 
 float dispersion_factor(float p, float z) {
     float f = 1.0f;
@@ -95,7 +84,7 @@ void max_acc(Sim& s, int /*t*/, int /*nl*/, float /*dis*/, int /*car*/, int vt, 
             b = speed / u0;
         }
     }
-    f[1] = vp.pedal(vt) * 3600.0f * p * vp.transeff(vt) * b / std::max(speed, 1.0f);
+    f[1] = vp.pedal(vt) * kNKmhPerKw * p * vp.transeff(vt) * b / std::max(speed, 1.0f);
     f[2] = m * kGravity * vp.axlmass(vt) * vp.coeffric(vt);
     f[6] = std::min(f[1], f[2]);
     f[3] = kDragPerKmh2 * vp.dragcoef(vt) * vp.frntarea(vt) * speed * speed;
@@ -198,11 +187,10 @@ inline void spacing_speed(Sim& s, const FollowLink& k, Follower& v) {
             own.uc = k.rel.uc / f2;
             own.qc = k.rel.qc / f3;
             if (own.uf <= own.uc) own.uc = own.uf - 0.1f;
-            const float du = own.uf - own.uc;
-            const float m = (2.0f * own.uc - own.uf) / (du * du);
-            own.c2 = 1.0f / (k.rel.kj * (1.0f / own.uf + m));
-            own.c1 = m * own.c2;
-            own.c3 = ((own.uc / own.qc - own.c1) - own.c2 / du) / own.uc;
+            const auto fit = fit_speed_spacing<float>(own.uf, own.uc, own.qc, k.rel.kj);
+            own.c1 = fit.c1;
+            own.c2 = fit.c2;
+            own.c3 = fit.c3;
         }
         fndspd(s, v.car, h, k.jamkm, own.c1, own.c2, own.c3, own.uf, v.sp);
         if (k.disp[1] == 0.0f) v.sp /= v.f1;
@@ -307,14 +295,14 @@ inline void anticipation(const Sim& s, Follower& v) {
     const auto& spdvol = s.link1.spdvol;
     const auto& pltdsp = s.link4.pltdsp;
     const float g = dispersion_factor(pltdsp(v.next, 1), v.z);
-    const float un = std::max(0.0f, spdvol(v.next, 7) / g);
+    const float un = std::max(0.0f, spdvol(v.next, sv::kFreeSpeed) / g);
     v.u = std::min(anticipate(v.u, v.s0, un, v.tt), v.sp);
     const int nb = s.vehicle.nxtlnk(v.vid, 4);
     if (!link_exists(s, nb)) return;
     const float p = pltdsp(nb, 1);
     const float g2 =
         p == 0.0f ? 1.0f : std::clamp(1.0f + v.z * p, kMinAheadDispersion, kMaxDispersion);
-    const float u2 = std::max(0.0f, spdvol(nb, 7) / g2);
+    const float u2 = std::max(0.0f, spdvol(nb, sv::kFreeSpeed) / g2);
     v.u = std::min(anticipate(v.u, v.s0, u2, s.delay.fretim(v.next) + v.tt), v.sp);
 }
 
@@ -371,8 +359,10 @@ void start_link(Sim& s, int l, FollowLink& k) {
     const auto& pltdsp = s.link4.pltdsp;
     k.l = l;
     strategy_caps_link(s, l, k.ls);
-    k.rel = Relation{spdvol(l, 1), spdvol(l, 2), spdvol(l, 3), spdvol(l, 4),
-                     spdvol(l, 5), spdvol(l, 6), spdvol(l, 7)};
+    k.rel = Relation{spdvol(l, sv::kC1),         spdvol(l, sv::kC2),
+                     spdvol(l, sv::kC3),         spdvol(l, sv::kCapacitySpeed),
+                     spdvol(l, sv::kJamDensity), spdvol(l, sv::kSaturationFlow),
+                     spdvol(l, sv::kFreeSpeed)};
     k.jam = s.link5.minhd(l, 1);
     k.jamkm = k.jam / kMetresPerKm;
     k.len = kMetresPerKm * s.link4.llength(l);

@@ -31,10 +31,4 @@ void max_acc(Sim& s, int t, int nl, float dis, int car, int vt, float& speed, fl
 // 0.667..1.5.
 float dispersion_factor(float p, float z);
 
-// Whether the stop-line braking of the speed update can still stop a vehicle
-// at u km/h before a line x m ahead: the constant rate that stops it there
-// is within the hardest the braking attempts (2 m/s2). A vehicle past that
-// point cannot stop for its stop code any more.
-bool stops_before_line(float u, float x);
-
 } // namespace velm

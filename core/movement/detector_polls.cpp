@@ -19,8 +19,6 @@ namespace {
 
 constexpr float kOccupiedTick = 1000.0f; // occupancy of a tick spent in the zone
 constexpr float kMinCountedSpeed = 1.0f; // km/h: floor of a counted vehicle's speed
-constexpr long  kSecondsPerHourWhole = 3600;
-constexpr int   kTicksPerMinute = 600;
 // A minute's occupancy sum of one fully occupied lane: 600 ticks of
 // kOccupiedTick, kept in thousandths of a percent (100 000).
 constexpr float kMinuteOccupancyScale =
@@ -32,7 +30,7 @@ const char* const kTriggerName = "interact\\dettrig.trg";
 // Flow in veh/h of `count` vehicles in a poll of `period` s, rounded down.
 // Whole numbers throughout, so that an exact flow is never one below.
 long hourly(long count, int period) {
-    return kSecondsPerHourWhole * count / period;
+    return kSecondsPerHourInt * count / period;
 }
 
 // Occupancy share of a front moving from dold to dnew over a zone a..b (m),

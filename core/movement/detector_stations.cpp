@@ -3,14 +3,15 @@
 // station: number and class mask, type, link, zone start km, zone length km,
 // polling period s. The file is all or nothing: any record that cannot be
 // used leaves the run without stations and stops it after the input phase.
-#include "core/driver/errors.h"
-#include "core/driver/run_text.h"
+#include "core/base/errors.h"
+#include "core/base/run_text.h"
 #include "core/io/decimal_code.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/movement/detectors.h"
 #include "core/movement/movement.h"
 #include "core/network/input_support.h"
+#include "core/network/required_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,34 +213,32 @@ void rddetloc(Sim& s) {
     section_heading(u, kUnitSummary, " 21. Detector location specification       ");
 
     const std::string name = netin::first_chars(s.filenam.files(kDetectorSlot), kOpenNameChars);
-    int               stage = kUnusedSlot;
-    int               line = 0;
-    if (!slot_unused(name)) {
-        stage = kReadOpen;
-        bool ok = false;
-        if (u.open_read(kUnitInput, netin::input_name(s, name))) {
-            stage = kReadTitle;
-            line = 1;
+    if (slot_unused(name)) {
+        index_stations(dl);
+        listerr(s, name, kDetectorSlot, 0, kUnusedSlot, s.errcount.numerr);
+        return;
+    }
+    // A file that fails is not used: the run goes on without stations.
+    netin::RequiredFile f(kDetectorSlot, name, netin::input_name(s, name));
+    f.counts_failure = false;
+    netin::read_required(
+        s, f,
+        [&](FreeReader& in, netin::ReadPlace& at) {
+            at = {kReadTitle, 1};
             wfree(u, kUnitSummary, "     - detector file opened ");
-            FreeReader    in(u.in(kUnitInput));
             StationReader r{s, in};
-            ok = r.read_all();
-            line = r.line;
-            stage = r.stage;
-        }
-        if (ok) {
-            stage = kReadComplete;
-        } else {
+            const bool    ok = r.read_all();
+            at = {ok ? kReadComplete : r.stage, r.line};
+            return ok;
+        },
+        [&](const netin::ReadPlace& at) {
             wfree(u, kUnitRunLog, " ERROR: ");
             wfree(u, kUnitRunLog, " Error reading in detector information");
-            wfree(u, kUnitRunLog, " Error occurred on line ", line);
+            wfree(u, kUnitRunLog, " Error occurred on line ", at.line);
             dl.mdetloc = 0;
             wfree(u, kUnitSummary, " - No Detector Location file used");
-        }
-        u.close(kUnitInput);
-    }
+        });
     index_stations(dl);
-    listerr(s, name, kDetectorSlot, line, stage, s.errcount.numerr);
 }
 
 } // namespace velm

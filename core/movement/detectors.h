@@ -7,9 +7,7 @@
 
 namespace velm {
 
-inline constexpr int kDetectorSlot = 21;       // master slot of the station file
-inline constexpr int kUnitDetectorOut = 32;    // "detector.out" in the output directory
-inline constexpr int kUnitDetectorReport = 26; // the current exchange report file
+inline constexpr int kDetectorSlot = 21; // master slot of the station file
 
 // Lanes of station d: those of its link, 1..7.
 inline int station_lanes(const Sim& s, int d) {

@@ -69,7 +69,7 @@ void set_exit_times(const Sim& s, LinkExit& e) {
 void exit_counts(Sim& s, const LinkExit& e) {
     const int l = e.l;
     const int vt = e.vt;
-    const int m = (e.t10 / 600) % kMinuteSlots + 1;
+    const int m = (e.t10 / kTicksPerMinute) % kMinuteSlots + 1;
     auto&     l1 = s.link1;
 
     s.lanexch.lstveh(e.lane, 5) = static_cast<int>(10.0f * std::abs(s.vehicle.pcu(e.car)));
@@ -143,11 +143,11 @@ void exit_trip_sums(Sim& s, const LinkExit& e) {
 }
 
 float approach_weight(const Sim& s, const LinkExit& e) {
-    const float sat = s.link1.spdvol(e.l, 6);
+    const float sat = s.link1.spdvol(e.l, sv::kSaturationFlow);
     const float waited = e.tr - static_cast<float>(e.w0);
     float       w = 1.0f;
-    if (sat > 0.0f && !(waited < 3600.0f / sat))
-        w = std::sqrt(std::min(kMaxWaitWeight2, 1.0f + sat * waited / 3600.0f));
+    if (sat > 0.0f && !(waited < kSecondsPerHour / sat))
+        w = std::sqrt(std::min(kMaxWaitWeight2, 1.0f + sat * waited / kSecondsPerHour));
     const int sig = end_signal(s, e.l);
     if (sig > 0) {
         const int cycle = static_cast<int>(s.signal.cycle(sig));

@@ -3,8 +3,8 @@
 // to arrives within the driver's required gap. Right of way follows from the
 // control at both approaches, the geometry of the two movements and, between
 // equal approaches, who has waited longer.
+#include "core/base/random.h"
 #include "core/control/signal_indications.h"
-#include "core/driver/random.h"
 #include "core/movement/movement.h"
 #include "core/movement/stop_line.h"
 
@@ -327,7 +327,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     const float to_line = s.link4.llength(nl) * kMetresPerKm - s.vehplot.dis(vid, 1);
     const float accel = std::max(s.vehplot.accmod(vid, 3), kLeastGain);
     v.arrival_late = std::max(v.arrival, tr + time_to_cover(to_line, s.vehplot.spd(vid, 1), accel,
-                                                            s.link1.spdvol(nl, 7)));
+                                                            s.link1.spdvol(nl, sv::kFreeSpeed)));
 
     // A refusal by any opposing head stands: a "may go" against one vehicle
     // says nothing about another. Every head is still looked at, for the

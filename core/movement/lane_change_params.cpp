@@ -7,6 +7,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <string>
@@ -69,39 +70,33 @@ void rdwvedat(Sim& s) {
         0, static_cast<std::size_t>(
                std::clamp(s.pathnam.lpath[1], 0, static_cast<int>(s.filenam.path1.size()))));
     name.append(kLaneChangeFile);
-    if (!u.open_read(kUnitInput, name)) {
-        wfree(u, kUnitSummary, "    - Lane change parameters set to defaults ");
-        wfree(u, kUnitSummary, "     ");
-        return;
-    }
-    wfree(u, kUnitSummary, "    - Lane change customization file opened ");
-    FreeReader  in(u.in(kUnitInput));
-    std::string title;
-    bool        complete = in.text_line(title);
-    if (complete) {
+    netin::OptionalFile f(name, kLaneChangeFile);
+    f.opened = {"    - Lane change customization file opened "};
+    f.complete = {"    - Input of lane change data complete "};
+    f.absent = {"    - Lane change parameters set to defaults "};
+    // Values read before the one that failed stay in force: the line says the
+    // file was not read whole, and the rest keep their defaults.
+    f.broken = {"Error reading lane customization file", kUnitRunLog};
+    const auto read = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
+        at.reported = true;
+        std::string title;
+        if (!in.text_line(title)) return false;
         u.line(kUnitSummary,
                free_line("    - Lane change customization file name: ") +
                    fmt_a(title.substr(
                              0, std::min(title.size(), static_cast<std::size_t>(kShortTitleChars))),
                          kShortTitleChars));
         in.start_record();
-        for (int k = 1; k <= kLaneChangeValues && complete; ++k) {
+        for (int k = 1; k <= kLaneChangeValues; ++k) {
             float v = 0.0f;
-            if (in.next(v) == ReadResult::ok)
-                s.wvedat.wvedat(k) = v;
-            else
-                complete = false;
+            if (in.next(v) != ReadResult::ok) return false;
+            s.wvedat.wvedat(k) = v;
         }
-    }
-    if (!complete) {
-        wfree(u, kUnitRunLog, "Error reading lane customization file");
-        u.close(kUnitInput);
-        return;
-    }
-    wfree(u, kUnitSummary, "    - Input of lane change data complete ");
-    check_lane_change_params(s);
+        return true;
+    });
+    if (read == netin::OptionalRead::stopped) return;
+    if (read == netin::OptionalRead::complete) check_lane_change_params(s);
     wfree(u, kUnitSummary, "     ");
-    u.close(kUnitInput);
 }
 
 } // namespace velm

@@ -3,6 +3,7 @@
 // factor after the placement. Scores are speeds in km/h.
 #include "core/movement/lane_choice.h"
 
+#include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/movement/car_following.h"
 #include "core/movement/exact_float.h"

@@ -5,6 +5,7 @@
 // lanes, the leader in each, gap conditioning, lane choice, placement.
 #include "core/movement/lane_decisions.h"
 
+#include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"
@@ -44,13 +45,13 @@ void start_link(Sim& s, LanePass& p, int nl) {
     p.nl = nl;
     p.len = s.link4.llength(nl) * kMetresPerKm;
     p.jdhead = s.link5.minhd(nl, 1);
-    p.dencap = spdvol(nl, 11);
-    p.spdcap = spdvol(nl, 4);
-    p.frespd = spdvol(nl, 7);
+    p.dencap = spdvol(nl, sv::kCapacitySpacing);
+    p.spdcap = spdvol(nl, sv::kCapacitySpeed);
+    p.frespd = spdvol(nl, sv::kFreeSpeed);
     p.numlans = lanes_of(s, nl);
-    p.c1 = spdvol(nl, 1);
-    p.c2 = spdvol(nl, 2);
-    p.c3 = spdvol(nl, 3);
+    p.c1 = spdvol(nl, sv::kC1);
+    p.c2 = spdvol(nl, sv::kC2);
+    p.c3 = spdvol(nl, sv::kC3);
     p.jdkm = p.jdhead / kMetresPerKm;
     p.sig = std::abs(s.link3.tsignal(nl));
     p.merge = s.graph1.nlinot(nl) == 1 ? 1 : 0;
@@ -200,7 +201,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     float       lstpcu = 1.0f;
     int         nlan = 0;
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
-        const float vfn = s.link1.spdvol(p.ldest, 7);
+        const float vfn = s.link1.spdvol(p.ldest, sv::kFreeSpeed);
         // A slower next link is seen stretched: its tail appears further away.
         const float k = vfn > 0.0f ? std::max(1.0f, p.frespd / vfn) : 1.0f;
         const float tail = static_cast<float>(lstveh(nlan, 2));
@@ -249,7 +250,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     if (!(lstpcu > 0.0f)) lstpcu = 0.1f;
 
     // A vehicle that must stop sees a standing leader just past the stop line.
-    const float jam9 = s.link1.spdvol(p.nl, 9);
+    const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
     if (p.stopcode > 0 && tpos > p.len && p.remdis > 0.4f * jam9) {
         tpos = stop_line_leader(p, jam9);
         lstpcu = 1.0f;

@@ -5,7 +5,7 @@
 // weaving section. All of it is expressed as a shorter gap or a factor.
 #include "core/movement/lane_gaps.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/movement/exact_float.h"
 
 #include <algorithm>

@@ -126,11 +126,11 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     p.dis(vid, 3) = kNotDrawn;
     v.pspd(vid) = 0.0f;
     s.vehindx.lanechan(vid) = 1.0f;
-    const float speed = std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, 4));
+    const float speed = std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed));
     p.spd(vid, 1) = speed;
     p.spd(vid, 2) = speed;
     p.spd(vid, 4) = speed;
-    p.spd(vid, 3) = s.link1.spdvol(l, 7);
+    p.spd(vid, 3) = s.link1.spdvol(l, sv::kFreeSpeed);
 
     v.wait(vid, 1) = kNotWaiting;
     v.wait(vid, 2) = t;
@@ -161,7 +161,7 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     // at the free speed and no wall found yet. A reused slot still holds the
     // last trip's values, which the first lane decision would read.
     auto&       cw = v.carwal;
-    const float vf = s.link1.spdvol(l, 7);
+    const float vf = s.link1.spdvol(l, sv::kFreeSpeed);
     cw(vid, 1) = cw(vid, 2) = 1.0f;
     cw(vid, 3) = cw(vid, 7) = 0.0f;
     for (const int k : {4, 5, 6, 12}) cw(vid, k) = vf;

@@ -95,7 +95,7 @@ void vehpos2(Sim& s, int t10) {
         lane_ends(s, l, t, len);
         const int   nlanes = lanes_of(s, l);
         const float freespd = s.link4.freespd(l);
-        const float vcap = s.link1.spdvol(l, 4) / kKmhPerMps; // m/s
+        const float vcap = s.link1.spdvol(l, sv::kCapacitySpeed) / kKmhPerMps; // m/s
         const int   base = s.link2.nbqu(l);
         const bool  stations = s.detloc.ndetpos(l) > 0;
         for (int i = 1; i <= n; ++i) {
@@ -107,10 +107,10 @@ void vehpos2(Sim& s, int t10) {
             const float step = v / 10.0f;
             const float delay = freespd > 0.0f ? (1.0f - u / freespd) * 0.1f / 60.0f : 0.0f;
             ns.vehkm(slot) += step / kMetresPerKm;
-            ns.vehmn(slot) += 1.0f / 600.0f;
+            ns.vehmn(slot) += 1.0f / kTicksPerMinute;
             ns.vehde(slot) += delay;
-            const std::array<float, 5> moe{0.0f, step / kMetresPerKm, 1.0f / 600.0f, delay,
-                                           u <= 1.0f ? 1.0f / 600.0f : 0.0f};
+            const std::array<float, 5> moe{0.0f, step / kMetresPerKm, 1.0f / kTicksPerMinute, delay,
+                                           u <= 1.0f ? 1.0f / kTicksPerMinute : 0.0f};
             if (s.vehplot.drawn(vid) == 1)
                 travelsum(s, 1, moe, s.vehplot.xq(vid, 1), s.vehplot.yq(vid, 1), 0.0f);
 

@@ -4,7 +4,7 @@
 // signal-controlled and uncontrolled approaches ahead of stop and yield signs.
 #include "core/movement/service_order.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
 

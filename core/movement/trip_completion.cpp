@@ -23,7 +23,7 @@ int from_left(const Sim& s, int l, int lane) {
 
 // km/h over length km in time s; 0 when no time passed.
 float mean_speed(float km, float time) {
-    return time > 0.0f ? km / time * 3600.0f : 0.0f;
+    return time > 0.0f ? km / time * kSecondsPerHour : 0.0f;
 }
 
 // The vehicle leaves the network: slot released, run counters moved.
@@ -104,7 +104,7 @@ void write_link_record(Sim& s, int car, int vid, int l, float tr) {
 void write_second_record(Sim& s, int t, int car, int vid, int l, const SecondRecord& r) {
     if (!slot_in_use(s, kUnitLinkProbe)) return;
     const auto& v = s.vehicle;
-    const float uf = s.link1.spdvol(l, 7);
+    const float uf = s.link1.spdvol(l, sv::kFreeSpeed);
     const float late = uf > 0.0f ? std::max(1.0f - r.s1 / uf, 0.0f) : 0.0f;
     std::string rec = fmt_i(21, 3) + fmt_i(t, 6) + fmt_i(car, 6) + fmt_i(s.oddat.vtyp(car), 3) +
                       fmt_i(s.oddat.vehper2(car), 3) + fmt_i(l, 6) +

@@ -6,9 +6,6 @@
 
 namespace velm {
 
-inline constexpr int kUnitTripProbe = 15; // trip records, master slot 15
-inline constexpr int kUnitLinkProbe = 16; // link and per-second records, master slot 16
-
 // Arrival of trip car (slot vid) that has just left its last link l at tick
 // time tr: the arrival counts and trip time, the run counters, its trip
 // record for probe classes 1 and -1, and the release of its slot.

@@ -2,7 +2,7 @@
 // reset.
 #include "core/movement/vehicle_slots.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
 

@@ -4,7 +4,6 @@
 #include "core/network/input_support.h"
 #include "core/network/network.h"
 #include "core/network/optional_file.h"
-#include "core/routing/routing.h"
 
 #include <algorithm>
 #include <array>

@@ -32,10 +32,7 @@ struct BusStopReader {
 
     // A refused file: its run-log line, counted; no stop is kept.
     template <class... T> bool refuse(const T&... message) {
-        wfree(s.units, kUnitRunLog, message...);
-        optional_input_error(s);
-        at.reported = true;
-        return false;
+        return netin::refuse_file(s, at, message...);
     }
     bool read_all();
     bool read_stop(int i);

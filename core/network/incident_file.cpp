@@ -1,6 +1,6 @@
 // The incident file (master slot 5): incidents that block lanes of one link
 // during a time window, and their checks against the links and the horizon.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

@@ -3,8 +3,8 @@
 // changes it must make first (lanshf, + = toward the left). Built once at run
 // start from the topology, the headings, the lane counts and the striping.
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
 #include "core/network/network.h"
+#include "core/network/turn_geometry.h"
 
 #include <algorithm>
 #include <array>
@@ -142,7 +142,7 @@ void starting_state(Sim& s) {
                   " on link ", l);
             continue;
         }
-        const int vf = static_cast<int>(s.link1.spdvol(l, 7)); // free speed, km/h
+        const int vf = static_cast<int>(s.link1.spdvol(l, sv::kFreeSpeed)); // free speed, km/h
         for (int k = 1; k <= n; ++k) {
             const int lane = lx.lannum(l, k);
             if (lane < 1 || lane > kMaxLanes) continue; // lanes not numbered

@@ -1,7 +1,7 @@
 // The lane-striping file (master slot 20): per lane of a link, the movements
 // its arrows allow and the vehicle classes it is closed to. Without the file
 // every lane allows every movement and is open to every class.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

@@ -100,7 +100,7 @@ bool LinkChecker::group_b() {
 }
 
 bool LinkChecker::group_c() {
-    const float vc = s.link1.spdvol(l, 4);
+    const float vc = s.link1.spdvol(l, sv::kCapacitySpeed);
     const float vf = s.link4.freespd(l);
     if (vc < 1.0f)
         return pair(122410, " has speed at capacity =", vc, " which is less than:", 1.0f, " km/h ");
@@ -135,8 +135,9 @@ bool LinkChecker::group_e() {
 }
 
 bool LinkChecker::group_f() {
-    const float kj = s.link1.spdvol(l, 5);
-    const float kc = s.link4.lanesat(l) / s.link1.spdvol(l, 4); // density at capacity
+    const float kj = s.link1.spdvol(l, sv::kJamDensity);
+    const float kc =
+        s.link4.lanesat(l) / s.link1.spdvol(l, sv::kCapacitySpeed); // density at capacity
     if (kj < kc)
         return pair(122410, " has jam density =", kj, " which is less density at cap =", kc,
                     " veh/km ");

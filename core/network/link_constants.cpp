@@ -5,6 +5,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/speed_spacing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,40 +104,36 @@ void deflinks(Sim& s) {
         if (len < 0.0f) continue;
         const int   n = std::abs(l1.nulans(l));
         const float vf = s.link4.freespd(l);
-        const float vc = l1.spdvol(l, 4);
-        const float kj = l1.spdvol(l, 5);
+        const float vc = l1.spdvol(l, sv::kCapacitySpeed);
+        const float kj = l1.spdvol(l, sv::kJamDensity);
         const float qc = s.link4.lanesat(l);
         network_km += len;
         lane_km += len * static_cast<float>(n);
         l2.nbqu(l) = spots;
 
-        dl.fretim(l) = 3600.0f * len / vf;
+        dl.fretim(l) = kSecondsPerHour * len / vf;
         l1.capin(l) = netin::trunc_sat(3600000.0f / (static_cast<float>(n) * qc));
         l1.capout(l) = l1.capin(l);
-        // h(u) = c1 + c2/(vf - u) + c3 u with h(0) = 1/kj, h(vc) = vc/qc and
-        // the flow u/h(u) peaking at vc.
-        const double dvf = vf, dvc = vc, dkj = kj, dqc = qc;
-        const double m = (2.0 * dvc - dvf) / ((dvf - dvc) * (dvf - dvc));
-        const double c2 = 1.0 / (dkj * (1.0 / dvf + m));
-        const double c1 = m * c2;
-        const double c3 = ((dvc / dqc - c1) - c2 / (dvf - dvc)) / dvc;
-        const int    lm = netin::trunc_sat(kMetresPerKm * len); // whole metres
-        l1.spdvol(l, 1) = static_cast<float>(c1);
-        l1.spdvol(l, 2) = static_cast<float>(c2);
-        l1.spdvol(l, 3) = static_cast<float>(c3);
-        l1.spdvol(l, 6) = qc;
-        l1.spdvol(l, 7) = vf;
-        l1.spdvol(l, 8) = len;
-        l1.spdvol(l, 9) = kMetresPerKm / kj;
-        l1.spdvol(l, 10) = static_cast<float>(lm);
-        l1.spdvol(l, 11) = kMetresPerKm * vc / qc;
+        // The speed-spacing relation, fitted in double and kept in float.
+        const auto fit = fit_speed_spacing<double>(vf, vc, qc, kj);
+        const int  lm = netin::trunc_sat(kMetresPerKm * len); // whole metres
+        l1.spdvol(l, sv::kC1) = static_cast<float>(fit.c1);
+        l1.spdvol(l, sv::kC2) = static_cast<float>(fit.c2);
+        l1.spdvol(l, sv::kC3) = static_cast<float>(fit.c3);
+        l1.spdvol(l, sv::kSaturationFlow) = qc;
+        l1.spdvol(l, sv::kFreeSpeed) = vf;
+        l1.spdvol(l, sv::kLengthKm) = len;
+        l1.spdvol(l, sv::kJamSpacing) = kMetresPerKm / kj;
+        l1.spdvol(l, sv::kLengthMetres) = static_cast<float>(lm);
+        l1.spdvol(l, sv::kCapacitySpacing) = kMetresPerKm * vc / qc;
 
-        l2.amaxq(l) = std::max(1, netin::trunc_sat(static_cast<double>(len) * dkj * n));
+        l2.amaxq(l) =
+            std::max(1, netin::trunc_sat(static_cast<double>(len) * static_cast<double>(kj) * n));
         spots += l2.amaxq(l);
 
         s.link4.hrdwal(l) = lm;
         auto& hd = s.link5.minhd;
-        hd(l, 1) = kMetresPerKm * (l1.spdvol(l, 1) + l1.spdvol(l, 2) / vf);
+        hd(l, 1) = kMetresPerKm * (l1.spdvol(l, sv::kC1) + l1.spdvol(l, sv::kC2) / vf);
         hd(l, 2) = static_cast<float>(lm);
         hd(l, 3) = kMetresPerKm * vc / qc;
         hd(l, 4) = hd(l, 1);

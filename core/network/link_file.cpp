@@ -1,7 +1,7 @@
 // The link file (master slot 2): every directed link with its geometry,
 // speeds, flows, lanes, turn bans, opposing codes, control and phases,
 // closures and surveillance, and its name.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -270,8 +270,8 @@ void LinkReader::store_geometry(const LinkRecord& r) {
     l4.pltdsp(n, 1) = f[8];
     l4.pltdsp(n, 2) = 0.0f;
     l4.pltdsp(n, 3) = 0.0f;
-    l1.spdvol(n, 4) = f[9] * scale[4];
-    l1.spdvol(n, 5) = jam_density(r);
+    l1.spdvol(n, sv::kCapacitySpeed) = f[9] * scale[4];
+    l1.spdvol(n, sv::kJamDensity) = jam_density(r);
     l4.biasfac(n, 1) = 0.0f;
     l4.biasfac(n, 2) = 1.0f;
 }

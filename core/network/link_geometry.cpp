@@ -1,8 +1,8 @@
 // Link geometry: straight-line lengths, directions and headings, drawing
 // set-backs at crossing links, and the weights of the links into each node.
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
 #include "core/network/network.h"
+#include "core/network/turn_geometry.h"
 
 #include <cmath>
 #include <cstdlib>

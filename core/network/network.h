@@ -72,6 +72,8 @@ void rdwrgtrn(Sim& s);
 void rdlos(Sim& s);
 // Optional traveller messages.
 void rd_atis(Sim& s);
+// Traveller messages active at second t applied to the link costs.
+void add_atis(Sim& s, int t, Array1<float>& lnktime);
 // Optional link grades.
 void rd_grade(Sim& s);
 // Optional pedestrian-crossing file.

@@ -1,6 +1,6 @@
 // The node file (master slot 1): node coordinates, types, macro zones,
 // message signs, U-turn permission and, in the second layout, zone land uses.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

@@ -1,6 +1,6 @@
 // Opposing links and gap-acceptance times: from the link file's opposing
 // codes, the built-in defaults and the optional file "ops_gaps.dat".
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

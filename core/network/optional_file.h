@@ -7,7 +7,7 @@
 // none of its records stay: the reader's drop step restores its defaults, so
 // the strategy the file switches on stays off. The required files have their
 // counterpart in required_file.h.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
@@ -38,11 +38,13 @@ inline std::string open_file_section(Sim& s, std::string_view heading, std::stri
 }
 
 // Reads the title line that opens an optional file and echoes it to the
-// summary output after `label`, cut to the short title width; false when the
-// line cannot be read.
-inline bool read_echoed_title(Sim& s, FreeReader& in, std::string_view label) {
+// summary output after `label`, cut to the short title width, preceded by the
+// line `opened` when there is one; false when the title cannot be read.
+inline bool read_echoed_title(Sim& s, FreeReader& in, std::string_view label,
+                              std::string_view opened = {}) {
     std::string title;
     if (!in.text_line(title)) return false;
+    if (!opened.empty()) wfree(s.units, kUnitSummary, opened);
     wfree(s.units, kUnitSummary, label, fmt_a(title, kShortTitleChars));
     return true;
 }
@@ -87,6 +89,16 @@ struct OptionalStop {
 };
 
 enum class OptionalRead { absent, complete, stopped };
+
+// A fault a parser reports in its own words: the run-log line, counted among
+// the optional-input errors, and the read stops there. False, for the parser
+// to return.
+template <class... T> bool refuse_file(Sim& s, OptionalStop& at, const T&... line) {
+    wfree(s.units, kUnitRunLog, line...);
+    optional_input_error(s);
+    at.reported = true;
+    return false;
+}
 
 // The run-log line of an optional file that exists and cannot be read whole
 // (it ends early, or holds a value that is not a number, at `line`), counted

@@ -3,7 +3,7 @@
 // unit and handed to the reader; a failed read is counted and named, listerr
 // closes the file's report, and the unit is closed. The optional files have
 // their counterpart in optional_file.h.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
@@ -41,8 +41,11 @@ struct RequiredFile {
 
 // Opens f.path on the input unit and calls read(FreeReader&, ReadPlace&),
 // which returns false when the file failed (a file that does not open fails
-// too). True when the file was read without failure.
-template <class Read> bool read_required(Sim& s, const RequiredFile& f, Read&& read) {
+// too); on a failure, failed(const ReadPlace&) writes and undoes what the
+// reader's own file needs before the file's report is closed. True when the
+// file was read without failure.
+template <class Read, class Failed>
+bool read_required(Sim& s, const RequiredFile& f, Read&& read, Failed&& failed) {
     Units&    u = s.units;
     ReadPlace at;
     bool      ok = false;
@@ -51,6 +54,7 @@ template <class Read> bool read_required(Sim& s, const RequiredFile& f, Read&& r
         ok = read(in, at);
     }
     if (!ok) {
+        failed(std::as_const(at));
         if (!f.failure_note.empty())
             wfree(u, f.note_unit, f.failure_note, fmt_a(f.name, f.note_width));
         if (f.counts_failure) {
@@ -61,6 +65,11 @@ template <class Read> bool read_required(Sim& s, const RequiredFile& f, Read&& r
     listerr(s, f.name, f.slot, at.line, at.stage, s.errcount.numerr);
     u.close(kUnitInput);
     return ok;
+}
+
+// The same for a file whose failure needs nothing of its own.
+template <class Read> bool read_required(Sim& s, const RequiredFile& f, Read&& read) {
+    return read_required(s, f, std::forward<Read>(read), [](const ReadPlace&) {});
 }
 
 // The same for a reader object built from (Sim&, FreeReader&) that keeps its

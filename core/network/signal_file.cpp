@@ -1,7 +1,7 @@
 // The signal-timing file (master slot 3, unit 3, kept open for the run) and
 // the per-plan signal files that replace its plans during the run.
-#include "core/driver/charcon.h"
-#include "core/driver/errors.h"
+#include "core/base/charcon.h"
+#include "core/base/errors.h"
 #include "core/io/decimal_code.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

@@ -2,8 +2,8 @@
 // upstream and downstream links it connects with, U-turns left out and turns
 // banned at the current time stored negated.
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
 #include "core/network/network.h"
+#include "core/network/turn_geometry.h"
 
 namespace velm {
 

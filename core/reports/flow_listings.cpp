@@ -16,13 +16,11 @@ namespace velm {
 
 namespace {
 
-inline constexpr int    kSecondsPerHourInt = 3600;
-inline constexpr float  kTimeUnit = 0.1f;             // detper and turncnt keep times in 0.1 s
-inline constexpr float  kTollUnit = 0.01f;            // detper keeps tolls in cents
-inline constexpr float  kMaxClassTime = 9999.0f;      // s: a longer class time prints as this
-inline constexpr float  kMaxStops = 99.0f;            // stops per vehicle
-inline constexpr int    kFlowCode = 1, kTimeCode = 2; // pturn line codes
-inline constexpr double kWholeFieldMax = 1e15;        // beyond any field: printed as asterisks
+inline constexpr float kTimeUnit = 0.1f;             // detper and turncnt keep times in 0.1 s
+inline constexpr float kTollUnit = 0.01f;            // detper keeps tolls in cents
+inline constexpr float kMaxClassTime = 9999.0f;      // s: a longer class time prints as this
+inline constexpr float kMaxStops = 99.0f;            // stops per vehicle
+inline constexpr int   kFlowCode = 1, kTimeCode = 2; // pturn line codes
 
 // Period detper rows 1..3 (count, time, toll) and the run's rows 4..6.
 inline constexpr int kPeriodRows = 0, kRunRows = 3;

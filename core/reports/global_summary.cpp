@@ -1,9 +1,9 @@
 // The global summary: 25 statistics of the completed trips per vehicle class
 // and in total, as sums and as averages per trip, in the file of master slot
 // 28 (written at the end of every run).
+#include "core/base/errors.h"
+#include "core/base/run_text.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
-#include "core/driver/run_text.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
 
@@ -15,7 +15,6 @@ namespace velm {
 namespace {
 
 constexpr int kGlobalSlot = 28;
-constexpr int kUnitGlobal = 1;
 constexpr int kErrGlobalFile = 810310; // the global summary file could not be created
 constexpr int kRows = 25;
 constexpr int kLabelChars = 40;
@@ -110,7 +109,7 @@ void write_rows(Units& u, const Table& t, int decimals) {
         for (std::size_t c = 1; c <= kClasses; ++c) line += fmt_f(row[c], kNumberWidth, decimals);
         line += fmt_f(row[0], kNumberWidth, decimals);
         line += fmt_a(kLabels[r - 1], kLabelChars);
-        u.line(kUnitGlobal, line);
+        u.line(kUnitInput, line);
     }
 }
 
@@ -121,23 +120,23 @@ void globsum(Sim& s) {
     if (slot_unused(s.filenam.files(kGlobalSlot))) return; // "none": no global summary
     const Table       sum = sums_of_completed_trips(s);
     const std::string name = output_path(s, s.filenam.files(kGlobalSlot));
-    if (!u.open_write(kUnitGlobal, name)) {
+    if (!u.open_write(kUnitInput, name)) {
         wfree(u, kUnitRunLog, " Error", kErrGlobalFile, " cannot create the global summary ", name,
               "- the run goes on without it");
         wfree(u, kUnitConsole, " Global summary not written: cannot create", name);
         output_not_written(s, name);
         return;
     }
-    u.line(kUnitGlobal, fmt_a(s.filenam.mastitle, kTitleLineChars));
+    u.line(kUnitInput, fmt_a(s.filenam.mastitle, kTitleLineChars));
     if (s.subtim.stopped_at >= 0)
-        wfree(u, kUnitGlobal, "Run stopped at simulation clock", s.subtim.stopped_at, "s of",
+        wfree(u, kUnitInput, "Run stopped at simulation clock", s.subtim.stopped_at, "s of",
               s.set1.simtim1, "s: trips completed up to that second");
-    wfree(u, kUnitGlobal, "Total Statistics: ");
+    wfree(u, kUnitInput, "Total Statistics: ");
     write_rows(u, sum, kSumDecimals);
-    u.line(kUnitGlobal, " ");
-    wfree(u, kUnitGlobal, "Average Statistics: ");
+    u.line(kUnitInput, " ");
+    wfree(u, kUnitInput, "Average Statistics: ");
     write_rows(u, averages_of(sum), kAverageDecimals);
-    u.close(kUnitGlobal);
+    u.close(kUnitInput);
 }
 
 } // namespace velm

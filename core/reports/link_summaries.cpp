@@ -20,10 +20,7 @@ inline constexpr char kGrades[] = "ABCDEF";
 // Upper bounds of grades A..E; above the last one the grade is F.
 inline constexpr float kDensityBounds[] = {6.25f, 12.5f, 17.5f, 21.88f, 26.88f}; // veh/km/lane
 inline constexpr float kDelayBounds[] = {10.0f, 20.0f, 35.0f, 55.0f, 80.0f};     // s/veh
-inline constexpr int   kTicksPerMinute = 600;
-inline constexpr int   kTicksPerSecond = 10;
-inline constexpr float kMsPerHour = 3600000.0f; // capout is a headway in ms
-inline constexpr float kTicksPerHour = 36000.0f;
+inline constexpr float kTicksPerHour = kSecondsPerHour * kTicksPerSecond;
 inline constexpr int   kNameColumns = 20;  // of the 40-character link name
 inline constexpr int   kLossesPerLine = 5; // lane losses of one incident line
 
@@ -31,9 +28,8 @@ constexpr int digits(int n) {
     return n < 10 ? 1 : 1 + digits(n / 10);
 }
 // Fields that hold every link and node number a network may have.
-inline constexpr int    kLinkDigits = digits(kMaxLinks);
-inline constexpr int    kNodeDigits = digits(kMaxNodes);
-inline constexpr double kWholeFieldMax = 1e15; // beyond any field: printed as asterisks
+inline constexpr int kLinkDigits = digits(kMaxLinks);
+inline constexpr int kNodeDigits = digits(kMaxNodes);
 
 char grade(float value, const float (&bounds)[5]) {
     std::size_t k = 0;

@@ -4,6 +4,9 @@
 
 namespace velm {
 
+// A value beyond any fixed-width field, which prints as asterisks.
+inline constexpr double kWholeFieldMax = 1e15;
+
 // Crash-rate parameters ("accirate.dat" or the defaults).
 void readacci(Sim& s);
 // Subnetwork trace links and their output "subnet.out".
@@ -12,7 +15,8 @@ void rdsubnet(Sim& s, int mlnum);
 // class's current trees (five blocks), 2 its first stored tree, 3 the distance
 // trees. nvt > 0 (the number of classes listed together) writes the block
 // line, and at t = 0 the file heading; ddd < 1 at t = 0 lists no trees.
-void pminpath(Sim& s, int funit, int t, int vt, int nvt, int ddd, int flag);
+void                 pminpath(Sim& s, int funit, int t, int vt, int nvt, int ddd, int flag);
+inline constexpr int kDistanceTrees = 3; // pminpath flag: the distance trees
 // Time-space records: flag 1 opens slot 30, flag 2 writes a second's records.
 void vehpos7(Sim& s, int t, int flag);
 

@@ -8,9 +8,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int   kTicksPerMinute = 600;
-inline constexpr int   kTicksPerSample = 50;        // distance samples every 5 s
-inline constexpr int   kDistanceSamples = 10;       // dis_his(vid, 1..10)
 inline constexpr float kCapacityScale = 1800000.0f; // capout (ms) x flow into a share of fretim
 
 static_assert(kCpuMinutes == kRecordedMinutes, "cputim is kept in the minute ring");
@@ -57,7 +54,7 @@ void cputime(Sim& s, int t10) {
 void dis_rep(Sim& s, int t10) {
     const auto& l2 = s.link2;
     auto&       his = s.vehplot.dis_his;
-    const int   slot = (t10 / kTicksPerSample) % kDistanceSamples + 1;
+    const int   slot = (t10 / kTicksPerDistanceSample) % kDistanceSamples + 1;
     for (int i = 1; i <= l2.mlnum; ++i) {
         const int n = l2.ntqu(i);
         if (n <= 0 || !(s.link4.llength(i) > 0.0f)) continue;

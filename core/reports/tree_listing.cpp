@@ -16,7 +16,6 @@ namespace {
 
 inline constexpr int kAssignedTrees = 1; // the class's five stored trees (assignment)
 // Flag 2: the class's first stored tree (read like the assigned ones).
-inline constexpr int kDistanceTrees = 3; // the shortest-distance trees
 inline constexpr int kValuesPerLine = 15;
 
 // What the listing needs to know about its call.

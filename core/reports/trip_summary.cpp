@@ -17,8 +17,6 @@ namespace velm {
 namespace {
 
 inline constexpr double kNone = std::numeric_limits<double>::infinity();
-inline constexpr double kMinute = 60.0;
-inline constexpr double kHour = 3600.0;
 
 bool is_origin(const Sim& s, int z) {
     const int k = s.graph1.ntyp(z);
@@ -49,7 +47,7 @@ struct PairScan {
 
 // Minutes of a first time or shortest time; 0 when no trip set it.
 double minutes_or_zero(double seconds) {
-    return seconds == kNone ? 0.0 : seconds / kMinute;
+    return seconds == kNone ? 0.0 : seconds / kSecondsPerMinute;
 }
 
 // The trips grouped by a key, each group in trip order: one pass over the
@@ -157,18 +155,20 @@ void class_table(Sim& s, int c, int t, const TripGroups& groups, int maxorg, int
             double          sd = 0.0;
             if (arr >= 2) {
                 const double radicand = p.sum_sq / arr - mean * mean;
-                if (radicand > 0.0) sd = std::sqrt(radicand) / kMinute;
+                if (radicand > 0.0) sd = std::sqrt(radicand) / kSecondsPerMinute;
             }
             const bool  any = arr > 0;
             std::string row = fmt_i(c, 5) + fmt_i(o, 5) + fmt_i(d, 4) + blanks(4) + fmt_i(dep, 5) +
                               fmt_i(arr, 5) + fmt_i(dep - arr, 5) + blanks(2);
-            row += fmt_f(minutes_or_zero(p.first_dep), 6, 1) + fmt_f(p.last_dep / kMinute, 6, 1) +
+            row += fmt_f(minutes_or_zero(p.first_dep), 6, 1) +
+                   fmt_f(p.last_dep / kSecondsPerMinute, 6, 1) +
                    fmt_f(any ? minutes_or_zero(p.first_arr) : 0.0, 6, 1) +
-                   fmt_f(any ? p.last_arr / kMinute : 0.0, 6, 1) + fmt_f(total / kMinute, 9, 1) +
-                   blanks(2);
+                   fmt_f(any ? p.last_arr / kSecondsPerMinute : 0.0, 6, 1) +
+                   fmt_f(total / kSecondsPerMinute, 9, 1) + blanks(2);
             row += fmt_f(any ? minutes_or_zero(p.shortest) : 0.0, 6, 2) +
-                   fmt_f(mean / kMinute, 6, 2) + fmt_f(any ? p.longest / kMinute : 0.0, 6, 2) +
-                   fmt_f(sd, 6, 2) + fmt_f(p.km, 10, 1);
+                   fmt_f(mean / kSecondsPerMinute, 6, 2) +
+                   fmt_f(any ? p.longest / kSecondsPerMinute : 0.0, 6, 2) + fmt_f(sd, 6, 2) +
+                   fmt_f(p.km, 10, 1);
             u.line(kUnitSummary, row);
         }
     }
@@ -176,8 +176,8 @@ void class_table(Sim& s, int c, int t, const TripGroups& groups, int maxorg, int
     if (cls.km > 0.0) {
         u.line(kUnitSummary,
                " - Vehicle class :" + fmt_i(c, 5) + "      Total Veh-Km = " + fmt_f(cls.km, 12, 1));
-        u.line(kUnitSummary, " - Vehicle class :" + fmt_i(c, 5) +
-                                 "      Total Veh-Hrs= " + fmt_f(cls.time / kHour, 12, 1));
+        u.line(kUnitSummary, " - Vehicle class :" + fmt_i(c, 5) + "      Total Veh-Hrs= " +
+                                 fmt_f(cls.time / kSecondsPerHour, 12, 1));
         wfree(u, kUnitSummary);
         u.line(kUnitSummary, std::string(82, '='));
     }
@@ -219,8 +219,9 @@ void all_class_table(Sim& s, const TripGroups& by_origin, int mzones) {
             }
             std::string row = fmt_i(o, 5) + fmt_i(d, 5) + blanks(5) + fmt_i(dep, 5) +
                               fmt_i(arr, 5) + fmt_i(dep - arr, 5) + blanks(2);
-            row += fmt_f(mean / kMinute, 7, 2) + fmt_f(sd / kMinute, 6, 2) +
-                   fmt_f(total / kMinute, 9, 1) + blanks(3) + fmt_i(s.invisible.maxpark(o), 5) +
+            row += fmt_f(mean / kSecondsPerMinute, 7, 2) + fmt_f(sd / kSecondsPerMinute, 6, 2) +
+                   fmt_f(total / kSecondsPerMinute, 9, 1) + blanks(3) +
+                   fmt_i(s.invisible.maxpark(o), 5) +
                    fmt_i(s.invisible.tmaxpark(o) / kSecondsPerMinute, 5) +
                    fmt_f(pair[static_cast<std::size_t>(d)].km, 10, 1);
             u.line(kUnitSummary, row);
@@ -279,15 +280,17 @@ void tripsum(Sim& s, int t) {
     u.line(kUnitSummary, std::string(" - All Vehicle Classes  ") +
                              "      Total Veh-Km = " + fmt_f(all.km, 12, 1));
     u.line(kUnitSummary, std::string(" - All Vehicle Classes  ") +
-                             "      Total Veh-Hrs= " + fmt_f(all.time / kHour, 12, 1));
+                             "      Total Veh-Hrs= " + fmt_f(all.time / kSecondsPerHour, 12, 1));
     for (int k = 0; k < 3; ++k) wfree(u, kUnitSummary);
-    u.line(kUnitSummary, " Sum of the total trip time     = " + fmt_f(seconds / kMinute, 9, 1) +
-                             " veh-mins   " + fmt_f(seconds / kHour, 9, 2) + " veh-hrs.");
+    u.line(kUnitSummary,
+           " Sum of the total trip time     = " + fmt_f(seconds / kSecondsPerMinute, 9, 1) +
+               " veh-mins   " + fmt_f(seconds / kSecondsPerHour, 9, 2) + " veh-hrs.");
     if (arrivals > 0)
-        u.line(kUnitSummary, " Average          trip time     = " +
-                                 fmt_f(seconds / kMinute / static_cast<double>(arrivals), 9, 2) +
-                                 " mins        " +
-                                 fmt_f(seconds / static_cast<double>(arrivals), 8, 0) + " secs");
+        u.line(kUnitSummary,
+               " Average          trip time     = " +
+                   fmt_f(seconds / kSecondsPerMinute / static_cast<double>(arrivals), 9, 2) +
+                   " mins        " + fmt_f(seconds / static_cast<double>(arrivals), 8, 0) +
+                   " secs");
     else
         wfree(u, kUnitSummary,
               " Average          trip time     = ", "  Unknown due to lack of arrivals");

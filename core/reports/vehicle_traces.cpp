@@ -1,8 +1,8 @@
 // Trace outputs of individual vehicles: the time-space records of probe-class
 // 3 vehicles each second, and the subnetwork crossings of the links marked in
 // "subnet.dat".
+#include "core/base/errors.h"
 #include "core/demand/demand_files.h"
-#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
@@ -21,12 +21,10 @@ namespace velm {
 namespace {
 
 inline constexpr int kTimeSpaceSlot = 30;
-inline constexpr int kUnitTimeSpace = 79;
 inline constexpr int kTimeSpaceProbe = 3; // probe class of the traced vehicles
 
 inline constexpr char kSubnetFile[] = "subnet.dat";
 inline constexpr char kSubnetOut[] = "subnet.out";
-inline constexpr int  kUnitSubnet = 31;
 inline constexpr int  kErrSubnetRecord = 810710; // a record skipped
 inline constexpr int  kErrSubnetFile = 810720;   // the file cannot be read whole
 inline constexpr int  kSubnetTitleChars = 40;

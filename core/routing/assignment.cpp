@@ -6,8 +6,8 @@
 // the assigned classes traced on them, and the report "assign.out".
 #include "core/routing/assignment.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
 #include "core/routing/path_store.h"
@@ -50,9 +50,7 @@ SlicePlan slice_plan(const Sim& s) {
 namespace {
 
 using routing::kAssignTrace;
-using routing::kAssignUnit;
 
-constexpr int   kTreeListUnit = 18;    // the tree listing's unit (and slot)
 constexpr int   kLinkTimeSlot = 17;    // link flows, times and tolls of each slice
 constexpr float kFirstTrial = 0.1f;    // first trial weight and step of the search
 constexpr float kStepShrink = 5.0f;    // the step shrinks by this after a rise
@@ -105,11 +103,11 @@ void evaluate(Sim& s, int mlnum, const Array2<float>& vol, Array2<float>& tolls,
 // --- "assign.out" --------------------------------------------------------------
 
 void out(Sim& s, std::string_view text) {
-    if (s.assigns.report) s.units.line(kAssignUnit, text);
+    if (s.assigns.report) s.units.line(kUnitAssign, text);
 }
 
 template <class... T> void out_free(Sim& s, const T&... items) {
-    if (s.assigns.report) wfree(s.units, kAssignUnit, items...);
+    if (s.assigns.report) wfree(s.units, kUnitAssign, items...);
 }
 
 void open_report(Sim& s) {
@@ -118,7 +116,7 @@ void open_report(Sim& s) {
     const std::string name = routing::slot_file(s, routing::kAssignSlot);
     if (routing::slot_off(name)) return;
     const std::string file = routing::output_file(s, name);
-    if (!s.units.open_write(kAssignUnit, file)) {
+    if (!s.units.open_write(kUnitAssign, file)) {
         // The assignment runs on without its report.
         output_not_written(s, file);
         return;
@@ -315,7 +313,7 @@ void list_trees(Sim& s, int t) {
     bool first = true;
     for (int vt = 1; vt <= kClasses; ++vt) {
         if (!routing::assigned_class(s, vt)) continue;
-        pminpath(s, kTreeListUnit, t, vt, first ? nvt : 0, 0, 1);
+        pminpath(s, kUnitSliceTrees, t, vt, first ? nvt : 0, 0, 1);
         first = false;
     }
 }
@@ -606,7 +604,7 @@ void preassign(Sim& s) {
     index_tolls(s);
     // A named assignment tree listing (slot 18) is written whether or not
     // the periodic tree listing (slot 13) is named too.
-    const bool listing = s.pathnam.filuse[kTreeListUnit] == 1;
+    const bool listing = s.pathnam.filuse[kUnitSliceTrees] == 1;
     if (!listing && s.pathnam.filuse[kTreeListSlot] == 1)
         wfree(s.units, kUnitRunLog,
               " Tree listing asked for (slot 13) without a listing file (slot 18): the "

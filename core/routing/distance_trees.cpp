@@ -13,9 +13,9 @@ namespace velm {
 
 namespace {
 
-constexpr float kNoDistance = 320000.0f; // m, a label not reached yet
-constexpr float kPass2Reach = 100000.0f; // m of path from the zone a pass-2 search may grow
-constexpr int   kLengthUnit = 10;        // m per unit of the remaining length
+constexpr float kNoDistance = 320000.0f;   // m, a label not reached yet
+constexpr float kPass2Reach = 100000.0f;   // m of path from the zone a pass-2 search may grow
+constexpr int   kMetresPerLengthStep = 10; // m per unit of the remaining length
 
 // Pass 1 builds zones whose macro code is not positive (centroids and zones in
 // no macro zone), pass 2 the other members of a macro zone.
@@ -129,7 +129,7 @@ void builddis(Sim& s, int pass) {
             const float lab = ttime[l];
             if (lab < kNoDistance && lab > 0.0f)
                 distre(d, l, 2) =
-                    static_cast<int>(std::floor(lab / static_cast<float>(kLengthUnit)));
+                    static_cast<int>(std::floor(lab / static_cast<float>(kMetresPerLengthStep)));
             else if (lab < kNoDistance)
                 distre(d, l, 2) = mac > 0 ? distre(mac, l, 2) : distre(d, l, 2);
             else

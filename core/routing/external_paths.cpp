@@ -13,10 +13,9 @@ namespace velm {
 
 namespace {
 
-constexpr int kTraceFromOrigin = 2; // tr_tree: trace a trip from its origin
-constexpr int kOpenFile = 1;        // read8: open the file and read its header first
-constexpr int kNextPeriod = 2;      // read8: the next period of the open file
-constexpr int kLastSecond = 86400;  // the last period ends here, and no window beyond it
+constexpr int kOpenFile = 1;       // read8: open the file and read its header first
+constexpr int kNextPeriod = 2;     // read8: the next period of the open file
+constexpr int kLastSecond = 86400; // the last period ends here, and no window beyond it
 
 // The stored trees and weights of the classes of routing method imet, kept
 // before a period is read so that a period that breaks off can be undone:

@@ -4,7 +4,7 @@
 // the forecast listing of master slot 29.
 #include "core/routing/forecast.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/routing/path_store.h"
 #include "core/routing/performance_functions.h"
@@ -22,8 +22,8 @@ namespace {
 
 using namespace routing;
 
-constexpr int   kIntervalUnit = 60;       // s, forecast interval per started horizon block
-constexpr int   kHorizonBlock = 7200;     // s of horizon per 60 s of interval
+constexpr int   kSecondsPerHorizonBlock = 60; // s, forecast interval per started horizon block
+constexpr int   kHorizonBlock = 7200;         // s of horizon per 60 s of interval
 constexpr float kOpenLimit = 50000.0f;    // veh/h, exit limit of a link with no single successor
 constexpr float kQueueRateFloor = 100.0f; // veh/h, smallest capacity a queue discharges at
 constexpr float kStopGreen = 0.4f;        // share of the saturation flow passing a stop sign
@@ -33,7 +33,7 @@ constexpr float kYieldDelay = 10.0f;      // s
 constexpr int   kPasses = 10;             // loading passes
 constexpr float kTenthsF = static_cast<float>(kTenths);
 constexpr int   kForecastSlot = 29;
-constexpr int   kForecastUnit = 29;
+static_assert(kUnitForecast == kForecastSlot); // written on the unit of its slot
 // Statistics of the link-time layout the forecast does not have, printed as
 // zeros: count, width and decimals of each group.
 struct ZeroGroup {
@@ -142,7 +142,7 @@ namespace routing {
 
 int forecast_interval(int simtim1) {
     const int blocks = (std::max(simtim1, 0) + kHorizonBlock - 1) / kHorizonBlock;
-    return kIntervalUnit * std::max(blocks, 1);
+    return kSecondsPerHorizonBlock * std::max(blocks, 1);
 }
 
 void propagate_queue(Sim& s, int L, int k, float q2, float q3, float w, int limit_col) {
@@ -190,15 +190,16 @@ void esttim1(Sim& s, int link, float inflow, float& outflow, float q1, float& q2
     if (link < 1 || link > kMaxLinks) return;
     const auto& spdvol = s.link1.spdvol;
     const int   n = std::max(1, std::abs(s.link1.nulans(link)));
-    const float sat = spdvol(link, 6);
+    const float sat = spdvol(link, sv::kSaturationFlow);
     const int   T = std::max(s.trees.ftint, 1);
     const float D = inflow + kSecondsPerHour * q1 / static_cast<float>(T);
     const float d = D / static_cast<float>(n);
 
     float u = 0.0f;
-    spd_vol(s, std::min(d, sat), spdvol(link, 7), spdvol(link, 1), spdvol(link, 2), spdvol(link, 3),
-            u);
-    const float running = kSecondsPerHour * spdvol(link, 8) / std::max(u, routing::kMinRunSpeed);
+    spd_vol(s, std::min(d, sat), spdvol(link, sv::kFreeSpeed), spdvol(link, sv::kC1),
+            spdvol(link, sv::kC2), spdvol(link, sv::kC3), u);
+    const float running =
+        kSecondsPerHour * spdvol(link, sv::kLengthKm) / std::max(u, routing::kMinRunSpeed);
 
     const int g = std::abs(s.link3.tsignal(link));
     float     y = 1.0f, cycle = 0.0f, uniform = 0.0f, stop = 0.0f;
@@ -293,7 +294,7 @@ void pforecast(Sim& s, int /*t*/, int /*ddd*/) {
     const std::string name = routing::slot_file(s, kForecastSlot);
     if (routing::slot_off(name)) return;
     const std::string file = routing::output_file(s, name);
-    if (!u.open_write(kForecastUnit, file)) {
+    if (!u.open_write(kUnitForecast, file)) {
         wfree(u, kUnitRunLog, " Cannot create the forecast listing: ", file);
         output_not_written(s, file);
         return;
@@ -303,8 +304,8 @@ void pforecast(Sim& s, int /*t*/, int /*ddd*/) {
     const int mlnum = std::min(s.link2.mlnum, kMaxLinks);
     const int periods = tr.np_ot2 - 1;
     const int pd = std::abs(tr.pd_ot2);
-    u.line(kForecastUnit, s.filenam.mastitle);
-    u.line(kForecastUnit, fmt_i(periods, 6) + fmt_i(tr.pd_ot2, 6) + fmt_i(s.link2.nlinks, 6) +
+    u.line(kUnitForecast, s.filenam.mastitle);
+    u.line(kUnitForecast, fmt_i(periods, 6) + fmt_i(tr.pd_ot2, 6) + fmt_i(s.link2.nlinks, 6) +
                               fmt_i(s.link2.mlnum, 6));
 
     // Path entries by period of their forecast entry time (counting sort), each
@@ -358,14 +359,14 @@ void pforecast(Sim& s, int /*t*/, int /*ddd*/) {
                 tt[static_cast<std::size_t>(vt)] += on_link;
             }
         }
-        u.line(kForecastUnit, fmt_i(i * pd, 7) + fmt_i(i, 7));
+        u.line(kUnitForecast, fmt_i(i * pd, 7) + fmt_i(i, 7));
         for (int L = 1; L <= mlnum; ++L) {
             if (s.link4.llength(L) < 0.0f || s.link4.io12(L) != 1) continue;
-            u.line(kForecastUnit, listing_line(s, L, cnt[static_cast<std::size_t>(L)],
+            u.line(kUnitForecast, listing_line(s, L, cnt[static_cast<std::size_t>(L)],
                                                tim[static_cast<std::size_t>(L)], pd));
         }
     }
-    u.close(kForecastUnit);
+    u.close(kUnitForecast);
 }
 
 } // namespace velm

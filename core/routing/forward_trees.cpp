@@ -5,7 +5,7 @@
 #include "core/routing/routing.h"
 
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
+#include "core/network/turn_geometry.h"
 #include "core/routing/forecast.h"
 #include "core/routing/tree_schedule.h"
 
@@ -17,8 +17,6 @@
 namespace velm {
 
 namespace {
-
-constexpr float kPercent = 100.0f;  // turncnt(., ., ., 4) is a percentage
 
 // The tables of the search sized to the run's links; labels start unset.
 void size_work(ForwardWork& w, int mlnum) {

@@ -15,8 +15,7 @@ namespace velm {
 namespace {
 
 constexpr int   kMaxMinutes = 120;
-constexpr int   kRoundUpAbove = 30; // s past a whole minute that count as the next one
-constexpr int   kFileUnit = 1;
+constexpr int   kRoundUpAbove = 30;      // s past a whole minute that count as the next one
 constexpr int   kErrFactorFile = 511510; // "fut_wght.dat" cannot be read whole
 constexpr float kNearWeight = 0.2f;      // weight of the future cost right now
 constexpr float kFarWeight = 0.8f;       // weight it tends to far ahead
@@ -72,7 +71,7 @@ void treebalance(Sim& s) {
         return true;
     };
     netin::OptionalFile f("fut_wght.dat", "fut_wght.dat", kErrFactorFile);
-    f.unit = kFileUnit;
+    f.unit = kUnitInput;
     f.opened = {" Reading parameters for vehicle type 3 ", kUnitRunLog};
     netin::read_optional(s, f, read);
     a = std::clamp(a, 0.0f, 1.0f);

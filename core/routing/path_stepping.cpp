@@ -3,7 +3,7 @@
 // origin zone, and the trip's value of time.
 #include "core/routing/path_stepping.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 #include "core/routing/tree_schedule.h"

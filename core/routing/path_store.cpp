@@ -2,7 +2,7 @@
 // part of a stored path, and the paths file written at the end of the run.
 #include "core/routing/path_store.h"
 
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 
@@ -76,7 +76,6 @@ namespace {
 // tr_tree requests.
 constexpr int kClear = 0;
 constexpr int kTraceFromLink = 1;
-constexpr int kTraceFromOrigin = 2;
 constexpr int kWritePaths = 10;
 // rem_path mode 2 traces the remainder anew; any other mode copies it.
 constexpr int kRemainderTraced = 2;
@@ -86,7 +85,6 @@ constexpr int kStepFromOrigin = 2;
 constexpr int kStepRemainder = 3;
 
 constexpr int kPathsSlot = 26;
-constexpr int kPathsUnit = kUnitInput;
 constexpr int kLinksPerRecord = 20;
 
 void clear_store(Sim& s) {
@@ -182,19 +180,19 @@ void write_paths(Sim& s) {
     if (routing::slot_off(name)) return;
     u.line(kUnitSummary, "    Individual Vehicle Paths:" + fmt_a(name, kOpenNameChars));
     const std::string file = routing::output_file(s, name);
-    if (!u.open_write(kPathsUnit, file)) {
+    if (!u.open_write(kUnitInput, file)) {
         wfree(u, kUnitRunLog, " Cannot create the vehicle paths file: ", file);
         output_not_written(s, file);
         return;
     }
     const auto& st = s.vehtre;
-    wfree(u, kPathsUnit, " Individual Vehicle Paths ");
-    u.line(kPathsUnit, fmt_i(st.trecar, 12));
+    wfree(u, kUnitInput, " Individual Vehicle Paths ");
+    u.line(kUnitInput, fmt_i(st.trecar, 12));
     std::string line;
     for (int i = 1; i <= kMaxTrips; ++i) {
         const int first = st.tre_ind(i, 1), last = st.tre_ind(i, 2);
         if (first <= 0 || last >= kMaxPathEntries) continue;
-        u.line(kPathsUnit, fmt_i(i, 12) + fmt_i(s.oddat.vtyp(i), 6) + fmt_i(s.vehicle.norig(i), 6) +
+        u.line(kUnitInput, fmt_i(i, 12) + fmt_i(s.oddat.vtyp(i), 6) + fmt_i(s.vehicle.norig(i), 6) +
                                fmt_i(s.vehicle.ndest(i), 6) + fmt_i(last - first + 1, 6) +
                                fmt_f(s.vehicle.strtrp(i, 1), 12, 1) +
                                fmt_f(s.vehicle.strtrp(i, 2), 12, 1) +
@@ -204,14 +202,14 @@ void write_paths(Sim& s) {
         for (int e = first; e <= last; ++e) {
             line += fmt_i(st.vehtre(e, 1), 6);
             if (++on_line == kLinksPerRecord) {
-                u.line(kPathsUnit, line);
+                u.line(kUnitInput, line);
                 line.clear();
                 on_line = 0;
             }
         }
-        if (on_line > 0) u.line(kPathsUnit, line);
+        if (on_line > 0) u.line(kUnitInput, line);
     }
-    u.close(kPathsUnit);
+    u.close(kUnitInput);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Link performance functions of the pre-simulation assignment.
 #include "core/routing/performance_functions.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/routing/routing.h"
 
 #include <algorithm>
@@ -107,7 +107,7 @@ void esttim2(Sim& s, int nl, float xvol, float& xtim, float& obj1, float& obj2, 
     const auto& spdvol = s.link1.spdvol;
     const int   n = lanes_of(s, nl);
     const float v = xvol / static_cast<float>(n);
-    const float cap = spdvol(nl, 6);
+    const float cap = spdvol(nl, sv::kSaturationFlow);
     const int   g = std::abs(s.link3.tsignal(nl));
     float       y = 1.0f, d = 0.0f;
     float       cycle = 0.0f;
@@ -121,13 +121,13 @@ void esttim2(Sim& s, int nl, float xvol, float& xtim, float& obj1, float& obj2, 
         d = (cycle / 2.0f) * (1.0f - y) * (1.0f - y) / denom;
     }
     float integral = 0.0f, t = 0.0f, sp = 0.0f;
-    intspdvol(s, v, cap, y, spdvol(nl, 7), spdvol(nl, 1), spdvol(nl, 2), spdvol(nl, 3),
-              spdvol(nl, 8), integral, t, sp, kAnalysisPeriod);
+    intspdvol(s, v, cap, y, spdvol(nl, sv::kFreeSpeed), spdvol(nl, sv::kC1), spdvol(nl, sv::kC2),
+              spdvol(nl, sv::kC3), spdvol(nl, sv::kLengthKm), integral, t, sp, kAnalysisPeriod);
     xtim = (t + d) / kSecondsPerHour;
     const auto lanes = static_cast<float>(n);
     obj1 = (integral + v * d / kSecondsPerHour) * lanes;
     obj2 = xtim * v * lanes;
-    obj3 = spdvol(nl, 8) * v * lanes;
+    obj3 = spdvol(nl, sv::kLengthKm) * v * lanes;
     s.assigns.integral(nl) = obj1;
     s.assigns.asscap(nl) = lanes * cap * y;
 }
@@ -139,7 +139,7 @@ void esttim(Sim& s, int mlnum, const Array2<float>& vol, Array2<float>& ttime, A
     for (int vt = 1; vt <= kClasses; ++vt) vot[vt] = class_value_of_time(s, vt, p1);
     const int last = std::min(mlnum, kMaxLinks);
     for (int l = 1; l <= last; ++l) {
-        if (!(s.link1.spdvol(l, 8) > 0.0f)) continue;
+        if (!(s.link1.spdvol(l, sv::kLengthKm) > 0.0f)) continue;
         float x = 0.0f;
         for (int vt = 1; vt <= kClasses; ++vt) x += vol(l, vt);
         float xtim = 0.0f, obj1 = 0.0f, obj2 = 0.0f, obj3 = 0.0f;

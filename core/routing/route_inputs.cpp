@@ -1,7 +1,7 @@
 // Routing inputs from outside the run: the link flows and times of an earlier
 // run (slot 6), the expected future link costs (slot 7), the external routing
 // trees (slots 8 and 9), and the check of the first class trees.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

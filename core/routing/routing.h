@@ -64,8 +64,6 @@ void add_toll(Sim& s, int t1, int t2, int vt, const Array1<float>& object1, Arra
 void timecopy(Sim& s, int t, Array1<float>& survtim, int vt);
 // Earlier run's link times of class vt and slice ntsl (slot 6).
 void get_his(Sim& s, int vt, int ntsl, Array1<float>& survtim);
-// Traveller messages active at second t applied to the link costs.
-void add_atis(Sim& s, int t, Array1<float>& lnktime);
 // time2(1..mlin) = time1(1..mlin).
 void copytime(Sim& s, const Array1<float>& time1, Array1<float>& time2, int mlin);
 // Per link: the measured tt1(l, vt) where check(l, vt) > 0, else the free-flow
@@ -132,7 +130,8 @@ void initial_trees(Sim& s);
 // The path store: ind 0 empties it; 2 traces trip car from its origin into
 // a new block (t: its departure, s); 1 traces it from its current link; 10
 // writes every stored path to the paths file (slot 26).
-void tr_tree(Sim& s, int car, int ind, int t);
+void                 tr_tree(Sim& s, int car, int ind, int t);
+inline constexpr int kTraceFromOrigin = 2; // tr_tree: trace a trip from its origin
 // The external routing trees of master slot fnum (8 or 9), period by period:
 // after each period is loaded, every trip of the slot's routing method (6 or
 // 7) that departs in the period is traced on them. A period that fails to

@@ -1,7 +1,7 @@
 // Road pricing and generalised route costs: the toll file with the values of
 // time, the tolls in force, the cost a class tree is built on, and the
 // route-cost bias factors per link.
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"

@@ -2,10 +2,11 @@
 // stored trees every fifth of its update interval, on the slot-7 costs or on
 // the measured link times, so that the whole set follows conditions once per
 // interval while the building work is spread over the run.
+#include "core/network/network.h"
 #include "core/routing/routing.h"
 #include "core/routing/tree_schedule.h"
 
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 #include "core/io/writers.h"
 
 #include <algorithm>

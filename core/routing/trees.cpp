@@ -3,10 +3,10 @@
 // trees and their weights, and the origin-destination cost matrix.
 #include "core/routing/trees.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
-#include "core/movement/movement.h"
+#include "core/network/turn_geometry.h"
 #include "core/routing/routing.h"
 
 #include <algorithm>
@@ -24,7 +24,6 @@ namespace {
 
 constexpr int   kTreeTraceSwitch = 30; // errchk(30) = 2: checkpoint trace of the builder
 constexpr int   kTraceOn = 2;
-constexpr float kPercent = 100.0f;       // turncnt(., ., ., 4) is a percentage
 constexpr float kLowFactor = 0.25f;      // perturbed cost: at least this share of the cost
 constexpr float kHighFactor = 4.0f;      // and at most this multiple
 constexpr float kLognormalSpread = 1.0f; // sd^2 / mean^2 + this, under the logarithm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::TimingNet;
 
@@ -293,5 +294,6 @@ TEST(ActuatedControl, GreensKeepTheirMinimaAndClearWithTheCodedIntergreen) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -4,7 +4,7 @@
 #include "control/harmonisation_support.h"
 #include "core/control/control.h"
 #include "core/control/highway_harmonisation.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 #include "movement/movement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::error_code;
 using testing_control::keep_console;
@@ -253,5 +254,6 @@ TEST(ConnectedHarmonisation, AMalformedFileLeavesTheStrategyOffWithItsCode) {
     EXPECT_FALSE(r.s.units.exists("SpdHarmHw_output_Code.txt"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

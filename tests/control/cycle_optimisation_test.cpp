@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::lines_of;
 using support::TimingNet;
@@ -337,5 +338,6 @@ TEST(TimingHistory, MinuteSlotsHoldCycleOffsetAndPhaseDurations) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

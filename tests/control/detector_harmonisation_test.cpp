@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::HarmRun;
 
@@ -259,5 +260,6 @@ TEST(ShctlAdvisory, FormatTwoCapsUncontrolledLinksAtTheirFreeSpeed) {
     EXPECT_FLOAT_EQ(r.s.shctl.spd_ctl6(1), 100.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

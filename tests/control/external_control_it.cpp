@@ -22,6 +22,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
@@ -266,5 +267,6 @@ TEST(CorridorSpeedSchedule, AZeroFactorIsAFatalInputErrorAndKeepsTheEntriesBefor
         << "the run ended before its loop";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::MemoryRun;
 using ::testing::ElementsAre;
@@ -380,5 +381,6 @@ TEST(ExternalControl, HookProgramsFoundAtStartRunEveryMinute) {
                                      std::string(18, ' ') + "\n"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -3,7 +3,7 @@
 // the tests set, for the speed-harmonisation controllers.
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h"
-#include "core/movement/speed_caps.h"
+#include "core/movement/strategy_caps.h"
 #include "support/memory_run.h"
 
 #include <algorithm>

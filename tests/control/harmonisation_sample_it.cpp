@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kHarmonised = 5; // km 4.5-6.0
 constexpr int kWeaving = 6;    // km 6.0-7.0
@@ -125,5 +126,6 @@ TEST(HarmonisedCorridor, BadRecordsAreReportedAndTheOldTablesSurvive) {
     EXPECT_EQ(r.s.errcount.errt1, 0); // never fatal
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

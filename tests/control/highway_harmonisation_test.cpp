@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::error_code;
 using testing_control::keep_console;
@@ -270,5 +271,6 @@ TEST(HighwayHarmonisation, AWellFormedFileIsListedAndCleanedAtTheEnd) {
     EXPECT_EQ(h.hl_links_ids.size(), 0u);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

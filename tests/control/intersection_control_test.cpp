@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::error_code;
 using testing_movement::MoveRun;
@@ -354,6 +355,7 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndKeepsEarlierOnes) {
         EXPECT_EQ(error_code(r.log(), "input_divc.dat"), c.code) << c.what;
         EXPECT_NE(r.summary().find("     - No DI Vehicle Control file input"), std::string::npos)
             << c.what;
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.what << ": counted among the optional-input errors";
         EXPECT_EQ(r.s.divc.defined(1), 1) << c.what << ": the earlier record stays";
         if (c.header != "3 1 1") {
             EXPECT_EQ(r.s.divc.defined(2), 0) << c.what;
@@ -423,5 +425,6 @@ TEST(IntersectionControl, ListStopsAtItsLimitWithOneLogLine) {
     EXPECT_EQ(log.find("639070"), log.rfind("639070")) << "one line per intersection and run";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 constexpr int kControlled[] = {9, 28};
@@ -155,5 +156,6 @@ TEST(GridIntersectionControl, ABadRecordLeavesTheEarlierJunctionRunning) {
     EXPECT_TRUE(watch.chosen[1].empty());
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::TimingNet;
 
@@ -221,5 +222,6 @@ TEST(FlowDecay, FactorsPerSecondWhateverTheStep) {
     EXPECT_EQ(net.s.link1.outflw(2, 2), 1000.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -22,6 +22,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int   kSig = 3;       // the arterial's queue-reward signal
 constexpr int   kHorizon = 600; // s
@@ -247,5 +248,6 @@ TEST(QueueRewardRun, ABadRecordIsNamedAndNoSignalIsDecided) {
     EXPECT_EQ(run_status(s), kExitInputErrors);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::TimingNet;
 using ::testing::HasSubstr;
@@ -609,5 +610,6 @@ TEST(QueueRewardFile, AHeaderOutsideTheTablesTakesNoRecord) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

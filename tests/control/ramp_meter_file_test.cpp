@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::count_of;
@@ -385,5 +386,6 @@ TEST(RampMeterFile, UndefinedMetersAndUpstreamMetersOutsideTheTable) {
     EXPECT_FLOAT_EQ(rm.rmprat(2, 1), 0.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -4,8 +4,8 @@
 // stops the head vehicle on red, logs every control period and never locks
 // its ramp; a meter file that is named but missing stops the run before the
 // loop.
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/model/sim.h"
@@ -24,6 +24,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::count_of;
 
@@ -191,5 +192,6 @@ TEST(RampMeterRun, AMissingOrFaultyMeterFileStopsTheRunBeforeTheLoop) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::has_line;
 
@@ -486,5 +487,6 @@ TEST(RampMeterControl, NoMetersNoLog) {
     EXPECT_EQ(g.log(), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 std::string master_text(int horizon) {
     std::string m = "Signal control\n" + std::to_string(horizon) + ".123  0  0  2  0\n";
@@ -204,5 +205,6 @@ TEST(OffsetOptimisationEndToEnd, CoordinatedOffsetsMoveAtMostFourSecondsAndCutTh
     EXPECT_LT(on.mean_block_s, off.mean_block_s);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct Phase {
     float green, end_green, end_inter;
@@ -264,5 +265,6 @@ TEST(SignalIndications, RewrittenWindowsKeepTheMinimumGreenAndTheIntergreen) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

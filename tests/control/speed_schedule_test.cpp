@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::MemoryRun;
 using ::testing::ContainsRegex;
@@ -183,5 +184,6 @@ TEST(SpeedSchedule, BadFilesAreOneFatalErrorAndKeepTheEventsBefore) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

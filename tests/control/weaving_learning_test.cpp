@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_control::HarmRun;
 
@@ -318,5 +319,6 @@ TEST(WeavingCap, OncePerMinuteFallsAtOnceRisesOneKmhAndFreeWhenEmpty) {
     EXPECT_FLOAT_EQ(strategy_caps(r.s, ls, 2, 1, 1, 90.0f, 90.0f, 2405), 90.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

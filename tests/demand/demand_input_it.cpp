@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 
@@ -54,5 +55,6 @@ TEST(DemandInput, SampleDeparturesAreReproducible) {
     EXPECT_EQ(listing[0], listing[1]);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 
@@ -97,5 +98,6 @@ TEST(DemandSynthesisRun, WithoutTripGenerationTheDemandFileStays) {
     EXPECT_FALSE(contains(sum, " 45. Mode Split Parameters"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::DemandSim;
@@ -381,5 +382,6 @@ TEST(DemandSynthesis, MoreRecordsThanTheTableHoldsIsFatal) {
     EXPECT_TRUE(contains(d.log(), "O-D records")) << d.log();
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,9 +1,9 @@
 // Departure generation: headway models checked by their properties (even
 // spacing, mean headway, spread by Krand, the interval's bounds), the merge
 // of records into one time-ordered list, and what each trip starts with.
+#include "core/base/random.h"
 #include "core/demand/demand.h"
 #include "core/demand/departures.h"
-#include "core/driver/random.h"
 #include "demand_fixture.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::DemandSim;
@@ -469,5 +470,6 @@ TEST(Departures, SameSeedSameListing) {
     EXPECT_EQ(listing[0], listing[1]);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -6,6 +6,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::DemandSim;
@@ -117,5 +118,6 @@ TEST(OdChecks, AbsentRecordsAreSkipped) {
     EXPECT_TRUE(t.codes().empty()) << t.log();
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -5,6 +5,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::DemandSim;
@@ -278,5 +279,6 @@ TEST(OdFile, InputDirectoryPrefixesTheName) {
     EXPECT_EQ(t.s.oddat.maodp, 3);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::count_of;
@@ -275,5 +276,6 @@ TEST(ModeSplitInputs, UnreadableRecordIsOneFatalError) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

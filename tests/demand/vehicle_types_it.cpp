@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -38,5 +39,6 @@ TEST(VehicleTypesRun, BadTypeNumberEndsTheProgramWithAFailureStatus) {
     EXPECT_NE(console.find("Total Number of errors is:       1"), std::string::npos) << console;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,6 +1,6 @@
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/demand/vehicle_type_table.h"
-#include "core/driver/errors.h"
 #include "demand_fixture.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::contains;
 using testing::count_of;
@@ -226,11 +227,13 @@ TEST(VehicleTypes, AccelerationFile) {
     EXPECT_FALSE(contains(u.summary(), "No Maximum Acceleration"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Fuel coefficients in the wrong unit show at input: a type whose level
 // cruise at 50 km/h is implausible gets one warning naming it.
@@ -267,5 +270,6 @@ TEST(VehicleTypes, ImplausibleCruiseUseIsNamedOnceAtInput) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

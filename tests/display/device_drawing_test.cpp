@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::Drawn;
 using support::RecordingBridge;
@@ -351,5 +352,6 @@ TEST(Detectors, StationOnALinkWithoutLengthIsSkipped) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::Drawn;
 using support::RecordingBridge;
@@ -449,5 +450,6 @@ TEST_F(Drawing, TheRoutinesNoRunCalls) {
     EXPECT_EQ(fake.calls.size(), 1u);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

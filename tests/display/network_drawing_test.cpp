@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::Drawn;
 using support::RecordingBridge;
@@ -315,11 +316,13 @@ TEST(NetworkDrawing, LinksNotCodedAndNodesOfOtherTypesAreSkipped) {
     EXPECT_EQ(p.zones, 1);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(NetworkDrawing, BandsByLinkValueOnTheMovingLayer) {
     const struct {
@@ -365,5 +368,6 @@ TEST(NetworkDrawing, TheOlderLinkReportHighlightsTheLinksEdges) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

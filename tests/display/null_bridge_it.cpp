@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 300;
 
@@ -70,5 +71,6 @@ TEST(NullBridge, TheRunIsTheSameWhetherOrNotAnythingDraws) {
     RecordProperty("bridge_calls", static_cast<int>(fake.calls.size()));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

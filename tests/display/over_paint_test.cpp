@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Link 1 (node 1 -> 2) leads into link 3 (2 -> 3) and on to link 4 (3 -> 4),
 // in a display square 0..10 x 0..5 km drawn at 100 pixels a km.
@@ -69,5 +70,6 @@ TEST(OverPaint, AMarkerNeverDrawnIsNotPaintedOver) {
     EXPECT_EQ(r.s.vehplot.xq(vid, 1), -1.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::RecordingBridge;
 
@@ -493,5 +494,6 @@ TEST(Reports, CheckposKeepsTheNearerDistance) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

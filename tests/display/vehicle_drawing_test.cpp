@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::Drawn;
 
@@ -216,5 +217,6 @@ TEST(VehicleDrawing, WithoutABridgeTheSamePositionsAreRecorded) {
     EXPECT_TRUE(silent.fake.calls.empty());
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

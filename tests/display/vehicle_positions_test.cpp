@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr float kLane = 0.0074f; // km
 
@@ -172,5 +173,6 @@ TEST(AnimationPeriods, FromTheNetworkSizeTheViewWidthAndTheRunMode) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

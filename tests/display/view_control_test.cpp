@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::BoxRecorder;
 
@@ -308,5 +309,6 @@ TEST(ViewControl, OlderCentringReadsItsAnswers) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

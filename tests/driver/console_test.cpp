@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct RunRecord {
     std::string mastfile;
@@ -275,5 +276,6 @@ TEST(ConsoleEntryDeathTest, StopSignalEndsTheBatchWithTheRunItStopped) {
         ::testing::ExitedWithCode(0), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -3,9 +3,10 @@
 // file and the termination box.
 #include "driver/loop_fixture.h"
 
+#include "core/base/errors.h"
+#include "core/cooperative/cooperative.h"
 #include "core/driver/driver.h"
 #include "core/driver/end_of_run.h"
-#include "core/driver/errors.h"
 #include "core/driver/time_loop.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
@@ -14,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -264,5 +266,6 @@ TEST(EndOfRun, EnRouteListWithoutOutputDirectory) {
                 HasSubstr("  Report of vehicles en-route at end of simulation"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -7,6 +7,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 const std::string kHeading = "         \n"
                              " ---------------------------------------------\n"
@@ -127,5 +128,6 @@ TEST_F(ErrchkTest, TitleIsCutToFortyCharactersAndWideValuesOverflow) {
     EXPECT_NE(l.find("\n          *****    0    0"), std::string::npos);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

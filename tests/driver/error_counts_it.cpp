@@ -18,6 +18,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -96,5 +97,6 @@ TEST(ErrorCounts, MissingMasterFileCountsOnce) {
         << log;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

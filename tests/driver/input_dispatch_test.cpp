@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // The real chain with every call replaced by a recorder; the step named
 // `fails` counts a fatal error.
@@ -94,5 +95,6 @@ TEST(InputDispatch, CompleteChainSetsTheEarlierRunFlag) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

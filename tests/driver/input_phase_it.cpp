@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -81,5 +82,6 @@ TEST(InputPhaseRun, RealRunsCallTheDesignsRoutinesInOrder) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::memory_sim;
 using testing::Only;
@@ -256,5 +257,6 @@ TEST(Setup, CapacityBanner) {
     EXPECT_EQ(lines.back(), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -22,6 +22,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using velm::testing::LoopRun;
 
@@ -321,5 +322,6 @@ TEST(LoopMarks, OddTicksFollowTheDesign) {
     for (const auto& c : cases) check_ticks(c);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,7 +1,7 @@
 // Reading the master file: run parameters, route-choice settings, directories,
 // slot names, and the failures with their boxes and error codes.
+#include "core/base/random.h"
 #include "core/driver/driver.h"
-#include "core/driver/random.h"
 #include "driver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::BoxRecorder;
 using testing::count_of;
@@ -477,5 +478,6 @@ TEST(MasterFile, EchoOnTheRunLogAndTheSummaryOutput) {
     EXPECT_EQ(r->s->set2.nvehtyp, 5);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing::has_line;
 using testing::lines_of;
@@ -156,5 +157,6 @@ TEST_F(OnDisk, SummaryOutputThatCannotBeOpenedGoesToTheRunLog) {
     EXPECT_EQ(s->units.is_open(kUnitSummary), false);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace std::chrono_literals;
 using velm::testing::LoopRun;
@@ -108,5 +109,6 @@ TEST(Parking, ACoreHeldInsideItsTickMakesTheCallGiveUp) {
     resume_simulation(c.s);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -2,7 +2,7 @@
 // entries, tracking, and pacing against an injected processor clock.
 #include "driver/loop_fixture.h"
 
-#include "core/driver/profiler.h"
+#include "core/base/profiler.h"
 #include "core/driver/run_control.h"
 #include "core/driver/time_loop.h"
 #include "core/platform/platform.h"
@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
 using velm::testing::LoopRun;
@@ -386,5 +387,6 @@ TEST(Pacing, DeadlineFollowsTheProcessorClock) {
     EXPECT_EQ(s.subtim.tottim(100), 24);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

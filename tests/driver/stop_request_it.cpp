@@ -21,6 +21,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -112,5 +113,6 @@ TEST(StopRequest, RunOfTheTinySampleEndsAtTheNextTickThroughItsRunSummary) {
         EXPECT_EQ(s->units.is_open(unit), unit == kUnitConsole) << unit;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -413,5 +414,6 @@ TEST(TimeLoop, LastVehicleExitIsTheSecondTheArrivalsLastGrew) {
     EXPECT_EQ(run.s.subtim.lastext, 12);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

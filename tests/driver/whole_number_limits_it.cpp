@@ -1,8 +1,8 @@
 // Numbers at the edge of the integer range in every input of the tiny sample:
 // each gives its file's error, or the result the rest of its input asks for,
 // and never a wrapped value (the sanitizer build stops at any overflow).
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
-#include "core/driver/errors.h"
 #include "driver/driver_fixture.h"
 #include "fuzz/tiny_sample.h"
 
@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -104,5 +105,6 @@ TEST(WholeNumberLimitsAcceleration, LowestIntCountIsAReadError) {
     EXPECT_GT(s->errcount.errt1, 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

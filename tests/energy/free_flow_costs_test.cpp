@@ -16,8 +16,7 @@
 
 namespace velm {
 namespace {
-
-constexpr double kG = 9.8066;
+namespace VELM_UNITY_ID {
 
 std::string fleet_file() {
     std::ifstream      in(std::string(VELM_SOURCE_DIR) + "/tests/data/energy/veh_parameters.dat");
@@ -26,34 +25,27 @@ std::string fleet_file() {
     return out.str();
 }
 
-// Type-1 regression fuel (l) of one traversal of `km` at v km/h on the level.
-double cruise_fuel(const Sim& s, double km, double v) {
-    double x = 0.0;
-    for (int i = 0; i < 4; ++i) x += s.fuel.fuelcoef(1, 1, 1, i, 0) * std::pow(v, i);
-    return std::exp(x) * km / v * 3600.0;
-}
+// Type-1 regression fuel of one traversal at the link's free speed, worked
+// by hand from the built-in level-cruise polynomial exp(sum K_i v^i) l/s:
+// 1 km at 60 km/h (7.99 l/100 km) and 2 km at 90 km/h (7.91 l/100 km).
+constexpr double kCruiseFuel[] = {0.0, 0.0798652, 0.158268};
 
-// The power model's cost of class c for one free-flow traversal, worked out
-// from the vehicle data: litres, or Wh for a battery-electric class.
-double free_flow_cost(const Sim& s, int c, double km, double v, double grade) {
-    const auto&  vp = s.vehper;
-    const double t = km * 3600.0 / v;
-    const double f = (kG * grade + kG * (vp.rolcoef(1, 1) / 1000.0) *
-                                       (vp.rolcoef(1, 3) + vp.rolcoef(1, 2) * v)) *
-                     v / (3.6 * vp.transeff(1));
-    const double m = vp.vehmass(c);
-    const double k = vp.dragcoef(c) * vp.frntarea(c) * 1225.6 / (m * 25.92 * 3600.0 * 0.9);
-    const double v3 = v * v * v;
-    const double s1 = v3 * t, s2 = v3 * v3 * t, s3 = f * t, s4 = f * f * t, s5 = f * v3 * t;
-    if (vp.engine_type(c) == 3) return m * (s3 + s1 * k) / 3600.0;
-    const double mt = m / 1000.0;
-    const auto&  a = s.kzcpxm_energy.kzcpfm_alpha;
-    const double per_litre = vp.engine_type(c) == 4 || vp.engine_type(c) == 6 ? 1000.0 : 1.0;
-    return (a(c, 3) * mt * mt * (s2 * k * k + s4 + 2.0 * k * s5) + a(c, 2) * mt * (s1 * k + s3) +
-            a(c, 1) * t) /
-           per_litre;
-}
+// The power model's cost of each class for one free-flow traversal of links
+// 1 and 2 with the vehicles of the fleet file, worked by hand second by
+// second: power P = m a v / eta + rho Cd A v^3 / (2 x 0.9) W (v in m/s, a the
+// road load per kg of grade and rolling resistance with type 1's rolling
+// coefficients and driveline, rho = 1.2256 kg/m3), and per second
+// al0 + al1 P + al2 P^2 (P in kW; litres, millilitres for the plug-in
+// hybrid), or P/3600 Wh for the battery-electric class 3. Link 1: 60 s, P =
+// 5.83, 4.79, 6.33, 6.25, 30.06 kW. Link 2 (90 km/h down 10 %): 80 s, P =
+// -32.1, -25.2, -40.7, -37.6, -174.6 kW.
+constexpr double kPowerCost[3][kClasses + 1] = {
+    {},
+    {0.0, 0.0605156, 0.0483855, 105.485, 0.0698201, 0.529207},
+    {0.0, -0.112652, -0.0785435, -905.482, -0.14765, 2.16288},
+};
 
+// A cost at or below 0 is priced at its exponential.
 double positive(double cost) {
     return cost > 0.0 ? cost : std::exp(cost);
 }
@@ -89,10 +81,8 @@ TEST(FreeFlowCosts, RegressionModelPricesEveryClassAtTypeOneCruiseFuel) {
         CostRun r(model);
         deffuel(r.s);
         const auto& l1 = r.s.link1;
-        EXPECT_NEAR(l1.frefuel(1), 0.07987, 5e-5) << "7.99 l/100 km at 60 km/h";
         for (int l : {1, 2}) {
-            EXPECT_NEAR(l1.frefuel(l), cruise_fuel(r.s, l == 1 ? 1.0 : 2.0, l == 1 ? 60 : 90),
-                        1e-6);
+            EXPECT_NEAR(l1.frefuel(l), kCruiseFuel[l], 1e-6) << l;
             for (int c = 1; c <= kClasses; ++c) EXPECT_EQ(l1.eco(l, c), l1.frefuel(l)) << l << c;
         }
         EXPECT_EQ(l1.frefuel(3), 0.0f) << "a zero-length link costs nothing";
@@ -125,8 +115,8 @@ TEST(FreeFlowCosts, PowerModelPricesEachClassWithItsOwnVehicle) {
         EXPECT_EQ(ke.vsp_param(lc.l, 6), 0.0f);
         EXPECT_EQ(ke.vsp_param(lc.l, 7), 0.0f);
         for (int c = 1; c <= kClasses; ++c) {
-            const double expect = positive(free_flow_cost(r.s, c, lc.km, lc.v, lc.grade));
-            EXPECT_NEAR(l1.eco(lc.l, c), expect, 2e-4 * std::fabs(expect) + 1e-12) << "class " << c;
+            const double expect = positive(kPowerCost[lc.l][c]);
+            EXPECT_NEAR(l1.eco(lc.l, c), expect, 2e-4 * expect + 1e-12) << "class " << c;
         }
         EXPECT_EQ(l1.frefuel(lc.l), l1.eco(lc.l, 5)) << "the start trees read class 5's cost";
     }
@@ -137,7 +127,6 @@ TEST(FreeFlowCosts, PowerModelPricesEachClassWithItsOwnVehicle) {
     EXPECT_LT(l1.eco(1, 1), 1.0f) << "litres";
     // Downhill the electric class recovers more than it spends: its raw cost
     // is negative and becomes its exponential.
-    EXPECT_LT(free_flow_cost(r.s, 3, 2.0, 90.0, -0.10), 0.0);
     EXPECT_GE(l1.eco(2, 3), 0.0f);
     EXPECT_LT(l1.eco(2, 3), 1e-3f);
     // Length 0 and not coded: everything stays.
@@ -161,13 +150,9 @@ TEST(FreeFlowCosts, ClassWithoutFuelCoefficientsPaysByDistance) {
     deffuel(r.s);
     const auto& l1 = r.s.link1;
     for (int l : {1, 2}) {
-        const double want = cruise_fuel(r.s, l == 1 ? 1.0 : 2.0, l == 1 ? 60 : 90);
-        EXPECT_NEAR(l1.eco(l, 5), want, 1e-6) << "link " << l;
+        EXPECT_NEAR(l1.eco(l, 5), kCruiseFuel[l], 1e-6) << "link " << l;
         EXPECT_EQ(l1.frefuel(l), l1.eco(l, 5)) << "link " << l;
-        EXPECT_NEAR(l1.eco(l, 1),
-                    positive(free_flow_cost(r.s, 1, l == 1 ? 1.0 : 2.0, l == 1 ? 60 : 90,
-                                            l == 1 ? 0.0 : -0.1)),
-                    1e-4)
+        EXPECT_NEAR(l1.eco(l, 1), positive(kPowerCost[l][1]), 1e-4)
             << "the other classes keep their own estimate";
     }
     EXPECT_GT(l1.eco(2, 5), 1.5f * l1.eco(1, 5)) << "twice the length costs more";
@@ -212,5 +197,6 @@ TEST(FreeFlowCosts, LinkExitWithTheSameSumsGivesTheSameCosts) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr float kFree = 50.0f; // km/h on every link
 
@@ -239,5 +240,6 @@ TEST_F(ProbeRecord, NoRecordWithoutSlot16ButTheTollIsCleared) {
     EXPECT_EQ(s->units.file_text("probe.u16"), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace bf = builtin_fuel;
 namespace bt = builtin_vehicle_types;
@@ -155,5 +156,6 @@ TEST(BuiltInFuelCoefficients, RatesAtStandstillAndLevelCruise) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

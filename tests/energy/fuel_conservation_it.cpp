@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -63,5 +64,6 @@ TEST_P(Conservation, LinksTripsAndMinutesAgree) {
 // The corridor runs the regression model, the grid the power-based model.
 INSTANTIATE_TEST_SUITE_P(Samples, Conservation, ::testing::Values("corridor", "grid"));
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -324,5 +325,6 @@ TEST(WindHeadingFile, StationsAndReadingsEcho) {
         EXPECT_TRUE(has_line(sum, l)) << l << "\n" << sum;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

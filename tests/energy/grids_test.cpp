@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::lines_of;
 using support::MemoryRun;
@@ -261,5 +262,6 @@ TEST(GridBooking, AVehicleNotDrawnOnItsLinkAddsNoEmissions) {
     EXPECT_NEAR(booked, emitted_by_drawn, 1e-3 * emitted_by_drawn);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

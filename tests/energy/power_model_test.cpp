@@ -21,6 +21,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr double kG = 9.8066;
 constexpr int    kCar = 7, kVid = 3, kLink = 2;
@@ -409,5 +410,6 @@ TEST(PowerModelTraces, UncreatableTraceFileIsReportedOnce) {
     EXPECT_EQ(lines(rate_text.str()), 3);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // A table that gives away where it was evaluated: fuel = exp(0.01 v),
 // HC = exp(0.1 a), CO = exp(branch).
@@ -177,5 +178,6 @@ TEST_F(BuiltInTables, TruckBrakingBurnsLessThanCruisingAndNoMoreThanIdleWhenSlow
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

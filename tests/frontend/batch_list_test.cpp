@@ -6,6 +6,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(BatchList, CountAndListedNamesDecideTheEntries) {
     struct Case {
@@ -64,5 +65,6 @@ TEST(BatchList, FolderOfAPath) {
     for (const auto& [path, folder] : cases) EXPECT_EQ(folder_of(path), folder) << path;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

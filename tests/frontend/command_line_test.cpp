@@ -12,6 +12,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(CommandLine, OptionsStandForMenuItemsAndTheRestIsLeft) {
     struct Case {
@@ -92,5 +93,6 @@ TEST(CommandLine, EveryValueIsAnItemOfTheSimulationSpeedMenu) {
     EXPECT_EQ(chosen.size(), items.size()) << "a menu item no value stands for";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

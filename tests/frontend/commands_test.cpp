@@ -13,6 +13,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr std::uint32_t kRed = 0xfff44336;  // overlay colour 0
 constexpr std::uint32_t kBlue = 0xff2196f3; // overlay colour 1
@@ -532,5 +533,6 @@ TEST(Commands, DragZoomsClickCentresAndTheRubberBandFollowsTheMouse) {
     EXPECT_EQ(other.redraws, 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

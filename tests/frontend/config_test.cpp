@@ -6,6 +6,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct ConfigCase {
     const char* what;
@@ -71,5 +72,6 @@ TEST(InterfaceConfig, KeyValueSplitsAtTheFirstEquals) {
     EXPECT_EQ(trimwhitespace(" \t\v\f\r\n"), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

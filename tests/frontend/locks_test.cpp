@@ -10,6 +10,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct LockCase {
     LockId      id;
@@ -77,5 +78,6 @@ TEST(Locks, HeldReleasesAtScopeEnd) {
     lock_mutex(LockId::zoom).unlock();
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

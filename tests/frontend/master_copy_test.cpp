@@ -7,6 +7,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kRequiredSlots = 19;
 
@@ -150,5 +151,6 @@ TEST(MasterCopy, StarGoesBeforeTheLineEnd) {
     for (const auto& [line, starred] : cases) EXPECT_EQ(insert_star_in_string(line), starred);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

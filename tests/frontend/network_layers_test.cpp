@@ -17,6 +17,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 60;
 
@@ -148,5 +149,6 @@ TEST(NetworkLayers, TheRunWritesTheSameBytesAsTheConsoleProgram) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

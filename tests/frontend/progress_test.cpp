@@ -9,6 +9,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(ProgressTexts, TimeText) {
     const std::pair<int, const char*> cases[] = {
@@ -176,5 +177,6 @@ TEST(ProgressHook, TheHookHoldsTheProgressLockWhileFormatting) {
     EXPECT_EQ(hook.global_simulation_time(), 30);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

@@ -8,6 +8,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(ReportTexts, NoObjectReportsShowTheClickRightAligned) {
     struct Case {
@@ -131,5 +132,6 @@ TEST(InputEntries, LeadingWholeNumber) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

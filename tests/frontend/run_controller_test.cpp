@@ -14,6 +14,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -244,5 +245,6 @@ TEST(RunController, StopCutsTheBatchWaitShortAndStartsNoFurtherRun) {
     EXPECT_TRUE(c.stop_requested());
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

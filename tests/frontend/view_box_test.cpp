@@ -5,6 +5,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr gui_point kArea{640, 480};
 const gui_box       kFull{{0, 0}, {640, 480}};
@@ -171,5 +172,6 @@ TEST(ViewBox, TheMapsBetweenBoxes) {
     expect_box(out, 0, 0, 40, 160);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

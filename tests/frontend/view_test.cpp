@@ -11,6 +11,7 @@
 
 namespace velm::gui {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -362,5 +363,6 @@ TEST(Shots, SnapshotPutsTheLayersUnscaledInTheTopLeft) {
     EXPECT_EQ(pixel_of(png.s, 600, 440), kClear); // nothing scaled up
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::gui

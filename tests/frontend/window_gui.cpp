@@ -1547,7 +1547,7 @@ TEST(Window, MenuBarHoldsEveryMenuAndConnectsItsCommands) {
     App              next(g.options([&](Sim& s) {
         step = s.subtim.indstp.load();
         pacing = s.subtim.clocks.load();
-        tracking = tracking_word(s, 11);
+        tracking = tracking_word(s.graph1, 11);
     }));
     next.start("");
     g.chosen = g.dir.write("a.master", tiny_master("Run A"));
@@ -1657,7 +1657,7 @@ TEST(Program, CorridorSteeredByMenusKeysAndMouseThenExited) {
     ASSERT_GT(t10.load(), 20) << support::slurp(f.dir.file("runerr.out"));
     const auto word = [&](int i) {
         int w = -1;
-        app.with_current_sim([&](Sim& s) { w = tracking_word(s, i); });
+        app.with_current_sim([&](Sim& s) { w = tracking_word(s.graph1, i); });
         return w;
     };
     const auto parked = [&] {

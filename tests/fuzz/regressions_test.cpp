@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -67,5 +68,6 @@ TEST(FuzzRegressions, OptionalInputs) {
     });
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

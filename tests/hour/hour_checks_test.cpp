@@ -13,6 +13,7 @@
 
 namespace velm::hour {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Node 10 with two opposing approaches, link 1 eastbound and link 3
 // westbound, both 300 m and signal 1; exits 2 east, 4 north, 5 west. Trip 1
@@ -413,5 +414,6 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::hour

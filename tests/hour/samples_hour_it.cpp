@@ -20,6 +20,7 @@
 
 namespace velm::hour {
 namespace {
+namespace VELM_UNITY_ID {
 
 // The samples listed in tests/hour/samples.txt ('#' starts a comment line).
 std::vector<std::string> hour_samples() {
@@ -188,5 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),
                              return name;
                          });
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::hour

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(FreeReader, RecordContinuesOverLinesAndIgnoresTheRest) {
     std::istringstream in("1 2.5\n  3 surplus words\n7\n");
@@ -216,5 +217,6 @@ TEST(FreeReader, TruncateToInt) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

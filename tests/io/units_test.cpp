@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct MemoryUnits : ::testing::Test {
     MemoryUnits() { u.use_memory_files(); }
@@ -203,5 +204,6 @@ TEST(Units, WritesTheDeviceRefusesNameTheFile) {
     fs::remove_all(dir);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -7,6 +7,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Reference lines of the free layout: one leading blank, then the field.
 TEST(FreeFormat, SinglePrecisionReals) {
@@ -118,5 +119,6 @@ TEST(FixedLayout, Fields) {
     EXPECT_EQ(trim_right("   "), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

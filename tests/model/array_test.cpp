@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(Array, IndexArithmeticIsColumnMajorFromTheLowerBounds) {
     Array1<int> a{"a", 5};
@@ -364,5 +365,6 @@ TEST(ArrayDeathTest, ResizeStopsAtTheDeclaredLimit) {
     EXPECT_DEATH(hist.resize(3, 3, 3, 3), "hist: extent 4 up to 3 beyond its limit 2");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

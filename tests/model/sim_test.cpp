@@ -1,7 +1,7 @@
 #include "core/model/sim.h"
 
-#include "core/driver/errors.h"
-#include "core/driver/random.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
 #include "core/io/writers.h"
 
 #include <fstream>
@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Two runs in one process share nothing: tables, counters, streams and files
 // of one run stay untouched by the other.
@@ -72,5 +73,6 @@ TEST(Sim, ARunHoldsOnlyTheMemoryItWrites) {
     EXPECT_LT(resident_bytes() - before, kRunLimit);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

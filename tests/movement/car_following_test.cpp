@@ -16,35 +16,65 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
-// Spacing (km) of the relation at speed u, written out independently.
-float spacing(float c1, float c2, float c3, float vf, float u) {
-    return c1 + c2 / (vf - u) + c3 * u;
-}
-
-// A link calibrated like the link set-up does: vf 100, vc 60 km/h, kj 140
-// veh/km/lane, qc 2000 veh/h/lane.
+// A link calibrated like the link set-up does: vf 100, vc 80 km/h, kj 120
+// veh/km/lane, qc 2000 veh/h/lane. Its relation, worked by hand from the
+// three conditions (spacing 1/kj at rest, vc/qc at vc, flow peaking at vc):
+// m = (2 vc - vf)/(vf - vc)^2 = 0.15, c2 = 1/(kj (1/vf + m)) = 5/96,
+// c1 = m c2 = 1/128 km, c3 = ((vc/qc - c1) - c2/(vf - vc))/vc = 71/192000 h.
 struct Calibrated : Corridor {
     Calibrated() {
-        road(1, 1, 2.0f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        road(1, 1, 2.0f, 100.0f, 80.0f, 120.0f, 2000.0f);
         calibrate();
     }
     float c(int k) const { return s.link1.spdvol(1, k); }
+    float jam() const { return s.link5.minhd(1, 1) / 1000.0f; }
+    float speed_at(float hd) {
+        float u = -1.0f;
+        fndspd(s, 1, hd, jam(), c(1), c(2), c(3), c(7), u);
+        return u;
+    }
 };
 
-TEST(Fndspd, InvertsTheSpeedSpacingRelation) {
-    Calibrated  r;
-    const float jam = r.s.link5.minhd(1, 1) / 1000.0f;
-    ASSERT_NEAR(jam, 1.0f / 140.0f, 1e-6f); // h(0) is the jam spacing
-    ASSERT_NE(r.c(3), 0.0f);                // the quadratic branch
-    for (const float hd : {0.0075f, 0.01f, 0.02f, 0.03f, 0.1f, 1.0f}) {
-        float u = -1.0f;
-        fndspd(r.s, 1, hd, jam, r.c(1), r.c(2), r.c(3), r.c(7), u);
-        SCOPED_TRACE(hd);
-        EXPECT_GT(u, 0.0f);
-        EXPECT_LT(u, r.c(7));
-        EXPECT_NEAR(spacing(r.c(1), r.c(2), r.c(3), r.c(7), u), hd, 1e-3f * hd);
+TEST(Fndspd, SpeedAtKnownSpacingsOfTheWorkedLink) {
+    Calibrated r;
+    ASSERT_NEAR(r.jam(), 1.0f / 120.0f, 1e-6f);
+    ASSERT_NE(r.c(3), 0.0f); // the quadratic branch
+    // Spacings (m) of the hand-worked relation at 20, 40, 60, 80 and 90 km/h:
+    // 1/128 + 5/96/(100 - u) + 71 u/192000 km.
+    const struct {
+        float metres, kmh;
+    } known[] = {{15.859375f, 20.0f},
+                 {23.472222f, 40.0f},
+                 {31.302083f, 60.0f},
+                 {40.0f, 80.0f},
+                 {46.302083f, 90.0f}};
+    for (const auto& k : known)
+        EXPECT_NEAR(r.speed_at(k.metres / 1000.0f), k.kmh, 0.02f) << k.metres;
+    // Far beyond the capacity spacing traffic drives close to the free speed.
+    EXPECT_GT(r.speed_at(1.0f), 99.0f);
+    EXPECT_LT(r.speed_at(1.0f), 100.0f);
+}
+
+TEST(Fndspd, FlowPeaksAtCapacityAndSpeedRisesWithSpacing) {
+    // The flow u(h)/h of the speeds found never exceeds the saturation flow,
+    // and reaches it at the capacity spacing vc/qc = 40 m.
+    Calibrated r;
+    float      before = 0.0f;
+    float      peak = 0.0f, peak_at = 0.0f;
+    for (float m = 8.4f; m <= 200.0f; m += 0.2f) {
+        const float hd = m / 1000.0f;
+        const float u = r.speed_at(hd);
+        ASSERT_GT(u, before) << m << " m";
+        before = u;
+        if (u / hd > peak) {
+            peak = u / hd;
+            peak_at = m;
+        }
     }
+    EXPECT_NEAR(peak, 2000.0f, 2.0f);
+    EXPECT_NEAR(peak_at, 40.0f, 1.0f);
 }
 
 TEST(Fndspd, LinearBranchJamAndJustAboveJam) {
@@ -53,15 +83,12 @@ TEST(Fndspd, LinearBranchJamAndJustAboveJam) {
     // c3 = 0: h = c1 + c2/(vf - u); at 10 m with c1 5 m, c2 0.2: u = 60.
     fndspd(s0, -1, 0.010f, 0.007f, 0.005f, 0.2f, 0.0f, 100.0f, u);
     EXPECT_NEAR(u, 60.0f, 1e-3f);
-    EXPECT_NEAR(spacing(0.005f, 0.2f, 0.0f, 100.0f, u), 0.010f, 1e-6f);
 
     Calibrated  r;
-    const float jam = r.s.link5.minhd(1, 1) / 1000.0f;
-    for (const float hd : {jam, jam - 0.001f, 0.0f}) {
-        fndspd(r.s, 1, hd, jam, r.c(1), r.c(2), r.c(3), r.c(7), u);
-        EXPECT_EQ(u, 0.0f) << "spacing " << hd;
-    }
-    fndspd(r.s, 1, jam + 0.0001f, jam, r.c(1), r.c(2), r.c(3), r.c(7), u);
+    const float jam = r.jam();
+    for (const float hd : {jam, jam - 0.001f, 0.0f})
+        EXPECT_EQ(r.speed_at(hd), 0.0f) << "spacing " << hd;
+    u = r.speed_at(jam + 0.0001f);
     EXPECT_GT(u, 0.0f);
     EXPECT_LT(u, 5.0f);
 }
@@ -403,5 +430,6 @@ TEST(CarFollowingProperties, TwoRunsInOneProcessMoveIdentically) {
     EXPECT_LT(a.trips(1).size(), 40u); // trips did end in between
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

@@ -2,8 +2,8 @@
 // signalised approach count exactly the vehicles whose fronts passed its zone
 // end and give speeds within those of the vehicles counted; a run asked for
 // exchange files without an "interact" folder ends at its first second.
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
@@ -24,6 +24,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using testing_movement::demand_file;
@@ -215,5 +216,6 @@ TEST(DetectorRun, ExchangeFilesWithoutTheirFolderEndTheRunAtItsFirstSecond) {
               free_line(" Detector Trigger File ") + "\n" + free_line(600) + "\n");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::lines_of;
@@ -357,5 +358,6 @@ TEST(DetectorOutputs, FilesThatCannotBeCreatedAreFatal) {
     EXPECT_TRUE(support::has_line(log, free_line(" Ensure that the subdirectory INTERACT exists")));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

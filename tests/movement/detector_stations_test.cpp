@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 
@@ -290,5 +291,6 @@ TEST(DetectorStationFile, ClampedZonesAndPeriodsAreKept) {
     EXPECT_EQ(r.indexed(kLink), (std::vector<int>{1, 2}));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 std::uint32_t bits(float x) {
     return std::bit_cast<std::uint32_t>(x);
@@ -159,5 +160,6 @@ TEST(Smoothing, DecayOfAStandingVehicleFollowsTheFloatChain) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

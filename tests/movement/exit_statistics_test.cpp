@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::Road;
 using testing_movement::Traffic;
@@ -288,5 +289,6 @@ TEST(ExitStatistics, PowerModelLinkSumsAndPerClassCosts) {
     EXPECT_EQ(ke.vsp_update_cnt(1), 2);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -439,5 +440,6 @@ TEST(Opslfac, AnUnsureDriverStillCountsTheOpposingVehiclesOwnPath) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

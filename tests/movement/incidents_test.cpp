@@ -10,6 +10,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct IncidentRun : MoveRun {
     // Incident i on link l from `from` to `to` s, section a..b km, lane values.
@@ -129,5 +130,6 @@ TEST(Incidents, SlotsNamingNoLinkAreIgnored) {
     EXPECT_EQ(r.s.incident.comblk(9), 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

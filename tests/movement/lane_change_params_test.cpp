@@ -13,6 +13,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr std::array<float, 10> kDefaults = {10, 10, 0.2f, 5, 10, 2, 0.01f, 1, 0.5f, 0.5f};
 
@@ -107,5 +108,6 @@ TEST(LaneChangeParams, EchoesTheTitleAndUsesTheInputDirectory) {
     EXPECT_FLOAT_EQ(r.w(9), 0.5f); // the file ends after eight values
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

@@ -21,6 +21,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::demand_file;
 using testing_movement::Flow;
@@ -209,5 +210,6 @@ TEST(LaneChoiceEndToEnd, LongMultiLaneRoadUsesAllItsLanes) {
     EXPECT_GT(r.watch.changing.size(), 100u);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

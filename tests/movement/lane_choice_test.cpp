@@ -10,6 +10,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kAllLanesTick = 100; // every lane is evaluated on this tick
 
@@ -359,5 +360,6 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

@@ -8,6 +8,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 // A tick at which a vehicle more than 100 m from the end evaluates only its
 // own lane and (for trips 1..5) neither refreshes its look-ahead nor its
@@ -215,5 +216,6 @@ TEST(LanePass, BadLaneNumbersAreReportedAndCounted) {
     EXPECT_GT(r.hdwy(1), 200.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

@@ -9,6 +9,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Link 1 with `lanes` lanes, `km` long, jam spacing 7 m, spacing at capacity
 // 30 m, speed at capacity 60 and free speed 100 km/h; one vehicle (trip 1,
@@ -366,5 +367,6 @@ TEST(LaneWeaving, NotSeenNearTheLinkStartOrAfterHalfAnHour) {
     EXPECT_FALSE(downstream_weaving(needs_change.s, needs_change.p, 1).applies);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

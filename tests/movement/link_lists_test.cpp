@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -213,5 +214,6 @@ TEST(LinkLists, IndicesStayRightAcrossTripEndsAndCompaction) {
     EXPECT_EQ(s.vehplot.dis(r.vid(21), 1), 30.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::Road;
@@ -556,5 +557,6 @@ TEST(HeldAtLinkEnd, AHeadRefusedByAFullLinkStandsCountsItsStopAndStartsAgainAfte
     EXPECT_GT(top_on_2, 30.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::Road;
@@ -193,5 +194,6 @@ TEST(ChkCms, ASignAdvisesCompliantTripsOncePerLink) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

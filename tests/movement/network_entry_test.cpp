@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::Road;
@@ -362,5 +363,6 @@ TEST(Decdept, DropsATripNumberBeyondTheTableWithALogLine) {
               " vehicle list corrupted at t=     60     1     2   700     0.0");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

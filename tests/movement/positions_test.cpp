@@ -7,6 +7,7 @@
 
 namespace velm::testing_movement {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Link 1: two lanes, 200 m, speed at capacity 54 km/h.
 struct TwoLanes : Corridor {
@@ -141,5 +142,6 @@ TEST(PositionUpdate, NetworkTotalsPerMinuteWrapAfterTwoThousandMinutes) {
     EXPECT_NEAR(ns.vehmn(4), 1.0f / 600.0f, 1e-7f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement

@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Link 1 of 100 m with a spacing at capacity of 25 m; link 2 not coded.
 struct QueueLink : ::testing::Test {
@@ -100,5 +101,6 @@ TEST_F(QueueLink, VehicleSecondsAndQueuedVehicleSecondsAccumulate) {
     EXPECT_EQ(s.link2.ttqu(2, 1), 0) << "a link not coded is left alone";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -2,7 +2,7 @@
 // control groups, the draws of stream 5.
 #include "movement_fixture.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/movement/service_order.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -156,5 +157,6 @@ TEST(Sortlist, AnEmptyNetworkGivesAnEmptyList) {
     EXPECT_EQ(r.s.rndnum.seed[5], seed);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

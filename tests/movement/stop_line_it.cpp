@@ -20,6 +20,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::demand_file;
 using testing_movement::Flow;
@@ -199,5 +200,6 @@ TEST(StopSignEndToEnd, MinorRoadStopsAndTakesGapsInTheMainStream) {
     EXPECT_GT(delay[1], delay[0]);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

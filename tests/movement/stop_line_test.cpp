@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -490,5 +491,6 @@ TEST(StopLine, ATurnOnRedStopsFirstThenTakesItsGap) {
     EXPECT_EQ(r.decide(1, 150).first, kStopRampRed + kStopGapRefused);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::Road;
@@ -178,5 +179,6 @@ TEST(ProbeRecords, NothingIsWrittenToASlotThatIsNotInUse) {
     EXPECT_TRUE(r.s.units.file_text("links.out").empty());
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

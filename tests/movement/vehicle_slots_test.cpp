@@ -2,7 +2,7 @@
 // every per-slot table, the start-of-run reset and the slot limit.
 #include "movement_fixture.h"
 
-#include "core/driver/random.h"
+#include "core/base/random.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::lines_of;
 using testing_movement::MoveRun;
@@ -370,5 +371,6 @@ TEST(InitVid, EmptiesTheMapAndMarksEveryMarkerUndrawn) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

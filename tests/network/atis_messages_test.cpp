@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -144,5 +145,6 @@ TEST(AtisMessages, NothingLeavesTheTable) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

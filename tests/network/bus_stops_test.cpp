@@ -14,6 +14,7 @@
 
 namespace velm::testing_network {
 namespace {
+namespace VELM_UNITY_ID {
 
 std::string lanechg_fixture(const std::string& name) {
     return support::data_file("lanechg", name);
@@ -148,5 +149,6 @@ TEST(BusStops, NoFileNamedOrFileMissing) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_network

@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::NetRun;
 using testing_network::put_cross_nodes;
@@ -142,5 +143,6 @@ TEST(Geometry, LinkWeightsShareTheNode) {
     EXPECT_FLOAT_EQ(s.graph1.lnkwgt(4), 1.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

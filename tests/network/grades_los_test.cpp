@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -254,5 +255,6 @@ TEST(LosGroups, MissingOrUnreadableHeader) {
     EXPECT_TRUE(contains(huge.log(), "groups exceed the maximum"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

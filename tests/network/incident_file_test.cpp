@@ -7,6 +7,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::has_line;
 using TestRun = testing_network::NetRun;
@@ -186,5 +187,6 @@ TEST(CheckIncidents, HorizonWarningsAndMissingLinks) {
                                             " begins after the simulation has ended.")));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

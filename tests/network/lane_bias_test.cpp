@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_lanes::contains;
 using testing_lanes::has_line;
@@ -214,5 +215,6 @@ TEST(LaneBias, BadCountOrTitle) {
     EXPECT_EQ(short_file.s.lanebias.lanebias(1, 1), 3);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

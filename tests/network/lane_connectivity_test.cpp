@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_lanes::has_line;
 using testing_lanes::LaneNet;
@@ -375,5 +376,6 @@ TEST(LaneConnectivity, StripedJunctionsFromTheirFiles) {
     EXPECT_EQ(n.s.link1.addlin(4), -1);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_lanes::contains;
 using testing_lanes::has_line;
@@ -261,5 +262,6 @@ TEST(LaneStriping, BadFilesStopAtTheirFirstFault) {
     EXPECT_TRUE(has_line(early.log(), free_line("Attempting to read to LINE", 6)));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

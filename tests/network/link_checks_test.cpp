@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::NetRun;
@@ -162,5 +163,6 @@ TEST(LinkChecks, CoincidentEndNodesAreAWarningThatMovesTheToNode) {
     EXPECT_FLOAT_EQ(r.s.graph1.x(3), 3.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm::testing_network {
 namespace {
+namespace VELM_UNITY_ID {
 
 // One link with the given speeds, flow and density.
 void flow_link(Sim& s, int l, float vf, float vc, float qc, float kj, float len = 1.0f,
@@ -239,5 +240,6 @@ TEST(LinkHistories, MinuteSlotsAreClearedAhead) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_network

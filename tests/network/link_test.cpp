@@ -6,6 +6,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -357,5 +358,6 @@ TEST(LinkFile, ShortFileIsADataError) {
     EXPECT_EQ(r->s.errcount.errt1, 1);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::fixture;
@@ -142,5 +143,6 @@ TEST_F(Junction, ControlPhasesAndOpposition) {
     EXPECT_EQ(s.link2.amaxq(21), 330);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

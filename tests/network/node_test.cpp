@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -270,5 +271,6 @@ TEST(NodeChecks, NoZonesLeaveTheExtentsAtTheirStart) {
     EXPECT_EQ(r.s.nodes.dptrs(1, 1, 1), 7); // setdep clears nothing
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -8,6 +8,7 @@
 
 namespace velm::testing_network {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Node 10 with `n` links ending there (links 1..n, from nodes 1..n) and one
 // link 20 leaving it.
@@ -173,5 +174,6 @@ TEST(Opposing, OpposingLinkNumbersAreTruncatedReals) {
     EXPECT_TRUE(has_line(r->summary(), free_line("     - Read in ", 2, " link oppositions ")));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_network

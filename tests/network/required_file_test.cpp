@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -120,5 +121,6 @@ TEST(SummaryBanner, BlankRuleBlank) {
     EXPECT_EQ(r.summary(), blank + "\n" + rule + "\n" + blank + "\n" + rule + "\n");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::has_line;
 using testing_network::lines_of;
@@ -262,5 +263,6 @@ TEST(SignalClusters, ReadPlanThroughChecksAndClusters) {
     EXPECT_FLOAT_EQ(r.s.signal.offset(9), 12);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,4 +1,4 @@
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/driver/per_second.h"
 #include "core/network/network.h"
 #include "network/network_fixture.h"
@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::has_line;
 using TestRun = testing_network::NetRun;
@@ -436,11 +437,13 @@ TEST(SignalPlanFile, PlanNumberBeyondThreeDigitsIsAnError) {
     EXPECT_FLOAT_EQ(r.s.signal.cycle(7), 60);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // The plans in force second by second when the per-second block of the time
 // loop takes them over: from the file itself (positive duration) or from the
@@ -492,5 +495,6 @@ TEST(SignalPlanSchedule, PerSecondBlockSwitchesPlansOnTime) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

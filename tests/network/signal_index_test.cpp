@@ -7,6 +7,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using TestRun = testing_network::NetRun;
 
@@ -61,5 +62,6 @@ TEST(SignalLinkIndex, EveryLinkOfTheTableFits) {
     EXPECT_EQ(r.s.lnkvdet.lanind(kMaxLinks), kMaxLinks);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_network::contains;
 using testing_network::has_line;
@@ -143,5 +144,6 @@ TEST(Topology, BanFromTimeZeroIsInForceAtOnce) {
     EXPECT_EQ(s.graph1.linfr(2, 2), 3);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

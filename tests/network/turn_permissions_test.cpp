@@ -7,6 +7,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_lanes::LaneNet;
 
@@ -95,5 +96,6 @@ TEST(TurningLanes, HeadVehicleIsRecordedWhenMovingOrAtTheEnd) {
     EXPECT_EQ(cleared.record(2), none);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

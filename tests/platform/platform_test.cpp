@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -92,5 +93,6 @@ TEST(Platform, RunClockCountsElapsedCentiseconds) {
     EXPECT_LE(cs, 100); // a loaded machine may hold the thread back a while
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -124,5 +125,6 @@ TEST_F(Collision, ProjectionWithAccelerationsSeesABrakingLeader) {
     EXPECT_GT(s.timcol.tot_tcol, 0.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

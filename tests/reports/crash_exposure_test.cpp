@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::count_of;
@@ -246,5 +247,6 @@ TEST(AccidentRateFile, EchoesTheThreeTitlesAndTheirProgress) {
         EXPECT_TRUE(contains(sum, part)) << part << "\n" << sum;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

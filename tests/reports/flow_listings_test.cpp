@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::lines_of;
 using support::MemoryRun;
@@ -283,5 +284,6 @@ TEST_F(Listings, LinkTimesOfARunWithoutLengthPrintCounts) {
     EXPECT_EQ(l[3].substr(29 + 4 * 6 + 7 * 7 + 5 * 7, 18), "   0.0   0.0   0.0");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

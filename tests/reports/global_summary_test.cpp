@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::lines_of;
@@ -164,5 +165,6 @@ TEST(GlobalSummaryFile, SlotNamedNoneWritesNothing) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::count_of;
@@ -376,5 +377,6 @@ TEST(IncidentSummary, NoIncidentsNothingWritten) {
     EXPECT_EQ(r.summary(), "");
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::lines_of;
 
@@ -210,5 +211,6 @@ TEST(CorridorSubnet, CrossingsOfTheMarkedLinksAroundTheSecondOnRamp) {
     EXPECT_EQ(links, (std::set<long>{5, 6, 11}));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

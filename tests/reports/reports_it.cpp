@@ -20,6 +20,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 using support::contains;
@@ -210,5 +211,6 @@ TEST(SampleFiles, AGlobalSummaryThatCannotBeCreatedIsNamedAndTheRunCompletes) {
                 !contains(log, "vehicles en route"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_movement::MoveRun;
 
@@ -87,5 +88,6 @@ TEST(DistanceRing, FiveSecondSamplesInTenSlots) {
     EXPECT_EQ(s.vehplot.dis_his(vid, 2), 1234); // untouched by the sample at 50 s
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::count_of;
@@ -108,5 +109,6 @@ TEST(SampleSummaries, GridListsItsIncident) {
     EXPECT_TRUE(contains(out.substr(inc), " Lane Losses:  1.000 0.000")) << out.substr(inc);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -13,6 +13,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::contains;
 using support::count_of;
@@ -198,5 +199,6 @@ TEST_F(TripSummary, WaitingAndAbandonedTripsAreNoArrivals) {
                                         "       0    0       2.0"}));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -14,6 +14,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using support::count_of;
 using support::has_line;
@@ -171,5 +172,6 @@ TEST_F(Subnet, FileStatesDecideTheTrace) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

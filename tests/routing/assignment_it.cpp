@@ -17,6 +17,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::RouteWatch;
 
@@ -130,5 +131,6 @@ TEST(AssignmentEndToEnd, TripsSplitOverBothRoadsAsAssigned) {
                 slices[2].direct, slices[2].detour);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

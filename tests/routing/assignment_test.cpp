@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_paths::current_path;
 using testing_paths::prepare_trees;
@@ -670,5 +671,6 @@ TEST(AssignReport, TracesOnTheRunLogWithSwitchFifty) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::fixture;
 using testing_routing::RouteNet;
@@ -92,5 +93,6 @@ TEST(DistanceTrees, ZonesThatAreNoDestinationGetNoTree) {
     EXPECT_EQ(n.s.trees.distre(2, n.link(19, 2), 1), -1);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -6,6 +6,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -262,5 +263,6 @@ TEST_F(Diversion, PeriodicCheckOnlyForDueClasses) {
     EXPECT_EQ(stored_links(s, 2), kStraight);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -171,5 +172,6 @@ TEST_F(ExternalPaths, AnUnusedSlotTracesNothing) {
     EXPECT_EQ(s.errcount.numerr, 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -311,5 +312,6 @@ TEST_F(Forecast, ListingCountsEntriesByPeriod) {
     EXPECT_EQ(s.pathnam.filuse[29], 0);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -28,6 +28,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing_routing::RouteWatch;
@@ -295,5 +296,6 @@ TEST(ForwardPathsConsole, MethodsFourSevenAndTenDeliverEveryTrip) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -16,6 +16,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -285,5 +286,6 @@ TEST_F(ForwardStepping, UnreachableDestinationLeavesNoFirstLinkOrKeepsTheOldPath
     EXPECT_TRUE(contains(net->log(), " buildtree9: no tree to dest:")) << net->log();
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -11,6 +11,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 TEST(FutureCosts, InterpolatesBetweenThePeriodsAroundTheArrival) {
     auto s = std::make_unique<Sim>();
@@ -92,5 +93,6 @@ TEST(FutureCosts, WeightsByMinutesAheadFromTheFileOrTheDefaults) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 struct LinkTimes : ::testing::Test {
     std::unique_ptr<Sim> sim = std::make_unique<Sim>();
@@ -142,5 +143,6 @@ TEST_F(LinkTimes, MinuteHistoriesHoldTimesAndDensities) {
     EXPECT_EQ(s.link1.denhis(1, 31), 0) << "only at minute ends";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

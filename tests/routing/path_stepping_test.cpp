@@ -1,8 +1,8 @@
 // Path stepping: tree choice by the trip's own random number, walks along
 // stored and current trees, message-sign advice, the walk's guards, the value
 // of time, and the routing methods the master file refuses.
+#include "core/base/errors.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/routing/path_stepping.h"
 #include "routing/paths_fixture.h"
 #include "support/memory_run.h"
@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -206,5 +207,6 @@ TEST(RoutingMethods, MasterFileRefusesEveryMethodWithoutAPathSource) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::lines_of;
 
@@ -71,5 +72,6 @@ TEST(GridInputPhase, EveryTripHasItsWholePathBeforeTheLoop) {
     EXPECT_EQ(s.pathnam.filuse[29], 1);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,6 +1,6 @@
 // The path store: blocks with their slack, tracing order, exhaustion of the
 // store, clearing, the remaining path of a trip, and the paths file.
-#include "core/driver/errors.h"
+#include "core/base/errors.h"
 #include "core/routing/path_store.h"
 #include "routing/paths_fixture.h"
 
@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using namespace testing_paths;
 using testing_routing::contains;
@@ -373,5 +374,6 @@ TEST_F(PathsFile, NoneWritesNothing) {
     EXPECT_EQ(stored_links(s, 2), ch->links);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr float kFs = 60.0f; // km/h
 
@@ -167,5 +168,6 @@ TEST_F(Links, IncidentsLeaveEveryLaneOpenToTheAssignment) {
     EXPECT_EQ(s.link4.laneloss(9, 2), 0.0f);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

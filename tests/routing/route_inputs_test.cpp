@@ -10,6 +10,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::contains;
 using testing_routing::fixture;
@@ -421,5 +422,6 @@ TEST(CheckTree, ActiveRecordsWithoutAPathAreReportedWithTheirCodes) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -9,6 +9,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::contains;
 using testing_routing::fixture;
@@ -260,5 +261,6 @@ TEST_F(Tolls, BiasFileSetsFactorsOrFallsBackToDefaults) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

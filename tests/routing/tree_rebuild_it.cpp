@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::RouteWatch;
 
@@ -76,5 +77,6 @@ TEST(TreeRebuildEndToEnd, OnlyTheRebuildingClassLeavesTheBlockedRoad) {
                 during[1].direct, during[1].detour, during[2].direct, during[2].detour);
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

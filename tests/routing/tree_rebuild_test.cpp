@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_paths::paths_fixture;
 using testing_routing::has_line;
@@ -222,5 +223,6 @@ TEST_F(Rebuild, TravellerMessagesAddTheirCostInsideTheirWindow) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

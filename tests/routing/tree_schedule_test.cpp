@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::contains;
 using testing_routing::fixture;
@@ -182,5 +183,6 @@ TEST_F(InitialTrees, AFailedTreeCheckStopsTheTreesAtOnce) {
     EXPECT_EQ(s.trees.ortree(2, 3, 2), 0) << "class 2 was not built";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

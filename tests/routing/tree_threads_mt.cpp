@@ -18,6 +18,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::RouteNet;
 
@@ -236,5 +237,6 @@ TEST(TreeThreads, EveryTreeEntryLiesOnACheapestPath) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,7 +1,7 @@
 // Class routing trees: the sorted candidate list, paths on a grid whose
 // cheapest routes are known by hand, ties, forbidden movements, perception
 // error and the stored trees.
-#include "core/driver/random.h"
+#include "core/base/random.h"
 #include "core/routing/routing.h"
 #include "core/routing/trees.h"
 #include "route_fixture.h"
@@ -12,6 +12,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::fixture;
 using testing_routing::RouteNet;
@@ -352,5 +353,6 @@ TEST(StoredTrees, SumOdtimListsEachZoneRowOnTheRunLog) {
     EXPECT_TRUE(testing_routing::has_line(log, "-:    3   40   70    0    0"));
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

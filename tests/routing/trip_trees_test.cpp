@@ -8,6 +8,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 using testing_routing::RouteNet;
 
@@ -48,5 +49,6 @@ TEST(SliceTrees, EachSliceAndClassGetsItsOwnTimes) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -1,9 +1,9 @@
 // The input reference in docs/inputs/ against the program's own readers:
 // every example block ("```velm-input NAME") is read by the input phase of a
 // real run, and every fixed input-file name in core/ is documented there.
+#include "core/base/errors.h"
 #include "core/demand/demand.h"
 #include "core/driver/driver.h"
-#include "core/driver/errors.h"
 #include "core/model/sim.h"
 #include "core/routing/routing.h"
 #include "support/samples.h"
@@ -23,6 +23,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -277,5 +278,6 @@ TEST(DocsInputs, EveryInputFileNameIsDocumented) {
     EXPECT_TRUE(missing.empty()) << "input files not named in docs/inputs/:" << missing;
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

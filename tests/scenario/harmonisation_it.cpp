@@ -15,6 +15,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 // Long enough for connected vehicles (8 % of the demand) to reach link 5 and
 // for its command to act on those behind them on link 4.
@@ -147,5 +148,6 @@ TEST(CorridorHarmonisation, ADamagedFileStopsOnlyItsOwnStrategy) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

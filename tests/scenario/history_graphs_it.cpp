@@ -4,10 +4,10 @@
 // open. Also: the speed-based polynomial that every run converts is read by
 // no model a run uses, so scrambling it changes no output.
 #include "core/driver/driver.h"
-#include "core/energy/meso_helpers.h"
-#include "core/energy/speed_fuel_model.h"
 #include "core/model/step_probe.h"
-#include "core/reports/history_graphs.h"
+#include "core/not_run/history_graphs.h"
+#include "core/not_run/meso_helpers.h"
+#include "core/not_run/speed_fuel_model.h"
 #include "reports/graph_spy.h"
 #include "support/samples.h"
 
@@ -23,6 +23,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 
@@ -182,5 +183,6 @@ TEST(HistoryGraphsOnARun, NoRunModelReadsTheSpeedBasedPolynomial) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

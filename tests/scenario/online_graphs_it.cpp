@@ -3,11 +3,11 @@
 // last tick, with the run's units still open, every code the menu decoders
 // give goes through its dispatcher; the graphs no dispatcher reaches, the
 // listings and the trace line are called directly.
-#include "core/display/legacy_menus.h"
 #include "core/driver/driver.h"
 #include "core/io/writers.h"
 #include "core/model/step_probe.h"
-#include "core/reports/online_graphs.h"
+#include "core/not_run/menu_decoders.h"
+#include "core/not_run/online_graphs.h"
 #include "reports/graph_spy.h"
 #include "support/samples.h"
 
@@ -22,6 +22,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 240;
 
@@ -325,5 +326,6 @@ TEST(OnlineGraphsOnARun, EveryMenuCodeAndGraphAtTheLastTickOfTheCorridor) {
     EXPECT_GT(t.station_flows, 0) << "the station's graph should show the flows it counted";
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -19,6 +19,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 constexpr int kSeconds = 300; // long enough for every approach to queue and clear
 
@@ -378,5 +379,6 @@ TEST(OptionalInputs, RoutingFilesSendTheGridsStreamRound) {
     }
 }
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

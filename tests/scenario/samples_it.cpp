@@ -37,6 +37,7 @@
 
 namespace velm {
 namespace {
+namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -719,5 +720,6 @@ INSTANTIATE_TEST_SUITE_P(Samples, Sample,
                              return name;
                          });
 
+} // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

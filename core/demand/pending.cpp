@@ -1,5 +1,0 @@
-// Entries declared for callers whose own routines are not built yet. Each
-// body is replaced by the real routine in its topic file.
-#include "core/demand/demand.h"
-
-namespace velm {} // namespace velm

@@ -1,0 +1,2 @@
+// Fixture of the layer check: a folder that has no layer.
+#pragma once
