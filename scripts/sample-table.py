@@ -1,23 +1,27 @@
 #!/usr/bin/env python3
 """Runs samples for their whole horizon and prints a table of what they did.
 
-Usage: sample-table.py PROGRAM ROW... [--class N]... [--group N]... [--readme README]
+Usage: sample-table.py PROGRAM ROW... [--class N]... [--group N]... [--link N]...
+                       [--readme README]
 
 A ROW is either a sample name, or a variant of a sample:
 
     --without SAMPLE LABEL ITEM[,ITEM...]
+    --with SAMPLE LABEL ITEM[,ITEM...]
 
-which runs SAMPLE with some of its inputs switched off and is labelled
-"`SAMPLE` without LABEL". An ITEM is the name of an optional file of the
-sample's input folder, which is left out of the run's copy (e.g.
-`platoon.dat`), or `slot:N`, which sets slot N of the master file to `none`
-(e.g. `slot:23` for the ramp meters). An item that is not there to switch
-off (a file the sample does not have, a slot already `none`) is an error:
-the variant would otherwise be the sample itself under another name.
+which runs a copy of SAMPLE changed by its ITEMs, labelled "`SAMPLE`
+without LABEL" or "`SAMPLE` with LABEL". An ITEM is the name of an optional
+file of the sample's input folder, which is left out of the copy (e.g.
+`platoon.dat`); `slot:N`, which sets slot N of the master file to `none`
+(e.g. `slot:23` for the ramp meters); or `demand:F`, which sets the scale
+on every demand rate (line 2 of input/demand.dat) to F. An item that is not
+there to switch off (a file the sample does not have, a slot already
+`none`) is an error: the variant would otherwise be the sample itself under
+another name.
 
 Each row runs in a folder of its own under out/ (a fresh copy of
 samples/<sample>/, as `make run` does): out/<sample>/ for a sample,
-out/<sample>-without-<label>/ for a variant. Rows run one after the other;
+out/<sample>-without-<label>/ or out/<sample>-with-<label>/ for a variant. Rows run one after the other;
 never run two of these scripts at once, since they share out/.
 
 The table gives, per row, the trips completed (run summary of runerr.out),
@@ -29,7 +33,9 @@ adds a table of the level-of-service group N of lnklos.dat over the
 listings of the run summary (slot 10), one every output period 1 (the
 listing at second 0 covers no traffic and is left out): for a junction group its lowest, highest and last average delay
 per vehicle, for a freeway group its highest density and lowest speed, then
-the last listing's figures and grade. A run that ends with a non-zero exit
+the last listing's figures and grade. --link N adds link N's whole-run
+record of the slot-11 listing to a table of links: its flow, mean link
+time, mean queue and stops per vehicle. A run that ends with a non-zero exit
 status says so in its row.
 With --readme the tables replace the lines between "<!-- table -->" and
 "<!-- /table -->" in that file.
@@ -78,7 +84,17 @@ def switch_off(work, items, sample):
     master = master_of(work)
     lines = master.read_text().splitlines()
     for item in items:
-        if item.startswith("slot:"):
+        if item.startswith("demand:"):
+            f = work / "input" / "demand.dat"
+            text = read(f).splitlines()
+            head = text[1].split() if len(text) > 1 else []
+            if len(head) < 4:
+                raise Failure(f"{sample}: line 2 of input/demand.dat has no scale")
+            head[3] = item[7:]
+            number(head[3], f"{sample}: {item}")
+            text[1] = "  ".join(head)
+            f.write_text("\n".join(text) + "\n")
+        elif item.startswith("slot:"):
             slot = int(item[5:])
             i = slot_line(lines, slot, master)
             if i >= len(lines) or lines[i].strip().lower() in ("", "none"):
@@ -206,32 +222,52 @@ def group(work, number_):
     return kind, found
 
 
+def link_record(work, link):
+    """The whole-run record of `link` in the slot-11 listing, as printed there."""
+    lines = master_of(work).read_text().splitlines()
+    i = slot_line(lines, 11, work)
+    name = lines[i].strip() if i < len(lines) else "none"
+    if name.lower() == "none":
+        raise Failure(f"{work}: the master file names no slot-11 listing")
+    path = work / "output" / name
+    for line in read(path).splitlines()[1:]:
+        parts = line.split()
+        if len(parts) >= 24 and parts[0] == str(link):
+            for x in parts[:24]:
+                number(x, f"{path}, link {link}")
+            return parts[:24]
+    raise Failure(f"{path}: no record of link {link}")
+
+
 def parse(args):
-    rows, classes, groups, readme = [], [], [], None
+    rows, classes, groups, links, readme = [], [], [], [], None
     i = 0
     while i < len(args):
         a = args[i]
-        if a in ("--class", "--group", "--readme"):
+        if a in ("--class", "--group", "--link", "--readme"):
             if i + 1 >= len(args):
                 raise Failure(f"{a} needs a value")
             if a == "--class":
                 classes.append(int(args[i + 1]))
+            elif a == "--link":
+                links.append(int(args[i + 1]))
             elif a == "--group":
                 groups.append(int(args[i + 1]))
             else:
                 readme = pathlib.Path(args[i + 1])
             i += 2
-        elif a == "--without":
+        elif a in ("--with", "--without"):
             if i + 3 >= len(args):
-                raise Failure("--without needs SAMPLE LABEL ITEMS")
+                raise Failure(f"{a} needs SAMPLE LABEL ITEMS")
             sample, label, items = args[i + 1], args[i + 2], args[i + 3].split(",")
-            rows.append((f"`{sample}` without {label}", sample,
-                         f"{sample}-without-{slug(label)}", items))
+            word = a[2:]
+            rows.append((f"`{sample}` {word} {label}", sample,
+                         f"{sample}-{word}-{slug(label)}", items))
             i += 4
         else:
             rows.append((f"`{a}`", a, a, []))
             i += 1
-    return rows, classes, groups, readme
+    return rows, classes, groups, links, readme
 
 
 def main(argv):
@@ -241,7 +277,7 @@ def main(argv):
     program = pathlib.Path(argv[1]).resolve()
     if not program.is_file():
         raise Failure(f"no program {program} (build it with `make release`)")
-    rows, classes, groups, readme = parse(argv[2:])
+    rows, classes, groups, links, readme = parse(argv[2:])
     if not rows:
         raise Failure("no sample to run")
     if readme is not None and not re.search(r"<!-- table -->\n.*?<!-- /table -->",
@@ -253,6 +289,8 @@ def main(argv):
                  "Fuel (l/trip) | Fuel (l/100 km) |", "|---|---:|---:|---:|---:|---:|"]
            for cls in classes}
     los = {g: [] for g in groups}
+    per_link = ["| Run | Link | Flow (veh/h) | Mean link time (s) | Mean queue (veh) | "
+                "Stops per vehicle |", "|---|---:|---:|---:|---:|---:|"]
     for label, sample, folder, items in rows:
         print(f"running {label} in out/{folder}", file=sys.stderr)
         work, status = run(str(program), sample, folder, items)
@@ -275,6 +313,9 @@ def main(argv):
                 los[g].append((kind, f"| {label}{note} | {max(f[0] for f in found):.1f} | "
                                      f"{min(f[1] for f in found):.1f} | {last[0]:.1f} | "
                                      f"{last[1]:.1f} | {last[2]} |"))
+        for n in links:
+            r = link_record(work, n)
+            per_link.append(f"| {label}{note} | {n} | {r[3]} | {r[10]} | {r[22]} | {r[23]} |")
     table = "\n".join(lines)
     for cls in classes:
         table += "\n\nClass %d alone:\n\n" % cls + "\n".join(own[cls])
@@ -290,6 +331,8 @@ def main(argv):
                     "Last density | Last speed | Last grade |\n|---|---:|---:|---:|---:|:---:|")
         table += (f"\n\nLevel-of-service group {g} of `lnklos.dat`, over the run's periods:\n\n" + head +
                   "\n" + "\n".join(r for _, r in los[g]))
+    if links:
+        table += "\n\nLinks over the whole run (slot 11 listing):\n\n" + "\n".join(per_link)
     print(table)
     if readme is not None:
         text = read(readme)
