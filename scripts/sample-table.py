@@ -13,8 +13,10 @@ which runs a copy of SAMPLE changed by its ITEMs, labelled "`SAMPLE`
 without LABEL" or "`SAMPLE` with LABEL". An ITEM is the name of an optional
 file of the sample's input folder, which is left out of the copy (e.g.
 `platoon.dat`); `slot:N`, which sets slot N of the master file to `none`
-(e.g. `slot:23` for the ramp meters); or `demand:F`, which sets the scale
-on every demand rate (line 2 of input/demand.dat) to F. An item that is not
+(e.g. `slot:23` for the ramp meters); `demand:F`, which sets the scale
+on every demand rate (line 2 of input/demand.dat) to F; or `seed:N`, which
+runs with seed N (1 to 999, the decimals of the horizon on line 2 of the
+master file). An item that is not
 there to switch off (a file the sample does not have, a slot already
 `none`) is an error: the variant would otherwise be the sample itself under
 another name.
@@ -84,7 +86,16 @@ def switch_off(work, items, sample):
     master = master_of(work)
     lines = master.read_text().splitlines()
     for item in items:
-        if item.startswith("demand:"):
+        if item.startswith("seed:"):
+            seed = int(item[5:])
+            if not 1 <= seed <= 999:
+                raise Failure(f"{sample}: {item}: a seed is 1 to 999")
+            head = lines[1].split()
+            if not head:
+                raise Failure(f"{master}: line 2 has no horizon")
+            whole = head[0].split(".")[0]
+            lines[1] = lines[1].replace(head[0], f"{whole}.{seed:03d}", 1)
+        elif item.startswith("demand:"):
             f = work / "input" / "demand.dat"
             text = read(f).splitlines()
             head = text[1].split() if len(text) > 1 else []

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the tables of README.md: the corridor's hour against the same corridor
 # without each of its strategies in turn and without all of them, and the ramp
-# meters at 40 % of the demand, run with the release program (after
+# meters at 40 % of the demand, and the corridor under two other seeds, run with the release program (after
 # `make release`). Each run has its own folder under out/.
 d=$(dirname "$0")
 all=slot:23,spd_highway.dat,input_SpdHarmHw.dat,shcontrol.dat,input_shql.dat,ola.dat,input_eccs.dat,platoon.dat
@@ -17,4 +17,6 @@ exec "$d/../../scripts/compare-samples.sh" "$d" corridor \
     --without corridor "any strategy" "$all" \
     --with corridor "40 % of the demand" demand:0.4 \
     --with corridor "40 % of the demand, without ramp meters" demand:0.4,slot:23 \
+    --with corridor "seed 101" seed:101 \
+    --with corridor "seed 202" seed:202 \
     --class 1 --class 2 --group 1 --group 2 --link 10 --link 11
