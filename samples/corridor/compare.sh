@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the tables of README.md: the corridor's hour against the same corridor
-# without each of its strategies in turn and without all of them, and the ramp
-# meters at 40 % of the demand, and the corridor under two other seeds, run with the release program (after
-# `make release`). Each run has its own folder under out/.
+# without each of its strategies in turn and without all of them, the ramp
+# meters at 40 % of the demand, and the corridor under two other seeds, run
+# with the release program (after `make release`). Each run has its own folder
+# under out/.
 d=$(dirname "$0")
 all=slot:23,spd_highway.dat,input_SpdHarmHw.dat,shcontrol.dat,input_shql.dat,ola.dat,input_eccs.dat,platoon.dat
 exec "$d/../../scripts/compare-samples.sh" "$d" corridor \
