@@ -195,6 +195,16 @@ def figures(work, cls=None):
     }
 
 
+def report_of(work, slot):
+    """The path of the report the run's master file names in `slot`."""
+    lines = master_of(work).read_text().splitlines()
+    i = slot_line(lines, slot, work)
+    name = lines[i].strip() if i < len(lines) else "none"
+    if name.lower() == "none":
+        raise Failure(f"{work}: the master file names no report in slot {slot}")
+    return work / "output" / name
+
+
 def group(work, number_):
     """Level-of-service group `number_` over the listings of the run summary (slot 10).
 
@@ -202,12 +212,7 @@ def group(work, number_):
     every listing, or "section" with the density and speed of every
     listing; each row ends with the grade. The last listing is the run's end.
     """
-    lines = master_of(work).read_text().splitlines()
-    i = slot_line(lines, 10, work)
-    name = lines[i].strip() if i < len(lines) else "none"
-    if name.lower() == "none":
-        raise Failure(f"{work}: the master file names no run summary (slot 10)")
-    path = work / "output" / name
+    path = report_of(work, 10)
     blocks = read(path).split("LOS SUMMARIES AT TIME")[1:]
     kind, found = None, []
     for block in blocks:
@@ -235,12 +240,7 @@ def group(work, number_):
 
 def link_record(work, link):
     """The whole-run record of `link` in the slot-11 listing, as printed there."""
-    lines = master_of(work).read_text().splitlines()
-    i = slot_line(lines, 11, work)
-    name = lines[i].strip() if i < len(lines) else "none"
-    if name.lower() == "none":
-        raise Failure(f"{work}: the master file names no slot-11 listing")
-    path = work / "output" / name
+    path = report_of(work, 11)
     for line in read(path).splitlines()[1:]:
         parts = line.split()
         if len(parts) >= 24 and parts[0] == str(link):
