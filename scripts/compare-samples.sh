@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The body of each sample's compare.sh: runs the samples it names over their
-# whole horizon with the release program (VELM_PROGRAM overrides it) and
-# writes the table of what they did into that sample's README.md.
-# Usage: compare-samples.sh SAMPLE_FOLDER SAMPLE... [--class N]...
+# The body of each sample's compare.sh: runs the samples and variants it names
+# over their whole horizon with the release program (VELM_PROGRAM overrides it)
+# and writes the table of what they did into that sample's README.md.
+# Usage: compare-samples.sh SAMPLE_FOLDER ROW... [--class N]... [--group N]...
+# where a ROW is a sample name or `--without SAMPLE LABEL ITEM[,ITEM...]`
+# (see scripts/sample-table.py). Stops with a message and a non-zero status,
+# leaving the README as it was, when a run or one of its figures fails.
 set -euo pipefail
 here=$(cd "$1" && pwd)
 shift
