@@ -23,8 +23,7 @@ inline constexpr std::array<float, 5> kNoMoe{};  // travelsum's moe, unused by t
 // km/h to m/s; a speed that has decayed into the subnormal floats without the
 // processor's slow path (the same bits).
 float metres_per_second(float kmh) {
-    return exact_float_detail::subnormal(kmh) ? exact_float_detail::over(kmh, kKmhPerMps)
-                                              : kmh / kKmhPerMps;
+    return any_subnormal(kmh) ? ExactFloat::div(kmh, kKmhPerMps) : kmh / kKmhPerMps;
 }
 
 // Segment 1..20 of the link for a position x (m) on a link of `km` km; a

@@ -2,16 +2,11 @@
 // The time-to-collision projection of a vehicle and its leader over the next
 // ten seconds in half-second steps.
 //
-// The float expressions of the projection are evaluated by an arithmetic
-// policy: the processor's own (Plain), or the same bits computed through
-// doubles (Exact). A vehicle standing in a queue for minutes carries a
-// smoothed speed that has decayed into the subnormal floats, and every
-// multiply, divide or add on it takes the processor's slow path, tens of times
-// slower than a normal one, at each of the twenty-one steps; project() takes
-// Exact for such a vehicle, so every figure is unchanged.
-#include "core/movement/exact_float.h"
-
-#include <algorithm>
+// A vehicle standing in a queue for minutes carries a smoothed speed that has
+// decayed into the subnormal floats, which every step of the projection would
+// multiply, divide and subtract on the processor's slow path: project() takes
+// the exact arithmetic of float_arithmetic.h for it, with the same figures.
+#include "core/model/float_arithmetic.h"
 
 namespace velm::ttc {
 
@@ -23,29 +18,6 @@ struct Projection {
     bool  conflict = false;
     float ttc = kNoConflict; // s
     float dv = 0.0f;         // follower minus leader speed at the conflict, m/s
-};
-
-struct Plain {
-    static float mul(float a, float b) { return a * b; }
-    static float div(float a, float b) { return a / b; }
-    static float add(float a, float b) { return a + b; }
-    static float sub(float a, float b) { return a - b; }
-    static bool  le(float a, float b) { return a <= b; }
-    static float floored(float a) { return std::max(0.0f, a); }
-};
-
-// Each operation exact in double and rounded once to float (see
-// exact_float.h); a difference is the sum with the negated operand, and a
-// comparison of the exact doubles is the comparison of the floats.
-struct Exact {
-    static float mul(float a, float b) { return exact_float_detail::times(a, b); }
-    static float div(float a, float b) { return exact_float_detail::over(a, b); }
-    static float add(float a, float b) { return exact_float_detail::plus(a, b); }
-    static float sub(float a, float b) { return exact_float_detail::plus(a, -b); }
-    static bool  le(float a, float b) {
-         return exact_float_detail::widen(a) <= exact_float_detail::widen(b);
-    }
-    static float floored(float a) { return 0.0 < exact_float_detail::widen(a) ? a : 0.0f; }
 };
 
 // Constant speeds (mode 1), or speeds changed by each vehicle's acceleration
@@ -82,11 +54,9 @@ Projection project_with(int mode, float gap, float v, float vl, float a, float a
 }
 
 inline Projection project(int mode, float gap, float v, float vl, float a, float al, float h) {
-    using exact_float_detail::subnormal;
-    if (subnormal(gap) || subnormal(v) || subnormal(vl) || subnormal(a) || subnormal(al) ||
-        subnormal(h)) [[unlikely]]
-        return project_with<Exact>(mode, gap, v, vl, a, al, h);
-    return project_with<Plain>(mode, gap, v, vl, a, al, h);
+    if (any_subnormal(gap, v, vl, a, al, h)) [[unlikely]]
+        return project_with<ExactFloat>(mode, gap, v, vl, a, al, h);
+    return project_with<PlainFloat>(mode, gap, v, vl, a, al, h);
 }
 
 } // namespace velm::ttc

@@ -15,8 +15,6 @@
 namespace velm {
 namespace {
 
-using ttc::Exact;
-using ttc::Plain;
 using ttc::project_with;
 
 struct Operands {
@@ -25,8 +23,8 @@ struct Operands {
 };
 
 void expect_same(const Operands& o) {
-    const auto plain = project_with<Plain>(o.mode, o.gap, o.v, o.vl, o.a, o.al, o.h);
-    const auto exact = project_with<Exact>(o.mode, o.gap, o.v, o.vl, o.a, o.al, o.h);
+    const auto plain = project_with<PlainFloat>(o.mode, o.gap, o.v, o.vl, o.a, o.al, o.h);
+    const auto exact = project_with<ExactFloat>(o.mode, o.gap, o.v, o.vl, o.a, o.al, o.h);
     const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
     ASSERT_TRUE(plain.conflict == exact.conflict && bits(plain.ttc) == bits(exact.ttc) &&
                 bits(plain.dv) == bits(exact.dv))
