@@ -5,7 +5,11 @@ performance harness.
 
   netgen.py corridor-sample DIR         10-km freeway, two on-ramps, one off-ramp
   netgen.py arterial-sample DIR         five signalised junctions, a stop-controlled and a yield-controlled side street
+  netgen.py arterial-fixed DIR          the same arterial on its fixed plans, no eco advice (the baseline)
+  netgen.py arterial-signals DIR        the arterial's actuated, optimised and queue-choosing signals, no eco advice
+  netgen.py arterial-eco DIR            the arterial on its fixed plans with eco-driving and eco speed advice
   netgen.py grid-sample DIR             6 x 6 signalised grid, 20 zones, incident
+  netgen.py grid-static DIR             the same grid and incident, every class on its first free-flow trees
   netgen.py corridor DIR --vehicles V   freeway scaled so about V vehicles are on it
   netgen.py grid DIR --vehicles V       signalised grid scaled to about V vehicles
 
@@ -216,20 +220,26 @@ def corridor_sample(folder):
     # Zones: 1 upstream end, 2 and 3 on-ramps, 4 off-ramp, 5 downstream end.
     fwy = [(1001, 0.0), (1002, 2.0), (1003, 3.0), (1004, 4.5), (1005, 6.0), (1006, 7.0),
            (1007, 8.0), (1008, 10.0)]
+    # Each on-ramp runs at 45 degrees into its merge: 424 m from its zone to
+    # the meter (nodes 1009 and 1010), then 100 m past the meter to the merge.
     net.node(1, -0.3, 0.0, 3)
-    net.node(2, 2.7, -0.3, 3)
-    net.node(3, 5.7, -0.3, 3)
+    net.node(2, 2.629, -0.371, 3)
+    net.node(3, 5.629, -0.371, 3)
     net.node(4, 8.3, -0.3, 2)
     net.node(5, 10.3, 0.0, 2)
     for n, x in fwy:
         net.node(n, x, 0.0, 4)
+    net.node(1009, 2.929, -0.071, 4)
+    net.node(1010, 5.929, -0.071, 4)
     net.link(1, 1001, 100, 1900, 3, "Upstream entry", connector=True)
     for (a, xa), (b, xb) in zip(fwy, fwy[1:]):
         net.link(a, b, 110, 2000, 3, "Freeway km %.1f-%.1f" % (xa, xb), spdcap=80, jam=130)
     net.link(1008, 5, 100, 1900, 3, "Downstream exit", connector=True)
-    ramp_a = net.link(2, 1003, 60, 1800, 1, "On-ramp A", spdcap=45)
-    ramp_b = net.link(3, 1005, 60, 1800, 1, "On-ramp B", spdcap=45)
+    ramp_a = net.link(2, 1009, 60, 1800, 1, "On-ramp A", spdcap=45)
+    ramp_b = net.link(3, 1010, 60, 1800, 1, "On-ramp B", spdcap=45)
     net.link(1007, 4, 60, 1800, 1, "Off-ramp C", spdcap=45)
+    past_a = net.link(1009, 1003, 60, 1800, 1, "On-ramp A past the meter", spdcap=45)
+    past_b = net.link(1010, 1005, 60, 1800, 1, "On-ramp B past the meter", spdcap=45)
     # Detector stations, 30-s polls, for ramp metering at each merge: on the
     # ramp 75 m before its end (one record per poll), then across the main
     # line 200 m upstream of the merge, 50 m past it and 1 km past it (one
@@ -245,6 +255,16 @@ def corridor_sample(folder):
         net.stations.append((first + 2, 10, a["n"], 0.05, 0.005, 30))
         net.stations.append((first + 3, 10, a["n"], round(min(1.0, a["length"] - 0.1), 3),
                              0.005, 30))
+    # The meters' own stations (one record per poll): on each ramp 100 m
+    # from its start (the upstream queue detector: a queue reaching it fills
+    # three quarters of the ramp), over 5 m ending 5 m before the meter's
+    # stop line (the meter's input, where the first waiting vehicles stand)
+    # and 50 m past the meter (its output): 9-11 on ramp A, 12-14 on ramp B.
+    for first, ramp, past in ((9, ramp_a, past_a), (12, ramp_b, past_b)):
+        r = net.links[ramp - 1]
+        net.stations.append((first, 1, ramp, 0.100, 0.005, 30))
+        net.stations.append((first + 1, 1, ramp, round(r["length"] - 0.010, 3), 0.005, 30))
+        net.stations.append((first + 2, 1, past, 0.050, 0.005, 30))
     net.exchange = 60
     # A work zone at 60 % of the free speed on the freeway between the two
     # on-ramps (km 3-6) from minute 2 to minute 30, and a short variable limit
@@ -252,14 +272,15 @@ def corridor_sample(folder):
     for l in (4, 5):
         net.speed_changes.append((l, 0.6, 120, 1800))
     net.speed_changes.append((2, 0.8, 60, 180))
-    # A meter at the end of each on-ramp, controlled every 20 s between 800 and
-    # 1800 veh/h. The ramp station is the meter's queue detector Q2 (there is
-    # none further up the ramp and none just past the meter, so no Q1, In or
-    # Out); upstream, merge and downstream are the main-line stations of its
-    # merge, and meter A watches station 6, upstream of merge B, as its next
-    # station. Meter B hands its queue estimate to meter A.
-    net.meters.append((1, ramp_a, 0, 1200, 800, 1800, 300, [0, 1, 0, 0, 2, 3, 4, 6]))
-    net.meters.append((2, ramp_b, 1, 1200, 800, 1800, 300, [0, 5, 0, 0, 6, 7, 8, 0]))
+    # A meter 100 m before the end of each on-ramp, controlled every 20 s
+    # between 800 and 1800 veh/h. Its queue detectors are the ramp's station
+    # 100 m from its start (Q1) and the one 75 m before the meter (Q2), its
+    # input and output the stations just before and just past it; upstream,
+    # merge and downstream are the main-line stations of its merge, and meter
+    # A watches station 6, upstream of merge B, as its next station. Meter B
+    # hands its queue estimate to meter A.
+    net.meters.append((1, ramp_a, 0, 1200, 800, 1800, 300, [9, 1, 10, 11, 2, 3, 4, 6]))
+    net.meters.append((2, ramp_b, 1, 1200, 800, 1800, 300, [12, 5, 13, 14, 6, 7, 8, 0]))
     # Peak flows veh/h: the section after on-ramp B carries about 6100 veh/h at
     # the peak, above what three lanes discharge, so a queue grows back from
     # the merge and dissolves as demand falls.
@@ -298,11 +319,51 @@ def corridor_sample(folder):
     # leaves one of them gets a record in output/subnet.out.
     write(os.path.join(folder, "input", "subnet.dat"),
           ["Corridor: links around on-ramp B", "3", "5  3  1", "%d  3  2" % ramp_b, "6  3  -1"])
+    write_corridor_detector_harmonisation(folder)
+    write_corridor_weaving_learning(folder)
     write_corridor_eco_cruise(folder)
     write_builtin_vehicle_types(folder, "Corridor: the built-in vehicle types")
     between = [k["n"] for k in net.links if k["name"].startswith("Freeway")
                and 3.0 <= float(k["name"].split()[2].split("-")[0]) < 8.0]
     write_corridor_platooning(folder, between)
+
+
+def write_corridor_detector_harmonisation(folder):
+    """Detector-based harmonisation of link 5 (km 4.5-6.0), upstream of the
+    merge at km 6, for classes 1 and 3, from second 30 to 3000 (format 1,
+    sample weight 0.5, release divisor 2, speed smoothing 0.3). The target is
+    what the three lanes past the merge carry at 95 % of their capacity (5700
+    of 6000 veh/h), less the flow of on-ramp B (station 5, 1300 m ahead); the
+    target density at station 7 past the merge is 30 veh/km/lane, a fifth
+    above the critical density (2000 veh/h/lane at 80 km/h). Every 30 s the
+    limit moves by at most 15 km/h, never below 40 km/h, towards the speed
+    that carries the target; station 6 is the link's own."""
+    write(os.path.join(folder, "input", "shcontrol.dat"), [
+        "Corridor: speed limits upstream of the merge at km 6",
+        "1  1  0.5  2.0  0.3",
+        # record, link, classes, start, end, period, target flow, beta0,
+        # target density, speed step, own and bottleneck stations,
+        # bottleneck lanes, alpha, distance to the bottleneck, minimum speed
+        "1  5  10100   30  3000  30  5700  1.0  30  15   6  7  3  1.0  1600  40",
+        "1", "5", "1", "1300"])
+
+
+def write_corridor_weaving_learning(folder):
+    """The learned weaving controller of link 6 (km 6.0-7.0, between on-ramp
+    B and the off-ramp at km 8) and its empty tables: state definition 1 from
+    stations 5 (ramp), 8 (weaving, rewarded) and 6 (congestion), a decision
+    every 30 s among target flows of 1400 to 2000 veh/h per lane, discount
+    0.9. It explores for the first half hour, while the demand rises through
+    capacity, so that it meets the congested states as well as the free one,
+    and uses what it learned for the second half. The cap's density comes
+    from station 8, 1 km past the merge, where the merging traffic has
+    settled into its lanes."""
+    write(os.path.join(folder, "input", "input_shql.dat"), [
+        "Corridor: learned speed cap on the weaving section km 6-8",
+        "1  1  8",
+        "1   5  8  6  6   1  2000  30   1400  2000  100  0.9  1800   8  1"])
+    for name in ("shql_table.dat", "shql_ar.dat"):
+        write(os.path.join(folder, "input", name), ["1 0 0 0 0 0 0 0 0"] * 100)
 
 
 def write_corridor_eco_cruise(folder):
@@ -406,8 +467,24 @@ def write_corridor_harmonisation(folder, freeway, controlled, ahead):
 QUEUE_REWARD_SIGNAL = 3
 
 
-def arterial_sample(folder):
-    net = Net("Arterial: five coordinated signals, turning bays, stop-controlled side streets")
+# The arterial's variants: master-file name, title, whether its signals run
+# their control (actuation, optimisation, phase choice; otherwise the same
+# plans on fixed time) and whether class 2 gets eco advice.
+ARTERIAL_VARIANTS = {
+    "arterial-sample": ("arterial", "Arterial: five coordinated signals, turning bays, "
+                        "stop-controlled side streets", True, True),
+    "arterial-fixed": ("arterial-fixed", "Arterial on fixed time: five signals, turning bays, "
+                       "side streets", False, False),
+    "arterial-signals": ("arterial-signals", "Arterial with signal control: five signals, "
+                         "turning bays, side streets", True, False),
+    "arterial-eco": ("arterial-eco", "Arterial on fixed time with eco advice: five signals, "
+                     "side streets", False, True),
+}
+
+
+def arterial_sample(folder, kind="arterial-sample"):
+    name, title, controlled, eco = ARTERIAL_VARIANTS[kind]
+    net = Net(title)
     # Signalised junctions 1001..1005 every 400 m; midblock T-junctions 1011
     # (north side street) and 1012 (south side street) between them.
     xs = [0.4 * i for i in range(5)]
@@ -460,6 +537,8 @@ def arterial_sample(folder):
         queue_reward = i + 1 == QUEUE_REWARD_SIGNAL
         net.signals.append((i + 1, 90, 0 if queue_reward else (29 * i) % 90,
                             [(42, 4), (10, 3), (27, 4)]))
+        if not controlled:
+            continue  # the standard layout: each plan runs as written
         net.signal_control[i + 1] = dict(
             actuation="12" if i + 1 in (2, 4) else "", cluster=0 if queue_reward else 1,
             phasopt=0 if queue_reward else 60,
@@ -481,9 +560,28 @@ def arterial_sample(folder):
         for i in range(n):
             net.demand.append((o, d, round(peak * profile(i, n)), 0.5, i * INTERVAL,
                                (i + 1) * INTERVAL, (0.95, 0.05, 0, 0, 0), 1.0))
-    net.save(folder, "arterial.master", 3600, 311, ["300 300 300 300 300", "0 0 0 0 0"],
-             300, 300, {10: "arterial.u10", 11: "arterial.u11", 12: "arterial.u12",
-                        14: "arterial.u14"})
+    net.save(folder, name + ".master", 3600, 311, ["300 300 300 300 300", "0 0 0 0 0"],
+             300, 300, {10: name + ".u10", 11: name + ".u11", 12: name + ".u12",
+                        14: name + ".u14"})
+    # Each signalised junction is a level-of-service group of its four
+    # approaches (intersection type 2, one link each).
+    lines = ["Arterial: the five signalised junctions of Main Street", "5"]
+    for j in range(1, 6):
+        into = [k["n"] for k in net.links if k["b"] == 1000 + j]
+        lines.append("%d  2  %d   %s" % (j, len(into), "   ".join("1 %d" % l for l in into)))
+    write(os.path.join(folder, "input", "lnklos.dat"), lines)
+    # Type 1 (every trip) with the built-in values and the fuel coefficients
+    # the eco advice prices its profiles by: 0.00045 + 0.00009 P + 0.000001 P^2
+    # l/s at wheel power P kW; energy model 0.
+    write(os.path.join(folder, "input", "veh_parameters.dat"), [
+        "Arterial: vehicle type 1 with the fuel coefficients the eco advice prices its "
+        "profiles by", "1  0  0",
+        "1 1 1900 4.81 0.58 0.5 119 80 0.8 0.34 2.73  1.75 0.0328 4.575  1 1164 -0.75  1 0.2 "
+        "0.95 0  1 1 0 86.4 0.7  0.00045 0.00009 0.000001 0"])
+    if not controlled:
+        if eco:
+            write_arterial_eco(folder, net)
+        return
     # Queue-reward phase choice at signal 3 every 10 s: one record with its
     # four approaches (two through lanes on Main St, the left-turn bay above
     # them; one lane on the cross street), three phases, threat points 1000,
@@ -496,7 +594,8 @@ def arterial_sample(folder):
                                "  ".join(str(d) for d in range(1, len(approaches) + 1)),
                                "  ".join(str(h) for h in through)),
         "3  1000 1000 1000  1 1 1  10  1"])
-    write_arterial_eco(folder, net)
+    if eco:
+        write_arterial_eco(folder, net)
 
 
 def write_arterial_eco(folder, net):
@@ -634,8 +733,10 @@ def write_external_trees(path, net, closed, period):
     write(path, lines)
 
 
-def grid_sample(folder):
-    net = Net("Grid: 6 x 6 signalised grid, 20 zones, five classes, incident")
+def grid_sample(folder, static=False):
+    name = "grid-static" if static else "grid"
+    net = Net("Grid with static routing: 6 x 6 signalised grid, 20 zones, incident" if static
+              else "Grid: 6 x 6 signalised grid, 20 zones, five classes, incident")
     n = 6
     border = [(i, j) for i in range(n) for j in range(n) if i in (0, n - 1) or j in (0, n - 1)]
     zone_of = {p: k + 1 for k, p in enumerate(border)}
@@ -687,18 +788,26 @@ def grid_sample(folder):
     # error; class 5 follows the external trees of slot 8 (method 6).
     route = ["2 5 2 3 6", "300 900 60 60 300", "0 0 60 60 0", "1 1 1 1 1", "20 20 20 20 20",
              "2 2 2 2 2", "1 1 1 1 1", "0 0 0.05 0.05 0"]
+    if static:
+        # The baseline: every class follows the free-flow trees built before
+        # the run (method 2, never rebuilt, no re-routing, no perception
+        # error), whatever the incident does.
+        route = ["2 2 2 2 2", "0 0 0 0 0", "0 0 0 0 0", "1 1 1 1 1", "20 20 20 20 20",
+                 "2 2 2 2 2", "1 1 1 1 1", "0 0 0 0 0"]
     divc = grid_intersection_control(net, n, nid, [(1, 2), (4, 3)])
-    net.save(folder, "grid.master", 3600, 789, route, 300, 300,
-             {8: "grid_trees.dat", 10: "grid.u10", 11: "grid.u11", 12: "grid.u12",
-              13: "grid.u13", 14: "grid.u14", 16: "grid.u16", 19: "grid.u19",
-              25: "grid.u25", 27: "grid.u27", 28: "summary.out", 30: "timespac.out",
-              31: "assign.out"})
+    outputs = {10: name + ".u10", 11: name + ".u11", 12: name + ".u12", 13: name + ".u13",
+               14: name + ".u14", 16: name + ".u16", 19: name + ".u19", 25: name + ".u25",
+               27: name + ".u27", 28: "summary.out", 30: "timespac.out", 31: "assign.out"}
+    if not static:
+        outputs[8] = "grid_trees.dat"
+    net.save(folder, name + ".master", 3600, 789, route, 300, 300, outputs)
     write(os.path.join(folder, "input", "input_divc.dat"), divc)
     write_grid_vehicle_types(folder)
-    # Two 1800-s periods of free-flow shortest paths; the second avoids the
-    # incident link.
-    write_external_trees(os.path.join(folder, "input", "grid_trees.dat"), net,
-                         [set(), {target["n"]}], 1800)
+    if not static:
+        # Two 1800-s periods of free-flow shortest paths; the second avoids
+        # the incident link.
+        write_external_trees(os.path.join(folder, "input", "grid_trees.dat"), net,
+                             [set(), {target["n"]}], 1800)
 
 
 def grid_intersection_control(net, n, nid, cells):
@@ -841,8 +950,9 @@ def grid_bench(folder, vehicles, horizon, actuated=False):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("kind", choices=["corridor-sample", "arterial-sample", "grid-sample",
-                                    "corridor", "grid"])
+    p.add_argument("kind", choices=["corridor-sample", "grid-sample", "grid-static", "corridor",
+                                    "grid"]
+                   + list(ARTERIAL_VARIANTS))
     p.add_argument("folder")
     p.add_argument("--vehicles", type=int, default=1000,
                    help="target number of vehicles on the network (scalable kinds)")
@@ -854,10 +964,10 @@ def main():
     a = p.parse_args()
     if a.kind == "corridor-sample":
         corridor_sample(a.folder)
-    elif a.kind == "arterial-sample":
-        arterial_sample(a.folder)
-    elif a.kind == "grid-sample":
-        grid_sample(a.folder)
+    elif a.kind in ARTERIAL_VARIANTS:
+        arterial_sample(a.folder, a.kind)
+    elif a.kind in ("grid-sample", "grid-static"):
+        grid_sample(a.folder, a.kind == "grid-static")
     else:
         if a.kind == "corridor":
             corridor_bench(a.folder, a.vehicles, a.horizon)

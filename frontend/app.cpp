@@ -8,6 +8,7 @@
 #include "frontend/batch_list.h"
 #include "frontend/master_copy.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -83,6 +84,7 @@ gboolean on_delete_main(GtkWidget*, GdkEvent*, gpointer app) {
 // on_draw_event: the layers over a white ground, the overlay on top.
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* app = static_cast<App*>(data);
+    app->note_frame_drawn();
     cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
     cairo_paint(cr);
     app->view().compose(cr);
@@ -625,14 +627,23 @@ void App::quit_main_loop(int status) {
 }
 
 CoreOutcome App::run_core_once() {
+    {
+        // The state the run before left goes before this run's tables are made.
+        std::unique_ptr<Sim> previous;
+        {
+            std::lock_guard<std::mutex> hold(current_sim_mutex_);
+            previous = std::move(ended_sim_);
+            ended_drawable_ = false;
+        }
+    }
     auto s = std::make_unique<Sim>();
     s->fe = this;
     s->draw = &view_;
     // A held run resumes at once and pacing sleeps: short waits.
-    s->platform.wait_ms = sleep_milliseconds;
-    // The step and pacing chosen before the run apply from its first report
-    // (its input phase starts it free and unpaced).
-    pacing_applied_.store(false);
+    s->platform.wait_us = sleep_microseconds;
+    // The step and pacing chosen before the run apply from its first tick.
+    s->subtim.start_step = std::max(chosen_step_.load(), kRunFree);
+    s->subtim.start_pacing = std::max(chosen_pacing_.load(), 0);
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
         current_sim_ = s.get();
@@ -648,10 +659,8 @@ CoreOutcome App::run_core_once() {
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
-        // The program is closing: the run's files are closed; its tables (a
-        // few hundred MB) are released with the App, not while the closing
-        // window waits for this thread.
-        if (controller_.stop_requested()) retired_sim_ = std::move(s);
+        ended_drawable_ = outcome == CoreOutcome::returned && view_mapped(*s);
+        ended_sim_ = std::move(s);
     }
     return outcome;
 }
@@ -663,13 +672,31 @@ bool App::with_current_sim(const std::function<void(Sim&)>& fn) {
     return true;
 }
 
+bool App::has_run_state() {
+    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    return current_sim_ != nullptr || ended_drawable_;
+}
+
+Sim* App::still_sim() {
+    if (current_sim_ != nullptr) return core_parked(*current_sim_) ? current_sim_ : nullptr;
+    return ended_drawable_ ? ended_sim_.get() : nullptr;
+}
+
 App::CoreCall App::call_core_parked(const std::function<void(Sim&)>& fn,
                                     std::chrono::milliseconds        limit) {
     CoreCall result = CoreCall::not_running;
-    // The run state stays published (the core thread cannot end its run)
-    // while this holds the mutex.
-    with_current_sim(
-        [&](Sim& s) { result = call_when_parked(s, limit, fn) ? CoreCall::done : CoreCall::busy; });
+    {
+        // The run state stays published (the core thread cannot end its
+        // run, nor the next one release the ended run's) while this holds
+        // the mutex.
+        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        if (current_sim_ != nullptr) {
+            result = call_when_parked(*current_sim_, limit, fn) ? CoreCall::done : CoreCall::busy;
+        } else if (ended_drawable_) {
+            fn(*ended_sim_);
+            result = CoreCall::done;
+        }
+    }
     if (result == CoreCall::busy)
         core_message("Simulation Busy",
                      "The simulation did not pause in time; please pause it and try again.");
@@ -773,15 +800,6 @@ void App::update_labels() {
 void App::dlg_progress_lines_nt(int t10, int tdep, int totin, int tenr, int tarr, int clock,
                                 int indstp, int clocks, std::span<const int, 21> symb) {
     constexpr std::size_t kTrackMode = 11, kTrackFirst = 12, kTrackSecond = 13;
-    if (!pacing_applied_.exchange(true)) {
-        const int step = chosen_step_.load(), pacing = chosen_pacing_.load();
-        with_current_sim([step, pacing](Sim& s) {
-            if (pacing >= 0) velm::set_next_sim_time(s, pacing);
-            if (step >= 0) velm::set_next_time_step(s, step);
-        });
-        if (step >= 0) indstp = step;
-        if (pacing >= 0) clocks = pacing;
-    }
     // Called on the run's own thread: its processor time is the run's, holds
     // and pacing waits not counted (the clock handed in is elapsed time).
     (void)clock;
@@ -834,13 +852,14 @@ void App::pause_resume_simulation() {
 }
 
 void App::repaint_held_run() {
-    // While the core is parked the window thread may draw from its state: the
-    // view mapped anew and everything drawn at the current second.
-    with_current_sim([](Sim& s) {
-        if (!core_parked(s)) return;
-        viewport(s, 0);
-        repaint(s);
-    });
+    // While the core is parked, or after its run has ended, the window thread
+    // may draw from its state: the view mapped anew and everything drawn as
+    // it stands.
+    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    Sim*                        s = still_sim();
+    if (s == nullptr) return;
+    viewport(*s, 0);
+    repaint(*s);
 }
 
 void App::hold_run(bool hold) {
@@ -877,6 +896,9 @@ void App::interface_pause_simulation() {
 
 bool App::ActiveRun::running() {
     return app_.with_current_sim([](Sim&) {});
+}
+bool App::ActiveRun::has_run_state() {
+    return app_.has_run_state();
 }
 bool App::ActiveRun::simulation_paused() {
     int paused = 0;

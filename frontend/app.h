@@ -147,32 +147,36 @@ class App final : public FrontEnd {
     void interface_pause_simulation();
     // Holds (true) or resumes the active run as the pause button does.
     void hold_run(bool hold);
-    // A held run's picture drawn anew from its state (after a view change).
+    // A held run's picture, or the last picture of the run that ended, drawn
+    // anew from its state (after a view change).
     void repaint_held_run();
     // Step and speed chosen with no run active: the next run starts with them
     // (-1: none chosen).
-    std::atomic<int>  chosen_step_{-1};
-    std::atomic<int>  chosen_pacing_{-1};
-    std::atomic<bool> pacing_applied_{false};
-    void              quick_velmorantis_run(const std::string& master_file);
-    void              quit_main_loop(int status);
-    bool              status_bar_updater();
-    void              update_labels();
-    void              message_window_update_text_on_screen();
-    void              hide_default_message_window();
-    void              progress_window_show();
+    std::atomic<int> chosen_step_{-1};
+    std::atomic<int> chosen_pacing_{-1};
+    void             quick_velmorantis_run(const std::string& master_file);
+    void             quit_main_loop(int status);
+    bool             status_bar_updater();
+    void             update_labels();
+    void             message_window_update_text_on_screen();
+    void             hide_default_message_window();
+    void             progress_window_show();
     // "Take ScreenShot": the three layers as PNGs in the working directory.
     void screen_shot();
     bool is_velmorantis_running() const { return controller_.is_running(); }
 
     // Calls fn with the run state of the active run; false when no run is active.
     bool with_current_sim(const std::function<void(Sim&)>& fn);
+    // True while a run is active or the run that ended last left a state
+    // whose picture can be drawn.
+    bool has_run_state();
     // How a call into the core's state from the window thread went.
     enum class CoreCall { done, busy, not_running };
     // Calls fn (repaint, centring, a pick) with the run state once the core
-    // is parked in its pause, waiting at most `limit`; otherwise the call is
-    // not made and the message window says the run is busy or not running.
-    // The caller resumes or steps the run only after this has returned.
+    // is parked in its pause, waiting at most `limit`, or, with no run active,
+    // with the state the run that ended last left; otherwise the call is not
+    // made and the message window says the run is busy or not running. The
+    // caller resumes or steps the run only after this has returned.
     CoreCall call_core_parked(const std::function<void(Sim&)>& fn,
                               std::chrono::milliseconds        limit = kParkWait);
 
@@ -193,6 +197,11 @@ class App final : public FrontEnd {
     View& view() { return view_; }
     // The menus', keys' and mouse's commands.
     Commands& commands() { return commands_; }
+    // The drawing area is being drawn: what the layers hold so far is shown.
+    void note_frame_drawn() { shown_calls_ = view_.layers.calls(); }
+    // The layers' primitive calls that the drawing area showed when it was
+    // last drawn (main thread).
+    long shown_calls() const { return shown_calls_; }
 
   private:
     void build_main_window();
@@ -228,6 +237,7 @@ class App final : public FrontEnd {
       public:
         explicit ActiveRun(App& app) : app_(app) {}
         bool running() override;
+        bool has_run_state() override;
         bool simulation_paused() override;
         void pause_simulation() override;
         void resume_simulation() override;
@@ -248,13 +258,25 @@ class App final : public FrontEnd {
     std::string title_;
     std::string special_batch_mode_master_file_;
     std::string screen_shot_folder_name_;
+    long        shown_calls_ = 0; // main thread
     int         exit_status_ = 0;
     bool        quit_requested_ = false;
 
     // The run state of the active run; the core thread publishes it.
-    std::mutex           current_sim_mutex_;
-    Sim*                 current_sim_ = nullptr;
-    std::unique_ptr<Sim> retired_sim_; // the run state of a run stopped by closing
+    std::mutex current_sim_mutex_;
+    Sim*       current_sim_ = nullptr;
+    // The run state of the run that ended last (under the same mutex), kept
+    // until the next run starts: the window draws its picture anew from it
+    // after a view change, and a run stopped by closing the window releases
+    // its tables with the App rather than while the closing window waits.
+    // Its core thread has returned, so only the window thread uses it.
+    std::unique_ptr<Sim> ended_sim_;
+    // The ended run returned normally after drawing its network.
+    bool ended_drawable_ = false;
+    // The state whose picture the window may draw now: the active run's
+    // while its core is parked, else the drawable ended run's; null when
+    // neither. The caller holds current_sim_mutex_.
+    Sim* still_sim();
 };
 
 } // namespace velm::gui

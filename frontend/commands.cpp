@@ -203,11 +203,12 @@ void Commands::track_with_dialog(const std::string& label) {
 }
 
 void Commands::center_on(int mode) {
-    if (!run_.running()) {
+    if (!run_.has_run_state()) {
         ui_.core_message(kNoRunTitle, kNoRunText);
         return;
     }
-    ui_.interface_pause();
+    // An ended run is centred on from the state it left.
+    if (run_.running()) ui_.interface_pause();
     const CentreMode& c = kCentreModes[mode - 1];
     int               ok = 0, x = 0, y = 0, number = 0;
     if (c.entry == nullptr)

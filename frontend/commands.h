@@ -52,12 +52,15 @@ enum NearestQuery : int {
     kQueryLoopDetector,
 };
 
-// What the commands ask of the active run. With no run active the settings
-// change nothing (each run starts free, unpaced and untracked).
+// What the commands ask of the active run. With no run active a step or
+// speed is kept for the next run to start with; tracking changes nothing.
 class RunLink {
   public:
     virtual ~RunLink() = default;
     virtual bool running() = 0;
+    // True while a run's state can be drawn and centred on: a run is active,
+    // or the run that ended last has left its state.
+    virtual bool has_run_state() = 0;
     // True when the run is held (its step word says so).
     virtual bool simulation_paused() = 0;
     virtual void pause_simulation() = 0;
@@ -67,9 +70,10 @@ class RunLink {
     virtual void track_stuff(int mode, int vehicle, int vehicle_class, int origin, int destination,
                              int zone) = 0;
     virtual void diable_all_tracking() = 0;
-    // With the run parked: the core pixel (y upward) to centre on, or the
-    // core's own message and (0, 0) for a number it rejects. False when the
-    // call could not be made (the message window says why).
+    // With the run parked, or from the state of the run that ended: the core
+    // pixel (y upward) to centre on, or the core's own message and (0, 0) for
+    // a number it rejects. False when the call could not be made (the message
+    // window says why).
     virtual bool findcent_new(int mode, int& x, int& y, int number) = 0;
     // With the run parked: the entry routine of the kind at a core pixel.
     virtual bool nearest(NearestQuery kind, float x, float y) = 0;
@@ -91,8 +95,8 @@ struct CommandUi {
     std::function<void()> interface_pause;
     // Asks the toolkit to repaint the drawing area.
     std::function<void()> queue_redraw;
-    // The view box or zoom centre changed: a held run draws its picture anew
-    // at once (a running one follows at the end of its tick).
+    // The view box or zoom centre changed: a held or ended run's picture is
+    // drawn anew at once (a running one follows at the end of its tick).
     std::function<void()> view_changed;
 };
 

@@ -1,38 +1,47 @@
 // The desktop program: the window on the main thread, each run on a core thread.
 #include "core/driver/driver.h"
 #include "frontend/app.h"
+#include "frontend/command_line.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <string_view>
+#include <vector>
+
+namespace {
+constexpr int kUsageError = 2; // a command line the program refuses
+}
 
 int main(int argc, char** argv) {
-    // "--traces" anywhere asks every run for its trace files; it is taken out
-    // of the arguments before the toolkit and the master file see them.
-    bool traces = false;
-    int  kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--traces")
-            traces = true;
-        else
-            argv[kept++] = argv[i];
+    // The program's own options ("--traces", "--step S", "--speed X", anywhere)
+    // are taken out before the toolkit and the master file see the arguments.
+    const velm::gui::CommandLine line =
+        velm::gui::read_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) {
+        std::cerr << "velmsims: " << line.error << "\n" << velm::gui::command_line_usage();
+        return kUsageError;
     }
-    argc = kept;
-    argv[argc] = nullptr;
-    // The master file of a command-line run, whole, whatever its length.
-    const std::string master_file = argc > 1 ? argv[1] : "";
-    if (!gtk_init_check(&argc, &argv)) {
+    std::vector<std::string> rest = line.rest;
+    std::vector<char*>       kept{argv[0]};
+    for (std::string& a : rest) kept.push_back(a.data());
+    kept.push_back(nullptr);
+    int    kept_count = int(kept.size()) - 1;
+    char** kept_args = kept.data();
+    if (!gtk_init_check(&kept_count, &kept_args)) {
         std::cerr << "velmsims: cannot open the display\n";
         return 1;
     }
+    // The master file of a command-line run, whole, whatever its length.
+    const std::string     master_file = kept_count > 1 ? kept_args[1] : "";
     velm::gui::AppOptions options;
-    options.core_run = [traces](velm::Sim& s) {
+    options.core_run = [traces = line.traces](velm::Sim& s) {
         s.write_traces = traces;
         velm::velmorantis_main_file_input(s);
     };
     auto* app = new velm::gui::App(std::move(options));
+    // The step and speed given are chosen as from the menu before any run.
+    for (const std::string& item : line.menu_choices) app->commands().menu_response(item);
     app->start(master_file);
     gtk_main();
     // The window has closed: a run still active stops at its next tick and

@@ -13,7 +13,7 @@ build="$top/build/fuzz"
 cd "$top"
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELM_FUZZ=ON -DVELM_CHECKED=ON -DVELM_WERROR=ON -DVELM_TESTS=OFF -DVELM_GUI=OFF >/dev/null
-targets=(free_reader input_phase)
+targets=(free_reader input_phase optional_inputs)
 cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]/#/velm_fuzz_}"
 if [ "$seconds" = "--build-only" ]; then
     echo "fuzz targets built: ${targets[*]}"
@@ -22,14 +22,17 @@ fi
 
 # Seeds: every sample file. The reader's seeds start with 8 bytes that choose
 # the kinds of values asked for; the input phase's with the byte that picks
-# the file of the tiny sample it replaces (its position in fuzz/tiny_sample.h).
+# the file of the tiny sample it replaces (its position in fuzz/tiny_sample.h);
+# the optional inputs' with the byte that picks the reader of a file of that
+# name (its position in fuzz/optional_inputs.h).
 files=(tiny.master nodes.dat links.dat signals.dat demand.dat incidents.dat)
+optional=($(sed -n 's/^ *{"\(input\/\)\{0,1\}\([A-Za-z_.]*\)".*/\2/p' fuzz/optional_inputs.h))
 for t in "${targets[@]}"; do
     rm -rf "$build/seeds/$t"
     mkdir -p "$build/seeds/$t" "$build/corpus/$t" "$build/artifacts/$t"
 done
 n=0
-for f in samples/*/*.master samples/*/input/*; do
+for f in samples/*/*.master samples/*/*.dat samples/*/input/*; do
     [ -f "$f" ] || continue
     n=$((n + 1))
     { printf '\001\002\000\003\004\001\000\002'; cat "$f"; } > "$build/seeds/free_reader/s$n"
@@ -40,9 +43,15 @@ for f in samples/*/*.master samples/*/input/*; do
             { printf "\\$(printf '%03o' "$i")"; cat "$f"; } > "$build/seeds/input_phase/s$n"
         fi
     done
+    for i in "${!optional[@]}"; do
+        if [ "${optional[$i]}" = "$base" ]; then
+            { printf "\\$(printf '%03o' "$i")"; cat "$f"; } > "$build/seeds/optional_inputs/s$n-$i"
+        fi
+    done
 done
 cp -n fuzz/regressions/free_reader/* "$build/seeds/free_reader/" 2>/dev/null || true
 cp -n fuzz/regressions/input_phase/* "$build/seeds/input_phase/" 2>/dev/null || true
+cp -n fuzz/regressions/optional_inputs/* "$build/seeds/optional_inputs/" 2>/dev/null || true
 
 status=0
 for t in "${targets[@]}"; do

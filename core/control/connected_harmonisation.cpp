@@ -1,7 +1,9 @@
 // Connected-vehicle speed harmonisation: on each controlled link, connected
-// vehicles in the middle zone drive at a speed commanded by a sliding-mode
-// law that steers the mean speed of the connected vehicles on the link ahead
-// towards its speed at capacity while that link's density is in the band.
+// vehicles in the middle zone drive no faster than a speed commanded by a
+// sliding-mode law that steers the mean speed of the connected vehicles on the
+// link ahead towards its speed at capacity while that link's density is in
+// the band. A command above what car following allows is not followed: the
+// vehicle would close in on its leader.
 // Each controlled-link pair keeps its own band test and error integral; the
 // command is worked out once per pair and tick, when the speed update reaches
 // the controlled link.
@@ -12,6 +14,7 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 #include "core/routing/path_store.h" // output_file
 
 #include <algorithm>
@@ -31,9 +34,16 @@ constexpr float       kMinInterval = 0.1f; // s: one tick
 // s: ten days, far beyond any run, and its ticks always a whole number.
 constexpr float kMaxInterval = 864000.0f;
 
+// The echo file's lines; none when the file could not be created.
+template <class... T> void echo(Sim& s, const T&... items) {
+    if (s.units.is_open(kUnitCvEcho)) wfree(s.units, kUnitCvEcho, items...);
+}
+
+// Every fault of the file is one counted run-log line; none of it is used.
 void log_refused(Sim& s, int code, int line, const std::string& what) {
     wfree(s.units, kUnitRunLog, kCvFile, " Error", code, "at line", line,
           "- " + what + "; connected-vehicle speed harmonisation is off");
+    optional_input_error(s);
 }
 
 // A link the law can work on: on the network, with lanes and a relation.
@@ -48,24 +58,22 @@ bool usable_link(const Sim& s, int l) {
 // numeric or out of range.
 bool read_parameters(Sim& s, FreeReader& in) {
     auto&      c = s.spdharmhw;
-    auto&      u = s.units;
     ReadResult r = in.record(c.active_spdharmhw, c.spdharmhw_interval, c.spdharmhw_distanceratio,
                              c.spdharmhw_max_distancerange);
     if (r == ReadResult::ok)
-        wfree(u, kUnitCvEcho, c.active_spdharmhw, c.spdharmhw_interval, c.spdharmhw_distanceratio,
-              c.spdharmhw_max_distancerange);
+        echo(s, c.active_spdharmhw, c.spdharmhw_interval, c.spdharmhw_distanceratio,
+             c.spdharmhw_max_distancerange);
     if (r == ReadResult::ok)
         r = in.record(c.eta, c.k_rt, c.landa, c.distrlow, c.distrhigh, c.a_constant);
-    if (r == ReadResult::ok)
-        wfree(u, kUnitCvEcho, c.eta, c.k_rt, c.landa, c.distrlow, c.distrhigh, c.a_constant);
+    if (r == ReadResult::ok) echo(s, c.eta, c.k_rt, c.landa, c.distrlow, c.distrhigh, c.a_constant);
     if (r == ReadResult::ok) r = in.record(c.spdharmhw_lowctrlbnd, c.spdharmhw_highctrlbnd);
-    if (r == ReadResult::ok) wfree(u, kUnitCvEcho, c.spdharmhw_lowctrlbnd, c.spdharmhw_highctrlbnd);
+    if (r == ReadResult::ok) echo(s, c.spdharmhw_lowctrlbnd, c.spdharmhw_highctrlbnd);
     if (r == ReadResult::ok) r = in.record(c.nctrdlinks, c.cv_classes);
     if (r != ReadResult::ok) {
         log_refused(s, kErrCvHeader, in.stopped_at(r), "parameters short or not numeric");
         return false;
     }
-    wfree(u, kUnitCvEcho, c.nctrdlinks, c.cv_classes);
+    echo(s, c.nctrdlinks, c.cv_classes);
     if (!(c.spdharmhw_interval <= kMaxInterval)) {
         log_refused(s, kErrCvHeader, in.line(),
                     free_line("interval", c.spdharmhw_interval, "s is beyond", kMaxInterval, "s"));
@@ -97,7 +105,7 @@ bool read_pairs(Sim& s, FreeReader& in) {
             log_refused(s, kErrCvPair, in.line(), "a pair names a link the network does not have");
             return false;
         }
-        wfree(s.units, kUnitCvEcho, from, ahead);
+        echo(s, from, ahead);
         c.spdharmhw_ctrdlk_matrix(i, 1) = from;
         c.spdharmhw_ctrdlk_matrix(i, 2) = ahead;
         if (c.pair_of_link(from) == 0) c.pair_of_link(from) = i;
@@ -111,15 +119,14 @@ void class_digits(Sim& s) {
     double       place = 10000.0;
     for (int k = 1; k <= kClasses; ++k, place /= 10.0)
         c.cv_digit[k] = static_cast<int>(std::fmod(std::trunc(code / place), 10.0));
-    wfree(s.units, kUnitCvEcho, "-----------------------------------------");
-    wfree(s.units, kUnitCvEcho, "CV Classes");
-    wfree(s.units, kUnitCvEcho, c.cv_digit[1], c.cv_digit[2], c.cv_digit[3], c.cv_digit[4],
-          c.cv_digit[5]);
+    echo(s, "-----------------------------------------");
+    echo(s, "CV Classes");
+    echo(s, c.cv_digit[1], c.cv_digit[2], c.cv_digit[3], c.cv_digit[4], c.cv_digit[5]);
     if (c.cv_digit[1] + c.cv_digit[2] + c.cv_digit[3] + c.cv_digit[4] + c.cv_digit[5] == 0)
         wfree(s.units, kUnitConsole,
               " Error in input_SpdHarmHw.dat: SH on HW is not activated (00000), Please specify "
               "CV class, e.g., 10000");
-    wfree(s.units, kUnitCvEcho, "-----------------------------------------");
+    echo(s, "-----------------------------------------");
 }
 
 int control_period(const mod_spdharmhw& c) {
@@ -157,30 +164,33 @@ void rd_spdharmhw(Sim& s) {
     auto& c = s.spdharmhw;
     auto& u = s.units;
     c = mod_spdharmhw{};
-    if (!u.open_read(kUnitInput, netin::input_name(s, kCvFile))) {
-        wfree(u, kUnitRunLog, kNoCvFile);
-        return;
-    }
-    const std::string echo = routing::output_file(s, kCvEcho);
-    if (!u.open_write(kUnitCvEcho, echo)) output_not_written(s, echo);
-    FreeReader  in(u.in(kUnitInput));
-    std::string title;
-    bool        ok = in.text_line(title);
-    if (!ok)
-        log_refused(s, kErrCvHeader, 1, "no title line");
-    else
-        wfree(u, kUnitCvEcho, netin::first_chars(title, 40));
-    ok = ok && read_parameters(s, in) && read_pairs(s, in);
-    if (ok) {
-        class_digits(s);
-    } else {
+    // The echo goes to a file of its own in the output folder.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        const std::string echo_name = routing::output_file(s, kCvEcho);
+        if (!u.open_write(kUnitCvEcho, echo_name)) output_not_written(s, echo_name);
+        std::string title;
+        bool        ok = in.text_line(title);
+        if (!ok)
+            log_refused(s, kErrCvHeader, 1, "no title line");
+        else
+            echo(s, netin::first_chars(title, 40));
+        ok = ok && read_parameters(s, in) && read_pairs(s, in);
+        if (ok) class_digits(s);
+        at.reported = !ok;
+        return ok;
+    };
+    const netin::OptionalFile f(netin::input_name(s, kCvFile), kCvFile);
+    const auto                r = netin::read_optional(s, f, read, [&s, &c] {
         c.active_spdharmhw = 0;
         c.nctrdlinks = 0;
         c.pair_of_link.zero();
-        wfree(u, kUnitCvEcho, kNoCvFile);
+        echo(s, kNoCvFile);
+    });
+    if (r == netin::OptionalRead::absent) {
+        wfree(u, kUnitRunLog, kNoCvFile);
+        return;
     }
-    u.close(kUnitInput);
-    wfree(u, kUnitCvEcho, "     ");
+    echo(s, "     ");
     u.close(kUnitCvEcho);
 }
 

@@ -4,6 +4,9 @@
 
 namespace velm {
 
+// Below this smoothed speed (km/h) a vehicle at a signal counts as stopped.
+inline constexpr float kStoppedKmh = 4.5f;
+
 // Ramp-meter file of master slot 23.
 void rdrmpmtr(Sim& s);
 // Meter cycles from the current rates (flag 0: start, green 1.5 s).
@@ -36,10 +39,15 @@ void fun_nbsig(Sim& s, int t10);
 void highway_spd_harm_run(Sim& s, int t10);
 // Distributed intersection control.
 void fun_divc(Sim& s, int t10);
+// True when signal n runs the plans of distributed intersection control.
+bool divc_controlled(const Sim& s, int n);
 // Signal states from the external program's files.
 void prepsignal(Sim& s);
 // Signal phases of the tick.
 void setsignal1(Sim& s);
+// The position (s) of tick t10 in the cycle of signal n (cycle above 0), the
+// one setsignal1 takes the phase windows at.
+float cycle_position(const Sim& s, int n, int t10);
 // Link indications from the signal phases.
 void setsignal2(Sim& s);
 // Decay of the flow statistics of signal optimisation.

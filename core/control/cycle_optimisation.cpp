@@ -294,14 +294,15 @@ void report(Sim& s, int n, int t, const SignalWork& w) {
         u.line(kUnitSummary, fmt_i(p, 3) + blanks(4) + timing_fields(sg, n, w, p));
 }
 
-// A signal that chooses its phases from its queues writes its own phase
-// times at every decision: the plan optimisation leaves it alone.
+// A signal that chooses its phases from its queues, or one under distributed
+// intersection control, writes its own phase times: the plan optimisation
+// leaves it alone.
 bool queue_chosen(const Sim& s, int n) {
     return s.nbsig.fmt_nbsig == 1 && n <= s.nbsig.nbsig_flag.hi() && s.nbsig.nbsig_flag(n) == 1;
 }
 
 bool optimisable(const Sim& s, int n) {
-    if (queue_chosen(s, n)) return false;
+    if (queue_chosen(s, n) || divc_controlled(s, n)) return false;
     const int phases = s.signal.phases(n);
     return s.signal.cycle(n) > 0.0f && whole_cycle(s, n) >= 1 && phases >= 1 &&
            phases <= kMaxPhases;

@@ -10,8 +10,10 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,6 +35,29 @@ constexpr int kErrShctlStation = 634040; // a station is not an active station
 constexpr int kErrShctlFreq = 634050;    // controller interval below 0.1 s
 constexpr int kErrShctlAcc = 634060;     // rise divisor 0 or below
 constexpr int kErrShctlRamps = 634070;   // ramp count outside 0..stations
+constexpr int kErrShctlValue = 634080;   // a value outside its range
+constexpr int kErrShctlFile = 634090;    // the file cannot be read whole
+
+// The ranges of the header's smoothing factors and of the record's thirteen
+// values (no name: any finite value), so that the controller's speeds and
+// flows stay finite and in range and its interval fits the tick count.
+constexpr netin::Range                 kSmoothing{"smoothing factor", 0.0, 1.0};
+constexpr std::array<netin::Range, 13> kRecordRanges = {{
+    {},
+    {},
+    {"controller interval", kMinFrequency, 86400.0, "s"},
+    {},
+    {"beta0", 0.0, 10.0},
+    {},
+    {"speed step", 0.0, 250.0, "km/h"},
+    {},
+    {},
+    {"bottleneck lanes", -kMaxLinkLanes, kMaxLinkLanes},
+    {"alpha", 0.0, 1.0},
+    {"distance to the bottleneck", 0.0, 100000.0, "m"},
+    {"minimum speed", 0.0, 250.0, "km/h"},
+}};
+constexpr netin::Range                 kRampDistance{"ramp distance", 0.0, 100000.0, "m"};
 
 int station_lanes(const Sim& s, int d) {
     return std::min(std::abs(s.link1.nulans(s.detloc.detlink(d))), kMaxLinkLanes);
@@ -47,13 +72,21 @@ struct ShctlRecord {
 };
 
 struct ShctlReader {
-    Sim&        s;
-    FreeReader& in;
+    Sim&                 s;
+    FreeReader&          in;
+    netin::OptionalStop& at;
 
-    // The run-log error of a refused file or record; reading stops.
+    // The run-log error of a refused file or record, counted; reading stops
+    // and none of the file is used.
     template <class... T> bool refuse(int code, const T&... why) {
         wfree(s.units, kUnitRunLog, " Error", code, kShctlFile, "line", in.line(), why...);
+        optional_input_error(s);
+        at.reported = true;
         return false;
+    }
+    bool refuse_range(const netin::Range& r, double v) {
+        const std::string why = r.refuses(v);
+        return why.empty() || refuse(kErrShctlValue, why);
     }
     bool read_all();
     bool read_record(ShctlRecord& r);
@@ -73,6 +106,8 @@ bool ShctlReader::read_all() {
     wfree(u, kUnitSummary, "Input factor: ", h.fact_smth, h.fact_acc, h.speed_smth);
     if (!(h.fact_acc > 0.0f))
         return refuse(kErrShctlAcc, "the rise divisor", h.fact_acc, "is not above 0");
+    if (!refuse_range(kSmoothing, h.fact_smth) || !refuse_range(kSmoothing, h.speed_smth))
+        return false;
     h.shctl_fmt = fmt;
     for (int i = 1; i <= n; ++i) {
         ShctlRecord r;
@@ -112,6 +147,10 @@ bool ShctlReader::check(const ShctlRecord& r) {
             return refuse(kErrShctlStation, "ramp station", d, "is not an active station");
     if (!(r.v[2] >= kMinFrequency))
         return refuse(kErrShctlFreq, "controller interval", r.v[2], "is below 0.1 s");
+    for (std::size_t k = 0; k < kRecordRanges.size(); ++k)
+        if (!kRecordRanges[k].what.empty() && !refuse_range(kRecordRanges[k], r.v[k])) return false;
+    for (float d : r.dist)
+        if (!refuse_range(kRampDistance, d)) return false;
     return true;
 }
 
@@ -193,21 +232,23 @@ void store_sample(Array2<float>& hist, int d, int k, float sample, float smth) {
     hist(d, slot) = k > 1 ? smth * sample + (1.0f - smth) * hist(d, slot - 1) : sample;
 }
 
-std::span<const float> history(const Array2<float>& hist, int d) {
-    static thread_local float row[kShctlHistory];
-    for (int i = 1; i <= kShctlHistory; ++i) row[i - 1] = hist(d, i);
-    return {row, kShctlHistory};
+// The 60 slots of station d's history in order, copied into the run's work
+// row (the table keeps a station's slots apart).
+std::span<const float> history(std::array<float, kShctlHistory>& row, const Array2<float>& hist,
+                               int d) {
+    for (int i = 1; i <= kShctlHistory; ++i) row[static_cast<std::size_t>(i - 1)] = hist(d, i);
+    return row;
 }
 
 // Ramp flow of station d as the controller of link l sees it.
-float ramp_flow(const Sim& s, int l, const ShctlRamp& r, int dt) {
-    const auto& h = s.shctl;
+float ramp_flow(Sim& s, int l, const ShctlRamp& r, int dt) {
+    auto& h = s.shctl;
     if (h.shctl_fmt != 1) return h.flowrate(r.station, kShctlHistory);
     const float vf = s.link1.spdvol(l, 7);
-    return exppred(history(h.flowrate, r.station), r.dist * 3.6f / vf, dt);
+    return exppred(history(h.history_row, h.flowrate, r.station), r.dist * 3.6f / vf, dt);
 }
 
-float ramp_sum(const Sim& s, int i, int l, int dt) {
+float ramp_sum(Sim& s, int i, int l, int dt) {
     float q = 0.0f;
     for (const ShctlRamp& r : s.shctl.ramps[static_cast<std::size_t>(i)])
         q += static_cast<float>(s.shctl.flag_ramp(r.station)) * ramp_flow(s, l, r, dt);
@@ -219,7 +260,8 @@ void control_law(Sim& s, int i, int l, int dt) {
     const float vf = s.link1.spdvol(l, 7);
     const float q = h.fr_tar(l) - ramp_sum(s, i, l, dt);
     const int   bn = h.det_bn(l);
-    const float kb = h.shctl_fmt == 1 ? exppred(history(h.vehden, bn), h.dist_bn(l) * 3.6f / vf, dt)
+    const float kb = h.shctl_fmt == 1 ? exppred(history(h.history_row, h.vehden, bn),
+                                                h.dist_bn(l) * 3.6f / vf, dt)
                                       : h.vehden(bn, kShctlHistory);
     const int   cur = h.det_cur(l);
     float       qc = 0.0f;
@@ -309,21 +351,16 @@ void rdshctl(Sim& s) {
     auto& u = s.units;
     h.reset();
     section_heading(u, kUnitSummary, " 34. Speed Harmonization Control file - inputs  ");
-    if (!u.open_read(kUnitInput, netin::input_name(s, kShctlFile))) {
-        wfree(u, kUnitSummary, kNoShctl);
-        wfree(u, kUnitSummary, "     ");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - speed harm control file opened ");
-    FreeReader  in(u.in(kUnitInput));
-    ShctlReader r{s, in};
-    if (r.read_all()) {
-        wfree(u, kUnitSummary, "     - Input of Speed Harmonization Speed Control file complete ");
-    } else {
-        wfree(u, kUnitSummary, kNoShctl);
-        if (!(h.fact_acc > 0.0f)) h.shctl_fmt = 0; // a rise divisor of 0 or below: off
-    }
-    u.close(kUnitInput);
+    netin::OptionalFile f(netin::input_name(s, kShctlFile), kShctlFile, kErrShctlFile);
+    f.opened = {"     - speed harm control file opened "};
+    f.complete = {"     - Input of Speed Harmonization Speed Control file complete "};
+    f.absent = {kNoShctl};
+    netin::read_optional(
+        s, f,
+        [&](FreeReader& in, netin::OptionalStop& at) {
+            return ShctlReader{s, in, at}.read_all();
+        },
+        [&h] { h.reset(); });
     wfree(u, kUnitSummary, "     ");
 }
 

@@ -9,6 +9,7 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 #include "core/platform/platform.h"
 
 #include <algorithm>
@@ -150,22 +151,28 @@ void chkatms(Sim& s) {
               " the signals run their timing plan");
         return;
     }
-    if (!u.open_read(kUnitInput, kSignalsSwitch)) return;
-    wfree(u, kUnitRunLog, " Opening file signals.dat ");
-    a.mitrefl(1) = 1;
-    FreeReader in(u.in(kUnitInput));
-    int        trigger = 0;
-    if (in.record(trigger) == ReadResult::ok) {
-        a.mitrefl(2) = trigger;
-    } else {
+    // The file's presence asks for the states; a file without its number
+    // still does, read without a trigger.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        a.mitrefl(1) = 1;
+        int trigger = 0;
+        if (in.record(trigger) == ReadResult::ok) {
+            a.mitrefl(2) = trigger;
+            return true;
+        }
         wfree(u, kUnitRunLog,
               " signals.dat holds no whole number: states are read without a trigger");
-    }
+        optional_input_error(s);
+        at.reported = true;
+        return false;
+    };
+    netin::OptionalFile f(kSignalsSwitch, kSignalsSwitch);
+    f.opened = {" Opening file signals.dat ", kUnitRunLog};
+    if (netin::read_optional(s, f, read) == netin::OptionalRead::absent) return;
     wfree(u, kUnitRunLog, a.mitrefl(1));
     wfree(u, kUnitRunLog, a.mitrefl(2));
     wfree(u, kUnitRunLog, " fl1=1 - program using signals.dat ");
     wfree(u, kUnitRunLog, " fl2=1 - program using sigtrig.trg ");
-    u.close(kUnitInput);
     // State files hold signals 1..nsignals in order; a higher signal number
     // of the plan never gets a state from them.
     if (s.signal.msignal > s.signal.nsignals)

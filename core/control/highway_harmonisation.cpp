@@ -9,6 +9,7 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +42,28 @@ bool relation_defined(const SpeedDensity& r) {
     return r.uf > 0.0f && r.uc > 0.0f && r.kj > 0.0f && r.qc > 0.0f;
 }
 
-void log_refused(Sim& s, int code, int line, const char* what) {
+// Every fault of the file is one counted run-log line; none of it is used.
+void log_refused(Sim& s, int code, int line, const std::string& what) {
     wfree(s.units, kUnitRunLog, kHighwayFile, " Error", code, "at line", line,
-          std::string("- ") + what + "; highway speed harmonisation is off");
+          "- " + what + "; highway speed harmonisation is off");
+    optional_input_error(s);
 }
+
+// The header's real values, each within what the law can work with: shares
+// and smoothing weights, a length in m, the sliding gain.
+struct HeaderValue {
+    float mod_highway_spdharm::*value;
+    netin::Range                range;
+};
+const HeaderValue kHeaderRanges[] = {
+    {&mod_highway_spdharm::congestion_threshold, {"congestion threshold", 0.0, 10.0}},
+    {&mod_highway_spdharm::location_percentage, {"location share", 0.0, 1.0}},
+    {&mod_highway_spdharm::smoothing_factor, {"smoothing factor", 0.0, 1.0}},
+    {&mod_highway_spdharm::maximum_length_for_harmonization,
+     {"harmonised length", 0.0, 100000.0, "m"}},
+    {&mod_highway_spdharm::new_smoothing_factor, {"smoothing factor", 0.0, 1.0}},
+    {&mod_highway_spdharm::sliding_parameter, {"sliding gain", 0.0, 10000.0}},
+};
 
 // The header; false with the run-log line when it is short or out of range.
 bool read_header(Sim& s, FreeReader& in) {
@@ -63,6 +82,11 @@ bool read_header(Sim& s, FreeReader& in) {
                     "needs 1 or more links, a period of 1 tick or more and a class 1 to 5");
         return false;
     }
+    for (const HeaderValue& v : kHeaderRanges)
+        if (const std::string why = v.range.refuses(h.*v.value); !why.empty()) {
+            log_refused(s, kErrHighwayHeader, in.line(), why);
+            return false;
+        }
     wfree(s.units, kUnitSummary, "     - Number of highway links:", h.number_highway_links);
     wfree(s.units, kUnitSummary, "     - Congestion Threshold:", h.congestion_threshold);
     wfree(s.units, kUnitSummary, "     - SPH_period:", h.sph_period);
@@ -326,26 +350,27 @@ void init_highway_spdharm(Sim& s) {
     auto& u = s.units;
     h.highway_spdharm_activation_flag = 0;
     wfree(u, kUnitSummary, "Checking the highway_spdharm.dat");
-    if (!u.open_read(kUnitHighway, netin::input_name(s, kHighwayFile))) return;
-    wfree(u, kUnitSummary, "     -highway_spdharm file   opened ");
-    FreeReader  in(u.in(kUnitHighway));
-    std::string title;
-    bool        ok = in.text_line(title);
-    if (!ok)
-        log_refused(s, kErrHighwayHeader, 1, "no title line");
-    else
-        wfree(u, kUnitSummary,
-              "     - highway speed harmonization file :", netin::first_chars(title, 360));
-    ok = ok && read_header(s, in);
-    if (ok) {
-        size_tables(s);
-        ok = read_body(s, in);
-    }
-    u.close(kUnitHighway);
-    if (!ok) {
-        h.release();
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        std::string title;
+        bool        ok = in.text_line(title);
+        if (!ok)
+            log_refused(s, kErrHighwayHeader, 1, "no title line");
+        else
+            wfree(u, kUnitSummary,
+                  "     - highway speed harmonization file :", netin::first_chars(title, 360));
+        ok = ok && read_header(s, in);
+        if (ok) {
+            size_tables(s);
+            ok = read_body(s, in);
+        }
+        at.reported = !ok;
+        return ok;
+    };
+    netin::OptionalFile f(netin::input_name(s, kHighwayFile), kHighwayFile);
+    f.unit = kUnitHighway;
+    f.opened = {"     -highway_spdharm file   opened "};
+    if (netin::read_optional(s, f, read, [&h] { h.release(); }) != netin::OptionalRead::complete)
         return;
-    }
     start_state(s);
     h.highway_spdharm_activation_flag = 1;
 }

@@ -49,9 +49,10 @@ float highway_cap(const Sim& s, int l, int vt, float d, float u);
 // command. Returns the pair (0 when the link is not controlled or the
 // strategy is not acting yet).
 int spdharmhw_link_tick(Sim& s, int l);
-// fun_spdharmhw: the speed of a vehicle of class vt at d m on link l of pair
-// p after the command: the command for a connected vehicle in the middle
-// zone, else snew.
+// fun_spdharmhw: the speed the command asks of a vehicle of class vt at d m
+// on link l of pair p: the command for a connected vehicle in the middle
+// zone, else snew. The speed update takes it only where it is lower than the
+// vehicle's car-following speed snew.
 float fun_spdharmhw(const Sim& s, int p, int l, float snew, float d, int vt);
 
 } // namespace velm

@@ -15,6 +15,7 @@
 #include "core/network/input_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -180,7 +181,8 @@ void list_vehicles(Sim& s, int n) {
                 break;
             }
             const float f = (len - s.vehplot.dis(vid, 1)) / (uf / kKmhPerMps);
-            d.list.push_back(DivcVehicle{car, lane, f, v, uf, l});
+            d.list.push_back(
+                DivcVehicle{car, lane, f, v, uf, l, s.vehplot.spd(vid, 4) < kStoppedKmh});
         }
     }
     if (full && d.crowded(n) == 0) {
@@ -193,18 +195,159 @@ void list_vehicles(Sim& s, int n) {
                      [](const DivcVehicle& x, const DivcVehicle& y) { return x.f < y.f; });
 }
 
-// The plan of signal n: phase j gets the whole cycle, the phases before it
-// none, those after it start at the cycle's end.
-void give_cycle(Sim& s, int n, int j) {
-    auto&       sg = s.signal;
-    const float c = sg.cycle(n);
-    const int   np = std::min(sg.phases(n), kMaxPhases);
+// --- the phases as run -----------------------------------------------------------
+
+constexpr int kRunNow = 0;    // divcrun columns after which the phase chosen last starts
+constexpr int kRunBefore = 4; // and the phase before it
+
+// One phase as run, in ticks: green start, green end (-1 while green) and
+// intergreen end.
+struct PhaseRun {
+    int phase = 0, green_from = 0, green_to = -1, clear_at = 0;
+};
+
+PhaseRun run_of(const mod_divc& d, int n, int first) {
+    return {d.divcrun(n, first + 1), d.divcrun(n, first + 2), d.divcrun(n, first + 3),
+            d.divcrun(n, first + 4)};
+}
+
+void keep_run(mod_divc& d, int n, int first, const PhaseRun& p) {
+    d.divcrun(n, first + 1) = p.phase;
+    d.divcrun(n, first + 2) = p.green_from;
+    d.divcrun(n, first + 3) = p.green_to;
+    d.divcrun(n, first + 4) = p.clear_at;
+}
+
+int ticks(float seconds) {
+    constexpr float kFar = 2.0e8f; // ticks: beyond any horizon
+    return static_cast<int>(std::lround(std::clamp(10.0f * seconds, -kFar, kFar)));
+}
+
+// The option signal n runs after a decision for option best at tick t10. An
+// option whose movements have had vehicles standing for five decision
+// intervals while other phases ran is served first (the longest waiting of
+// them); a green keeps its minimum, and a change under way (the phase before
+// still in its intergreen) is not changed again.
+int option_to_run(Sim& s, int n, int t10, int best) {
+    auto&                           d = s.divc;
+    const auto&                     sg = s.signal;
+    const PhaseRun                  now = run_of(d, n, kRunNow);
+    const bool                      green = now.phase >= 1 && now.green_from <= t10;
+    std::array<bool, kDivcLegs + 1> standing{};
+    for (const DivcVehicle& v : d.list) {
+        if (!v.standing) continue;
+        for (int j = 1; j <= kDivcLegs; ++j) {
+            const DivcOption& ph = divc_option(j);
+            if (std::find(ph.begin(), ph.end(), v.move) != ph.end())
+                standing[static_cast<std::size_t>(j)] = true;
+        }
+    }
+    const int limit = ticks(static_cast<float>(kDivcWaitDecisions) * d.divcint(n));
+    int       longest = 0;
+    for (int j = 1; j <= kDivcLegs; ++j) {
+        int& w = d.divcwait(n, j);
+        if ((green && j == now.phase) || !standing[static_cast<std::size_t>(j)])
+            w = -1;
+        else if (w < 0)
+            w = t10;
+        if (w >= 0 && t10 - w >= limit && (longest == 0 || w < d.divcwait(n, longest))) longest = j;
+    }
+    if (now.phase >= 1 && !green) return now.phase;
+    const int c = longest != 0 ? longest : best;
+    if (green && c != now.phase && t10 - now.green_from < ticks(sg.mingrn(n, now.phase, 1)))
+        return now.phase;
+    return c;
+}
+
+// Option c runs from tick t10: the phase running before ends its green now
+// and c turns green once that phase's intergreen has passed.
+void run_option(Sim& s, int n, int t10, int c) {
+    auto&    d = s.divc;
+    PhaseRun now = run_of(d, n, kRunNow);
+    if (c == now.phase) return;
+    int from = t10;
+    if (now.phase >= 1) {
+        now.green_to = t10;
+        now.clear_at = t10 + ticks(s.signal.intgrn(n, now.phase));
+        from = now.clear_at;
+        keep_run(d, n, kRunBefore, now);
+    }
+    keep_run(d, n, kRunNow, PhaseRun{c, from, -1, 0});
+}
+
+// The phase times of signal n at tick t10, from the phases as run: the phase
+// before (its green and intergreen, as far as they lie in this cycle), then
+// the chosen one to the cycle's end; every other phase has an empty window
+// (at the start for those numbered below the chosen one, at the end for the
+// rest). They are written every tick, so the windows hold at every cycle
+// position the indications take them at, across the cycle's end too.
+void write_times(Sim& s, int n, int t10) {
+    auto&          sg = s.signal;
+    const auto&    d = s.divc;
+    const float    z = sg.cycle(n);
+    const PhaseRun now = run_of(d, n, kRunNow);
+    if (!(z > 0.0f) || now.phase < 1) return;
+    const PhaseRun before = run_of(d, n, kRunBefore);
+    const float    x = cycle_position(s, n, t10);
+    auto at = [&](int k) { return std::clamp(x + static_cast<float>(k - t10) / 10.0f, 0.0f, z); };
+    const int np = std::min(sg.phases(n), kMaxPhases);
     for (int p = 1; p <= np; ++p) {
-        const float start = p <= j ? 0.0f : c;
-        const float end = p < j ? 0.0f : c;
-        sg.phstr(n, p, 1) = start;
-        sg.phstr(n, p, 2) = end;
-        sg.phstr(n, p, 3) = end;
+        const float w = p < now.phase ? 0.0f : z;
+        for (int k = 1; k <= 3; ++k) sg.phstr(n, p, k) = w;
+    }
+    const bool before_here = before.phase >= 1 && at(before.clear_at) > 0.0f;
+    if (before_here) {
+        sg.phstr(n, before.phase, 1) = at(before.green_from);
+        sg.phstr(n, before.phase, 2) = at(before.green_to);
+        sg.phstr(n, before.phase, 3) = at(before.clear_at);
+    }
+    sg.phstr(n, now.phase, 1) = before_here ? at(now.green_from) : 0.0f;
+    sg.phstr(n, now.phase, 2) = z;
+    sg.phstr(n, now.phase, 3) = z;
+    for (int p = 1; p <= np; ++p)
+        for (int k = 1; k <= 3; ++k) sg.phend(n, p, k) = sg.phstr(n, p, k);
+}
+
+// The advisories of a decision for option c. A lane's first vehicle is
+// never held when vehicles of the option queue behind it: it drives as the
+// indication lets it, or the served vehicles could not reach the line.
+void advise(Sim& s, int c) {
+    auto&             d = s.divc;
+    const auto&       sched = d.sched[c - 1];
+    const DivcOption& ph = divc_option(c);
+    auto              served = [&](const DivcVehicle& v) {
+        return std::find(ph.begin(), ph.end(), v.move) != ph.end();
+    };
+    // Per approach and lane: the listed vehicle nearest the line, and
+    // whether a served vehicle follows it.
+    std::array<std::array<int, kMaxLinkLanes + 1>, kDivcLegs + 1>  lead;
+    std::array<std::array<bool, kMaxLinkLanes + 1>, kDivcLegs + 1> served_behind{};
+    for (auto& row : lead) row.fill(-1);
+    const int count = static_cast<int>(d.list.size());
+    for (int k = 0; k < count; ++k) {
+        const DivcVehicle& v = d.list[static_cast<std::size_t>(k)];
+        const auto         a = static_cast<std::size_t>((v.move - 1) / kDivcKinds + 1);
+        const auto         e = static_cast<std::size_t>(v.lane);
+        if (lead[a][e] < 0)
+            lead[a][e] = k;
+        else if (served(v))
+            served_behind[a][e] = true;
+    }
+    for (int k = 0; k < count; ++k) {
+        const DivcVehicle& v = d.list[static_cast<std::size_t>(k)];
+        const auto         a = static_cast<std::size_t>((v.move - 1) / kDivcKinds + 1);
+        const auto         e = static_cast<std::size_t>(v.lane);
+        float              adv = v.uf;
+        const float        ts = sched[static_cast<std::size_t>(k)];
+        const bool         blocking = lead[a][e] == k && served_behind[a][e] && !served(v);
+        if (ts > 0.0f && !blocking) {
+            adv = v.f * v.uf / ts;
+            // One that has to wait and is almost at the line stops there; one
+            // that is served keeps its speed and crosses.
+            if (ts > v.f && v.f * v.uf < kStopReach) adv = 0.0f;
+        }
+        d.divcspd(v.car, 1) = adv;
+        d.divcspd(v.car, 2) = static_cast<float>(v.link);
     }
 }
 
@@ -216,37 +359,26 @@ void decide(Sim& s, int n, int t10) {
     t2imin.fill(static_cast<float>(kDivcNoVehicle));
     for (auto it = d.list.rbegin(); it != d.list.rend(); ++it) t2imin[it->move] = it->f;
 
-    int   best = 1;
-    float best_delay = 0.0f, best_start = 0.0f;
+    int                              best = 1;
+    float                            best_delay = 0.0f;
+    std::array<float, kDivcLegs + 1> start{};
     for (int j = 1; j <= kDivcLegs; ++j) {
-        float tdelay = 0.0f, tstart = 0.0f;
-        divc_evaluate(s, divc_option(j), t2imin, n, queue, tdelay, tstart, d.sched[j - 1]);
+        float tdelay = 0.0f;
+        divc_evaluate(s, divc_option(j), t2imin, n, queue, tdelay,
+                      start[static_cast<std::size_t>(j)], d.sched[j - 1]);
         if (j == 1 || tdelay < best_delay) {
             best = j;
             best_delay = tdelay;
-            best_start = tstart;
         }
     }
+    const int c = option_to_run(s, n, t10, best);
 
     d.divctim(n) += d.divcint(n);
-    const float next = best_start + static_cast<float>(t10) / 10.0f;
+    const float next = start[static_cast<std::size_t>(c)] + static_cast<float>(t10) / 10.0f;
     if (next > 0.0f && d.divctim(n) > next) d.divctim(n) = next;
 
-    const auto& sched = d.sched[best - 1];
-    for (std::size_t k = 0; k < d.list.size(); ++k) {
-        const DivcVehicle& v = d.list[k];
-        float              adv = v.uf;
-        const float        ts = sched[k];
-        if (ts > 0.0f) {
-            adv = v.f * v.uf / ts;
-            // One that has to wait and is almost at the line stops there; one
-            // that is served keeps its speed and crosses.
-            if (ts > v.f && v.f * v.uf < kStopReach) adv = 0.0f;
-        }
-        d.divcspd(v.car, 1) = adv;
-        d.divcspd(v.car, 2) = static_cast<float>(v.link);
-    }
-    give_cycle(s, n, best);
+    advise(s, c);
+    run_option(s, n, t10, c);
 }
 
 } // namespace
@@ -308,12 +440,19 @@ void rd_divc(Sim& s) {
     wfree(u, kUnitSummary, "     ");
 }
 
+bool divc_controlled(const Sim& s, int n) {
+    const auto& d = s.divc;
+    return d.fmt_divc == 1 && (d.obj_divc == 1 || d.obj_divc == 2) && n >= 1 && n <= kDivcMax &&
+           d.defined(n) == 1;
+}
+
 void fun_divc(Sim& s, int t10) {
     auto& d = s.divc;
     if (d.obj_divc != 1 && d.obj_divc != 2) return;
     for (int k = 1; k <= d.nread; ++k) {
         const int n = d.decided(k);
         if (static_cast<float>(t10) >= 10.0f * d.divctim(n)) decide(s, n, t10);
+        write_times(s, n, t10);
     }
 }
 

@@ -7,13 +7,14 @@
 // a detector stations (one per approach, on the approach link), a through-lane
 // counts, number of phases q, q threat points, q weights, the decision
 // interval (s) and the priority phase. A record that cannot be used stops the
-// reader with a coded run-log line; the complete records before it run.
+// reader with a coded run-log line, counted, and none of the file is used.
 #include "core/control/control.h"
 #include "core/control/signal_indications.h"
 #include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 #include "core/routing/path_store.h" // output_file
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velm {
 
@@ -40,8 +42,14 @@ constexpr int kErrPhases = 611060;       // phase count (1..6, the plan's at mos
 constexpr int kErrScoring = 611070;      // threat point not above 0 or negative weight
 constexpr int kErrPhaseLinks = 611080;   // more approach links in one phase than the tables hold
 
+// The scores multiply up to six factors of weight and threat point, and the
+// interval turns into ticks: each stays where the products stay finite.
+constexpr netin::Range kThreat{"threat point", 1e-6, 1e6};
+constexpr netin::Range kWeight{"weight", 0.0, 1e6};
+// An interval of 0 or below decides at the cycle ends only.
+constexpr netin::Range kInterval{"decision interval", -86400.0, 86400.0, "s"};
+
 constexpr float  kZoneMetres = 66.0f; // queue zone before the stop line, m
-constexpr float  kStoppedKmh = 4.5f;  // below this smoothed speed a vehicle counts as stopped
 constexpr int    kSaturationFlow = 6; // spdvol(l, 6): saturation flow per lane, veh/h
 constexpr double kSecondsPerHour = 3600.0;
 
@@ -62,14 +70,19 @@ class NbReader {
     NbReader(Sim& s, FreeReader& in) : s_(s), in_(in) {}
     // Reads the file; false after a record or read that stopped the reader.
     bool read_all();
-    int  line() const { return line_; }
 
   private:
-    // The run-log line that stops the reader: file, code, line and reason.
+    // The run-log line that stops the reader: file, code, line and reason,
+    // counted among the optional-input errors.
     template <class... T> bool fail(int code, const T&... reason) {
-        line_ = in_.line();
-        wfree(s_.units, kUnitRunLog, kNbFile, " Error", code, "at line", line_, "- ", reason...);
+        wfree(s_.units, kUnitRunLog, kNbFile, " Error", code, "at line", in_.line(), "- ",
+              reason...);
+        optional_input_error(s_);
         return false;
+    }
+    bool in_range(const netin::Range& r, double v, const std::string& where) {
+        const std::string why = r.refuses(v);
+        return why.empty() || fail(kErrScoring, where + ": " + why);
     }
     // The next value of the record; a missing or bad value, or a record that
     // a "/" cuts short, stops the reader.
@@ -87,9 +100,9 @@ class NbReader {
     bool phase_links(NbRecord& r);
     void store(int i, const NbRecord& r);
 
-    Sim&        s_;
-    FreeReader& in_;
-    int         line_ = 0;
+    Sim&              s_;
+    FreeReader&       in_;
+    std::vector<bool> seen_ = std::vector<bool>(kMaxSignals + 1); // signals with a record
 };
 
 bool NbReader::read_all() {
@@ -102,11 +115,10 @@ bool NbReader::read_all() {
     nb.fmt_nbsig = fmt;
     if (count < 0 || count > kMaxSignals)
         return fail(kErrCount, "record count " + std::to_string(count) + " is not within 0..500");
-    for (int i = 1; i <= count; ++i) {
-        NbRecord r;
-        if (!read_record(i, r)) return false;
-        store(i, r);
-    }
+    std::vector<NbRecord> records(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i)
+        if (!read_record(i, records[static_cast<std::size_t>(i - 1)])) return false;
+    for (int i = 1; i <= count; ++i) store(i, records[static_cast<std::size_t>(i - 1)]);
     return true;
 }
 
@@ -123,7 +135,9 @@ bool NbReader::read_record(int i, NbRecord& r) {
     // code has neither phases nor a cycle to rewrite.
     if (r.sig < 1 || r.sig > sg.msignal || r.sig > kMaxSignals || sg.cycle(r.sig) < 0.0f)
         return fail(kErrSignal, sig + " is not coded in the signal plan");
-    if (s_.nbsig.nbsig_flag(r.sig) == 1) return fail(kErrSignal, sig + " has a record already");
+    if (seen_[static_cast<std::size_t>(r.sig)])
+        return fail(kErrSignal, sig + " has a record already");
+    seen_[static_cast<std::size_t>(r.sig)] = true;
     return read_approaches(r) && read_phases(r) && phase_links(r);
 }
 
@@ -187,6 +201,7 @@ bool NbReader::read_phases(NbRecord& r) {
         if (!(v > 0.0f))
             return fail(kErrScoring, sig + ", phase " + std::to_string(p) + ": threat point", v,
                         " is not above 0");
+        if (!in_range(kThreat, v, sig + ", phase " + std::to_string(p))) return false;
     }
     for (int p = 1; p <= r.q; ++p) {
         float& v = r.weight[static_cast<std::size_t>(p)];
@@ -194,8 +209,10 @@ bool NbReader::read_phases(NbRecord& r) {
         if (v < 0.0f)
             return fail(kErrScoring, sig + ", phase " + std::to_string(p) + ": weight", v,
                         " is negative");
+        if (!in_range(kWeight, v, sig + ", phase " + std::to_string(p))) return false;
     }
     if (!get(r.invl, "the decision interval") || !get(r.prior, "the priority phase")) return false;
+    if (!in_range(kInterval, r.invl, sig)) return false;
     const int prior = netin::trunc_sat(r.prior);
     if (prior < 1 || prior > r.q)
         return fail(kErrPhases, sig + ": priority phase " + std::to_string(prior) +
@@ -517,21 +534,22 @@ void rd_nbsig(Sim& s) {
     auto& nb = s.nbsig;
     nb.size_run(std::clamp(s.signal.msignal, 0, kMaxSignals),
                 std::clamp(s.link2.mlnum, 0, kMaxLinks));
-    if (!u.open_read(kUnitInput, netin::input_name(s, kNbFile))) return;
-    const std::string marker = routing::output_file(s, kNbCodeFile);
-    if (!u.open_write(kUnitNbCode, marker)) {
-        wfree(u, kUnitRunLog, " Queue-reward signal control: cannot create ", marker);
-        output_not_written(s, marker);
-    }
-    FreeReader in(u.in(kUnitInput));
-    NbReader   r(s, in);
-    if (!r.read_all()) {
-        wfree(u, kUnitRunLog, " Queue-reward signal control keeps the", nb.nnbsig,
-              " signal records before line", r.line());
-        wfree(u, kUnitSummary, " - Queue-reward signal control: ", kNbFile, " stopped at line",
-              r.line(), "; signal records in force:", nb.nnbsig);
-    }
-    u.close(kUnitInput);
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        const std::string marker = routing::output_file(s, kNbCodeFile);
+        if (!u.open_write(kUnitNbCode, marker)) {
+            wfree(u, kUnitRunLog, " Queue-reward signal control: cannot create ", marker);
+            output_not_written(s, marker);
+        }
+        at.reported = true; // every fault has its coded line
+        return NbReader(s, in).read_all();
+    };
+    netin::OptionalFile f(netin::input_name(s, kNbFile), kNbFile);
+    f.broken = {" - Queue-reward signal control: input_NBsig.dat not read whole (see the run"
+                " log): off"};
+    netin::read_optional(s, f, read, [&s, &nb] {
+        nb.size_run(std::clamp(s.signal.msignal, 0, kMaxSignals),
+                    std::clamp(s.link2.mlnum, 0, kMaxLinks));
+    });
 }
 
 void fun_nbsig(Sim& s, int t10) {

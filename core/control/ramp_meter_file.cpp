@@ -253,26 +253,23 @@ void rdrmpmtr(Sim& s) {
         wfree(u, kUnitSummary, kNoMeters);
         return;
     }
-    // A named file that cannot be opened stops the run: it is never run
-    // without the meters it was given.
-    if (!u.open_read(kUnitInput, netin::input_name(s, name))) {
-        wfree(u, kUnitSummary, kNoMeters);
-        listerr(s, name, kRampMeterSlot, 0, kReadOpen, s.errcount.numerr);
-        return;
-    }
-    FreeReader  in(u.in(kUnitInput));
-    MeterReader r{s, in};
-    const bool  ok = r.read_all();
-    if (!ok) {
+    // A named file that cannot be read whole stops the run after the input
+    // phase: it is never run without the meters it was given.
+    auto read = [&s](FreeReader& in, netin::OptionalStop& at) {
+        MeterReader r{s, in};
+        if (r.read_all()) return true;
         // The reader's codes: 1021 no title line, 1022 a bad or missing value.
         const int code = r.line <= 1 ? 1021 : 1022;
-        wfree(u, kUnitRunLog, " ERROR " + std::to_string(code));
-        wfree(u, kUnitRunLog, " Error occurred reading ramp meter data on line", r.line);
-        rm.nrmpmtr = 0;
+        wfree(s.units, kUnitRunLog, " ERROR " + std::to_string(code));
+        wfree(s.units, kUnitRunLog, " Error occurred reading ramp meter data on line", r.line);
         s.errcount.errt1 += 1;
-    }
-    u.close(kUnitInput);
-    if (!ok) wfree(u, kUnitSummary, kNoMeters);
+        at.reported = true;
+        return false;
+    };
+    netin::OptionalFile f(netin::input_name(s, name), name);
+    f.absent = {kNoMeters};
+    if (netin::read_optional(s, f, read, [&rm] { rm.nrmpmtr = 0; }) == netin::OptionalRead::absent)
+        listerr(s, name, kRampMeterSlot, 0, kReadOpen, s.errcount.numerr);
 }
 
 } // namespace velm

@@ -21,6 +21,10 @@ constexpr float kStartGreen = 1.5f;    // s
 constexpr float kMinCycle = 1.0f;      // s
 constexpr float kStoppedCycle = 30.0f; // s, at a rate of 0 or below
 constexpr float kMinGreen = 0.1f;      // s: trimming never leaves a meter red for good
+// s: nor green for good. A vehicle standing at the line clears it within
+// about twice the start green; a longer green lets the next one through in
+// the same green, and a green as long as the cycle meters nothing.
+constexpr float kMaxGreen = 2.0f * kStartGreen;
 constexpr float kGreenStepUp = 0.2f;   // s
 constexpr float kGreenStepDown = 0.1f; // s
 constexpr int   kOverrideHold = 600;   // s
@@ -38,15 +42,16 @@ bool metered(const mod_rmpmeter& rm, int r) {
 }
 
 // A meter rests in green while its main line (upstream, merge, downstream and
-// next merge) reads below the threshold, its rate has reached its maximum and
-// its ramp stations count fewer vehicles than that maximum: in light traffic
-// it would hold no vehicle back, so it stops none. A meter without a ramp
-// station cannot tell and keeps cycling.
+// next merge) reads below the threshold, its rate has reached its maximum, its
+// ramp stations count fewer vehicles than that maximum and its queue
+// detectors see no queue (a queued ramp counts only what the meter lets
+// through): in light traffic it would hold no vehicle back, so it stops none.
+// A meter without a ramp station cannot tell and keeps cycling.
 bool resting(const mod_rmpmeter& rm, int r) {
     const float hi = rm.rmprat(r, kRateMax);
     if (rm.rmprat(r, kRateInForce) < hi - kRestMargin) return false;
     const float theta = rm.rmprat(r, kRateThreshold);
-    for (int k : {kUpst, kMrg, kDwst, kNxt})
+    for (int k : {kUpst, kMrg, kDwst, kNxt, kQ1, kQ2})
         if (rm.rmpdet(r, k) > 0 && rm.rmpflw(r, k, kOccupancy) >= theta) return false;
     bool counted = false;
     for (int k : {kQ1, kQ2, kIn, kOut}) {
@@ -119,7 +124,7 @@ Step control(mod_rmpmeter& rm, int r, int t) {
     // occupancy after it.
     if (occ[kIn] > occ[kOut] + 100) {
         if (R > out + 200.0f) {
-            rm.rmpgrn(r) += kGreenStepUp;
+            rm.rmpgrn(r) = std::min(rm.rmpgrn(r) + kGreenStepUp, std::max(kMaxGreen, rm.rmpgrn(r)));
             st.code += 100;
         }
         if (R < out - 200.0f) {

@@ -10,10 +10,14 @@
 
 namespace velm {
 
+float cycle_position(const Sim& s, int n, int t10) {
+    const float cyc = s.signal.cycle(n);
+    return std::fmod(cyc + static_cast<float>(t10) / 10.0f - s.signal.offset(n), cyc);
+}
+
 void setsignal1(Sim& s) {
-    auto&       sg = s.signal;
-    const float tr = static_cast<float>(s.control.t10) / 10.0f;
-    const int   ms = std::min(sg.msignal, kMaxSignals);
+    auto&     sg = s.signal;
+    const int ms = std::min(sg.msignal, kMaxSignals);
     for (int n = 1; n <= ms; ++n) {
         const float cyc = sg.cycle(n);
         // A signal the current plan does not code keeps its last state.
@@ -22,7 +26,7 @@ void setsignal1(Sim& s) {
         sg.sigstat(n, 2) = kNoPhase;
         // A zero cycle has no position in it: no phase is in effect.
         if (!(cyc > 0.0f)) continue;
-        const float ctim = std::fmod(cyc + tr - sg.offset(n), cyc);
+        const float ctim = cycle_position(s, n, s.control.t10);
         const int   np = std::clamp(sg.phases(n), 0, kMaxPhases);
         // A later phase whose window also holds ctim overwrites an earlier one.
         for (int p = 1; p <= np; ++p) {

@@ -5,6 +5,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +125,8 @@ bool read_entries(Sim& s, FreeReader& in) {
             speed_file_error(s, "Link", link, " is not a defined link at LINE", in.line());
             return false;
         }
-        // A free speed of 0 or below stops every vehicle on the link for good.
+        // A free speed of 0 or below stops every vehicle on the link for good;
+        // one above what the link file accepts leaves the speed-flow relation.
         if (!(factor > 0.0f)) {
             error_code(s, kBadValue);
             wfree(u, kUnitRunLog, kEntryError, i);
@@ -133,6 +135,13 @@ bool read_entries(Sim& s, FreeReader& in) {
         }
         const int   l = static_cast<int>(link);
         const float base = spdvol(l, kFreeSpeed);
+        if (!(factor * base <= kMaxFreeSpeed)) {
+            error_code(s, kBadValue);
+            wfree(u, kUnitRunLog, kEntryError, i);
+            speed_file_error(s, "Speed factor", factor, " gives link", l, " a free speed above",
+                             kMaxFreeSpeed, "km/h at LINE", in.line());
+            return false;
+        }
         a(1, 2 * i - 1) = t_s;
         a(2, 2 * i - 1) = link;
         a(3, 2 * i - 1) = factor * base;
@@ -158,14 +167,14 @@ void read_dyn_lnk_spd_ctrl(Sim& s) {
     sc.spd_ctrl_array.resize(3, kSpeedEvents);
     sc.due_order.resize(kSpeedEvents);
     sc.reset();
-    const std::string name = netin::input_name(s, kSpeedFile);
-    if (u.exists(name) && u.open_read(kUnitInput, name)) {
-        FreeReader in(u.in(kUnitInput));
-        read_entries(s, in);
-        u.close(kUnitInput);
-    }
-    // Events read before a fatal error stay: the run ends after the input
-    // phase, and the table shows what was taken.
+    // Every fault is fatal and reported where it is found. Events read
+    // before it stay: the run ends after the input phase, and the table
+    // shows what was taken.
+    netin::OptionalFile f(netin::input_name(s, kSpeedFile), kSpeedFile);
+    netin::read_optional(s, f, [&s](FreeReader& in, netin::OptionalStop& at) {
+        at.reported = true;
+        return read_entries(s, in);
+    });
     sc.spd_ctrl_array.resize(3, 2 * sc.num_spd_ctrl);
     sc.due_order.resize(2 * sc.num_spd_ctrl);
     order_events(sc);

@@ -13,13 +13,16 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 #include "core/routing/path_store.h" // output_file
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -44,9 +47,17 @@ constexpr int kErrShqlValue = 636060;      // class, interval or actions out of 
 constexpr int kErrShqlRow = 636070;        // a table row names no controller
 constexpr int kErrShqlWrite = 636080;      // a table file cannot be written
 constexpr int kErrShqlTableData = 636090;  // a table ends early or holds a value out of range
-// Largest learned value and visit count a table may hold: far beyond any
-// run's learning, and a count that far from the integer limit never wraps.
-constexpr float kShqlValueLimit = 1.0e9f;
+constexpr int kErrShqlFile = 636100;       // "input_shql.dat" cannot be read whole
+// The learned values and visit counts a table may hold: far beyond any run's
+// learning, and a count that far from the integer limit never wraps.
+constexpr netin::Range kShqlValues{"value", -1.0e9, 1.0e9};
+constexpr netin::Range kShqlVisits{"visit count", 0.0, 1.0e9};
+// The controller record's discount factor and action flows (veh/h per lane):
+// the learned values stay finite and the weaving cap positive.
+constexpr netin::Range kShqlGamma{"discount factor", 0.0, 1.0};
+constexpr netin::Range kShqlFlow{"action flow", 0.0, 100000.0, "veh/h"};
+// Spreads the visit count of the tables read over the exploration seed.
+constexpr std::uint64_t kShqlVisitMix = 0x9e3779b97f4a7c15ULL;
 
 int link_lanes(const Sim& s, int l) {
     return std::max(1, std::abs(s.link1.nulans(l)));
@@ -58,12 +69,17 @@ float critical_density(const Sim& s, int l) {
 }
 
 struct ShqlReader {
-    Sim&        s;
-    FreeReader& in;
-    const char* file;
+    Sim&                 s;
+    FreeReader&          in;
+    const char*          file;
+    netin::OptionalStop& at;
 
+    // The run-log error of a refused file or record, counted; reading stops
+    // and none of the file is used.
     template <class... T> bool refuse(int code, const T&... why) {
         wfree(s.units, kUnitRunLog, " Error", code, file, "line", in.line(), why...);
+        optional_input_error(s);
+        at.reported = true;
         return false;
     }
     bool read_all();
@@ -115,6 +131,10 @@ bool ShqlReader::read_record(int i) {
         span + 1.0f > static_cast<float>(kShqlMax))
         return refuse(kErrShqlValue, "class", vt, "interval", tim, "or actions", wl, wu, wd,
                       "out of range");
+    for (const auto& [range, value] :
+         {std::pair{kShqlGamma, v[10]}, std::pair{kShqlFlow, wl}, std::pair{kShqlFlow, wu}})
+        if (const std::string why = range.refuses(value); !why.empty())
+            return refuse(kErrShqlValue, why);
     const int an = static_cast<int>(span) + 1;
     q.shql_id(i) = n;
     q.ramp_det(n) = ramp;
@@ -142,62 +162,60 @@ bool ShqlReader::read_record(int i) {
 // Reads one learned table file: for each controller, 100 action rows of a
 // controller number and nstat values. The rows are used only when the whole
 // table was read and every value is in range: a table that stops early or
-// holds a value outside `limit` is named with its line, counted among the
+// holds a value outside `range` is named with its line, counted among the
 // run's errors, and switches the strategy off (false). An absent or empty
 // file is no table: learning starts from zero.
 template <class Store>
 bool read_table(Sim& s, const char* file, const char* opened, const char* complete,
-                const char* none, float limit, Store&& store) {
+                const char* none, const netin::Range& range, Store&& store) {
     auto&             q = s.shql;
     auto&             u = s.units;
     const std::string name = netin::input_name(s, file);
-    if (u.file_text(name).find_first_not_of(" \t\r\n") == std::string::npos ||
-        !u.open_read(kUnitInput, name)) {
+    if (u.file_text(name).find_first_not_of(" \t\r\n") == std::string::npos) {
         wfree(u, kUnitSummary, none);
         return true;
     }
-    wfree(u, kUnitSummary, opened);
-    struct Value {
-        int   m, a, st;
-        float v;
-    };
-    std::vector<Value> rows;
-    FreeReader         in(u.in(kUnitInput));
-    std::vector<float> row(static_cast<std::size_t>(q.nstat));
-    std::string        fault;
-    for (int i = 1; i <= q.nshql && fault.empty(); ++i) {
-        for (int a = 1; a <= kShqlMax && fault.empty(); ++a) {
-            int m = 0;
-            if (in.record(m) != ReadResult::ok ||
-                in.next(std::span<float>(row)) != ReadResult::ok) {
-                fault = "the table ends early or holds something that is not a number";
-                break;
-            }
-            if (m < 1 || m > kShqlMax || q.shql_link(m) == 0) {
-                wfree(u, kUnitRunLog, " Error", kErrShqlRow, std::string(file) + " line", in.line(),
-                      "row of controller", m, "names no controller - skipped");
-                continue;
-            }
-            for (int st = 1; st <= q.nstat && fault.empty(); ++st) {
-                const float v = row[static_cast<std::size_t>(st - 1)];
-                if (!(std::fabs(v) <= limit))
-                    fault = free_line("value", v, "is outside", -limit, "to", limit);
-                rows.push_back({m, a, st, v});
+    auto read_rows = [&](FreeReader& in, netin::OptionalStop& at) {
+        struct Value {
+            int   m, a, st;
+            float v;
+        };
+        std::vector<Value> rows;
+        std::vector<float> row(static_cast<std::size_t>(q.nstat));
+        auto               fault = [&](const std::string& why) {
+            wfree(u, kUnitRunLog, " Error", kErrShqlTableData, std::string(file) + " line",
+                  at.line > 0 ? at.line : in.line(),
+                                "- " + why + " - learned speed harmonisation is off");
+            optional_input_error(s);
+            at.reported = true;
+            return false;
+        };
+        for (int i = 1; i <= q.nshql; ++i) {
+            for (int a = 1; a <= kShqlMax; ++a) {
+                int m = 0;
+                if (at.failed(in, in.record(m)) || at.failed(in, in.next(std::span<float>(row))))
+                    return fault("the table ends early or holds something that is not a number");
+                if (m < 1 || m > kShqlMax || q.shql_link(m) == 0) {
+                    wfree(u, kUnitRunLog, " Error", kErrShqlRow, std::string(file) + " line",
+                          in.line(), "row of controller", m, "names no controller - skipped");
+                    optional_input_error(s);
+                    continue;
+                }
+                for (int st = 1; st <= q.nstat; ++st) {
+                    const float v = row[static_cast<std::size_t>(st - 1)];
+                    if (const std::string why = range.refuses(v); !why.empty()) return fault(why);
+                    rows.push_back({m, a, st, v});
+                }
             }
         }
-    }
-    const int line = in.line();
-    u.close(kUnitInput);
-    if (!fault.empty()) {
-        wfree(u, kUnitRunLog, " Error", kErrShqlTableData, std::string(file) + " line", line,
-              "- " + fault + " - learned speed harmonisation is off");
-        s.errcount.numerr += 1;
-        wfree(u, kUnitSummary, none);
-        return false;
-    }
-    for (const Value& r : rows) store(r.m, r.a, r.st, r.v);
-    wfree(u, kUnitSummary, complete);
-    return true;
+        for (const Value& r : rows) store(r.m, r.a, r.st, r.v);
+        return true;
+    };
+    netin::OptionalFile f(name, file, kErrShqlTableData);
+    f.opened = {opened};
+    f.complete = {complete};
+    f.absent = {none};
+    return netin::read_optional(s, f, read_rows) != netin::OptionalRead::stopped;
 }
 
 // Measurements of station d: volume per lane (veh/h) and density (veh/km/lane).
@@ -322,36 +340,33 @@ void rd_shql(Sim& s) {
         q.spd_weave(l) = kWeaveCapDefault;
     }
 
-    if (!u.open_read(kUnitInput, netin::input_name(s, kShqlFile))) {
-        wfree(u, kUnitSummary, kNoShql);
-        wfree(u, kUnitSummary, "     ");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - Q-Learning speed harmonization input file opened ");
-    FreeReader in(u.in(kUnitInput));
-    ShqlReader r{s, in, kShqlFile};
-    const bool ok = r.read_all();
-    u.close(kUnitInput);
-    if (!ok) {
-        q.nshql = q.shql_fmt = 0;
-        wfree(u, kUnitSummary, kNoShql);
-        wfree(u, kUnitSummary, "     ");
-        return;
-    }
-    for (int i = 1; i <= q.nshql; ++i) q.flag_shql(q.shql_link(q.shql_id(i))) = q.shql_id(i);
-    wfree(u, kUnitSummary, "     - Input of Q-Learning speed harmonization file complete ");
-    q.shql_enabled = 1;
+    netin::OptionalFile f(netin::input_name(s, kShqlFile), kShqlFile, kErrShqlFile);
+    f.opened = {"     - Q-Learning speed harmonization input file opened "};
+    f.complete = {"     - Input of Q-Learning speed harmonization file complete "};
+    f.absent = {kNoShql};
+    const auto read = netin::read_optional(
+        s, f,
+        [&](FreeReader& in, netin::OptionalStop& at) {
+            return ShqlReader{s, in, kShqlFile, at}.read_all();
+        },
+        [&q] {
+            q.nshql = q.shql_fmt = 0;
+            q.shql_link.zero();
+        });
     wfree(u, kUnitSummary, "     ");
+    if (read != netin::OptionalRead::complete) return;
+    for (int i = 1; i <= q.nshql; ++i) q.flag_shql(q.shql_link(q.shql_id(i))) = q.shql_id(i);
+    q.shql_enabled = 1;
 
     const bool tables =
         read_table(s, kShqlTableFile, "     - Input Look-up table file opened ",
                    "     - Input of Look-up Table file complete ",
-                   "     - No Look-up Table file input", kShqlValueLimit,
+                   "     - No Look-up Table file input", kShqlValues,
                    [&q](int m, int a, int st, float v) { q.shql_tab(m, a, st) = v; }) &&
         read_table(
             s, kShqlVisitFile, "     - Input revisit time file opened ",
             "     - Input of revisit time file complete ", "     - No revisit time file input",
-            kShqlValueLimit,
+            kShqlVisits,
             [&q](int m, int a, int st, float v) { q.shql_ar(m, a, st) = netin::trunc_sat(v); });
     if (!tables) {
         // No half-read table: the strategy stays off and writes nothing.
@@ -359,7 +374,19 @@ void rd_shql(Sim& s) {
         q.flag_shql.zero();
         q.shql_tab.zero();
         q.shql_ar.zero();
+        return;
     }
+    // A run that learns on from the tables of an earlier one explores with
+    // draws of its own: with the same draws it would try the same actions at
+    // the same seconds, on the same traffic, and learn nothing new. The draws
+    // follow from the visits already counted, so the same inputs still give
+    // the same run; tables without visits keep the generator's first draws.
+    std::uint64_t visits = 0;
+    for (int i = 1; i <= q.nshql; ++i)
+        for (int a = 1; a <= kShqlMax; ++a)
+            for (int st = 1; st <= q.nstat; ++st)
+                visits += static_cast<std::uint64_t>(std::max(0, q.shql_ar(q.shql_id(i), a, st)));
+    q.rng = kShqlSeed ^ (visits * kShqlVisitMix);
 }
 
 int maxsearch(const Sim& s, int nw, int st, float& qbest) {

@@ -3,6 +3,7 @@
 #include "core/demand/demand_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/network/optional_file.h"
 
 #include <string>
 
@@ -10,12 +11,15 @@ namespace velm {
 
 namespace {
 
-// The five caps; false leaves every class unrestricted.
-bool read_caps(Sim& s) {
-    auto& u = s.units;
-    if (!u.open_read(kUnitInput, netin::input_name(s, "mxvehspd.dat"))) return false;
-    wfree(u, kUnitSummary, "     - max vehicle speed   file opened ");
-    FreeReader  r(u.in(kUnitInput));
+constexpr const char* kCapsFile = "mxvehspd.dat";
+constexpr int         kErrCapsFile = 310410;  // the file cannot be read whole
+constexpr int         kErrCapsValue = 310420; // a cap outside 1..kNoSpeedCap
+// A cap of 0 or below would stop the class for good, or drive it backwards.
+constexpr netin::Range kCapRange{"maximum speed", 1.0, kNoSpeedCap, "km/h"};
+
+// The five caps, stored only when all five are read and within their range.
+bool read_caps(Sim& s, FreeReader& r, netin::OptionalStop& at) {
+    auto&       u = s.units;
     std::string title;
     if (!r.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - max vehicle speed file : ",
@@ -23,11 +27,19 @@ bool read_caps(Sim& s) {
     int caps[kClasses] = {};
     r.start_record();
     for (int& c : caps)
-        if (r.next(c) != ReadResult::ok) return false;
+        if (at.failed(r, r.next(c))) return false;
+    for (int c = 1; c <= kClasses; ++c)
+        if (const std::string why = kCapRange.refuses(caps[c - 1]); !why.empty()) {
+            wfree(u, kUnitRunLog, " " + std::string(kCapsFile) + " Error", kErrCapsValue, "at line",
+                  r.line(),
+                  " - class " + std::to_string(c) + " " + why + "; every class is unrestricted");
+            optional_input_error(s);
+            at.reported = true;
+            return false;
+        }
     for (int c = 1; c <= kClasses; ++c) s.mxvehspd.mspvh(c) = caps[c - 1];
     for (int c = 1; c <= kClasses; ++c)
         wfree(u, kUnitSummary, "    - Max. speed veh type:", c, " =", s.mxvehspd.mspvh(c));
-    wfree(u, kUnitSummary, "     - input of maximum vehicle speed complete ");
     return true;
 }
 
@@ -37,11 +49,12 @@ void rdmxvhsp(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 31. Max Vehicle Speed - inputs  ");
     s.mxvehspd.reset();
-    if (!read_caps(s)) {
-        s.mxvehspd.reset();
-        wfree(u, kUnitSummary, "     - vehicle type speeds unrestricted ");
-    }
-    u.close(kUnitInput);
+    netin::OptionalFile f(netin::input_name(s, kCapsFile), kCapsFile, kErrCapsFile);
+    f.opened = {"     - max vehicle speed   file opened "};
+    f.complete = {"     - input of maximum vehicle speed complete "};
+    f.absent = {"     - vehicle type speeds unrestricted "};
+    netin::read_optional(
+        s, f, [&s](FreeReader& in, netin::OptionalStop& at) { return read_caps(s, in, at); });
     wfree(u, kUnitSummary, "     ");
 }
 

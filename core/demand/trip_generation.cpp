@@ -5,6 +5,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <array>
 #include <string>
@@ -199,25 +200,25 @@ void rdtrpgen(Sim& s) {
     lu.trprat1.zero();
     lu.trprat2.zero();
 
-    if (!u.open_read(kUnitInput, netin::input_name(s, kTripGenFile))) {
-        wfree(u, kUnitSummary, " - No Trip Generation file used");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - trip genration rate file opened ");
-    FreeReader        in(u.in(kUnitInput));
-    int               line = 0;
-    const TripGenRead r = read_trip_generation(s, in, line);
-    u.close(kUnitInput);
-    if (r == TripGenRead::complete) {
-        lu.step8 = 1;
-        return;
-    }
-    if (r == TripGenRead::unreadable) {
-        wfree(u, kUnitRunLog, " ERROR: ");
-        wfree(u, kUnitRunLog, " Error reading in trip generation rates");
-        wfree(u, kUnitRunLog, " Error occurred on line ", line);
-    }
-    s.errcount.errt1 += 1;
+    // A file that cannot be used stops the run after the input phase.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        int               line = 0;
+        const TripGenRead r = read_trip_generation(s, in, line);
+        at.reported = true;
+        if (r == TripGenRead::complete) return true;
+        if (r == TripGenRead::unreadable) {
+            wfree(u, kUnitRunLog, " ERROR: ");
+            wfree(u, kUnitRunLog, " Error reading in trip generation rates");
+            wfree(u, kUnitRunLog, " Error occurred on line ", line);
+        }
+        s.errcount.errt1 += 1;
+        return false;
+    };
+    netin::OptionalFile f(netin::input_name(s, kTripGenFile), kTripGenFile);
+    f.opened = {"     - trip genration rate file opened "};
+    f.absent = {" - No Trip Generation file used"};
+    f.broken = {"     - trip genration rate file not used"};
+    if (netin::read_optional(s, f, read) == netin::OptionalRead::complete) lu.step8 = 1;
 }
 
 void rdmodshf(Sim& s) {
@@ -225,19 +226,21 @@ void rdmodshf(Sim& s) {
     section(u, " 45. Mode Split Parameters                 ");
     s.modshf.reset();
 
-    if (!u.open_read(kUnitInput, netin::input_name(s, kModeSplitFile))) {
-        wfree(u, kUnitSummary, " - No Mode Coefficients used");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - mode utility data file opened ");
-    FreeReader in(u.in(kUnitInput));
-    int        line = 0;
-    const bool complete = read_mode_split(s, in, line);
-    u.close(kUnitInput);
-    if (complete) return;
-    wfree(u, kUnitRunLog, " ERROR: ");
-    wfree(u, kUnitRunLog, " Error occurred on line ", line);
-    s.errcount.errt1 += 1;
+    // A file that cannot be read whole stops the run after the input phase.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        int line = 0;
+        if (read_mode_split(s, in, line)) return true;
+        wfree(u, kUnitRunLog, " ERROR: ");
+        wfree(u, kUnitRunLog, " Error occurred on line ", line);
+        s.errcount.errt1 += 1;
+        at.reported = true;
+        return false;
+    };
+    netin::OptionalFile f(netin::input_name(s, kModeSplitFile), kModeSplitFile);
+    f.opened = {"     - mode utility data file opened "};
+    f.absent = {" - No Mode Coefficients used"};
+    f.broken = {"     - mode utility data file not used"};
+    netin::read_optional(s, f, read);
 }
 
 } // namespace velm

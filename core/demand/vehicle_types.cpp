@@ -7,6 +7,7 @@
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/network/optional_file.h"
 
 #include <array>
 #include <cmath>
@@ -185,12 +186,11 @@ void echo_types(Sim& s, std::span<const char* const> labels) {
         s.units.line(kUnitSummary, std::string(labels[i]) + values[i]);
 }
 
-void read_parameter_file(Sim& s, const std::string& name) {
-    auto& u = s.units;
-    auto& vp = s.vehper;
-    auto& en = s.kzcpxm_energy;
-    wfree(u, kUnitSummary, "     -veh_parameters file   opened ");
-    FreeReader  r(u.in(kUnitInput));
+// Every fault of the file ends the run where it is found.
+void read_parameter_file(Sim& s, FreeReader& r, const std::string& name) {
+    auto&       u = s.units;
+    auto&       vp = s.vehper;
+    auto&       en = s.kzcpxm_energy;
     std::string title;
     if (!r.text_line(title)) unreadable(s, name, 1);
     title = title.substr(0, kFullNameChars);
@@ -218,9 +218,7 @@ void read_parameter_file(Sim& s, const std::string& name) {
         clamp_pedal(s, t, name);
         if (en.energy_model == kPowerModel) check_cruise_use(s, t);
     }
-    u.close(kUnitInput);
     vp.nvtn = kVehicleTypes;
-    echo_types(s, kEchoLabels);
 }
 
 } // namespace
@@ -256,10 +254,10 @@ void builtin_mechanics(Sim& s) {
 
 // The records of "maxi_acc.dat": 13 values, or 15 with the low-speed limit
 // when the count is negative.
-void read_acceleration_file(Sim& s, const std::string& name) {
+// Every fault of the file ends the run where it is found.
+void read_acceleration_file(Sim& s, FreeReader& r, const std::string& name) {
     auto&       u = s.units;
     auto&       vp = s.vehper;
-    FreeReader  r(u.in(kUnitInput));
     std::string title;
     if (!r.text_line(title)) unreadable(s, name, 1);
     wfree(u, kUnitSummary, "     - Acceleration Data file :",
@@ -333,16 +331,16 @@ void init_veh_param(Sim& s) {
 void rdmaxacc(Sim& s) {
     section_heading(s);
     builtin_mechanics(s);
-    const std::string name = netin::input_name(s, "maxi_acc.dat");
-    if (s.units.open_read(kUnitInput, name)) {
-        read_acceleration_file(s, name);
-        s.units.close(kUnitInput);
-        s.vehper.nvtn = kVehicleTypes;
-        echo_types(s, kAccelerationLabels);
-    } else {
-        echo_types(s, kAccelerationLabels);
+    const std::string   name = netin::input_name(s, "maxi_acc.dat");
+    netin::OptionalFile f(name, "maxi_acc.dat");
+    const auto          r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
+        read_acceleration_file(s, in, name);
+        return true;
+    });
+    if (r == netin::OptionalRead::complete) s.vehper.nvtn = kVehicleTypes;
+    echo_types(s, kAccelerationLabels);
+    if (r == netin::OptionalRead::absent)
         wfree(s.units, kUnitSummary, "     - No Maximum Acceleration file used");
-    }
 }
 
 void rd_veh_param(Sim& s) {
@@ -353,8 +351,14 @@ void rd_veh_param(Sim& s) {
     en.veh_counter_eco.fill(1);
     const std::string name = netin::input_name(s, kParamFile);
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
-    if (u.exists(name) && u.open_read(kUnitInput, name)) {
-        read_parameter_file(s, name);
+    netin::OptionalFile f(name, kParamFile);
+    f.opened = {"     -veh_parameters file   opened "};
+    const auto r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
+        read_parameter_file(s, in, name);
+        return true;
+    });
+    if (r == netin::OptionalRead::complete) {
+        echo_types(s, kEchoLabels);
     } else {
         wfree(u, kUnitSummary, "     - Vehicle parameter file veh_parameters.dat  not exist");
         wfree(u, kUnitSummary, "     - RE-Zizuz will be used as fuel consumption model");

@@ -38,6 +38,10 @@ void vehpos3(Sim& s, int flag);
 void checkkey(Sim& s, int t10, int& key, int pd_ot3);
 // Refreshes the view at the end of the tick and asks the host to show it.
 void redraw_and_adjust(Sim& s);
+// The core is about to hold at the head of a tick: the picture is brought up
+// to date and the host asked to show it. Before the first tick only the
+// network has been drawn, so everything the run shows is drawn then.
+void show_hold(Sim& s);
 // When the host's view box or the blocked lanes have changed: every layer
 // cleared, window 1 mapped anew, the network and the devices redrawn.
 void refresh_viewport(Sim& s);
@@ -55,6 +59,10 @@ void dxmarker(Sim& s, int tn, float x1, float y1, float dx, float dy, float& k, 
               int c);
 
 // --- called by the host's window thread while the core is parked ------------
+// True once the run has mapped its network onto the host's view (its first
+// drawing): from then on its picture can be drawn anew from its state, also
+// after the run has ended.
+bool view_mapped(const Sim& s);
 // The network, the devices and the vehicles drawn anew.
 void repaint(Sim& s);
 // Centres view 2 on a point in m (ind 1: xi, yi), node (2), link (3) or trip

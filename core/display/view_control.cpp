@@ -115,9 +115,25 @@ void refresh_viewport(Sim& s) {
     draw_devices(s);
 }
 
+bool view_mapped(const Sim& s) {
+    const auto& w = s.graphing.windows;
+    return w(kWindow, kWinXExt, kWorldBox) != 0.0f && w(kWindow, kWinYExt, kWorldBox) != 0.0f;
+}
+
 void redraw_and_adjust(Sim& s) {
     refresh_viewport(s);
     if (s.draw != nullptr) s.draw->redraw_drawing_area();
+}
+
+void show_hold(Sim& s) {
+    if (s.draw == nullptr) return;
+    if (s.control.t10 == 0) {
+        viewport(s, 0);
+        repaint(s);
+        s.draw->redraw_drawing_area();
+        return;
+    }
+    redraw_and_adjust(s);
 }
 
 void repaint(Sim& s) {

@@ -20,8 +20,9 @@ void velmorantis_main_file_input(Sim& s);
 // for a run of a batch list; the run does not depend on it.
 void velmorantis(Sim& s, int g1);
 
-// Zeroes t, simtim1, indstp and the error counters, and writes the capacity
-// banner to the run log.
+// Zeroes t, simtim1 and the error counters, sets indstp to the step mode the
+// host chose for the start (free running unless it chose one), and writes the
+// capacity banner to the run log.
 void setup(Sim& s, int& t, int& simtim1, std::atomic<int>& indstp);
 
 // Reads the master file, the option switches, opens the numbered output files
@@ -54,10 +55,11 @@ inline constexpr int kExitReportsLost = 3;    // completed, but some reports wer
 inline constexpr int kExitTripsLost = 4;      // completed, but trips were lost without a path
 inline constexpr int kExitNoSignalStates = 5; // under external signal control, no state ever read
 inline constexpr int kExitStopped = 6;        // stopped before its horizon (a stop signal)
+inline constexpr int kExitInputErrors = 7;    // completed, but optional inputs held errors
 
 // The exit status of one finished run: fatal errors first, then a stop before
 // the horizon, then a run under external signal control that never read a
-// state, then lost reports, then lost trips.
+// state, then lost reports, then lost trips, then errors in optional inputs.
 int run_status(const Sim& s);
 
 // The master-file name that follows the last "--master" of the arguments, or

@@ -144,9 +144,13 @@ void run_summary(Sim& s) {
     stim(s, Activity::inputs);
     stim(s, kStimReport);
     // The end-of-run files first, so that the error count below includes
-    // any of them that could not be created.
-    if (s1.tenr > 0) en_route_list(s);
-    tr_tree(s, 0, kWriteTracedPaths, 0);
+    // any of them that could not be created. A run that ended before its
+    // output files were opened (a master file that could not be read whole)
+    // has none to write.
+    if (u.is_open(kUnitSummary)) {
+        if (s1.tenr > 0) en_route_list(s);
+        tr_tree(s, 0, kWriteTracedPaths, 0);
+    }
     // Every report still open goes to its device now, so that one the device
     // refused (a full disk, a size limit) is named and counted below.
     u.flush_all();
@@ -157,13 +161,15 @@ void run_summary(Sim& s) {
     const int lost = s1.tabnd + s1.tmisr;
     // Seconds under external signal control without a usable state file.
     const int unread = s.atms.mitrefl(1) > 0 ? s.atms.states_missed : 0;
+    // Errors of optional inputs, each named in the run log where it was read.
+    const int refused = s.errcount.errt3;
     section_heading(u, kUnitRunLog, " D. Simulation summary statistics: ");
     wfree(u, kUnitRunLog, std::string(35, ' '));
     wfree(u, kUnitRunLog, "    - Simulation clock time       : ", s.control.t);
     wfree(u, kUnitRunLog, "    - Total simulation horizon    : ", s1.simtim1);
     wfree(u, kUnitRunLog, "    - Real world time elapsed     : ", s.subtim.cclock / 100);
-    wfree(u, kUnitRunLog,
-          "    - Number of errors found      : ", s.errcount.errt1 + lost + unwritten + unread);
+    wfree(u, kUnitRunLog, "    - Number of errors found      : ",
+          s.errcount.errt1 + lost + unwritten + unread + refused);
     if (s.errcount.counted_twice > 0)
         wfree(u, kUnitRunLog, "      of them input files counted twice: ", s.errcount.counted_twice,
               " (once where the reader stopped, once for the file)");
@@ -191,6 +197,12 @@ void run_summary(Sim& s) {
     if (lost > 0) {
         wfree(u, kUnitRunLog, "Run completed, but trips were lost without a path:", lost,
               "trips (each named above)");
+        wfree(u, kUnitRunLog, std::string(36, ' '));
+    }
+    if (refused > 0) {
+        wfree(u, kUnitRunLog, "Run completed, but optional inputs held errors:", refused,
+              "(each named above with its file and line); the run went on without what they"
+              " refused");
         wfree(u, kUnitRunLog, std::string(36, ' '));
     }
     // Every file the run opened is flushed and closed here, also those above

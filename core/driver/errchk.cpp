@@ -2,6 +2,7 @@
 
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/network/optional_file.h"
 
 #include <string>
 
@@ -12,16 +13,17 @@ constexpr int kTitleKept = 40; // characters of the title shown in the run log
 constexpr int kPerLine = 10;   // switch values per run-log line
 constexpr int kValueWidth = 5;
 constexpr int kLineIndent = 10;
+constexpr int kErrSwitchFile = 111310; // the file cannot be read whole
 
 // Reads the title and the 50 values; false at the first fault (no title, a
 // value that is not a whole number, or an end before the 50th value).
-bool read_switches(Sim& s, FreeReader& rd) {
+bool read_switches(Sim& s, FreeReader& rd, netin::OptionalStop& at) {
     std::string title;
     if (!rd.text_line(title)) return false;
     wfree(s.units, kUnitRunLog, "     - Error check file:", fmt_a(title, kTitleKept));
     rd.start_record();
     for (int k = 1; k <= kErrSwitches; ++k)
-        if (rd.next(s.errflg.errchk[k]) != ReadResult::ok) return false;
+        if (at.failed(rd, rd.next(s.errflg.errchk[k]))) return false;
     return true;
 }
 } // namespace
@@ -38,16 +40,14 @@ void rderrchk(Sim& s) {
     const std::string name =
         (lp > 0 ? s.filenam.path1.substr(0, static_cast<std::size_t>(lp)) : std::string()) +
         "err_chk.dat";
-    bool ok = false;
-    if (u.open_read(kUnitInput, name)) {
-        FreeReader rd(u.in(kUnitInput));
-        ok = read_switches(s, rd);
-        u.close(kUnitInput);
-    }
-    if (!ok) {
-        wfree(u, kUnitRunLog, "     - No error check values set ");
-        return;
-    }
+    netin::OptionalFile f(name, "err_chk.dat", kErrSwitchFile);
+    f.absent = {"     - No error check values set ", kUnitRunLog};
+    const auto r = netin::read_optional(
+        s, f, [&s](FreeReader& rd, netin::OptionalStop& at) { return read_switches(s, rd, at); },
+        [&errchk] {
+            for (int& v : errchk) v = 0;
+        });
+    if (r != netin::OptionalRead::complete) return;
     for (int first = 1; first <= kErrSwitches; first += kPerLine) {
         std::string line = blanks(kLineIndent);
         for (int k = first; k < first + kPerLine; ++k) line += fmt_i(errchk[k], kValueWidth);

@@ -103,6 +103,11 @@ void output_not_written(Sim& s, std::string_view name) {
     ++s.errcount.numerr;
 }
 
+void optional_input_error(Sim& s) {
+    ++s.errcount.errt3;
+    ++s.errcount.numerr;
+}
+
 void rep_err(Sim& s, int t10, int iflag, std::span<std::string> mes) {
     if (s.probe != nullptr) [[unlikely]]
         s.probe->checkpoint(iflag);

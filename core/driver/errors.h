@@ -54,6 +54,14 @@ void pop_box(Sim& s, int iy1, std::string& title, std::span<const std::string> m
 // status then says some reports were not written.
 void output_not_written(Sim& s, std::string_view name);
 
+// An error of an optional input that the run goes on without (a file that
+// cannot be read whole, a record or value refused, a reference to something
+// the network does not code), after the caller's run-log line naming file,
+// line and value: counted among the run's errors (numerr, and errt3, which the
+// run summary adds to its error count), so that the run ends with a status of
+// its own instead of looking like a clean one.
+void optional_input_error(Sim& s);
+
 // Checkpoint trace into "rep_err.out": only the latest call is kept.
 void rep_err(Sim& s, int t10, int iflag, std::span<std::string> mes);
 

@@ -19,7 +19,8 @@ void reset(Sim& s) {
     st.pretim = read_clock(s);
     st.cclock = 0;
     st.lclock = 0;
-    st.set_pacing(0);
+    st.pace_due_us = 0;
+    st.set_pacing(st.start_pacing);
 }
 
 void charge(Sim& s, int flag) {

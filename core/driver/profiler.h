@@ -67,8 +67,9 @@ enum class Activity : int {
     listings = 730,             // periodic listings; the stop test of a tick that goes on
 };
 
-// flag 0: reset; 1..9999: charge activity flag; -1: write the activity
-// distribution to the run log; any other value: nothing.
+// flag 0: reset (the pacing set to the host's start value, 0 unless it chose
+// one); 1..9999: charge activity flag; -1: write the activity distribution to
+// the run log; any other value: nothing.
 void stim(Sim& s, int flag);
 
 // Charges the time since the previous mark to an activity.

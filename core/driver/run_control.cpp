@@ -1,5 +1,6 @@
 #include "core/driver/run_control.h"
 
+#include "core/display/display.h"
 #include "core/driver/profiler.h"
 #include "core/io/writers.h"
 
@@ -12,11 +13,13 @@ namespace velm {
 
 namespace {
 
-inline constexpr int kTrackMode = 11;        // symb(11): tracking mode
-inline constexpr int kTrackFirst = 12;       // symb(12): tracked number
-inline constexpr int kTrackSecond = 13;      // symb(13): destination of a tracked OD pair
-inline constexpr int kTrackTraceSwitch = 15; // errchk(15) = 2: trace tracking choices
-inline constexpr int kMsPerCs = 10;
+inline constexpr int       kTrackMode = 11;        // symb(11): tracking mode
+inline constexpr int       kTrackFirst = 12;       // symb(12): tracked number
+inline constexpr int       kTrackSecond = 13;      // symb(13): destination of a tracked OD pair
+inline constexpr int       kTrackTraceSwitch = 15; // errchk(15) = 2: trace tracking choices
+inline constexpr long long kUsPerMs = 1000;
+// Two ticks take clocks / 5 cs when paced: 2 ms per unit of clocks.
+inline constexpr long long kPacedPairUsPerClock = 2 * kUsPerMs;
 
 // The tracking words live in the display switches, which the core reads as
 // plain integers elsewhere; the front end's writes and the core's reads of
@@ -140,8 +143,8 @@ void poll_trace(Sim& s) {
 // One poll interval of a wait: kHoldPollMs when the host gives short waits,
 // else a second.
 void wait_one_poll(Sim& s) {
-    if (s.platform.wait_ms)
-        s.platform.wait_ms(kHoldPollMs);
+    if (s.platform.wait_us)
+        s.platform.wait_us(kUsPerMs * kHoldPollMs);
     else
         s.platform.sleep(1);
     poll_trace(s);
@@ -153,6 +156,7 @@ void wait_one_poll(Sim& s) {
 void hold(Sim& s, int mode) {
     auto& st = s.subtim;
     if (st.step_mode() != mode || st.stop_requested()) return;
+    show_hold(s);
     st.parked.store(1, std::memory_order_release);
     while (st.step_mode() == mode && !st.stop_requested()) wait_one_poll(s);
     st.parked.store(0, std::memory_order_relaxed);
@@ -194,13 +198,24 @@ bool call_when_parked(Sim& s, std::chrono::milliseconds limit,
 void pace_tick(Sim& s) {
     auto&     st = s.subtim;
     const int clocks = st.pacing();
-    if (s.platform.wait_ms) {
-        // Sleeps until the deadline, then charges the wait.
-        stim(s, Activity::pacing_wait);
-        while (st.cclock < st.lclock) {
-            s.platform.wait_ms(kMsPerCs * (st.lclock - st.cclock));
-            stim(s, Activity::pacing_wait);
+    if (s.platform.wait_us) {
+        // Sleeps until the pair of ticks is due on the fine clock, then
+        // charges the wait. A wake-up within a millisecond of its deadline
+        // keeps the schedule, so such lateness never adds up over the run;
+        // a deadline reached late (a run slower than the chosen speed, a
+        // hold, a late wake-up) starts the schedule again from now, so the
+        // run is never hurried to catch up.
+        const auto&     now = s.platform.fine_clock;
+        const long long due = st.pace_due_us;
+        long long       t = now();
+        const bool      slept = t < due;
+        while (t < due) {
+            s.platform.wait_us(due - t);
+            t = now();
         }
+        stim(s, Activity::pacing_wait);
+        const bool on_time = slept && t - due <= kUsPerMs;
+        st.pace_due_us = (on_time ? due : t) + kPacedPairUsPerClock * clocks;
     } else {
         do {
             stim(s, Activity::pacing_wait);

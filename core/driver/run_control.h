@@ -63,8 +63,10 @@ inline constexpr std::chrono::milliseconds kParkWait{3000};
 bool call_when_parked(Sim& s, std::chrono::milliseconds limit, const std::function<void(Sim&)>& fn);
 
 // Pacing on odd ticks while clocks > 0: waits (charging activity 100) until
-// the pacing deadline, asleep when the host gives short waits, then sets the
-// next one clocks / 5 cs later.
+// the pacing deadline, then sets the next one clocks / 5 cs later. With short
+// waits the run sleeps until the deadline on the platform's fine clock, to
+// within a millisecond; without them it reads the profiler's clock until the
+// deadline in its centiseconds has passed.
 void pace_tick(Sim& s);
 
 } // namespace velm

@@ -5,10 +5,10 @@
 
 #include "core/driver/end_of_run.h"
 #include "core/driver/input_phase.h"
-#include "core/driver/read_faults.h"
 #include "core/driver/run_control.h"
 #include "core/driver/run_text.h"
 #include "core/driver/time_loop.h"
+#include "core/driver/unit_faults.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 
@@ -55,7 +55,7 @@ void velmorantis_main_file_input(Sim& s) {
 
 void velmorantis(Sim& s, int g1) {
     (void)g1; // single run or batch member: the run is the same
-    route_read_faults(s);
+    route_unit_faults(s);
     start_clean(s);
     if (run_input_steps(s, input_steps())) {
         const bool ended = time_loop(s);
@@ -71,7 +71,8 @@ int run_status(const Sim& s) {
     if (s.subtim.stopped_at >= 0) return kExitStopped;
     if (s.atms.mitrefl(1) > 0 && s.atms.states_read == 0) return kExitNoSignalStates;
     if (s.errcount.errt2 > 0) return kExitReportsLost;
-    return s.set1.tabnd + s.set1.tmisr > 0 ? kExitTripsLost : kExitCompleted;
+    if (s.set1.tabnd + s.set1.tmisr > 0) return kExitTripsLost;
+    return s.errcount.errt3 > 0 ? kExitInputErrors : kExitCompleted;
 }
 
 std::string read_cmdl_masterfile(std::span<const std::string> args) {
@@ -152,14 +153,16 @@ int run_one(const ConsoleHost& host, const std::string& mastfile, int g1, int tr
 
 // The batch status: a run with fatal errors outweighs a stopped one, that one
 // a run that never read an external signal state, that one a run with lost
-// reports, and that one a run with lost trips.
+// reports, that one a run with lost trips, and that one a run whose optional
+// inputs held errors.
 int worse(int a, int b) {
     auto rank = [](int st) {
-        return st == kExitFatal            ? 5
-               : st == kExitStopped        ? 4
-               : st == kExitNoSignalStates ? 3
-               : st == kExitReportsLost    ? 2
-               : st == kExitTripsLost      ? 1
+        return st == kExitFatal            ? 6
+               : st == kExitStopped        ? 5
+               : st == kExitNoSignalStates ? 4
+               : st == kExitReportsLost    ? 3
+               : st == kExitTripsLost      ? 2
+               : st == kExitInputErrors    ? 1
                                            : 0;
     };
     return rank(b) > rank(a) ? b : a;

@@ -47,9 +47,10 @@ constexpr std::string_view kRelease = "3.3.58";
 void setup(Sim& s, int& t, int& simtim1, std::atomic<int>& indstp) {
     t = 0;
     simtim1 = 0;
-    indstp.store(0, std::memory_order_relaxed);
+    indstp.store(s.subtim.start_step, std::memory_order_relaxed);
     s.errcount.errt1 = 0;
     s.errcount.errt2 = 0;
+    s.errcount.errt3 = 0;
     s.errcount.errl1 = 0;
     s.errcount.errl2 = 0;
 

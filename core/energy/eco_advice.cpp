@@ -9,6 +9,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,24 +43,41 @@ void set_defaults(mod_ecms& m) {
 }
 
 void skip_record(Sim& s, int record, int line, const std::string& why) {
-    eco_record_skipped(s, kEcmsFile, kErrEcmsRecord, record, line, why);
+    netin::record_refused(s, kEcmsFile, kErrEcmsRecord, record, line, why);
+}
+
+constexpr netin::Range kEcmsZone{"distance to the first stop line", 0.0, kMaxEcoDistance, "m"};
+constexpr netin::Range kEcmsDistance{"distance", 0.0, kMaxEcoDistance, "m"};
+
+// The reason a record's own values cannot be stored, or empty: a link the
+// network does not code, a class code whose digits are not each 0 or 1, a
+// distance the trajectories cannot span, a signal count out of range.
+std::string record_fault(const Sim& s, int l, double code, float dti, int ns) {
+    if (!netin::link_coded(s, l))
+        return "link " + std::to_string(l) + " is not a link of the network";
+    bool digits = netin::whole_within(code, 0.0, kClassCodeMax);
+    for (int k = 1; digits && k <= kClasses; ++k) digits = eco_class_digit(code, k) <= 1;
+    if (!digits)
+        return "class code " + netin::shown(code) +
+               " names no class: it holds five class digits, each 0 or 1";
+    if (std::string why = kEcmsZone.refuses(dti); !why.empty()) return why;
+    if (ns == 0 || ns > kEcmsSignals || ns < -1)
+        return std::to_string(ns) + " signals given; a record lists 1.." +
+               std::to_string(kEcmsSignals) + " signals, or -1 for a departure link";
+    return {};
 }
 
 // Reads the header and the records; false, with the line where it stopped in
 // `at`, when something could not be read.
-bool read_ecaccms(Sim& s, FreeReader& in, int& stop_line) {
+bool read_ecaccms(Sim& s, FreeReader& in, netin::OptionalStop& at) {
     auto&       m = s.ecms;
     auto&       u = s.units;
     std::string title;
-    stop_line = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - ECACC multiple signals file opened ");
     wfree(u, kUnitSummary, "     - ECACC multiple signals file : ", fmt_a(title, kTitleChars));
     int        count = 0;
-    const auto failed = [&](ReadResult r) {
-        stop_line = in.stopped_at(r);
-        return r != ReadResult::ok;
-    };
+    const auto failed = [&](ReadResult r) { return at.failed(in, r); };
     if (failed(in.record(count, m.msfmt))) return false;
     for (int i = 1; i <= count; ++i) {
         float  number = 0.0f, dti = 0.0f, freq = 0.0f;
@@ -72,20 +90,20 @@ bool read_ecaccms(Sim& s, FreeReader& in, int& stop_line) {
         std::array<double, kEcmsSignalSlots * kValuesPerSignal> x{};
         for (int k = 0; k < std::min(given, kEcmsSignalSlots) * kValuesPerSignal; ++k)
             if (failed(in.next(x[static_cast<std::size_t>(k)]))) return false;
-        std::string why;
-        if (l < 1 || l > kMaxLinks)
-            why = "link " + std::to_string(l) + " is outside 1.." + std::to_string(kMaxLinks);
-        else if (ns == 0 || ns > kEcmsSignals || ns < -1)
-            why = std::to_string(ns) + " signals given; a record lists 1.." +
-                  std::to_string(kEcmsSignals) + " signals, or -1 for a departure link";
+        std::string why = record_fault(s, l, code, dti, ns);
         for (int k = 0; why.empty() && k < ns; ++k) {
-            const double sig = x[static_cast<std::size_t>(k * kValuesPerSignal)];
-            const double det = x[static_cast<std::size_t>(k * kValuesPerSignal + 3)];
-            if (!netin::whole_within(sig, 1.0, kMaxSignals))
-                why = "signal " + std::to_string(netin::trunc_sat(sig)) + " is outside 1.." +
-                      std::to_string(kMaxSignals);
+            const auto value = [&](int j) {
+                return x[static_cast<std::size_t>(k * kValuesPerSignal + j)];
+            };
+            const double sig = value(0), det = value(3);
+            if (!netin::signal_coded(s, netin::trunc_sat(sig)))
+                why = "signal " + netin::shown(sig) + " is not coded in the signal plan";
             else if (!netin::whole_within(det, 0.0, kMaxDetectors))
                 why = "detector station is outside 1.." + std::to_string(kMaxDetectors);
+            else if (std::string d = kEcmsDistance.refuses(value(4)); !d.empty())
+                why = std::move(d);
+            else if (std::string d2 = kEcmsDistance.refuses(value(5)); !d2.empty())
+                why = std::move(d2);
         }
         if (!why.empty()) {
             skip_record(s, i, in.line(), why);
@@ -97,16 +115,16 @@ bool read_ecaccms(Sim& s, FreeReader& in, int& stop_line) {
         m.lnk_up(l) = ns == -1 ? 0 : ns == 1 ? 1 : 2;
         for (int k = 1; k <= kClasses; ++k) m.msflag(l, k) = eco_class_digit(code, k);
         for (int k = 1; k <= ns; ++k) {
-            const auto at = [&](int j) {
+            const auto field = [&](int j) {
                 return netin::trunc_sat(
                     x[static_cast<std::size_t>((k - 1) * kValuesPerSignal + j - 1)]);
             };
-            m.lnk_down(l, k, 1) = at(1);
-            m.lnk_down(l, k, 2) = at(2);
-            m.lnk_down(l, k, 3) = at(3);
-            m.msdet(l) = at(4);
-            m.lnk_down(l, k, 4) = at(5);
-            m.lnk_down(l, k, 5) = at(6);
+            m.lnk_down(l, k, 1) = field(1);
+            m.lnk_down(l, k, 2) = field(2);
+            m.lnk_down(l, k, 3) = field(3);
+            m.msdet(l) = field(4);
+            m.lnk_down(l, k, 4) = field(5);
+            m.lnk_down(l, k, 5) = field(6);
         }
         if (ns > 0)
             wfree(u, kUnitSummary, "Veh Class: ", netin::trunc_sat(code + 0.5), "link #: ", l,
@@ -544,26 +562,19 @@ void rd_ecaccms(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 35. ECACC Multiple Signals - inputs  ");
     set_defaults(s.ecms);
-    bool complete = false, broken = false;
-    if (u.open_read(kUnitInput, netin::input_name(s, kEcmsFile))) {
-        FreeReader in(u.in(kUnitInput));
-        int        at = 0;
-        complete = read_ecaccms(s, in, at);
-        if (!complete) {
-            broken = true;
-            eco_file_unreadable(s, kEcmsFile, kErrEcmsFile, at);
-            set_defaults(s.ecms); // no half-read records
+    netin::OptionalFile f(netin::input_name(s, kEcmsFile), kEcmsFile, kErrEcmsFile);
+    f.complete = {"     - Input of ECACC Multiple Signals complete "};
+    f.absent = {"     - No ECACC Multiple Signals file input"};
+    f.broken = {"     - ECACC Multiple Signals file not read whole (see the run log): off"};
+    netin::read_optional(
+        s, f, [&](FreeReader& in, netin::OptionalStop& at) { return read_ecaccms(s, in, at); },
+        [&s] {
+            set_defaults(s.ecms);
             s.ecms.msfmt = 0;
             s.ecms.msdti.zero();
             s.ecms.lnku.zero();
             s.ecms.lnk_up.zero();
-        }
-    }
-    wfree(u, kUnitSummary,
-          complete ? "     - Input of ECACC Multiple Signals complete "
-          : broken ? "     - ECACC Multiple Signals file not read whole (see the run log): off"
-                   : "     - No ECACC Multiple Signals file input");
-    u.close(kUnitInput);
+        });
     wfree(u, kUnitSummary, "     ");
 }
 

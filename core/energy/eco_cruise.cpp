@@ -14,12 +14,14 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velm {
 
@@ -103,18 +105,14 @@ std::string record_fault(const CruiseRecord& r) {
 
 // Reads the header and the records; false, with the line where it stopped in
 // `at`, when something could not be read.
-bool read_eccs(Sim& s, FreeReader& in, int& at) {
+bool read_eccs(Sim& s, FreeReader& in, netin::OptionalStop& at) {
     auto&       e = s.eccs;
     auto&       u = s.units;
     std::string title;
-    at = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - ECCS input file opened ");
     wfree(u, kUnitSummary, "     - ECCS INPUT FILE : ", fmt_a(title, kTitleChars));
-    const auto failed = [&](ReadResult r) {
-        at = in.stopped_at(r);
-        return r != ReadResult::ok;
-    };
+    const auto failed = [&](ReadResult r) { return at.failed(in, r); };
     if (failed(in.record(e.neccs, e.eccs_fmt))) return false;
     wfree(u, kUnitSummary, "Input factor: ", e.neccs, e.eccs_fmt);
     for (int i = 1; i <= e.neccs; ++i) {
@@ -122,7 +120,7 @@ bool read_eccs(Sim& s, FreeReader& in, int& at) {
         if (failed(in.record(r.number, r.k, r.d_la, r.tinvl, r.v_targ, r.v_thr, r.s_thr)))
             return false;
         if (const std::string why = record_fault(r); !why.empty()) {
-            eco_record_skipped(s, kCruiseFile, kErrCruiseRecord, i, in.line(), why);
+            netin::record_refused(s, kCruiseFile, kErrCruiseRecord, i, in.line(), why);
             continue;
         }
         const auto k = static_cast<std::size_t>(r.k);
@@ -156,26 +154,21 @@ struct FuelTable {
 
 // Reads the whole file into t; false with the line where it stopped when the
 // file is damaged.
-bool read_kzcpfm(Sim& s, FreeReader& in, FuelTable& t, int& line) {
+bool read_kzcpfm(Sim& s, FreeReader& in, FuelTable& t, netin::OptionalStop& at) {
     auto&       u = s.units;
     std::string title;
-    line = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - Emission file opened ");
     wfree(u, kUnitSummary, "     - EMISSION FILE : ", fmt_a(title, kTitleChars));
-    int              count = 0, fmt = 0;
-    const ReadResult head = in.record(count, fmt);
-    line = in.line();
-    if (head != ReadResult::ok) return false;
+    int count = 0, fmt = 0;
+    if (at.failed(in, in.record(count, fmt))) return false;
     for (int i = 1; i <= count; ++i) {
-        FuelRecord       r;
-        const ReadResult rr = in.record(r.number, r.typ, r.k[0], r.k[1], r.k[2], r.dec);
-        line = in.line();
-        if (rr != ReadResult::ok) return false;
+        FuelRecord r;
+        if (at.failed(in, in.record(r.number, r.typ, r.k[0], r.k[1], r.k[2], r.dec))) return false;
         if (!known_type(r.typ)) {
-            eco_record_skipped(s, kFuelFile, kErrCruiseFuel, i, line,
-                               "vehicle type " + std::to_string(r.typ) + " is outside 1.." +
-                                   std::to_string(kVehicleTypes));
+            netin::record_refused(s, kFuelFile, kErrCruiseFuel, i, in.line(),
+                                  "vehicle type " + std::to_string(r.typ) + " is outside 1.." +
+                                      std::to_string(kVehicleTypes));
             continue;
         }
         const auto typ = static_cast<std::size_t>(r.typ);
@@ -195,22 +188,13 @@ void rd_eccs(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 35. Eco-cruse control system - inputs  ");
     set_defaults(s.eccs);
-    bool complete = false, broken = false;
-    if (u.open_read(kUnitInput, netin::input_name(s, kCruiseFile))) {
-        FreeReader in(u.in(kUnitInput));
-        int        at = 0;
-        complete = read_eccs(s, in, at);
-        if (!complete) {
-            broken = true;
-            eco_file_unreadable(s, kCruiseFile, kErrCruiseFile, at);
-            set_defaults(s.eccs); // no half-read records
-        }
-    }
-    wfree(u, kUnitSummary,
-          complete ? "     - Input of Eco-cruise control file complete "
-          : broken ? "     - Eco-cruise control file not read whole (see the run log): off"
-                   : "     - No eco-cruise control file input");
-    u.close(kUnitInput);
+    netin::OptionalFile f(netin::input_name(s, kCruiseFile), kCruiseFile, kErrCruiseFile);
+    f.complete = {"     - Input of Eco-cruise control file complete "};
+    f.absent = {"     - No eco-cruise control file input"};
+    f.broken = {"     - Eco-cruise control file not read whole (see the run log): off"};
+    netin::read_optional(
+        s, f, [&](FreeReader& in, netin::OptionalStop& at) { return read_eccs(s, in, at); },
+        [&s] { set_defaults(s.eccs); });
     wfree(u, kUnitSummary, "     ");
     // The search prices its trajectories with these coefficients; without
     // them every candidate costs nothing and the lowest speed is advised.
@@ -228,38 +212,36 @@ void rd_kzcpfm(Sim& s) {
     auto& eco = s.ecodrive;
     eco.kz_cpfm.zero();
     eco.dec_sat.zero();
-    if (!u.open_read(kUnitInput, netin::input_name(s, kFuelFile))) return;
-    FreeReader in(u.in(kUnitInput));
     // Read into copies, so a damaged file leaves the table zero rather than
     // half filled.
-    FuelTable t;
-    int       line = 0;
-    if (read_kzcpfm(s, in, t, line)) {
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        FuelTable t;
+        if (!read_kzcpfm(s, in, t, at)) return false;
         for (int typ = 1; typ <= kVehicleTypes; ++typ) {
             const auto i = static_cast<std::size_t>(typ);
             for (int j = 1; j <= 3; ++j)
                 eco.kz_cpfm(typ, j) = t.kz[i][static_cast<std::size_t>(j - 1)];
             eco.dec_sat(typ) = t.dec[i];
         }
-        wfree(u, kUnitSummary, "     - Input of emission file complete ");
-    } else {
-        wfree(u, kUnitRunLog, std::string(" ") + kFuelFile + " Error", kErrCruiseFuel, "at line",
-              line, " - the file is damaged; the eco cruise fuel coefficients stay zero");
-        ++s.errcount.numerr;
-        wfree(u, kUnitSummary, "     - Emission file damaged: no fuel coefficients");
-    }
-    u.close(kUnitInput);
-    wfree(u, kUnitSummary, "     ");
+        return true;
+    };
+    netin::OptionalFile f(netin::input_name(s, kFuelFile), kFuelFile, kErrCruiseFuel);
+    f.complete = {"     - Input of emission file complete "};
+    f.broken = {"     - Emission file damaged: no fuel coefficients"};
+    if (netin::read_optional(s, f, read) != netin::OptionalRead::absent)
+        wfree(u, kUnitSummary, "     ");
 }
 
 void rd_gen_kzcpfm(Sim& s) {
     auto& u = s.units;
-    if (!u.open_read(kUnitInput, netin::input_name(s, kAlphaFile))) return;
-    auto&       en = s.kzcpxm_energy;
-    FreeReader  in(u.in(kUnitInput));
-    std::string title;
-    int         count = 0, mode = 0;
-    if (in.text_line(title) && in.record(count, mode) == ReadResult::ok) {
+    auto& en = s.kzcpxm_energy;
+    // The alphas are stored, and the power model chosen, only once the whole
+    // file is read.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        std::string title;
+        if (!in.text_line(title)) return false;
+        int count = 0, mode = 0;
+        if (at.failed(in, in.record(count, mode))) return false;
         if (count > kVehicleTypes) {
             wfree(u, kUnitRunLog, std::string(" ") + kAlphaFile + " Error", kErrCruiseAlphaFile,
                   "at line", in.line(), " - more than", kVehicleTypes, "types");
@@ -267,22 +249,27 @@ void rd_gen_kzcpfm(Sim& s) {
             u.close(kUnitInput);
             fatal_error(s);
         }
-        en.kzcpxm_link_updating_mode = mode;
+        std::vector<FuelRecord> kept;
         for (int i = 1; i <= count; ++i) {
             FuelRecord r;
-            if (in.record(r.number, r.typ, r.k[0], r.k[1], r.k[2]) != ReadResult::ok) break;
+            if (at.failed(in, in.record(r.number, r.typ, r.k[0], r.k[1], r.k[2]))) return false;
             if (!known_type(r.typ)) {
-                eco_record_skipped(s, kAlphaFile, kErrCruiseAlphaFile, i, in.line(),
-                                   "vehicle type " + std::to_string(r.typ) + " is outside 1.." +
-                                       std::to_string(kVehicleTypes));
+                netin::record_refused(s, kAlphaFile, kErrCruiseAlphaFile, i, in.line(),
+                                      "vehicle type " + std::to_string(r.typ) + " is outside 1.." +
+                                          std::to_string(kVehicleTypes));
                 continue;
             }
-            for (int j = 1; j <= 3; ++j) en.kzcpfm_alpha(r.typ, j) = r.k[j - 1];
+            kept.push_back(r);
         }
-    }
-    u.close(kUnitInput);
-    en.energy_model = 1;
-    en.veh_soc.fill(kAlphaSoc);
+        en.kzcpxm_link_updating_mode = mode;
+        for (const FuelRecord& r : kept)
+            for (int j = 1; j <= 3; ++j) en.kzcpfm_alpha(r.typ, j) = r.k[j - 1];
+        en.energy_model = 1;
+        en.veh_soc.fill(kAlphaSoc);
+        return true;
+    };
+    netin::OptionalFile f(netin::input_name(s, kAlphaFile), kAlphaFile, kErrCruiseAlphaFile);
+    netin::read_optional(s, f, read);
 }
 
 float fun_accmodel(const Sim& s, float v, float fp, int typ, float grad) {

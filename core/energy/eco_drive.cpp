@@ -11,6 +11,7 @@
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,10 @@ constexpr float       kAirDensity = 1.2256f;
 constexpr float       kAltitudeFactor = 0.95f;
 constexpr float       kGearFactor = 1.0f;
 constexpr int         kThrottleLevels = 9; // 0.2, 0.3, ..., 1.0
+// The advice zone and the distance back to free speed, m: the trajectories
+// cover at most 3000 one-second samples.
+constexpr netin::Range kEcoDistance{"advice zone", 0.0, kMaxEcoDistance, "m"};
+constexpr netin::Range kEcoRamp{"acceleration distance", 0.0, kMaxEcoDistance, "m"};
 
 // --- reader ---------------------------------------------------------------------
 
@@ -57,15 +62,28 @@ struct EcoRecord {
 };
 
 void skip_record(Sim& s, int record, int line, const std::string& why) {
-    eco_record_skipped(s, kEcoDriveFile, kErrEcoDriveRecord, record, line, why);
+    netin::record_refused(s, kEcoDriveFile, kErrEcoDriveRecord, record, line, why);
 }
 
-// The reason a record cannot be stored, or empty.
-std::string record_fault(const EcoRecord& r) {
-    if (r.link < 1 || r.link > kMaxLinks)
-        return "link " + std::to_string(r.link) + " is outside 1.." + std::to_string(kMaxLinks);
-    if (r.sig < 1 || r.sig > kMaxSignals)
-        return "signal " + std::to_string(r.sig) + " is outside 1.." + std::to_string(kMaxSignals);
+// The reason a record cannot be stored, or empty: a link or signal the
+// network does not code, a class code that is not five class digits, a role
+// or phase the advice does not know, a distance the trajectories cannot
+// span, an update interval below a hundredth of a second.
+std::string record_fault(const Sim& s, const EcoRecord& r) {
+    if (!netin::link_coded(s, r.link))
+        return "link " + std::to_string(r.link) + " is not a link of the network";
+    if (!netin::signal_coded(s, r.sig))
+        return "signal " + std::to_string(r.sig) + " is not coded in the signal plan";
+    if (!netin::whole_within(r.code, 0.0, kClassCodeMax))
+        return "class code " + netin::shown(r.code) + " is not five class digits";
+    if (r.role != 1 && r.role != 0 && r.role != -1 && r.role != -2)
+        return "link role " + std::to_string(r.role) + " is not 1, 0, -1 or -2";
+    const int phases = s.signal.phases(r.sig) >= 1 ? s.signal.phases(r.sig) : kMaxPhases;
+    if (r.phase < 0 || r.phase > phases)
+        return "phase " + std::to_string(r.phase) + " is not a phase of signal " +
+               std::to_string(r.sig) + " (0 to " + std::to_string(phases) + ")";
+    if (const std::string why = kEcoDistance.refuses(r.dti); !why.empty()) return why;
+    if (const std::string why = kEcoRamp.refuses(r.dtia); !why.empty()) return why;
     if (!netin::whole_within(r.station, 0.0, kMaxDetectors))
         return "detector station is outside 1.." + std::to_string(kMaxDetectors);
     for (float f : r.freq)
@@ -75,19 +93,15 @@ std::string record_fault(const EcoRecord& r) {
 
 // Reads the header and the records; false, with the line where it stopped in
 // `at`, when something could not be read.
-bool read_ecodrive(Sim& s, FreeReader& in, int& at) {
+bool read_ecodrive(Sim& s, FreeReader& in, netin::OptionalStop& at) {
     auto&       e = s.ecodrive;
     auto&       u = s.units;
     std::string title;
-    at = 1;
     if (!in.text_line(title)) return false;
     wfree(u, kUnitSummary, "     - Eco-drive file opened ");
     wfree(u, kUnitSummary, "     - Eco-drive file : ", fmt_a(title, kTitleChars));
     int count = 0;
-    if (const ReadResult r = in.record(count, e.eco_fmt); r != ReadResult::ok) {
-        at = in.stopped_at(r);
-        return false;
-    }
+    if (at.failed(in, in.record(count, e.eco_fmt))) return false;
     for (int i = 1; i <= count; ++i) {
         EcoRecord r;
         in.start_record();
@@ -105,11 +119,8 @@ bool read_ecodrive(Sim& s, FreeReader& in, int& at) {
         for (float& f : r.freq) take(f);
         take(r.station);
         take(r.dtia);
-        if (rr != ReadResult::ok) {
-            at = in.stopped_at(rr);
-            return false;
-        }
-        if (const std::string why = record_fault(r); !why.empty()) {
+        if (at.failed(in, rr)) return false;
+        if (const std::string why = record_fault(s, r); !why.empty()) {
             skip_record(s, i, in.line(), why);
             continue;
         }
@@ -350,20 +361,6 @@ bool cycle_position(const Sim& s, int sig, float t, float& ctim) {
     return true;
 }
 
-void eco_record_skipped(Sim& s, const char* file, int code, int record, int line,
-                        const std::string& why) {
-    wfree(s.units, kUnitRunLog, std::string(" ") + file + " Error", code, "at record", record,
-          "line", line, std::string(" - ") + why + "; the record is skipped");
-    ++s.errcount.numerr;
-}
-
-void eco_file_unreadable(Sim& s, const char* file, int code, int line) {
-    wfree(s.units, kUnitRunLog, std::string(" ") + file + " Error", code, "at line", line,
-          " - the file ends early or holds a value that is not a number; none of its records"
-          " is used");
-    ++s.errcount.numerr;
-}
-
 int eco_class_digit(double code, int k) {
     const double scaled = std::trunc((code + 0.5) / std::pow(10.0, kClasses - k));
     return static_cast<int>(std::fmod(scaled, 10.0));
@@ -503,23 +500,17 @@ void rd_ecodrive(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 34. Eco-drive file - inputs  ");
     set_defaults(s.ecodrive);
-    bool complete = false, broken = false;
-    if (u.open_read(kUnitInput, netin::input_name(s, kEcoDriveFile))) {
-        FreeReader in(u.in(kUnitInput));
-        int        at = 0;
-        complete = read_ecodrive(s, in, at);
-        if (!complete) {
-            broken = true;
-            eco_file_unreadable(s, kEcoDriveFile, kErrEcoDriveFile, at);
-            set_defaults(s.ecodrive); // no half-read records
+    netin::OptionalFile f(netin::input_name(s, kEcoDriveFile), kEcoDriveFile, kErrEcoDriveFile);
+    f.complete = {"     - Input of Eco-drive fiel complete "};
+    f.absent = {"     - No eco-drive file input"};
+    f.broken = {"     - Eco-drive file not read whole (see the run log): eco-drive off"};
+    netin::read_optional(
+        s, f, [&](FreeReader& in, netin::OptionalStop& at) { return read_ecodrive(s, in, at); },
+        [&s] {
+            // Without its flags no class is advised on any link.
+            set_defaults(s.ecodrive);
             s.ecodrive.eco_fmt = 0;
-        }
-    }
-    wfree(u, kUnitSummary,
-          complete ? "     - Input of Eco-drive fiel complete "
-          : broken ? "     - Eco-drive file not read whole (see the run log): eco-drive off"
-                   : "     - No eco-drive file input");
-    u.close(kUnitInput);
+        });
     wfree(u, kUnitSummary, "     ");
 }
 

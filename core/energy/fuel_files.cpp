@@ -40,8 +40,12 @@ constexpr float kCheckVmax = 120.0f, kCheckAmin = -5.0f, kCheckAmax = 13.0f;
 constexpr float kRecordExponentLimit = 20.0f;
 constexpr int   kColdTerms = 4;
 
-void log_broken(Units& u, const char* file, int code, int line, const std::string& fallback) {
-    wfree(u, kUnitRunLog, file, " Error", code, "at line", line, std::string("- ") + fallback);
+// A file that exists and is not used: its run-log line, counted among the
+// optional-input errors.
+void log_broken(Sim& s, const char* file, int code, int line, const std::string& fallback) {
+    wfree(s.units, kUnitRunLog, file, " Error", code, "at line", line,
+          std::string("- ") + fallback);
+    optional_input_error(s);
 }
 
 // --- regression coefficients of type 1 --------------------------------------
@@ -191,29 +195,24 @@ bool read_params(FreeReader& in, FuelParams& p, int& line) {
 }
 
 // Reads the parameter file `name` from the working directory. A file that
-// does not open or has no title leaves the tables as they are and returns
-// false; a file that fails after its title is reported and gives the defaults.
+// does not open leaves the tables as they are and returns false; a file that
+// cannot be read whole is reported and gives the defaults.
 bool read_param_file(Sim& s, float& temp, const char* name) {
     auto& u = s.units;
-    if (!u.open_read(kUnitFuelParams, name)) return false;
-    FreeReader  in(u.in(kUnitFuelParams));
-    std::string title;
-    if (in.record(title) != ReadResult::ok) {
-        u.close(kUnitFuelParams);
-        return false;
-    }
-    wfree(u, kUnitRunLog, "  ");
-    wfree(u, kUnitRunLog, "    - Reading custom environmental parameters ");
-    FuelParams p;
-    int        line = 0;
-    if (read_params(in, p, line)) {
+    auto  read = [&](FreeReader& in, netin::OptionalStop& at) {
+        std::string title;
+        if (at.failed(in, in.record(title))) return false;
+        wfree(u, kUnitRunLog, "  ");
+        wfree(u, kUnitRunLog, "    - Reading custom environmental parameters ");
+        FuelParams p;
+        if (!read_params(in, p, at.line)) return false;
         store(s, temp, p);
-    } else {
-        log_broken(u, name, kErrParamFile, line, "the built-in environmental parameters are used");
-        store(s, temp, FuelParams{});
-    }
-    u.close(kUnitFuelParams);
-    return true;
+        return true;
+    };
+    netin::OptionalFile f(name, name, kErrParamFile);
+    f.unit = kUnitFuelParams;
+    return netin::read_optional(s, f, read, [&] { store(s, temp, FuelParams{}); }) !=
+           netin::OptionalRead::absent;
 }
 
 // --- wind stations -----------------------------------------------------------
@@ -235,21 +234,24 @@ int held_resolution(double v) {
     return r <= 1 ? 1 : (r > kMaxWindResolution - 1 ? kMaxWindResolution : r);
 }
 
-enum class WindRead { no_data, complete, broken };
-
 // Reads the file after opening into a fresh table and the echo lines, which
-// are kept only when the whole file was read.
-WindRead read_wind(FreeReader& in, mod_wind& w, std::vector<std::string>& echo, int& line) {
+// are kept only when the whole file was read; false with the line where it
+// stopped (reported already when the counts exceed the tables).
+bool read_wind(Sim& s, FreeReader& in, mod_wind& w, std::vector<std::string>& echo,
+               netin::OptionalStop& at) {
     std::string title;
-    if (!in.text_line(title)) return WindRead::no_data;
+    if (!in.text_line(title)) return false;
     echo.push_back(free_line("     - wind heading file:", fmt_a(title, kShortTitleChars)));
     double     counts[3] = {};
     ReadResult r = in.record(counts[0], counts[1], counts[2]);
-    if (r != ReadResult::ok) return WindRead::no_data;
-    line = in.line();
+    if (at.failed(in, r)) return false;
     if (!netin::whole_within(counts[0], 0, kMaxWindStations) ||
-        !netin::whole_within(counts[1], 0, kMaxWindReadings))
-        return WindRead::broken;
+        !netin::whole_within(counts[1], 0, kMaxWindReadings)) {
+        log_broken(s, kWindFile, kErrWindFile, in.line(),
+                   "more stations or readings than the tables hold: no wind data are used");
+        at.reported = true;
+        return false;
+    }
     w.nwndst = netin::trunc_sat(counts[0]);
     w.nwndrd = netin::trunc_sat(counts[1]);
     w.nwnres = held_resolution(counts[2]);
@@ -258,11 +260,7 @@ WindRead read_wind(FreeReader& in, mod_wind& w, std::vector<std::string>& echo, 
     echo.push_back(free_line("     - resolution of dispersion:", w.nwnres));
     for (int i = 1; i <= w.nwndst; ++i) {
         double label = 0.0;
-        r = in.record(label, w.wndsta(i, 1), w.wndsta(i, 2));
-        if (r != ReadResult::ok) {
-            line = in.stopped_at(r);
-            return WindRead::broken;
-        }
+        if (at.failed(in, in.record(label, w.wndsta(i, 1), w.wndsta(i, 2)))) return false;
         echo.push_back(free_line("     - wind station:", i, " x-coord:", w.wndsta(i, 1),
                                  " y-coord:", w.wndsta(i, 2)));
     }
@@ -276,17 +274,14 @@ WindRead read_wind(FreeReader& in, mod_wind& w, std::vector<std::string>& echo, 
             if (r == ReadResult::ok) r = in.next(w.wndspd(rd, j, 1));
             if (r == ReadResult::ok) r = in.next(w.wndspd(rd, j, 2));
         }
-        if (r != ReadResult::ok) {
-            line = in.stopped_at(r);
-            return WindRead::broken;
-        }
+        if (at.failed(in, r)) return false;
         for (int j = 1; j <= w.nwndst; ++j)
             echo.push_back(
                 "          - station:" + fmt_i(j, 5) + "  heading:" + fmt_f(w.wndhd(rd, j), 5, 1) +
                 "  speeds:" + fmt_f(w.wndspd(rd, j, 1), 6, 1) + fmt_f(w.wndspd(rd, j, 2), 6, 1));
     }
     echo.push_back(free_line("     - wind heading data complete "));
-    return WindRead::complete;
+    return true;
 }
 
 } // namespace
@@ -299,35 +294,33 @@ void readfuel(Sim& s) {
     f.fuelmeth = kFuelBuiltIn;
     netin::open_section(u, " 36. Instantaneous Fuel and Emissions ");
 
-    const std::string name = netin::input_name(s, kCoefFile);
-    bool              read = false;
-    if (u.open_read(kUnitInput, name)) {
-        FreeReader  in(u.in(kUnitInput));
-        std::string title;
-        // Nothing is kept or echoed until all 48 records are in.
+    // Nothing is kept or echoed until all 48 records are in.
+    auto read_coefs = [&](FreeReader& in, netin::OptionalStop& at) {
+        std::string             title;
         FuelTypeCoefs           type1 = f.fuelcoef.type(1);
         std::vector<CoefRecord> echo;
         echo.reserve(kCoefRecords);
         int         line = 1;
         const char* why = "the file has no title";
-        if (in.text_line(title)) read = read_coef_records(s, in, type1, echo, line, why);
-        u.close(kUnitInput);
-        if (read) {
-            wfree(u, kUnitSummary, "     a. Custom Fuel and Emissions  provided");
-            wfree(u, kUnitSummary, "     - Fuel/Emissions file:", fmt_a(title, kShortTitleChars));
-            f.fuelcoef.type(1) = type1;
-            f.fuelmeth = kFuelFileType1;
-            for (const CoefRecord& rec : echo) {
-                std::string l = fmt_i(1, 3) + fmt_i(rec.e, 3) + fmt_i(rec.i + 1, 3);
-                for (float k : rec.k) l += fmt_e(k, 16, 8);
-                u.line(kUnitSummary, l);
-            }
-        } else {
-            log_broken(u, kCoefFile, kErrCoefFile, line,
+        if (!in.text_line(title) || !read_coef_records(s, in, type1, echo, line, why)) {
+            log_broken(s, kCoefFile, kErrCoefFile, line,
                        std::string(why) + ": the built-in fuel and emission coefficients are used");
-            ++s.errcount.numerr;
+            at.reported = true;
+            return false;
         }
-    }
+        wfree(u, kUnitSummary, "     a. Custom Fuel and Emissions  provided");
+        wfree(u, kUnitSummary, "     - Fuel/Emissions file:", fmt_a(title, kShortTitleChars));
+        f.fuelcoef.type(1) = type1;
+        f.fuelmeth = kFuelFileType1;
+        for (const CoefRecord& rec : echo) {
+            std::string l = fmt_i(1, 3) + fmt_i(rec.e, 3) + fmt_i(rec.i + 1, 3);
+            for (float k : rec.k) l += fmt_e(k, 16, 8);
+            u.line(kUnitSummary, l);
+        }
+        return true;
+    };
+    netin::OptionalFile file(netin::input_name(s, kCoefFile), kCoefFile, kErrCoefFile);
+    const bool read = netin::read_optional(s, file, read_coefs) == netin::OptionalRead::complete;
     if (s.errflg.errchk[1] == kListAll) list_coefficients(s);
     if (!read) wfree(u, kUnitSummary, "     - Default fuel/emiss rates");
 }
@@ -344,26 +337,19 @@ void rdwindhd(Sim& s) {
     auto& u = s.units;
     wind_defaults(s.wind);
     section_heading(u, kUnitSummary, " 42. Wind Heading Data        ");
-    const std::string name = netin::input_name(s, kWindFile);
-    WindRead          got = WindRead::no_data;
-    if (u.open_read(kUnitInput, name)) {
-        wfree(u, kUnitSummary, "     - Wind Heading File Opened ");
-        FreeReader               in(u.in(kUnitInput));
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
         auto                     w = std::make_unique<mod_wind>();
         std::vector<std::string> echo;
-        int                      line = 0;
-        got = read_wind(in, *w, echo, line);
-        if (got == WindRead::complete) {
-            s.wind = std::move(*w);
-            for (const std::string& l : echo) u.line(kUnitSummary, l);
-        } else if (got == WindRead::broken) {
-            log_broken(u, kWindFile, kErrWindFile, line, "no wind data are used");
-        }
-    }
-    if (got != WindRead::complete)
-        wfree(u, kUnitSummary, "     - no wind speed data specified     ");
+        if (!read_wind(s, in, *w, echo, at)) return false;
+        s.wind = std::move(*w);
+        for (const std::string& l : echo) u.line(kUnitSummary, l);
+        return true;
+    };
+    netin::OptionalFile f(netin::input_name(s, kWindFile), kWindFile, kErrWindFile);
+    f.opened = {"     - Wind Heading File Opened "};
+    f.absent = {"     - no wind speed data specified     "};
+    netin::read_optional(s, f, read);
     wfree(u, kUnitSummary, "     ");
-    u.close(kUnitInput);
 }
 
 } // namespace velm

@@ -12,12 +12,14 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -76,8 +78,16 @@ void record_skipped(Sim& s, int line, const char* what, int link, int lane) {
     wfree(s.units, kUnitRunLog, std::string(kLaneTargetFile), " Error", kErrLaneTargetRecord,
           "at line", line, std::string(" - ") + what + " of link", link, "lane", lane,
           "is not in the network and is skipped");
-    ++s.errcount.numerr;
+    optional_input_error(s);
 }
+
+// Segments of a penalty record count back from the link's end; the link's
+// own share and the recommendation's weights stay finite within these.
+constexpr netin::Range kPenaltySegments{"penalty segments", 0, kMaxSegments};
+constexpr netin::Range kConnectedShare{"connected share", 1e-6, 1.0};
+constexpr netin::Range kSegmentLength{"segment length", 1.0, 100000.0, "m"};
+constexpr netin::Range kPenaltyShare{"penalty percentage", -100.0, 100.0};
+constexpr netin::Range kSpeedSpread{"speed coefficient of variation", 0.0, 10.0};
 
 bool lane_in_network(const Sim& s, int link, int lane) {
     return link >= 1 && link <= kMaxLinks && lane >= 1 && lane <= link_lanes(s, link);
@@ -148,6 +158,10 @@ void read_records(Sim& s, FreeReader& in, const Parameters& p,
             record_skipped(s, in.line(), "penalty", pen.link, pen.lane);
             continue;
         }
+        if (const std::string why = kPenaltySegments.refuses(pen.segments); !why.empty()) {
+            netin::record_refused(s, kLaneTargetFile, kErrLaneTargetRecord, i, in.line(), why);
+            continue;
+        }
         penalties.push_back(pen);
     }
 
@@ -158,11 +172,11 @@ void read_records(Sim& s, FreeReader& in, const Parameters& p,
     for (int i = 1; i <= links; ++i) {
         int link = 0;
         check(s, in, in.record(link));
-        if (link < 1 || link > kMaxLinks) {
+        if (!netin::link_coded(s, link)) {
             wfree(s.units, kUnitRunLog, std::string(kLaneTargetFile), " Error",
                   kErrLaneTargetRecord, "at line", in.line(), " - link", link,
                   "is not in the network and is skipped");
-            ++s.errcount.numerr;
+            optional_input_error(s);
             continue;
         }
         lt.ola_flag(link) = 1;
@@ -239,29 +253,43 @@ void rd_ola(Sim& s) {
     set_defaults(s);
     lt.last_lane_change.zero();
 
-    const std::string name = netin::input_name(s, kLaneTargetFile);
-    if (!u.open_read(kUnitInput, name)) return;
-    FreeReader  in(u.in(kUnitInput));
-    std::string title;
-    if (!in.text_line(title)) read_failed(s, 1);
-    wfree(u, kUnitSummary, "  Open Lane targeting file:", name);
-    u.line(kUnitSummary,
-           "     - " + title.substr(0, std::min<std::size_t>(title.size(), kTitleEcho)));
-
-    const Parameters         p = read_parameters(s, in);
+    // A file that cannot be read ends the run where it stops.
+    const std::string        name = netin::input_name(s, kLaneTargetFile);
     std::vector<LanePenalty> penalties;
-    read_records(s, in, p, penalties);
-    u.close(kUnitInput);
+    auto                     read = [&](FreeReader& in, netin::OptionalStop&) {
+        std::string title;
+        if (!in.text_line(title)) read_failed(s, 1);
+        wfree(u, kUnitSummary, "  Open Lane targeting file:", name);
+        u.line(kUnitSummary,
+                                   "     - " + title.substr(0, std::min<std::size_t>(title.size(), kTitleEcho)));
+        const Parameters p = read_parameters(s, in);
+        read_records(s, in, p, penalties);
+        return true;
+    };
+    if (netin::read_optional(s, netin::OptionalFile(name, kLaneTargetFile), read) !=
+        netin::OptionalRead::complete)
+        return;
 
     if (lt.lane_tar_enbld != 1) return;
     if (!(lt.init_seg_length > 0.0f) || !(lt.mpr > 0.0f)) {
         wfree(u, kUnitRunLog, std::string(kLaneTargetFile), " Error", kErrLaneTargetValues,
               " - segment length", lt.init_seg_length, "and connected share", lt.mpr,
               "must be positive: lane targeting stays off");
-        ++s.errcount.numerr;
+        optional_input_error(s);
         lt.lane_tar_enbld = 0;
         return;
     }
+    for (const auto& [range, v] :
+         {std::pair{kConnectedShare, lt.mpr}, std::pair{kSegmentLength, lt.init_seg_length},
+          std::pair{kPenaltyShare, lt.penality_percentage},
+          std::pair{kSpeedSpread, lt.spd_cof_var}})
+        if (const std::string why = range.refuses(v); !why.empty()) {
+            wfree(u, kUnitRunLog, std::string(kLaneTargetFile), " Error", kErrLaneTargetValues,
+                  " - " + why + ": lane targeting stays off");
+            optional_input_error(s);
+            lt.lane_tar_enbld = 0;
+            return;
+        }
     iniialize_ola(s, lt.init_seg_length, penalties);
     lt.lane_speed.fill(kStartLaneSpeed);
 }

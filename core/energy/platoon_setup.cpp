@@ -8,6 +8,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <string>
@@ -47,8 +48,15 @@ struct PlatoonHeader {
 void file_unreadable(Sim& s, int line, const std::string& why) {
     wfree(s.units, kUnitRunLog, std::string(" ") + kPlatoonFile + " Error", kErrPlatoonFile,
           "at line", line, std::string(" - ") + why + "; platooning is off");
-    ++s.errcount.numerr;
+    optional_input_error(s);
 }
+
+// The settings the following law can work with: the gap terms stay finite
+// and the acceleration stays within the share of what the vehicle can do.
+struct SettingRange {
+    float PlatoonHeader::*value;
+    netin::Range          range;
+};
 
 std::string read_fault(ReadResult rr) {
     return rr == ReadResult::end_of_file ? "the file ends early" : "a value cannot be read";
@@ -80,7 +88,17 @@ void start_link_tables(Sim& s) {
     pl.number_links = 0;
 }
 
-// Reads the file; false when it cannot be read to its end.
+const SettingRange kSettingRanges[] = {
+    {&PlatoonHeader::t_hat, {"target time gap", 0.01, 10.0, "s"}},
+    {&PlatoonHeader::sj, {"standstill spacing", 0.0, 100.0, "m"}},
+    {&PlatoonHeader::lambda, {"gain", 0.0, 100.0, "1/s"}},
+    {&PlatoonHeader::epsilon, {"epsilon", 0.0, 1.0}},
+    {&PlatoonHeader::reduction, {"acceleration share", 0.0, 1.0}},
+    {&PlatoonHeader::threshold, {"time-gap threshold", 0.0, 100.0, "s"}},
+};
+
+// Reads the file; false when it cannot be read to its end (every fault is
+// reported where it is found).
 bool read_platoon(Sim& s, FreeReader& in) {
     auto&       pl = s.platoon;
     auto&       u = s.units;
@@ -103,6 +121,16 @@ bool read_platoon(Sim& s, FreeReader& in) {
         file_unreadable(s, in.line(), "the target time gap is not positive");
         return false;
     }
+    for (const SettingRange& v : kSettingRanges)
+        if (const std::string why = v.range.refuses(h.*v.value); !why.empty()) {
+            file_unreadable(s, in.line(), why);
+            return false;
+        }
+    if (h.class_code < 0 || h.class_code > kClassCodeMax) {
+        file_unreadable(s, in.line(),
+                        "class code " + std::to_string(h.class_code) + " is not five class digits");
+        return false;
+    }
     if (h.count < 0) {
         file_unreadable(s, in.line(), "the number of links is negative");
         return false;
@@ -113,7 +141,7 @@ bool read_platoon(Sim& s, FreeReader& in) {
         wfree(u, kUnitRunLog, std::string(" ") + kPlatoonFile + " Error", kErrPlatoonFile,
               "at line", in.line(), " -", h.count, "links given, only the first", kPlatoonLinks,
               "are kept");
-    if (h.count > kPlatoonLinks) ++s.errcount.numerr;
+    if (h.count > kPlatoonLinks) optional_input_error(s);
     const int kept = std::min(h.count, kPlatoonLinks);
     for (int i = 1; i <= kept; ++i) {
         int link = 0;
@@ -125,10 +153,9 @@ bool read_platoon(Sim& s, FreeReader& in) {
             file_unreadable(s, in.line(), read_fault(rr));
             return false;
         }
-        if (link < 1 || link > kMaxLinks) {
-            eco_record_skipped(s, kPlatoonFile, kErrPlatoonFile, i, in.line(),
-                               "link " + std::to_string(link) + " is outside 1.." +
-                                   std::to_string(kMaxLinks));
+        if (!netin::link_coded(s, link)) {
+            netin::record_refused(s, kPlatoonFile, kErrPlatoonFile, i, in.line(),
+                                  "link " + std::to_string(link) + " is not a link of the network");
             continue;
         }
         pl.link_ids_for_platoon(++pl.number_links) = link;
@@ -154,19 +181,19 @@ void platoon_activation(Sim& s) {
     pl.lambda = kDefaultLambda;
     pl.epsilon_factor = kDefaultEpsilon;
 
-    const std::string name = netin::input_name(s, kPlatoonFile);
     wfree(u, kUnitSummary, "Checking the platoon.dat");
-    if (u.exists(name) && u.open_read(kUnitPlatoon, name)) {
-        pl.platoon_activation_flag = 1;
-        wfree(u, kUnitSummary, "     Reading Platoon File");
-        FreeReader in(u.in(kUnitPlatoon));
-        if (!read_platoon(s, in)) {
-            pl.platoon_activation_flag = 0;
+    netin::OptionalFile f(netin::input_name(s, kPlatoonFile), kPlatoonFile, kErrPlatoonFile);
+    f.unit = kUnitPlatoon;
+    f.opened = {"     Reading Platoon File"};
+    const auto read = [&s](FreeReader& in, netin::OptionalStop& at) {
+        at.reported = true; // every fault has its line
+        return read_platoon(s, in);
+    };
+    if (netin::read_optional(s, f, read, [&pl] {
             pl.number_links = 0;
             pl.release_links();
-        }
-        u.close(kUnitPlatoon);
-    }
+        }) == netin::OptionalRead::complete)
+        pl.platoon_activation_flag = 1;
 
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
     if (!u.exists(netin::input_name(s, kVehicleParamFile))) {

@@ -3,7 +3,6 @@
 #include "core/platform/platform.h"
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -214,17 +213,13 @@ std::istream& Units::in(int unit) {
     return *it->second->in;
 }
 
-std::ostream* Units::out(int unit) {
+std::ostream& Units::out(int unit) {
     auto it = units_.find(unit);
     if (it == units_.end() || !it->second->out) {
-#ifdef VELM_CHECKED
-        std::fprintf(stderr, "write to unit %d, which is not open for writing\n", unit);
-        std::terminate();
-#else
-        return nullptr;
-#endif
+        if (write_fault_) write_fault_(unit);
+        throw UnitNotWritable(unit);
     }
-    return it->second->out.get();
+    return *it->second->out;
 }
 
 void Units::line(int unit, std::string_view text) {
@@ -232,11 +227,10 @@ void Units::line(int unit, std::string_view text) {
         console_(text);
         return;
     }
-    if (std::ostream* o = out(unit)) {
-        o->write(text.data(), static_cast<std::streamsize>(text.size()));
-        o->put('\n');
-        if (!*o) check(*units_.at(unit));
-    }
+    std::ostream& o = out(unit);
+    o.write(text.data(), static_cast<std::streamsize>(text.size()));
+    o.put('\n');
+    if (!o) check(*units_.at(unit));
 }
 
 void Units::put(int unit, std::string_view text) {
@@ -244,10 +238,9 @@ void Units::put(int unit, std::string_view text) {
         console_(text);
         return;
     }
-    if (std::ostream* o = out(unit)) {
-        o->write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!*o) check(*units_.at(unit));
-    }
+    std::ostream& o = out(unit);
+    o.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!o) check(*units_.at(unit));
 }
 
 void Units::flush(int unit) {

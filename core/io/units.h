@@ -24,12 +24,23 @@ inline constexpr int kUnitRunLog = 9;       // "runerr.out"
 inline constexpr int kUnitSummary = 10;     // summary output, master slot 10
 inline constexpr int kUnitCheckpoint = 100; // "rep_err.out"
 
-// A unit read while it holds no file open for reading: a fault of the
-// program, not of its input.
+// A unit read while it holds no file open for reading, or written while it
+// holds none open for writing: a fault of the program, not of its input.
 class UnitNotReadable : public std::logic_error {
   public:
     explicit UnitNotReadable(int unit)
         : std::logic_error("unit " + std::to_string(unit) + " is not open for reading"),
+          unit_(unit) {}
+    int unit() const { return unit_; }
+
+  private:
+    int unit_;
+};
+
+class UnitNotWritable : public std::logic_error {
+  public:
+    explicit UnitNotWritable(int unit)
+        : std::logic_error("unit " + std::to_string(unit) + " is not open for writing"),
           unit_(unit) {}
     int unit() const { return unit_; }
 
@@ -79,10 +90,16 @@ class Units {
     std::istream& in(int unit);
     // What a run does on a read of a unit that is not open for reading.
     void on_read_fault(std::function<void(int unit)> handler) { read_fault_ = std::move(handler); }
-    // Writes one line (a newline is added). Unit 6 is the console.
+    // Writes one line (a newline is added). Unit 6 is the console. Any other
+    // unit that is not open for writing goes to the write-fault handler, and
+    // UnitNotWritable is thrown if it returns or none was set.
     void line(int unit, std::string_view text);
     // Writes text without adding a newline.
     void put(int unit, std::string_view text);
+    // What a run does on a write to a unit that is not open for writing.
+    void on_write_fault(std::function<void(int unit)> handler) {
+        write_fault_ = std::move(handler);
+    }
     void flush(int unit);
     void close(int unit);
     void close_range(int first, int last);
@@ -104,7 +121,7 @@ class Units {
 
   private:
     struct Open;
-    std::ostream* out(int unit);
+    std::ostream& out(int unit);
     // Notes a failed write of an open unit (its stream in a failed state).
     void check(Open& o);
     // Flushes and closes a unit's file, noting a failure.
@@ -117,6 +134,7 @@ class Units {
     std::map<int, std::unique_ptr<Open>>                units_;
     std::function<void(std::string_view)>               console_;
     std::function<void(int)>                            read_fault_;
+    std::function<void(int)>                            write_fault_;
     std::vector<std::string>                            write_failures_;
 };
 

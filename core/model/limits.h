@@ -33,6 +33,12 @@ inline constexpr int kTreesPerClass = 5;
 inline constexpr int kForecastIntervals = 120;
 inline constexpr int kErrSwitches = 50; // option switches of err_chk.dat
 
+// The largest class code: one digit per class, class 1 the ten-thousands.
+inline constexpr int kClassCodeMax = 99999;
+
+// The fastest free speed a link may have, km/h.
+inline constexpr float kMaxFreeSpeed = 200.0f;
+
 // Sentinels.
 inline constexpr int   kNever = 604800;           // one week: never, or empty
 inline constexpr int   kNotWaiting = 999999;      // a vehicle that is not waiting

@@ -16,15 +16,19 @@ inline constexpr int   kDivcMovements = 12;        // 3 kinds x 4 approaches
 inline constexpr int   kDivcListMax = 4000;        // vehicles listed per intersection
 inline constexpr float kDivcDefaultHeadway = 2.0f; // s, an approach without a link
 inline constexpr float kDivcNoAdvice = 1000.0f;    // km/h: no advisory
+// Decision intervals an option may wait with vehicles standing on its
+// movements before it is served whatever the delays say.
+inline constexpr int kDivcWaitDecisions = 5;
 
 // One vehicle listed at a decision.
 struct DivcVehicle {
-    int   car = 0;   // trip
-    int   lane = 0;  // current lane 1..7
-    float f = 0.0f;  // free-flow time to the stop line, s
-    int   move = 0;  // movement 1..12
-    float uf = 0.0f; // free speed of its approach, km/h
-    int   link = 0;  // its approach link
+    int   car = 0;          // trip
+    int   lane = 0;         // current lane 1..7
+    float f = 0.0f;         // free-flow time to the stop line, s
+    int   move = 0;         // movement 1..12
+    float uf = 0.0f;        // free speed of its approach, km/h
+    int   link = 0;         // its approach link
+    bool  standing = false; // slower than a vehicle that counts as stopped
 };
 
 struct mod_divc {
@@ -41,6 +45,13 @@ struct mod_divc {
     Array1<float> divctim{"divctim", kDivcMax};               // next decision, s
     Array2<float> divchway{"divchway", kDivcMax, kDivcLegs};  // saturation headway, s
     Array1<int>   crowded{"crowded", kDivcMax}; // 1 once the list limit has been logged
+    // The phases as run, in ticks: (n, 1..4) the phase chosen last, its green
+    // start, green end (-1 while green) and intergreen end; (n, 5..8) the same
+    // of the phase before it. Phase 0: none yet.
+    Array2<int> divcrun{"divcrun", kDivcMax, 8};
+    // Tick since which option j has had vehicles standing on its movements
+    // while another phase ran; -1 when it is not waiting.
+    Array2<int> divcwait{"divcwait", kDivcMax, kDivcLegs};
 
     // --- per trip: (car, 1) advisory km/h, (car, 2) the link it applies to ---------
     // A trip never listed has link 0 and no advisory acts on it.
@@ -61,6 +72,8 @@ struct mod_divc {
         divctim.zero();
         divchway.fill(kDivcDefaultHeadway);
         crowded.zero();
+        divcrun.zero();
+        divcwait.fill(-1);
         defined.zero();
         decided.zero();
         divcspd.zero();

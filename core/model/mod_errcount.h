@@ -4,6 +4,10 @@ namespace velm {
 struct mod_errcount {
     int errt1 = 0; // fatal errors: a positive count ends the run at the next guard
     int errt2 = 0; // output files not created where asked (reports not written)
+    // Errors of optional inputs that the run went on without: a file not read
+    // whole, a record or value refused, a reference to a link, signal or class
+    // the network does not code.
+    int errt3 = 0;
     int errl1 = 0; // error check levels, echoed on the summary output
     int errl2 = 0;
     int numerr = 0; // all errors and warnings reported

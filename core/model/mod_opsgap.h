@@ -12,6 +12,12 @@ inline constexpr int kSignalised = 1;
 inline constexpr int kYieldSign = 2;
 inline constexpr int kStopSign = 3;
 
+// The base gap of a driver, the least lag it accepts in front of an opposing
+// vehicle, is the critical gap less this (s), times its |pcu|.
+inline constexpr float kGapBaseCut = 2.0f;
+// Movement code of a protected left turn: it yields to no one.
+inline constexpr int kProtectedLeft = 100;
+
 struct mod_opsgap {
     Array1<int> stopsign{"stopsign", kMaxLinks}; // 0 none, 1 signal, 2 yield, 3 stop sign
     float       ogapdef = 4.0f;                  // default critical gap, s

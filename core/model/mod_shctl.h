@@ -5,6 +5,7 @@
 #include "core/model/array.h"
 #include "core/model/limits.h"
 
+#include <array>
 #include <vector>
 
 namespace velm {
@@ -55,6 +56,8 @@ struct mod_shctl {
     Array1<float> time_cur{"time_cur", kMaxDetectors};
     Array2<float> flowrate{"flowrate", kMaxDetectors, kShctlHistory};
     Array2<float> vehden{"vehden", kMaxDetectors, kShctlHistory};
+    // Work row of the extrapolation: one station's 60 slots in order.
+    std::array<float, kShctlHistory> history_row{};
 
     // --- per vehicle slot (they stay with the vehicle at compaction) ----------------
     // sh_flag(v) equal to sh_stamp: the vehicle had its advisory in this polling

@@ -36,11 +36,20 @@ struct mod_subtim {
     // draw the run state until it changes `indstp` or sets `stpreq`.
     std::atomic<int> parked{0};
 
+    // The step mode and pacing the host chose for the run's start (the
+    // desktop's menus or command line before "Run Simulation"); a console
+    // run starts free and unpaced.
+    int start_step = kRunFree;
+    int start_pacing = 0;
+
     int cclock = 0; // processor time charged to the run, cs (all activities but 630)
     int lclock = 0; // pacing deadline, in cclock cs
-    int nxtchk = 0; // cclock from which the stop check runs on every tick
-    int pretim = 0; // processor clock at the previous profiler call, cs
-    int nstep = 0;  // ticks run in the current step mode since the last wait
+    // Pacing deadline of a watched run (one that sleeps), on the platform's
+    // fine clock, us; 0 until the first paced tick.
+    long long pace_due_us = 0;
+    int       nxtchk = 0; // cclock from which the stop check runs on every tick
+    int       pretim = 0; // processor clock at the previous profiler call, cs
+    int       nstep = 0;  // ticks run in the current step mode since the last wait
     // The run summary's last vehicle exit: the second at which tarr last grew.
     int lastext = 0;
     int tarr_seen = 0; // tarr when the time loop last looked

@@ -21,11 +21,9 @@ namespace {
 constexpr int kRankTurnOnRed = 4;
 constexpr int kRankNotAllowed = 5;
 
-constexpr int   kLeftOnlyCode = 100; // movement code of a protected left: never yields
-constexpr float kLeftFrom = 225.0f;  // relative angles from here (above in the own turn): left
+constexpr float kLeftFrom = 225.0f; // relative angles from here (above in the own turn): left
 constexpr float kStandingFarM =
-    10.0f;                          // ... and ignored when more than this far before its stop line
-constexpr float kGapBaseCut = 2.0f; // s taken off the critical gap for the base gap
+    10.0f; // ... and ignored when more than this far before its stop line
 constexpr float kPerExtraLane = 0.5f;      // s per opposing lane beyond the first
 constexpr float kRightTurnGap = -0.5f;     // s for the own right turn
 constexpr float kLeftTurnGap = 0.5f;       // s for the own left turn
@@ -34,6 +32,7 @@ constexpr float kBothWaitingOver = 1.0f;   // s both heads must have waited to c
 constexpr float kSameWait = 0.09f;         // s: waits this close count as equal
 constexpr float kSpillbackPatience = 5.0f; // s after which a spill-back-held opponent is passed
 constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane 1 may go straight
+constexpr float kLeastGain = 0.5f; // m/s2 a vehicle is taken to gain at least, to its stop line
 
 bool link_known(int l) {
     return l >= 1 && l <= kMaxLinks;
@@ -56,11 +55,38 @@ struct Own {
     int   car = 0, vid = 0, nl = 0;
     int   next = 0;      // its next link
     float turn = 0.0f;   // its relative turn angle
-    float g1 = 0.0f;     // base gap, s
+    float g1 = 0.0f;     // base gap, s: the critical lag
     float mwait = 0.0f;  // wait over which the gap shrinks to nothing, s (0 none)
     float waited = 0.0f; // s since it began waiting (negative: not waiting)
     float tr = 0.0f;
+    // s, when it reaches its own stop line: at the soonest (its expected exit
+    // time, tr at the latest) and when it only gains speed as its engine
+    // allows from where it is (a standing vehicle needs a while).
+    float arrival = 0.0f;
+    float arrival_late = 0.0f;
 };
+
+// The time (s) from which an opposing vehicle may reach its stop line: a whole
+// gap after the vehicle's expected arrival, and in any case not within the
+// critical lag of the latest moment it may begin its turn.
+float clear_after(const Own& v, float gap) {
+    return std::max(v.arrival + gap, v.arrival_late + v.g1);
+}
+
+// Seconds to cover d m from speed v km/h, gaining a m/s2 (positive) up to the
+// top speed top km/h; at v when that is faster, and without a top when top is
+// not positive.
+float time_to_cover(float d, float v, float a, float top) {
+    if (!(d > 0.0f)) return 0.0f;
+    const float v0 = std::max(v, 0.0f) / kKmhPerMps;
+    const float v1 = top / kKmhPerMps;
+    if (!(v1 > 0.0f)) return (std::sqrt(v0 * v0 + 2.0f * a * d) - v0) / a;
+    if (v1 <= v0) return d / v0;
+    const float t_gain = (v1 - v0) / a;
+    const float d_gain = (v0 + v1) / 2.0f * t_gain;
+    if (d <= d_gain) return (std::sqrt(v0 * v0 + 2.0f * a * d) - v0) / a;
+    return t_gain + (d - d_gain) / v1;
+}
 
 // The required gap against opposing link o, s.
 float required_gap(Sim& s, const Own& v, int o) {
@@ -70,7 +96,8 @@ float required_gap(Sim& s, const Own& v, int o) {
         tturn = kRightTurnGap;
     else if (v.turn > kLeftFrom)
         tturn = kLeftTurnGap;
-    float g = v.g1 + kPerExtraLane * static_cast<float>(lanes - 1) + tturn;
+    const float full = v.g1 + kPerExtraLane * static_cast<float>(lanes - 1) + tturn;
+    float       g = full;
     if (v.waited > 0.0f && v.mwait > 0.0f) g *= 1.0f - v.waited / v.mwait;
     g = std::max(g, kMinGap);
     if (s.opsgap.ogapcov > 0.0f) {
@@ -79,12 +106,17 @@ float required_gap(Sim& s, const Own& v, int o) {
         lognorm(g, s.opsgap.ogapcov, pct, obs);
         g = obs;
     }
-    return std::max(g, 0.0f);
+    // However long a driver has waited, and however the draw fell, it never
+    // turns in front of an opposing vehicle closer than the critical lag (the
+    // base gap): waiting only takes back what lanes and turns added.
+    return std::max({g, std::min(full, v.g1), 0.0f});
 }
 
-// The decision against the head vehicle pcar (slot q) of opposing link o:
+// The decision against vehicle pcar (slot q) of opposing link o, which
+// reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
 // 1 yield, 0 may go, -1 no decision.
-int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, int& merge) {
+int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, float gap,
+                  int& merge) {
     const auto& signal = s.link3.signal;
     const auto& nxtlnk = s.vehicle.nxtlnk;
     const auto& vlan = s.oddat.vlan;
@@ -94,10 +126,9 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, int& merge) {
         s.vehplot.dis(q, 1) < s.link4.llength(o) * kMetresPerKm - kStandingFarM)
         return -1;
 
-    const float arrival = s.vehicle.dept(pcar);
-    int         s_ops = s.opsgap.stopsign(o);
-    int         s_veh = s.opsgap.stopsign(v.nl);
-    const int   onext = nxtlnk(q, 1);
+    int       s_ops = s.opsgap.stopsign(o);
+    int       s_veh = s.opsgap.stopsign(v.nl);
+    const int onext = nxtlnk(q, 1);
     if (!link_known(v.next) || !link_known(onext)) return -1;
     if (onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext)) return -1;
     if (onext == v.next && vlan(q, 2) != vlan(v.vid, 2)) return -1;
@@ -114,16 +145,16 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, int& merge) {
     if (ovt >= 1 && ovt <= kClasses && class_digit(signal(o, 3), ovt) == 0) s_ops = kRankNotAllowed;
 
     // A right turner in the curb lane may still go straight on: a driver who
-    // is unsure counts it as going to the straight link after its own in
+    // is unsure also counts it as going to the straight link after its own in
     // angle order.
-    int oexit = onext;
+    int unsure_exit = 0;
     if (s_ops <= kSignalised && vlan(q, 1) == 1 && rel <= kRightBelow && signal(o, 1) > 0) {
         const int alt = next_in_angle_order(s, o, nxtlnk(q, 2));
         if (link_known(alt)) {
             float ra = 0.0f;
             crelang2(s, ang(o), ang(alt), ra);
             if (ra >= kRightBelow && ra <= kLeftFrom && s.oddat.vrnd(pcar) > kUncertainDraw)
-                oexit = alt;
+                unsure_exit = alt;
         }
     }
 
@@ -132,15 +163,21 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, int& merge) {
     if (signal(o, 1) <= 0 && s.link3.tsignal(o) < 0 && rel < kRightBelow) s_ops = kRankTurnOnRed;
 
     // Conflict in time: a lag behind the last vehicle out of o (none needed
-    // unless that exit lies in the future) and the lead before this one.
-    const float gap = required_gap(s, v, o);
-    const bool  lag_fails =
+    // unless that exit lies in the future) and the lead before this one, from
+    // now and from the moment the vehicle itself reaches its stop line: one
+    // still on its way turns no sooner than that.
+    const bool lag_fails =
         v.tr - static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond < 0.0f;
-    const bool lead_fails = arrival - v.tr < gap;
+    const bool lead_fails =
+        arrival - v.tr < gap || (arrival > v.arrival - gap && arrival < clear_after(v, gap));
     if (!lag_fails && !lead_fails) return -1;
 
+    // The path the opposing vehicle takes always counts; the unsure driver's
+    // second guess can only add a conflict.
     int con = 0, pri = 0;
-    ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(oexit), con, pri);
+    ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(onext), con, pri);
+    if (con <= 0 && unsure_exit > 0)
+        ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(unsure_exit), con, pri);
     if (con == 1) merge = 1;
     if (s_veh < s_ops || con <= 0) return -1;
     if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
@@ -177,6 +214,64 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, int& merge) {
     return d;
 }
 
+// The decisions against the vehicles of opposing link o: the head of each
+// lane, and behind it every vehicle that may reach the stop line within the
+// gap. A head that does not cross the own path does not shield the vehicle
+// behind it, which may; a vehicle held at its stop line (or standing well
+// before it) does, and a lane is done at its first vehicle arriving a whole
+// gap after the own vehicle. True when some decision says yield.
+bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
+    // On its last amber only the vehicles that still pass count: one that
+    // stops for it holds the lane behind it.
+    const bool  last_amber = s.link3.signal(o, 1) == kIndicationAmberLast;
+    const float gap = required_gap(s, v, o);
+    const float horizon = clear_after(v, gap);
+    const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
+    int         head[kMaxLinkLanes + 1] = {};
+    bool        done[kMaxLinkLanes + 1] = {};
+    bool        seen[kMaxLinkLanes + 1] = {};   // the lane's head was looked at
+    float       latest[kMaxLinkLanes + 1] = {}; // arrival of the vehicle ahead in the lane
+    int         open = 0;
+    for (int j = 1; j <= lanes; ++j) {
+        const int lan = s.lanexch.lannum(o, j);
+        if (lan >= 1 && lan <= kMaxLanes) head[j] = s.link2.fvehlan(lan);
+        done[j] = head[j] < 1 || head[j] > kMaxTrips;
+        if (!done[j]) ++open;
+    }
+    bool      refused = false;
+    const int base = s.link2.nbqu(o);
+    for (int i = 1, n = s.link2.ntqu(o); i <= n && open > 0; ++i) {
+        const int pcar = s.vehicle.big(base + i);
+        if (pcar < 1 || pcar > kMaxTrips) continue;
+        const int q = s.vehindx.vehid(pcar);
+        if (q < 1 || q > kMaxVehicleSlots) continue;
+        const int j = s.oddat.vlan(q, 1);
+        if (j < 1 || j > lanes || done[j]) continue;
+        if (!seen[j] && pcar != head[j]) continue; // not behind the lane's head
+        const bool first = !seen[j];
+        seen[j] = true;
+        // No vehicle reaches the stop line before the one ahead of it.
+        const float arrival =
+            first ? s.vehicle.dept(pcar) : std::max(s.vehicle.dept(pcar), latest[j]);
+        const bool standing =
+            s.vehplot.spd(q, 1) <= kStandingKmh &&
+            s.vehplot.dis(q, 1) < s.link4.llength(o) * kMetresPerKm - kStandingFarM;
+        if ((!first && (arrival >= horizon || standing)) ||
+            (last_amber && s.oddat.vsigstp(q, 1) > 0)) {
+            done[j] = true;
+            --open;
+            continue;
+        }
+        if (pair_decision(s, v, o, pcar, q, arrival, gap, merge) == 1) refused = true;
+        latest[j] = arrival;
+        if (s.oddat.vsigstp(q, 1) > 0) {
+            done[j] = true;
+            --open;
+        }
+    }
+    return refused;
+}
+
 } // namespace
 
 void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in, float a_ops_ot,
@@ -207,7 +302,7 @@ void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in
 void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge) {
     flag = 0;
     if (!link_known(nl) || car < 1 || car > kMaxTrips) return;
-    if (s.link3.signal(nl, 2) == kLeftOnlyCode) return;
+    if (s.link3.signal(nl, 2) == kProtectedLeft) return;
     const int vid = s.vehindx.vehid(car);
     if (vid < 1 || vid > kMaxVehicleSlots) return;
     auto& wait = s.vehicle.wait;
@@ -228,6 +323,11 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     float hold = static_cast<float>(wait(vid, 4)) / 10.0f - tr;
     if (!(hold > 0.0f)) hold = 0.0f;
     v.g1 = std::fabs(s.vehicle.pcu(car)) * std::max(0.0f, g0 - kGapBaseCut + hold);
+    v.arrival = std::max(tr, s.vehicle.dept(car));
+    const float to_line = s.link4.llength(nl) * kMetresPerKm - s.vehplot.dis(vid, 1);
+    const float accel = std::max(s.vehplot.accmod(vid, 3), kLeastGain);
+    v.arrival_late = std::max(v.arrival, tr + time_to_cover(to_line, s.vehplot.spd(vid, 1), accel,
+                                                            s.link1.spdvol(nl, 7)));
 
     // A refusal by any opposing head stands: a "may go" against one vehicle
     // says nothing about another. Every head is still looked at, for the
@@ -237,18 +337,9 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
             if (!link_known(o) || o == nl) continue;
-            const int ind = s.link3.signal(o, 1);
-            if (ind == kIndicationRed || ind == kIndicationAmberLast) continue;
+            if (s.link3.signal(o, 1) == kIndicationRed) continue;
             if (s.link2.ntqu(o) <= 0) continue;
-            for (int j = 1, n = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes); j <= n; ++j) {
-                const int lan = s.lanexch.lannum(o, j);
-                if (lan < 1 || lan > kMaxLanes) continue;
-                const int pcar = s.link2.fvehlan(lan);
-                if (pcar < 1 || pcar > kMaxTrips) continue;
-                const int q = s.vehindx.vehid(pcar);
-                if (q < 1 || q > kMaxVehicleSlots) continue;
-                if (pair_decision(s, v, o, pcar, q, merge) == 1) refused = true;
-            }
+            if (opposing_link(s, v, o, merge)) refused = true;
         }
     }
 

@@ -295,7 +295,7 @@ bool lag_gap_short(Sim& s, const LanePass& p, int target) {
 // must be far enough ahead: a changer never lands closer behind it than a
 // follower may hold behind a vehicle of its weight after a change.
 bool lead_gap_short(const LanePass& p, int target) {
-    return p.prepos[target] - p.dnew < kLeastLagGap * p.jdhead * p.pcucar[target];
+    return p.prepos[target] - p.dnew < kLeastLagGap * p.jdhead * p.prepcu[target];
 }
 
 // C2..C13 for the best lane; returns the lane taken.

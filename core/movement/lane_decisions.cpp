@@ -67,6 +67,7 @@ void start_link(Sim& s, LanePass& p, int nl) {
         p.xspd[l] = p.frespd;
         p.pcucar[l] = 1.0f;
         p.prepos[l] = far;
+        p.prepcu[l] = 1.0f;
         p.lanocc[l][1] = far;
         p.lanocc[l][2] = p.frespd;
         p.lanocc[l][3] = 0.0f;
@@ -75,6 +76,7 @@ void start_link(Sim& s, LanePass& p, int nl) {
         p.lanocc[l][6] = kDefaultAccel;
         p.desmov_car[l] = 0;
         p.desmov_pos[l] = far;
+        p.bound_lane[l] = 0;
     }
     for (int l = 1; l <= p.numlans; ++l) s.link2.fvehlan(s.lanexch.lannum(nl, l)) = 0;
 }
@@ -182,6 +184,15 @@ bool next_link_tail(Sim& s, LanePass& p, int& nlan) {
     return true;
 }
 
+// The head of another lane placed before the vehicle (so not behind it) and
+// bound for network lane nlan of the next link, the nearest such; 0 none.
+int bound_ahead(const LanePass& p, int nlan) {
+    int best = 0;
+    for (int k = 1; k <= p.numlans; ++k)
+        if (p.bound_lane[k] == nlan && (best == 0 || p.bound[k][0] < p.bound[best][0])) best = k;
+    return best;
+}
+
 // Step 9 for candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const auto& lstveh = s.lanexch.lstveh;
@@ -201,6 +212,16 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
         if (l == p.lane1) s.vehplot.splbck(vid) = tail < p.jdhead && p.spd <= kStanding ? 1 : 0;
+        // Two lanes feeding one: the head bound there ahead of it enters first.
+        const int m = bound_ahead(p, nlan);
+        if (m > 0 && p.bound[m][0] < tpos) {
+            tpos = p.bound[m][0];
+            p.spre[l] = p.bound[m][1];
+            lstpcu = p.bound[m][3];
+            p.preveh[l][1] = tpos;
+            p.preveh[l][2] = p.bound[m][1];
+            p.preveh[l][3] = p.bound[m][2];
+        }
     } else if (p.vinlan[l] == 0) {
         // The trip ends here (or the next lane is unusable): the lane's own end.
         const int lan = s.lanexch.lannum(p.nl, l);
@@ -245,6 +266,19 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     lane_gap_conditioning(s, p, l);
 }
 
+// The head of lane lm notes the lane of the next link it is bound for.
+void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
+    p.bound_lane[lm] = 0;
+    if (p.ldest < 1 || p.ldest > kMaxLinks) return;
+    const int tl = s.oddat.vlan(p.vid, 2);
+    if (tl < 1 || tl > lanes_of(s, p.ldest)) return;
+    p.bound_lane[lm] = s.lanexch.lannum(p.ldest, tl);
+    p.bound[lm][0] = p.dnew;
+    p.bound[lm][1] = p.spd;
+    p.bound[lm][2] = s.vehplot.accmod(p.vid, 3);
+    p.bound[lm][3] = apcu;
+}
+
 // Step 17: the vehicle takes lane lmax; the trackers of the lanes it occupies
 // move back to it.
 void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
@@ -268,6 +302,7 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     }
     int& head = s.link2.fvehlan(s.lanexch.lannum(p.nl, lm));
     if (head == 0) head = car;
+    if (p.vinlan[lm] == 0) note_bound_lane(s, p, lm, apcu);
     p.vinlan[lm] += 1;
     p.pcucar[lm] = apcu;
     for (int k = 1; k <= 3; ++k) s.vehplot.pre_spd(vid, k) = p.preveh[lm][k];
@@ -299,6 +334,7 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     p.prespd[lm] = p.spd;
     p.preacc[lm] = s.vehplot.accmod(vid, 3);
     p.prepos[lm] = p.dnew;
+    p.prepcu[lm] = apcu;
 
     s.vehplot.hdwy(vid, 1) = std::max(1.0f, p.xgap[lm]);
     s.vehplot.hdwy(vid, 3) = p.agap[lm];

@@ -40,10 +40,17 @@ struct LanePass {
     float xspd[kPassLanes] = {};    // its speed km/h
     float pcucar[kPassLanes] = {};  // its |pcu|
     float prepos[kPassLanes] = {};  // position of the last vehicle placed
+    float prepcu[kPassLanes] = {};  // its |pcu| (pcucar may be a changer's leaving the lane)
     float lanocc[kPassLanes][7] =
         {}; // (1,2) forced mover in, (3,4) last placed, (5,6) mover from left
     int   desmov_car[kPassLanes] = {}; // trip registered as wishing to enter the lane
     float desmov_pos[kPassLanes] = {}; // its position m
+    // The head placed in each lane, when it goes on to the next link: the
+    // network lane it is bound for there (0 none), its position m, speed km/h,
+    // acceleration and |pcu|. A later head of another lane bound for the same
+    // lane enters it behind this one, so it follows it up to the node.
+    int   bound_lane[kPassLanes] = {};
+    float bound[kPassLanes][4] = {};
     // Leader speed and acceleration handed to car following; they carry over
     // from link to link.
     float prespd[kPassLanes] = {};

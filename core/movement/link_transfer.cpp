@@ -125,6 +125,9 @@ void transfer(Sim& s, int car, int vid, int vt, int ldest, int r, int t, int t10
     const int lt = s.lanexch.lannum(ldest, r);
     s.lanexch.cq(lt) = -1; // one entry per lane and tick
     s.vehplot.hdwy(vid, 1) = static_cast<float>(s.lanexch.lstveh(lt, 2));
+    // The lane's last vehicle is now at its start: a trip entering from its
+    // origin, or a head choosing its lane on this link, in this tick sees it.
+    s.lanexch.lstveh(lt, 2) = static_cast<int>(dis(vid, 1));
     s.vehplot.hdwy(vid, 2) = 0.0f;
     s.oddat.vlan(vid, 1) = r;
 

@@ -3,9 +3,12 @@
 // harmonisation, highway harmonisation, platooning, detector-based
 // harmonisation, eco-driving at signals, eco speed advice, eco cruise control,
 // learned weaving harmonisation, intersection advisories, and last the
-// class's maximum speed. The connected-vehicle command replaces the speed;
-// every other step, platooning included, can only lower it. A strategy that is off costs
-// one branch per vehicle.
+// class's maximum speed. Every step, the connected-vehicle command and
+// platooning included, can only lower the speed: car following has found the
+// fastest speed that keeps the vehicle's spacing behind its leader, so a
+// strategy that raised it would close the vehicle in on its leader and, within
+// seconds, drive it through. A strategy that is off costs one branch per
+// vehicle.
 #include "core/movement/speed_caps.h"
 
 #include "core/control/highway_harmonisation.h"
@@ -155,8 +158,7 @@ float strategy_caps(Sim& s, const LinkStrategies& ls, int l, int car, int vid, f
                     int t10) {
     const int   vt = s.oddat.vtyp(car);
     const float d = s.vehplot.dis(vid, 1);
-    // The connected-vehicle command replaces u, upward too.
-    if (ls.cv_pair != 0) u = fun_spdharmhw(s, ls.cv_pair, l, u, d, vt);
+    if (ls.cv_pair != 0) u = std::min(u, fun_spdharmhw(s, ls.cv_pair, l, u, d, vt));
     if (ls.harmonised) u = highway_cap(s, l, vt, d, u);
     if (ls.platooned) u = platoon_speed(s, l, car, u);
     if (ls.shctl != 0) u = detector_cap(s, ls, l, vt, vid, u, t10);

@@ -14,16 +14,17 @@ namespace velm {
 namespace {
 
 constexpr const char* kAtisFile = "atis_msg.dat";
-constexpr float       kValueScale = 100.0f; // values are kept in hundredths
+constexpr int         kErrAtisFile = 212510; // the file cannot be read whole
+constexpr float       kValueScale = 100.0f;  // values are kept in hundredths
 
 // Messages of the file, in file order, leaving out those that name no link of
-// the table; false when a record cannot be read (the complete ones stay).
-bool read_messages(Sim& s, FreeReader& in) {
+// the table; false, with the line, when a record cannot be read.
+bool read_messages(Sim& s, FreeReader& in, netin::OptionalStop& at) {
     auto& u = s.units;
     auto& am = s.atis_msg;
     if (!netin::read_echoed_title(s, in, "     - ATIS file name    :")) return false;
     int count = 0;
-    if (in.record(count) != ReadResult::ok) return false;
+    if (at.failed(in, in.record(count))) return false;
     wfree(u, kUnitSummary, "     - Number of messages:", count);
     if (count > kMaxAtisMessages) {
         wfree(u, kUnitRunLog, " ATIS Message stream error -", count, " messages exceed the maximum",
@@ -34,12 +35,13 @@ bool read_messages(Sim& s, FreeReader& in) {
         std::array<float, 6> f{};
         in.start_record();
         for (float& v : f)
-            if (in.next(v) != ReadResult::ok) return false;
+            if (at.failed(in, in.next(v))) return false;
         if (f[0] < 0.0f) wfree(u, kUnitRunLog, " ATIS Message stream error - Field 1");
         const int link = netin::trunc_sat(f[1]);
         if (link < 1 || link > kMaxLinks) {
             wfree(u, kUnitRunLog, " ATIS Message stream error - link", link, " is outside 1 to",
                   kMaxLinks, " - line", in.line(), " skipped");
+            optional_input_error(s);
             continue;
         }
         const int i = ++am.natismsg;
@@ -58,16 +60,15 @@ void rd_atis(Sim& s) {
     auto& u = s.units;
     auto& am = s.atis_msg;
     am.reset();
-    netin::open_section(u, " 34. ATIS Message Stream      ");
-    const std::string name = netin::input_name(s, kAtisFile);
-    wfree(u, kUnitSummary, "     file: ", fmt_a(name, kFullNameChars));
-
-    const auto r = netin::read_optional(s, name, kAtisFile, "     a. ATIS Message Stream provided",
-                                        [&](FreeReader& in) { return read_messages(s, in); });
-    if (r == netin::OptionalRead::absent) {
-        wfree(u, kUnitSummary, "     - No ATIS Messages specified        ");
-        return;
-    }
+    netin::OptionalFile f(netin::open_file_section(s, " 34. ATIS Message Stream      ", kAtisFile),
+                          kAtisFile, kErrAtisFile);
+    f.opened = {"     a. ATIS Message Stream provided", kUnitRunLog};
+    f.absent = {"     - No ATIS Messages specified        "};
+    f.broken = {"     - ATIS message file not read whole (see the run log): no messages"};
+    const auto r = netin::read_optional(
+        s, f, [&](FreeReader& in, netin::OptionalStop& at) { return read_messages(s, in, at); },
+        [&] { am.reset(); });
+    if (r != netin::OptionalRead::complete) return;
     for (int i = 1; i <= am.natismsg; ++i) {
         std::string l = "     - msg: " + fmt_i(i, 6) + " - ";
         for (int k = 1; k <= 4; ++k) l += fmt_i(am.atismsg(i, k), 8);

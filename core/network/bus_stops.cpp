@@ -9,6 +9,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -22,12 +23,18 @@ namespace {
 
 constexpr int kFields = 8; // values of one stop record
 
-struct BusStopReader {
-    Sim&        s;
-    FreeReader& in;
+constexpr int kErrBusStopFile = 212310; // the file cannot be read whole
 
+struct BusStopReader {
+    Sim&                 s;
+    FreeReader&          in;
+    netin::OptionalStop& at;
+
+    // A refused file: its run-log line, counted; no stop is kept.
     template <class... T> bool refuse(const T&... message) {
         wfree(s.units, kUnitRunLog, message...);
+        optional_input_error(s);
+        at.reported = true;
         return false;
     }
     bool read_all();
@@ -42,12 +49,11 @@ bool BusStopReader::read_all() {
     const std::string name = netin::first_chars(s.filenam.files(kBusStopSlot), kOpenNameChars);
     u.line(kUnitSummary, free_line("     - bus stop file name : ") + fmt_a(name, kOpenNameChars));
     int n = 0;
-    if (in.record(n) != ReadResult::ok) return false;
+    if (at.failed(in, in.record(n))) return false;
     wfree(u, kUnitSummary, "     - number of bus stops : ", n);
     if (n > kMaxBusStops) {
-        for (const int unit : {kUnitRunLog, kUnitSummary})
-            wfree(u, unit, " Number of bus stop ", n, " exceeds maximum of ", kMaxBusStops);
-        return false;
+        wfree(u, kUnitSummary, " Number of bus stop ", n, " exceeds maximum of ", kMaxBusStops);
+        return refuse(" Number of bus stop ", n, " exceeds maximum of ", kMaxBusStops);
     }
     if (n < 0) return refuse(" Number of bus stop ", n, " is less than 0 ");
     for (int i = 1; i <= n; ++i)
@@ -59,13 +65,13 @@ bool BusStopReader::read_stop(int i) {
     auto&                           bs = s.busstop;
     std::array<double, kFields + 1> f{};
     in.start_record();
-    if (in.next(f[1]) != ReadResult::ok) return false;
+    if (at.failed(in, in.next(f[1]))) return false;
     const double x = f[1];
     if (x > static_cast<double>(kMaxBusStops))
         return refuse(" Bus stop ", i, " number ", x, " exceeds maximum of ", kMaxBusStops);
     if (x < 1.0) return refuse(" Bus stop ", i, " number ", x, " is less than 1 ");
     for (int k = 2; k <= kFields; ++k)
-        if (in.next(f[static_cast<std::size_t>(k)]) != ReadResult::ok) return false;
+        if (at.failed(in, in.next(f[static_cast<std::size_t>(k)]))) return false;
 
     const int link = netin::trunc_sat(f[2]);
     if (link > kMaxLinks || link < 1 || !(s.link4.llength(link) > 0.0f))
@@ -123,24 +129,23 @@ void rdbusstp(Sim& s) {
     section_heading(u, kUnitSummary, " 22. Bus stop  - inputs  ");
     bs.clear_stops();
 
-    const std::string slot = netin::first_chars(s.filenam.files(kBusStopSlot), kOpenNameChars);
-    bool              complete = false;
-    if (!slot.empty() && u.open_read(kUnitInput, netin::input_name(s, slot))) {
-        wfree(u, kUnitSummary, "     - bus stop properties file opened ");
-        FreeReader    in(u.in(kUnitInput));
-        BusStopReader r{s, in};
-        complete = r.read_all();
-    }
-    if (complete) {
-        wfree(u, kUnitSummary, "     - input of bus stop data complete ");
-    } else {
-        wfree(u, kUnitSummary, "     - number of bus stops set to 0 ");
-        bs.mbusstp = 0;
-        bs.tbstpln.zero();
-        bs.buslin.zero();
-    }
+    const std::string   slot = netin::first_chars(s.filenam.files(kBusStopSlot), kOpenNameChars);
+    netin::OptionalFile f(slot.empty() ? std::string() : netin::input_name(s, slot), slot,
+                          kErrBusStopFile);
+    f.opened = {"     - bus stop properties file opened "};
+    f.complete = {"     - input of bus stop data complete "};
+    f.absent = {"     - number of bus stops set to 0 "};
+    netin::read_optional(
+        s, f,
+        [&s](FreeReader& in, netin::OptionalStop& at) {
+            return BusStopReader{s, in, at}.read_all();
+        },
+        [&bs] {
+            bs.mbusstp = 0;
+            bs.tbstpln.zero();
+            bs.buslin.zero();
+        });
     wfree(u, kUnitSummary, "     ");
-    u.close(kUnitInput);
 }
 
 } // namespace velm

@@ -6,6 +6,7 @@
 #include "core/network/optional_file.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -15,24 +16,40 @@ namespace {
 constexpr const char* kGradeFile = "lnkgrade.dat";
 constexpr const char* kLosFile = "lnklos.dat";
 constexpr float       kGradeEchoed = 0.0001f; // smaller grades are stored but not listed
+// A grade is rise over run: beyond 1 (45 degrees) no road climbs, and the
+// dynamics and fuel models multiply it into forces.
+constexpr float kMaxGrade = 1.0f;
+constexpr int   kErrGradeFile = 213410;  // the file cannot be read whole
+constexpr int   kErrGradeValue = 213420; // a grade outside -1..1
+constexpr int   kErrLosFile = 213430;    // "lnklos.dat" cannot be read whole
 
-bool read_grades(Sim& s, FreeReader& in) {
+// The grades are stored only once the whole file is read.
+bool read_grades(Sim& s, FreeReader& in, netin::OptionalStop& at) {
     auto& u = s.units;
     if (!netin::read_echoed_title(s, in, "     - Grade file name   :")) return false;
     int count = 0;
-    if (in.record(count) != ReadResult::ok) return false;
+    if (at.failed(in, in.record(count))) return false;
     wfree(u, kUnitSummary, "     - Number of grades  :", count);
+    std::vector<std::pair<int, float>> grades;
     for (int i = 1; i <= count; ++i) {
         float link_f = 0.0f, grade = 0.0f;
-        if (in.record(link_f, grade) != ReadResult::ok) return false;
+        if (at.failed(in, in.record(link_f, grade))) return false;
         const int l = netin::trunc_sat(link_f);
         if (l < 1 || l > kMaxLinks) {
             wfree(u, kUnitRunLog, " lnkgrade.dat: link", l, " is outside 1 to", kMaxLinks,
                   " - line", in.line(), " skipped");
+            optional_input_error(s);
             continue;
         }
-        s.lnkgrade.lnkgrade(l) = grade;
+        const netin::Range range{"grade", -kMaxGrade, kMaxGrade};
+        if (const std::string why = range.refuses(grade); !why.empty()) {
+            netin::record_refused(s, kGradeFile, kErrGradeValue, i, in.line(),
+                                  "link " + std::to_string(l) + " " + why);
+            continue;
+        }
+        grades.emplace_back(l, grade);
     }
+    for (const auto& [l, grade] : grades) s.lnkgrade.lnkgrade(l) = grade;
     return true;
 }
 
@@ -60,36 +77,36 @@ struct LosReader {
             // every period.
             wfree(s.units, kUnitRunLog, " Input error lnklos.dat: group", g.x, " names link", link,
                   " which the network does not have - left out of the group");
-            ++s.errcount.numerr;
+            optional_input_error(s);
             return;
         }
         wfree(s.units, kUnitRunLog, " lnklos.dat: group", g.x, " link", link, " is outside 1 to",
               kMaxLinks, " - left out of the group");
+        optional_input_error(s);
     }
     void refuse(LosGroup& g, const char* what, int value, int lo, int hi) {
-        if (g.fits)
+        if (g.fits) {
             wfree(s.units, kUnitRunLog, " lnklos.dat: group", g.x, what, value, " is outside", lo,
                   " to", hi, " - group skipped");
+            optional_input_error(s);
+        }
         g.fits = false;
     }
     // Reads `count` link numbers into list (or past them for a refused group).
-    bool read_links(LosGroup& g, std::vector<int>& list, int count) {
+    ReadResult read_links(LosGroup& g, std::vector<int>& list, int count) {
         for (int j = 1; j <= count; ++j) {
             int link = 0;
-            if (in.next(link) != ReadResult::ok) return false;
+            if (const ReadResult r = in.next(link); r != ReadResult::ok) return r;
             take_link(g, list, link);
         }
-        return true;
+        return ReadResult::ok;
     }
-    bool read_group(LosGroup& g);
-    void store(const LosGroup& g);
+    ReadResult read_group(LosGroup& g);
+    void       store(const LosGroup& g);
 };
 
-bool LosReader::read_group(LosGroup& g) {
-    in.start_record();
-    if (in.next(g.x) != ReadResult::ok || in.next(g.typ) != ReadResult::ok ||
-        in.next(g.n) != ReadResult::ok)
-        return false;
+ReadResult LosReader::read_group(LosGroup& g) {
+    if (const ReadResult r = in.record(g.x, g.typ, g.n); r != ReadResult::ok) return r;
     s.units.line(kUnitSummary, fmt_i(g.x, 4) + fmt_i(g.typ, 4) + fmt_i(g.n, 4));
     if (g.x < 1 || g.x > kMaxLosGroups) refuse(g, " number", g.x, 1, kMaxLosGroups);
     if (g.typ == kLosFreeway) {
@@ -102,12 +119,12 @@ bool LosReader::read_group(LosGroup& g) {
     std::vector<int> unused;
     for (int a = 1; a <= g.n; ++a) {
         int m = 0;
-        if (in.next(m) != ReadResult::ok) return false;
+        if (const ReadResult r = in.next(m); r != ReadResult::ok) return r;
         if (m < 0 || m > kMaxLosLinks) refuse(g, " approach link count", m, 0, kMaxLosLinks);
         auto& list = g.fits ? g.lists[static_cast<std::size_t>(a - 1)] : unused;
-        if (!read_links(g, list, m)) return false;
+        if (const ReadResult r = read_links(g, list, m); r != ReadResult::ok) return r;
     }
-    return true;
+    return ReadResult::ok;
 }
 
 void LosReader::store(const LosGroup& g) {
@@ -137,16 +154,14 @@ void rd_grade(Sim& s) {
     auto& u = s.units;
     auto& grade = s.lnkgrade.lnkgrade;
     grade.zero();
-    netin::open_section(u, " 35. Link Grade               ");
-    const std::string name = netin::input_name(s, kGradeFile);
-    wfree(u, kUnitSummary, "     file: ", fmt_a(name, kFullNameChars));
-
-    const auto r = netin::read_optional(s, name, kGradeFile, "     a. Link Grade File provided",
-                                        [&](FreeReader& in) { return read_grades(s, in); });
-    if (r == netin::OptionalRead::absent) {
-        wfree(u, kUnitSummary, "     - No Link Grades specified        ");
-        return;
-    }
+    netin::OptionalFile f(netin::open_file_section(s, " 35. Link Grade               ", kGradeFile),
+                          kGradeFile, kErrGradeFile);
+    f.opened = {"     a. Link Grade File provided", kUnitRunLog};
+    f.absent = {"     - No Link Grades specified        "};
+    f.broken = {"     - Link Grade file not read whole (see the run log): every link is level"};
+    const auto r = netin::read_optional(
+        s, f, [&](FreeReader& in, netin::OptionalStop& at) { return read_grades(s, in, at); });
+    if (r != netin::OptionalRead::complete) return;
     for (int l = 1; l <= kMaxLinks; ++l)
         if (std::fabs(grade(l)) > kGradeEchoed)
             u.line(kUnitSummary, "     - grade:" + fmt_i(l, 6) + fmt_f(grade(l), 8, 3));
@@ -162,38 +177,32 @@ void rdlos(Sim& s) {
     const std::string name = netin::input_name(s, kLosFile);
     wfree(u, kUnitSummary, "     file: ", fmt_a(name, kFullNameChars));
 
-    if (!u.open_read(kUnitInput, name)) {
-        wfree(u, kUnitSummary, "     - No LOS file specified        ");
-        return;
-    }
-    FreeReader in(u.in(kUnitInput));
-    LosReader  r{s, in};
-    int        records = 0; // group records started
-    bool       complete = false;
-    wfree(u, kUnitRunLog, "     a. LOS File provided");
-    std::string title;
-    int         count = 0;
-    if (in.text_line(title)) {
-        wfree(u, kUnitSummary, "     - LOS File name   :", fmt_a(title, kShortTitleChars));
-        if (in.record(count) == ReadResult::ok) {
-            wfree(u, kUnitSummary, "     - Number of LOS entries  :", count);
-            if (count > kMaxLosGroups) {
-                wfree(u, kUnitRunLog, " lnklos.dat:", count, " groups exceed the maximum",
-                      kMaxLosGroups, ": the rest are not read");
-                count = kMaxLosGroups;
-            }
-            los.nlos = count > 0 ? count : 0;
-            complete = true;
-            for (records = 0; complete && records < los.nlos;) {
-                ++records;
-                LosGroup g;
-                complete = r.read_group(g);
-                if (complete) r.store(g);
-            }
+    // The groups are stored only once the whole file is read.
+    auto read_groups = [&](FreeReader& in, netin::OptionalStop& at) {
+        if (!netin::read_echoed_title(s, in, "     - LOS File name   :")) return false;
+        int count = 0;
+        if (at.failed(in, in.record(count))) return false;
+        wfree(u, kUnitSummary, "     - Number of LOS entries  :", count);
+        if (count > kMaxLosGroups) {
+            wfree(u, kUnitRunLog, " lnklos.dat:", count, " groups exceed the maximum",
+                  kMaxLosGroups, ": the rest are not read");
+            count = kMaxLosGroups;
         }
-    }
-    u.close(kUnitInput);
-    if (!complete) wfree(u, kUnitRunLog, " Error reading LnkLOS.dat at line ", records);
+        LosReader             r{s, in};
+        std::vector<LosGroup> groups;
+        for (int records = 0; records < count; ++records) {
+            groups.emplace_back();
+            if (at.failed(in, r.read_group(groups.back()))) return false;
+        }
+        los.nlos = count > 0 ? count : 0;
+        for (const LosGroup& g : groups) r.store(g);
+        return true;
+    };
+    netin::OptionalFile f(name, kLosFile, kErrLosFile);
+    f.opened = {"     a. LOS File provided", kUnitRunLog};
+    f.absent = {"     - No LOS file specified        "};
+    f.broken = {"     - LOS file not read whole (see the run log): no groups"};
+    netin::read_optional(s, f, read_groups);
 }
 
 } // namespace velm

@@ -47,6 +47,16 @@ inline bool whole_fits(double v) {
     return whole_within(v, -static_cast<double>(kWholeLimit), static_cast<double>(kWholeLimit));
 }
 
+// A link the network codes: a number of the link file with a length.
+inline bool link_coded(const Sim& s, int l) {
+    return l >= 1 && l <= kMaxLinks && l <= s.link2.mlnum && s.link4.llength(l) >= 0.0f;
+}
+
+// A signal the plan in force codes.
+inline bool signal_coded(const Sim& s, int sig) {
+    return sig >= 1 && sig <= kMaxSignals && sig <= s.signal.msignal && s.signal.cycle(sig) >= 0.0f;
+}
+
 // The first n characters of a text, without trailing blanks.
 inline std::string first_chars(std::string_view text, std::size_t n) {
     std::string_view t = text.substr(0, std::min(n, text.size()));

@@ -5,6 +5,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -142,16 +143,20 @@ void rdlanebias(Sim& s) {
     const std::string name = netin::input_name(s, kLaneBiasFile);
     wfree(s.units, kUnitSummary, " Lane Bias File:", name);
 
-    if (!s.units.open_read(kUnitInput, name)) {
-        wfree(s.units, kUnitSummary, "      - No lane bias customization opened");
-        return;
-    }
-    FreeReader     in(s.units.in(kUnitInput));
-    LaneBiasReader r{s, in};
-    r.read_all();
-    s.units.close(kUnitInput);
-
-    wfree(s.units, kUnitSummary, "      - Lane bias customization opened");
+    // Every fault is fatal and reported below, with the entry it is in.
+    struct {
+        int stage = 0, line = 0, entry = 0, count = 0;
+    } r;
+    auto read = [&](FreeReader& in, netin::OptionalStop&) {
+        LaneBiasReader reader{s, in};
+        reader.read_all();
+        r = {reader.stage, reader.line, reader.entry, reader.count};
+        return true;
+    };
+    netin::OptionalFile f(name, kLaneBiasFile);
+    f.absent = {"      - No lane bias customization opened"};
+    f.complete = {"      - Lane bias customization opened"};
+    if (netin::read_optional(s, f, read) == netin::OptionalRead::absent) return;
     if (r.stage == 0) {
         wfree(s.units, kUnitSummary, "        No errors encountered         ");
         wfree(s.units, kUnitSummary, "        Entries read in: ", s.lanebias.nlanebias);

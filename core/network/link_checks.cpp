@@ -94,8 +94,8 @@ bool LinkChecker::group_b() {
         return false;
     }
     if (vf < 1.0f) return pair(122410, " has speed=", vf, " which is less than:", 1.0f, " km/h ");
-    if (vf > 200.0f)
-        return pair(122420, " has speed=", vf, " which is greater than:", 200.0f, " km/h ");
+    if (vf > kMaxFreeSpeed)
+        return pair(122420, " has speed=", vf, " which is greater than:", kMaxFreeSpeed, " km/h ");
     return true;
 }
 

@@ -5,6 +5,9 @@
 #include "core/network/network.h"
 #include "core/network/optional_file.h"
 
+#include <utility>
+#include <vector>
+
 namespace velm {
 
 namespace {
@@ -12,20 +15,23 @@ namespace {
 constexpr const char* kMacroDistanceFile = "macrdist.dat";
 constexpr float       kDefaultMacroDistance = 50.0f;
 constexpr float       kDistanceScale = 100.0f; // file values are in units of 100 of the table's
+constexpr int         kErrMacroDistanceFile = 212410; // the file cannot be read whole
 
-// Lines read in full; false at the first that cannot be read.
-bool read_overrides(Sim& s, FreeReader& in, int& count, int& done) {
+// The distances are stored only once the whole file is read.
+bool read_overrides(Sim& s, FreeReader& in, netin::OptionalStop& at, int& count) {
     auto& macdst = s.graph1.macdst;
     if (!netin::read_echoed_title(s, in, "     - Macro node Distances file:")) return false;
     float global = 0.0f;
-    if (in.record(count, global) != ReadResult::ok) return false;
-    if (global > 0.0f) macdst.fill(kDistanceScale * global);
-    for (done = 0; done < count; ++done) {
+    if (at.failed(in, in.record(count, global))) return false;
+    std::vector<std::pair<int, float>> overrides;
+    for (int done = 0; done < count; ++done) {
         int   node = 0;
         float v = 0.0f;
-        if (in.record(node, v) != ReadResult::ok) return false;
-        if (node >= 1 && node <= kMaxNodes) macdst(node) = kDistanceScale * v;
+        if (at.failed(in, in.record(node, v))) return false;
+        if (node >= 1 && node <= kMaxNodes) overrides.emplace_back(node, v);
     }
+    if (global > 0.0f) macdst.fill(kDistanceScale * global);
+    for (const auto& [node, v] : overrides) macdst(node) = kDistanceScale * v;
     return true;
 }
 
@@ -37,17 +43,17 @@ void rdmacdst(Sim& s) {
     s.graph1.macdst.fill(kDefaultMacroDistance);
     wfree(u, kUnitSummary, " 13. Macro distance customization  ");
 
-    int        count = 0, done = 0;
-    const auto r =
-        netin::read_optional(s, netin::input_name(s, kMacroDistanceFile), kMacroDistanceFile,
-                             "     a. Macro/Micro Zone Custom Distances    ",
-                             [&](FreeReader& in) { return read_overrides(s, in, count, done); });
-    if (r == netin::OptionalRead::absent) {
-        wfree(u, kUnitSummary, "     - No Macro node Distances file used");
-        return;
-    }
-    wfree(u, kUnitSummary, "     - Read in ", r == netin::OptionalRead::complete ? count : done,
-          " overrides ");
+    int                 count = 0;
+    netin::OptionalFile f(netin::input_name(s, kMacroDistanceFile), kMacroDistanceFile,
+                          kErrMacroDistanceFile);
+    f.opened = {"     a. Macro/Micro Zone Custom Distances    ", kUnitRunLog};
+    f.absent = {"     - No Macro node Distances file used"};
+    f.broken = {"     - Macro node Distances file not read whole (see the run log): none used"};
+    const auto r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
+        return read_overrides(s, in, at, count);
+    });
+    if (r == netin::OptionalRead::complete)
+        wfree(u, kUnitSummary, "     - Read in ", count, " overrides ");
 }
 
 } // namespace velm

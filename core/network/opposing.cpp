@@ -5,6 +5,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/optional_file.h"
 
 #include <cstdlib>
 #include <vector>
@@ -58,6 +59,7 @@ void report_damaged(Sim& s, int line, int stage) {
     const int fatal_before = s.errcount.errt1;
     listerr(s, kGapFile, kFixedNameFile, line, stage, s.errcount.numerr);
     s.errcount.errt1 = fatal_before;
+    ++s.errcount.errt3; // numerr is raised by listerr
 }
 
 // Reads the file's records; the stage it stopped at (kReadComplete when whole).
@@ -73,6 +75,25 @@ int read_gap_file(Sim& s, FreeReader& in, const std::vector<char>& takes_default
     int   count = 0;
     float def = o.ogapdef, dec = o.ogapdec, cov = o.ogapcov;
     if (in.record(count, def, dec, cov) != ReadResult::ok) return kReadData;
+
+    // Values a record leaves out (after a "/") keep those of the record before.
+    // The opposing link numbers are reals ("12.0"), truncated once in range.
+    // Nothing is stored before the whole file is read.
+    struct Record {
+        int   l = 0;
+        float v[6] = {};
+        float g[6] = {};
+    };
+    std::vector<Record> records;
+    Record              r;
+    for (int n = 1; n <= count; ++n) {
+        in.start_record();
+        if (in.next(r.l) != ReadResult::ok) return kReadData;
+        for (int k = 1; k <= kOpposingLinks; ++k)
+            if (in.next(r.v[k]) != ReadResult::ok || in.next(r.g[k]) != ReadResult::ok)
+                return kReadData;
+        if (r.l >= 1 && r.l <= kMaxLinks) records.push_back(r);
+    }
     o.ogapdef = def;
     o.ogapdec = dec;
     o.ogapcov = cov;
@@ -81,25 +102,12 @@ int read_gap_file(Sim& s, FreeReader& in, const std::vector<char>& takes_default
             l1.opsgap(l, 1) = netin::trunc_sat(100.0f * o.ogapdef);
             l1.opsgap(l, 2) = netin::trunc_sat(100.0f * o.ogapdec);
         }
-
-    // Values a record leaves out (after a "/") keep those of the record before.
-    // The opposing link numbers are reals ("12.0"), truncated once in range.
-    int   l = 0;
-    float v[6] = {};
-    float g[6] = {};
-    for (int r = 1; r <= count; ++r) {
-        in.start_record();
-        if (in.next(l) != ReadResult::ok) return kReadData;
-        for (int k = 1; k <= kOpposingLinks; ++k)
-            if (in.next(v[k]) != ReadResult::ok || in.next(g[k]) != ReadResult::ok)
-                return kReadData;
-        if (l < 1 || l > kMaxLinks) continue;
+    for (const Record& x : records)
         for (int k = 1; k <= kOpposingLinks; ++k) {
-            if (!(v[k] > 0.0f && v[k] <= static_cast<float>(kMaxLinks))) continue;
-            l1.opslin(l, k) = netin::trunc_sat(v[k]);
-            if (g[k] > 0.0f) l1.opsgap(l, 1) = netin::trunc_sat(100.0f * g[k]);
+            if (!(x.v[k] > 0.0f && x.v[k] <= static_cast<float>(kMaxLinks))) continue;
+            l1.opslin(x.l, k) = netin::trunc_sat(x.v[k]);
+            if (x.g[k] > 0.0f) l1.opsgap(x.l, 1) = netin::trunc_sat(100.0f * x.g[k]);
         }
-    }
     wfree(u, kUnitSummary, "     - Read in ", count, " link oppositions ");
     return kReadComplete;
 }
@@ -123,15 +131,20 @@ void rdopsgap(Sim& s) {
         takes_default[static_cast<std::size_t>(l)] = 1;
     }
 
-    if (!u.open_read(kUnitInput, netin::input_name(s, kGapFile))) {
-        wfree(u, kUnitSummary, "     - No additional opposing links specified");
-    } else {
-        wfree(u, kUnitRunLog, "     a. Opposing Gap Data File    ");
-        FreeReader in(u.in(kUnitInput));
-        const int  stage = read_gap_file(s, in, takes_default);
-        if (stage != kReadComplete) report_damaged(s, in.line(), stage);
-        u.close(kUnitInput);
-    }
+    // A file that cannot be read whole is reported by listerr and leaves the
+    // tables as the link file set them.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
+        const int stage = read_gap_file(s, in, takes_default);
+        if (stage == kReadComplete) return true;
+        report_damaged(s, in.line(), stage);
+        at.reported = true;
+        return false;
+    };
+    netin::OptionalFile f(netin::input_name(s, kGapFile), kGapFile);
+    f.opened = {"     a. Opposing Gap Data File    ", kUnitRunLog};
+    f.absent = {"     - No additional opposing links specified"};
+    f.broken = {"     - Opposing gap file not read whole (see the run log): none used"};
+    netin::read_optional(s, f, read);
     defaults_block(s);
 }
 

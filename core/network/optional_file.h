@@ -1,12 +1,24 @@
 #pragma once
-// What the optional network-attribute readers share: the section opening of
-// the summary output and the run-log line of a file that stops early.
+// What the optional input readers share. A reader is a record parser and the
+// description of its file: read_optional opens the file on its unit,
+// announces it, hands it to the parser, says whether it was read whole, and
+// closes it. A file that exists and cannot be read whole is an error line
+// naming the file and the line, counted among the optional-input errors, and
+// none of its records stay: the reader's drop step restores its defaults, so
+// the strategy the file switches on stays off. The required files have their
+// counterpart in required_file.h.
+#include "core/driver/errors.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
+#include "core/network/input_support.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velm::netin {
 
@@ -16,11 +28,13 @@ inline void open_section(Units& u, std::string_view heading) {
     section_heading(u, kUnitSummary, heading);
 }
 
-// A file that ends early or holds something that is not a number where a
-// number belongs: reading stops, what was complete before it stays.
-inline void log_stopped(Units& u, std::string_view file, int line) {
-    wfree(u, kUnitRunLog, " Error reading ", file, " at line", line,
-          " - the rest of the file is not used");
+// The opening of a section that names the file it reads, in the input
+// folder: the full name, which the section's reader opens.
+inline std::string open_file_section(Sim& s, std::string_view heading, std::string_view file) {
+    open_section(s.units, heading);
+    std::string name = input_name(s, file);
+    wfree(s.units, kUnitSummary, "     file: ", fmt_a(name, kFullNameChars));
+    return name;
 }
 
 // Reads the title line that opens an optional file and echoes it to the
@@ -33,25 +47,136 @@ inline bool read_echoed_title(Sim& s, FreeReader& in, std::string_view label) {
     return true;
 }
 
+// A line one step of the reading writes: its text on its unit, none when the
+// text is empty.
+struct Note {
+    Note(std::string_view line = {}, int on_unit = kUnitSummary) : text(line), unit(on_unit) {}
+
+    std::string_view text;
+    int              unit;
+};
+
+// How one optional file is read and reported.
+struct OptionalFile {
+    OptionalFile(std::string file_path, std::string_view file_name, int error_code = 0)
+        : path(std::move(file_path)), file(file_name), code(error_code) {}
+
+    std::string      path; // what is opened
+    std::string_view file; // the name its error lines give
+    int              code; // the error code of a file not read whole
+    int              unit = kUnitInput;
+    Note             opened;   // the file is open
+    Note             complete; // it was read whole
+    Note             absent;   // there is none
+    Note             broken;   // it was not read whole; `absent` when empty
+};
+
+// Where a parser stopped short of the file's end: the line (0: the file
+// ended after the last line read), and whether the parser has written and
+// counted its own error line for it already.
+struct OptionalStop {
+    int  line = 0;
+    bool reported = false;
+
+    // True when the read that returned r failed; its line is kept.
+    bool failed(const FreeReader& in, ReadResult r) {
+        if (r == ReadResult::ok) return false;
+        line = in.stopped_at(r);
+        return true;
+    }
+};
+
 enum class OptionalRead { absent, complete, stopped };
 
-// Opens the optional file `name` on unit 1 and hands it to `read` (a callable
-// taking the FreeReader and returning true when it read to the end). An
-// opened file is announced on the run log with `opened`; a read that stops
-// early gets the run-log line of log_stopped, naming `file`.
-template <class Read>
-OptionalRead read_optional(Sim& s, const std::string& name, std::string_view file,
-                           std::string_view opened, Read&& read) {
+// The run-log line of an optional file that exists and cannot be read whole
+// (it ends early, or holds a value that is not a number, at `line`), counted
+// among the optional-input errors.
+inline void file_not_read_whole(Sim& s, std::string_view file, int code, int line) {
+    wfree(s.units, kUnitRunLog, " " + std::string(file) + " Error", code, "at line", line,
+          " - the file ends early or holds a value that is not a number; none of its records"
+          " is used");
+    optional_input_error(s);
+}
+
+// The run-log line of a record that is refused (`why` names the value or the
+// reference), counted among the optional-input errors; the rest of the file
+// is read on.
+inline void record_refused(Sim& s, std::string_view file, int code, int record, int line,
+                           std::string_view why) {
+    wfree(s.units, kUnitRunLog, " " + std::string(file) + " Error", code, "at record", record,
+          "line", line, " - " + std::string(why) + "; the record is skipped");
+    optional_input_error(s);
+}
+
+// A value as an error line names it: whole numbers without a point
+// (2147483647, -5), others in the fewest digits that read back as the value,
+// at the precision it was stored in (1e+30, 0.25).
+inline std::string shown(double v) {
+    char buf[40];
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
+    const bool single = static_cast<double>(static_cast<float>(v)) == v;
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        const double back = std::strtod(buf, nullptr);
+        if (single ? static_cast<float>(back) == static_cast<float>(v) : back == v) break;
+    }
+    return buf;
+}
+inline std::string shown(int v) {
+    return std::to_string(v);
+}
+
+// The range a stored value may take, so that the routines that use it stay
+// finite and in range, and what an error line calls it.
+struct Range {
+    std::string_view what;
+    double           lo, hi;
+    std::string_view unit = {};
+
+    // Empty when v lies within the range; else the reason it is refused.
+    std::string refuses(double v) const {
+        if (v >= lo && v <= hi) return {};
+        std::string t = std::string(what) + " " + shown(v);
+        if (!unit.empty()) t += " " + std::string(unit);
+        return t + " is outside " + shown(lo) + ".." + shown(hi);
+    }
+};
+
+inline void write_note(Units& u, const Note& n) {
+    if (!n.text.empty()) wfree(u, n.unit, n.text);
+}
+
+// Opens f.path on f.unit and calls parse(FreeReader&, OptionalStop&), which
+// returns true when it read the file to its end. A file that stops short is
+// reported (unless the parser did) and drop() takes back what it had stored.
+template <class Parse, class Drop>
+OptionalRead read_optional(Sim& s, const OptionalFile& f, Parse&& parse, Drop&& drop) {
     auto& u = s.units;
-    if (!u.open_read(kUnitInput, name)) return OptionalRead::absent;
-    wfree(u, kUnitRunLog, opened);
-    FreeReader in(u.in(kUnitInput));
-    const bool complete = read(in);
-    const int  stopped_at = in.line();
-    u.close(kUnitInput);
-    if (complete) return OptionalRead::complete;
-    log_stopped(u, file, stopped_at);
+    if (!u.open_read(f.unit, f.path)) {
+        write_note(u, f.absent);
+        return OptionalRead::absent;
+    }
+    write_note(u, f.opened);
+    FreeReader   in(u.in(f.unit));
+    OptionalStop at;
+    const bool   whole = parse(in, at);
+    u.close(f.unit);
+    if (whole) {
+        write_note(u, f.complete);
+        return OptionalRead::complete;
+    }
+    if (!at.reported) file_not_read_whole(s, f.file, f.code, at.line > 0 ? at.line : in.line() + 1);
+    drop();
+    write_note(u, f.broken.text.empty() ? f.absent : f.broken);
     return OptionalRead::stopped;
+}
+
+// The same for a parser that stores nothing before it has read the whole file.
+template <class Parse> OptionalRead read_optional(Sim& s, const OptionalFile& f, Parse&& parse) {
+    return read_optional(s, f, std::forward<Parse>(parse), [] {});
 }
 
 } // namespace velm::netin

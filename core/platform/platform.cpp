@@ -1,6 +1,7 @@
 #include "core/platform/platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -90,20 +91,24 @@ long cpu_time_cs() {
     return static_cast<long>(ts.tv_sec) * 100 + ts.tv_nsec / 10000000;
 }
 
-long run_clock_cs() {
+long long run_clock_us() {
     const auto read = [] {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<long>(ts.tv_sec) * 100 + ts.tv_nsec / 10000000;
+        return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
     };
     // Counted from the first read, so that the profiler's int sums cannot
     // overflow however long the machine has been up.
-    static const long first = read();
+    static const long long first = read();
     return read() - first;
 }
 
-void sleep_milliseconds(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+long run_clock_cs() {
+    return static_cast<long>(run_clock_us() / 10000);
+}
+
+void sleep_microseconds(long long us) {
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 void sleep_seconds(int seconds) {

@@ -37,9 +37,12 @@ bool run_command_line(std::string_view command);
 // Processor time of this process in centiseconds (a system call on every read).
 long cpu_time_cs();
 
-// Elapsed time in centiseconds since the first read in this process, from the
-// monotonic clock, which is read without a system call: the profiler reads it
-// about twenty times a tick.
+// Elapsed time in microseconds since the first read in this process, from the
+// monotonic clock, which is read without a system call.
+long long run_clock_us();
+
+// The same elapsed time in whole centiseconds: the profiler reads it about
+// twenty times a tick.
 long run_clock_cs();
 
 // Sleeps whole seconds.
@@ -49,16 +52,19 @@ struct Platform {
     std::function<bool(std::string_view)> run_command = run_command_line;
     std::function<long()>                 cpu_clock = run_clock_cs; // the profiler's clock, cs
     std::function<void(int)>              sleep = sleep_seconds;
-    // Short waits in milliseconds for a watched run: when set, a held run
+    // Short waits in microseconds for a watched run: when set, a held run
     // polls its step word every kHoldPollMs and pacing sleeps until the next
-    // tick is due instead of reading the clock until it is; null (the console
-    // and the tests of whole-second waits): `sleep` and a clock loop serve.
-    std::function<void(int)> wait_ms;
+    // tick is due on `fine_clock` instead of reading the clock until it is;
+    // null (the console and the tests of whole-second waits): `sleep` and a
+    // clock loop serve.
+    std::function<void(long long)> wait_us;
+    // The clock a watched run's pacing sleeps by, in microseconds.
+    std::function<long long()> fine_clock = run_clock_us;
 };
 
 inline constexpr int kHoldPollMs = 20;
 
-// Sleeps the given milliseconds.
-void sleep_milliseconds(int ms);
+// Sleeps the given microseconds.
+void sleep_microseconds(long long us);
 
 } // namespace velm

@@ -5,6 +5,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
+#include "core/network/optional_file.h"
 #include "core/reports/reports.h"
 
 #include <algorithm>
@@ -177,22 +178,14 @@ void readacci(Sim& s) {
     auto& a = s.accid;
     wfree(u, kUnitSummary, "   ");
     section_heading(u, kUnitSummary, " 15. Accident Rate Analysis ");
-    bool read = false;
-    if (u.open_read(kUnitInput, kAcciFile)) {
-        wfree(u, kUnitSummary, "     - Accident and Gadget factor file open ");
-        FreeReader       in(u.in(kUnitInput));
-        const ReadResult r = read_acci(u, in, a);
-        const int stopped_at = in.stopped_at(r);
-        u.close(kUnitInput);
-        read = r == ReadResult::ok;
-        if (read)
-            wfree(u, kUnitSummary, "     - Input of Accident Rates complete   ");
-        else
-            wfree(u, kUnitRunLog, kAcciFile, " Error", kErrAcciFile, "at line", stopped_at,
-                  "- the default accident rates are used");
-    }
-    if (!read) {
-        wfree(u, kUnitSummary, "     - Setting default accident rates     ");
+    netin::OptionalFile f(kAcciFile, kAcciFile, kErrAcciFile);
+    f.opened = {"     - Accident and Gadget factor file open "};
+    f.complete = {"     - Input of Accident Rates complete   "};
+    f.absent = {"     - Setting default accident rates     "};
+    const auto read = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
+        return !at.failed(in, read_acci(u, in, a));
+    });
+    if (read != netin::OptionalRead::complete) {
         a.baseacci.fill(kDefaultBaseRate);
         a.gadfact.fill(kDefaultGadget);
         a.accigrp.fill(kDefaultGroup);

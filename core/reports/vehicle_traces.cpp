@@ -7,12 +7,14 @@
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 #include "core/reports/reports.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velm {
 
@@ -26,6 +28,7 @@ inline constexpr char kSubnetFile[] = "subnet.dat";
 inline constexpr char kSubnetOut[] = "subnet.out";
 inline constexpr int  kUnitSubnet = 31;
 inline constexpr int  kErrSubnetRecord = 810710; // a record skipped
+inline constexpr int  kErrSubnetFile = 810720;   // the file cannot be read whole
 inline constexpr int  kSubnetTitleChars = 40;
 inline constexpr int  kSubnetFields = 9; // integers of a crossing record
 
@@ -36,45 +39,38 @@ ReadResult next_whole(FreeReader& in, int& v) {
     return truncate_to_int(d, v) ? ReadResult::ok : ReadResult::bad_data;
 }
 
-void skipped(Units& u, int line, int record, const std::string& why) {
-    wfree(u, kUnitRunLog, kSubnetFile, " Error", kErrSubnetRecord, "at line", line, "- record",
-          record, " skipped:", why);
-}
+struct SubnetMark {
+    int link = 0, zone = 0, type = 0;
+};
 
-// The marks of "subnet.dat" after its count: records that are not three
-// numbers or name a link outside the table are skipped with a run-log line.
-// Returns the records kept.
-int read_marks(Units& u, FreeReader& in, mod_subnet& sn, int count) {
-    int kept = 0;
+// The marks of "subnet.dat" after its count, stored only once every record
+// is read: a record that names a link the network does not code is refused
+// with its line and link. The records kept in `kept`; false, with the line,
+// when a record is not three numbers or the file ends before the last.
+bool read_marks(Sim& s, FreeReader& in, netin::OptionalStop& at, int count, int& kept) {
+    std::vector<SubnetMark> marks;
     for (int k = 1; k <= count; ++k) {
-        int        link = 0, zone = 0, type = 0;
-        const auto r = [&] {
-            in.start_record();
-            ReadResult res = next_whole(in, link);
-            if (res == ReadResult::ok) res = next_whole(in, zone);
-            if (res == ReadResult::ok) res = next_whole(in, type);
-            return res;
-        }();
-        if (r == ReadResult::end_of_file) {
-            skipped(u, in.line() + 1, k,
-                    " the file ends before it (records " + std::to_string(k) + " to " +
-                        std::to_string(count) + " missing)");
-            break;
-        }
-        if (r != ReadResult::ok) {
-            skipped(u, in.line(), k, " not three numbers");
+        SubnetMark m;
+        in.start_record();
+        ReadResult res = next_whole(in, m.link);
+        if (res == ReadResult::ok) res = next_whole(in, m.zone);
+        if (res == ReadResult::ok) res = next_whole(in, m.type);
+        if (at.failed(in, res)) return false;
+        if (!netin::link_coded(s, m.link)) {
+            netin::record_refused(s, kSubnetFile, kErrSubnetRecord, k, in.line(),
+                                  "link " + std::to_string(m.link) +
+                                      " is not a link of the network");
             continue;
         }
-        if (link < 1 || link > kMaxLinks) {
-            skipped(u, in.line(), k,
-                    " link " + std::to_string(link) + " outside 1 .. " + std::to_string(kMaxLinks));
-            continue;
-        }
-        sn.subnetzn(link) = zone;
-        sn.subnetty(link) = type;
-        ++kept;
+        marks.push_back(m);
     }
-    return kept;
+    auto& sn = s.subnet;
+    for (const SubnetMark& m : marks) {
+        sn.subnetzn(m.link) = m.zone;
+        sn.subnetty(m.link) = m.type;
+    }
+    kept = static_cast<int>(marks.size());
+    return true;
 }
 
 } // namespace
@@ -119,39 +115,43 @@ void rdsubnet(Sim& s, int mlnum) {
     auto& u = s.units;
     auto& sn = s.subnet;
     section_heading(u, kUnitSummary, " 18. Subnetwork Input File Processing ");
-    sn.nsubnetl = 0;
-    for (int l = 1; l <= std::clamp(mlnum, 0, kMaxLinks); ++l) sn.subnetzn(l) = -1;
     // A run starts with no link traced: marks come from this run's file only.
-    sn.subnetty.zero();
-    bool read = false;
-    if (u.open_read(kUnitInput, netin::input_name(s, kSubnetFile))) {
-        FreeReader  in(u.in(kUnitInput));
+    auto untraced = [&sn, mlnum] {
+        sn.nsubnetl = 0;
+        for (int l = 1; l <= std::clamp(mlnum, 0, kMaxLinks); ++l) sn.subnetzn(l) = -1;
+        sn.subnetty.zero();
+    };
+    untraced();
+    bool traced = false;
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
         std::string title;
-        int         count = 0;
-        if (in.text_line(title)) {
-            wfree(u, kUnitSummary, "    - subnetwork file: ", fmt_a(title, kSubnetTitleChars));
-            in.start_record();
-            const ReadResult r = next_whole(in, count);
-            if (r == ReadResult::ok && count >= 0) {
-                wfree(u, kUnitSummary, "    - number of links: ", count);
-                const int         kept = read_marks(u, in, sn, count);
-                const std::string out = output_path(s, kSubnetOut);
-                if (u.open_write(kUnitSubnet, out)) {
-                    sn.nsubnetl = kept;
-                    read = true;
-                } else {
-                    output_not_written(s, out);
-                }
-            } else {
-                wfree(u, kUnitRunLog, kSubnetFile, " Error", kErrSubnetRecord, "at line",
-                      in.stopped_at(r), "- no record count: the subnetwork is not traced");
-            }
+        if (!in.text_line(title)) return false;
+        wfree(u, kUnitSummary, "    - subnetwork file: ", fmt_a(title, kSubnetTitleChars));
+        int count = 0;
+        in.start_record();
+        if (at.failed(in, next_whole(in, count))) return false;
+        if (count < 0) {
+            at.line = in.line();
+            return false;
         }
-        u.close(kUnitInput);
-    }
+        wfree(u, kUnitSummary, "    - number of links: ", count);
+        int kept = 0;
+        if (!read_marks(s, in, at, count, kept)) return false;
+        const std::string out = output_path(s, kSubnetOut);
+        if (!u.open_write(kUnitSubnet, out)) {
+            output_not_written(s, out);
+            untraced();
+            return true; // read whole; the trace has nowhere to go
+        }
+        sn.nsubnetl = kept;
+        traced = true;
+        return true;
+    };
+    netin::OptionalFile f(netin::input_name(s, kSubnetFile), kSubnetFile, kErrSubnetFile);
+    netin::read_optional(s, f, read, untraced);
     wfree(u, kUnitSummary,
-          read ? "     - subnetwork file input completed "
-               : "     - subnetwork file not read in     ");
+          traced ? "     - subnetwork file input completed "
+                 : "     - subnetwork file not read in     ");
     wfree(u, kUnitSummary, "       ");
 }
 

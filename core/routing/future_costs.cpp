@@ -5,6 +5,7 @@
 
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,11 @@ namespace {
 constexpr int   kMaxMinutes = 120;
 constexpr int   kRoundUpAbove = 30; // s past a whole minute that count as the next one
 constexpr int   kFileUnit = 1;
-constexpr float kNearWeight = 0.2f;    // weight of the future cost right now
-constexpr float kFarWeight = 0.8f;     // weight it tends to far ahead
-constexpr float kApproachRate = 0.05f; // per minute
-constexpr float kSlowestRate = 0.001f; // per minute, for rates given as 0 or below
+constexpr int   kErrFactorFile = 511510; // "fut_wght.dat" cannot be read whole
+constexpr float kNearWeight = 0.2f;      // weight of the future cost right now
+constexpr float kFarWeight = 0.8f;       // weight it tends to far ahead
+constexpr float kApproachRate = 0.05f;   // per minute
+constexpr float kSlowestRate = 0.001f;   // per minute, for rates given as 0 or below
 
 float future_cost(const Sim& s, int nl, int per, int vt) {
     const auto& fc = s.trees.futcost;
@@ -57,24 +59,22 @@ void minute(Sim& s, int node, int nl, const Array1<float>& timeto, float& linktt
 void treebalance(Sim& s) {
     Units& u = s.units;
     float  a = kNearWeight, b = kFarWeight, c = kApproachRate;
-    if (u.exists("fut_wght.dat") && u.open_read(kFileUnit, "fut_wght.dat")) {
-        wfree(u, kUnitRunLog, " Reading parameters for vehicle type 3 ");
-        FreeReader  in(u.in(kFileUnit));
+    // The three factors are taken only when all three are read.
+    auto read = [&](FreeReader& in, netin::OptionalStop& at) {
         std::string title;
-        in.text_line(title);
+        if (!in.text_line(title)) return false;
         wfree(u, kUnitRunLog, " Reading future time factors file:", fmt_a(title, 50));
         float ra = a, rb = b, rc = c;
-        // Values that do not read keep their defaults.
-        in.start_record();
-        if (in.next(ra) == ReadResult::ok) {
-            a = ra;
-            if (in.next(rb) == ReadResult::ok) {
-                b = rb;
-                if (in.next(rc) == ReadResult::ok) c = rc;
-            }
-        }
-        u.close(kFileUnit);
-    }
+        if (at.failed(in, in.record(ra, rb, rc))) return false;
+        a = ra;
+        b = rb;
+        c = rc;
+        return true;
+    };
+    netin::OptionalFile f("fut_wght.dat", "fut_wght.dat", kErrFactorFile);
+    f.unit = kFileUnit;
+    f.opened = {" Reading parameters for vehicle type 3 ", kUnitRunLog};
+    netin::read_optional(s, f, read);
     a = std::clamp(a, 0.0f, 1.0f);
     b = std::min(std::max(b, a), 1.0f);
     if (c <= 0.0f) c = kSlowestRate;

@@ -5,6 +5,7 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
+#include "core/network/optional_file.h"
 #include "core/routing/routing.h"
 
 #include <algorithm>
@@ -18,8 +19,10 @@ namespace {
 
 constexpr const char* kTollFile = "multi_objective_routing.dat";
 constexpr const char* kBiasFile = "biasfact.dat";
-constexpr int         kPerPassage = 1;      // toltyp: a fixed toll per passage
-constexpr float       kTinyPrice = 0.0001f; // a price below this makes the energy term vanish
+constexpr int         kErrTollFile = 510910; // the pricing file cannot be read whole
+constexpr int         kErrBiasFile = 510920; // the bias file cannot be read whole
+constexpr int         kPerPassage = 1;       // toltyp: a fixed toll per passage
+constexpr float       kTinyPrice = 0.0001f;  // a price below this makes the energy term vanish
 constexpr float       kLowQuantile = 0.01f;
 constexpr float       kHighQuantile = 0.99f;
 
@@ -36,8 +39,17 @@ bool read_reals(FreeReader& in, std::span<float> v) {
 }
 
 struct TollReader {
-    Sim&        s;
-    FreeReader& in;
+    Sim&                 s;
+    FreeReader&          in;
+    netin::OptionalStop& at;
+
+    // An entry the reader refuses: its own run-log line, counted, and the
+    // file is not used.
+    bool refused() {
+        optional_input_error(s);
+        at.reported = true;
+        return false;
+    }
 
     bool class_line(Array2<float>& table, int col, const char* label) {
         std::array<float, kClasses> v{};
@@ -92,12 +104,12 @@ struct TollReader {
         if (e < 1 || e > kMaxTollEntries) {
             wfree(s.units, kUnitRunLog, "  Toll rate entry:", e, " is outside of range", 1, " to ",
                   kMaxTollEntries);
-            return false;
+            return refused();
         }
         if (link < 1 || link > kMaxLinks) {
             wfree(s.units, kUnitRunLog, "  Toll rate entry:", e, " on link:", link,
                   " is outside of link range:", 1, " to ", kMaxLinks);
-            return false;
+            return refused();
         }
         if (!truncate_to_int(v[2], type) || !truncate_to_int(v[3], start) ||
             !truncate_to_int(v[4], end))
@@ -141,22 +153,19 @@ void rdtolplz(Sim& s) {
     tp.reset();
     tp.vehtol.zero();
 
-    bool ok = false;
-    if (u.open_read(kUnitInput, netin::input_name(s, kTollFile))) {
-        wfree(u, kUnitSummary, "     - toll plaza properties file opened ");
-        FreeReader in(u.in(kUnitInput));
-        TollReader rd{s, in};
-        ok = rd.read_all();
-        u.close(kUnitInput);
-    }
-    if (ok) {
-        wfree(u, kUnitSummary, "     - input of toll plaza rates complete ");
-    } else {
-        // Values of time, weights and prices read before the failure stay.
-        wfree(u, kUnitSummary, "     - number of toll plazas or links set to 0");
-        tp.ntolrat = 0;
-        tp.mtolrat = 0;
-    }
+    netin::OptionalFile f(netin::input_name(s, kTollFile), kTollFile, kErrTollFile);
+    f.opened = {"     - toll plaza properties file opened "};
+    f.complete = {"     - input of toll plaza rates complete "};
+    f.absent = {"     - number of toll plazas or links set to 0"};
+    netin::read_optional(
+        s, f,
+        [&s](FreeReader& in, netin::OptionalStop& at) {
+            return TollReader{s, in, at}.read_all();
+        },
+        [&tp] {
+            tp.reset();
+            tp.vehtol.zero();
+        });
     index_tolls(s);
     wfree(u, kUnitSummary, "     ");
 }
@@ -279,25 +288,32 @@ void readbias(Sim& s) {
     wfree(u, kUnitSummary, "    Reading bias factor customization file",
           fmt_a(name, kFullNameChars));
 
-    auto read_all = [&]() -> bool {
-        if (!u.open_read(kUnitInput, name)) return false;
-        FreeReader  in(u.in(kUnitInput));
+    auto read_all = [&](FreeReader& in, netin::OptionalStop& at) {
         std::string title;
         if (!in.text_line(title)) return false;
         wfree(u, kUnitSummary, "     - Bias factor file   : ", fmt_a(title, kShortTitleChars));
         double count = 0;
         int    n = 0;
-        if (in.record(count) != ReadResult::ok || !truncate_to_int(count, n)) return false;
+        if (at.failed(in, in.record(count))) return false;
+        if (!truncate_to_int(count, n)) {
+            at.line = in.line();
+            return false;
+        }
         wfree(u, kUnitSummary, "     - Num of bias factors: ", n);
         for (int i = 1; i <= n; ++i) {
             double link_v = 0;
             float  add = 0.0f, mult = 0.0f;
             int    link = 0;
-            if (in.record(link_v, add, mult) != ReadResult::ok || !truncate_to_int(link_v, link))
+            if (at.failed(in, in.record(link_v, add, mult))) return false;
+            if (!truncate_to_int(link_v, link)) {
+                at.line = in.line();
                 return false;
+            }
             if (link < 1 || link > kMaxLinks) {
                 wfree(u, kUnitRunLog, " Bias factor record", i, " names link", link,
                       " outside the link range", 1, " to ", kMaxLinks);
+                optional_input_error(s);
+                at.reported = true;
                 return false;
             }
             biasfac(link, 1) = add;
@@ -305,14 +321,11 @@ void readbias(Sim& s) {
         }
         return true;
     };
-    const bool ok = read_all();
-    u.close(kUnitInput);
-    if (ok) {
-        wfree(u, kUnitSummary, "     - Bias factor input complete ");
-    } else {
+    netin::OptionalFile f(name, kBiasFile, kErrBiasFile);
+    f.complete = {"     - Bias factor input complete "};
+    if (netin::read_optional(s, f, read_all, defaults) != netin::OptionalRead::complete) {
         wfree(u, kUnitSummary, "       Error reading the bias factor file");
         wfree(u, kUnitSummary, "     - Bias factors set to defaults");
-        defaults();
     }
     wfree(u, kUnitSummary, "    ");
 }

@@ -133,39 +133,47 @@ TEST(ConnectedHarmonisation, TheCommandGoesToConnectedVehiclesInTheMiddleZone) {
         rd_spdharmhw(r.s);
         ahead_at_72(r);
         r.vehicle(1, c.vt, c.d);
-        const float u = r.tick(100, 1, 55.5f);
-        EXPECT_EQ(u != 55.5f, c.commanded) << c.what << " " << u;
+        // A candidate above the command (74.35 km/h here), which then lowers it.
+        const float u = r.tick(100, 1, 95.5f);
+        EXPECT_EQ(u != 95.5f, c.commanded) << c.what << " " << u;
         if (c.commanded) {
             EXPECT_EQ(u, r.s.spdharmhw.spdharmhw_control_speed(1)) << c.what;
         }
     }
 }
 
-TEST(ConnectedHarmonisation, TheCommandReplacesUpwardWithinZeroAndFreeSpeed) {
+TEST(ConnectedHarmonisation, TheCommandOnlyLowersTheCarFollowingSpeed) {
     struct Case {
         const char* gains; // eta k_rt landa distrlow distrhigh a_constant
-        float       expect;
+        float       candidate, command, expect;
     };
     // The input gain is negative here: a large switching gain drives the
-    // command up to the free speed, a large negative one down to 0.
-    for (const Case& c : {Case{"1000000 0 0 0 0 1", 100.0f}, Case{"-1000000 0 0 0 0 1", 0.0f}}) {
+    // command up to the free speed, a large negative one down to 0. A command
+    // above the car-following speed is not followed: the vehicle would close
+    // in on its leader.
+    for (const Case& c : {Case{"1000000 0 0 0 0 1", 20.0f, 100.0f, 20.0f},
+                          Case{"-1000000 0 0 0 0 1", 20.0f, 0.0f, 0.0f},
+                          Case{"-1000000 0 0 0 0 1", 0.0f, 0.0f, 0.0f}}) {
         CvRun r;
         r.file("1 2\n", "10000", c.gains);
         rd_spdharmhw(r.s);
         ahead_at_72(r);
         r.vehicle(1, 1, 500.0f);
-        EXPECT_EQ(r.tick(100, 1, 20.0f), c.expect) << c.gains;
+        EXPECT_EQ(r.tick(100, 1, c.candidate), c.expect) << c.gains << " from " << c.candidate;
+        EXPECT_EQ(r.s.spdharmhw.spdharmhw_control_speed(1), c.command) << c.gains;
     }
-    // Unbounded gains still give a command between the bounds, above the
-    // candidate when the law asks for more.
+    // Unbounded gains still give a command between the bounds; it acts only
+    // on a candidate above it.
     CvRun r;
     r.file("1 2\n", "10000", "0 0 0 0 0 1");
     rd_spdharmhw(r.s);
     ahead_at_72(r);
     r.vehicle(1, 1, 500.0f);
-    const float u = r.tick(100, 1, 1.0f);
-    EXPECT_GT(u, 1.0f);
-    EXPECT_LE(u, 100.0f);
+    EXPECT_EQ(r.tick(100, 1, 1.0f), 1.0f);
+    const float cmd = r.s.spdharmhw.spdharmhw_control_speed(1);
+    EXPECT_GT(cmd, 1.0f);
+    EXPECT_LT(cmd, 100.0f);
+    EXPECT_EQ(r.tick(101, 1, 100.0f), cmd);
 }
 
 TEST(ConnectedHarmonisation, NoConnectedVehicleAheadGivesNoCommand) {

@@ -66,6 +66,29 @@ TEST(CycleOptimisation, CycleStepsTowardTheTarget) {
     }
 }
 
+// A signal whose phase times another control writes (queue-reward phase
+// choice, distributed intersection control) keeps them: optimisation would
+// lay a plan of its own over the phases that control is running.
+TEST(CycleOptimisation, SignalsThatWriteTheirOwnPlansAreLeftAlone) {
+    for (const char* what : {"queue-reward phase choice", "distributed intersection control"}) {
+        TwoApproaches net;
+        net.signal(1, 90, 0.25f, 0.25f, 60);
+        if (std::string(what) == "queue-reward phase choice") {
+            net.s.nbsig.size_run(1, 2);
+            net.s.nbsig.fmt_nbsig = 1;
+            net.s.nbsig.nbsig_flag(1) = 1;
+        } else {
+            net.s.divc.fmt_divc = net.s.divc.obj_divc = 1;
+            net.s.divc.defined(1) = 1;
+        }
+        net.index();
+        net.at(60);
+        EXPECT_FLOAT_EQ(net.s.signal.cycle(1), 90.0f) << what;
+        EXPECT_FLOAT_EQ(net.s.signal.phstr(1, 2, 3), 90.0f) << what;
+        EXPECT_FLOAT_EQ(net.green(1, 1), 40.0f) << what;
+    }
+}
+
 TEST(CycleOptimisation, SplitsBlendTheRatiosWithTheCurrentGreens) {
     // Equal ratios keep 25-s greens in a 60-s plan; the last phase ends at 60.
     TwoApproaches even;

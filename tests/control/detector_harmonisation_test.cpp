@@ -98,9 +98,9 @@ TEST(ShctlReader, ClassCodeFlagsItsDigitsAndOtherClassesGetTheFreeSpeed) {
         EXPECT_FLOAT_EQ(h.spd_ctl(kCtl, c), flags[c - 1] == 1 ? 90.0f : 100.0f) << c;
 }
 
-// A record that cannot be used stops the file with its error; complete
-// records before it stay and the refused one sets nothing.
-TEST(ShctlReader, RefusedRecordKeepsTheRecordsBeforeIt) {
+// A record that cannot be used stops the file with its error, counted, and
+// nothing of the file is used: not the complete record before it either.
+TEST(ShctlReader, RefusedRecordLeavesTheStrategyOff) {
     const std::string head = "t\n2 1 1.0 2.0 0.0\n1 1 10000 1 1000 1 1000 1 9 10 1 2 2 1 0 0\n0\n";
     struct Case {
         const char* second;
@@ -116,12 +116,12 @@ TEST(ShctlReader, RefusedRecordKeepsTheRecordsBeforeIt) {
         ShctlRun r;
         r.read(head + c.second + "\n");
         const auto& h = r.s.shctl;
-        EXPECT_EQ(h.nshctl, 1) << c.code;
-        EXPECT_EQ(h.shctl_fmt, 1);
-        EXPECT_EQ(h.shctl_flag(kCtl, 1), 1);
-        for (int l : {2, 3})
+        EXPECT_EQ(h.nshctl, 0) << c.code;
+        EXPECT_EQ(h.shctl_fmt, 0);
+        for (int l : {1, 2, 3})
             for (int k = 1; k <= kClasses; ++k) EXPECT_EQ(h.shctl_flag(l, k), 0) << c.code;
         EXPECT_NE(r.log().find(c.code), std::string::npos) << c.code << "\n" << r.log();
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.code;
         EXPECT_NE(r.summary().find("No Speed Harmonization Speed Control file input"),
                   std::string::npos);
     }
@@ -129,6 +129,52 @@ TEST(ShctlReader, RefusedRecordKeepsTheRecordsBeforeIt) {
     r.read("t\n1 1 1.0 0.0 0.0\n1 1 10000 1 1000 1 1000 1 9 10 1 2 2 1 0 0\n0\n");
     EXPECT_EQ(r.s.shctl.shctl_fmt, 0);
     EXPECT_NE(r.log().find("634060"), std::string::npos);
+}
+
+// Every value the controller turns into a tick count, a speed or a weight is
+// bounded: one outside its range is named with its line and value, and the
+// strategy stays off. Values the free-format reader cannot hold (INT_MIN,
+// NaN) end the file the same way.
+TEST(ShctlReader, ValuesOutsideTheirRangesAreRefusedWithTheirValue) {
+    // Field k (0-based among the thirteen values) replaced by `value`.
+    auto record = [](int k, const std::string& value) {
+        std::string v[13] = {"1", "1000", "1", "1000", "1", "9", "10",
+                             "1", "2",    "2", "1",    "0", "0"};
+        v[k] = value;
+        std::string r = "1 1 10000";
+        for (const auto& x : v) r += " " + x;
+        return r + " 0\n";
+    };
+    struct Case {
+        std::string header, record;
+        const char* why; // in the run-log line; "" a file not read whole
+    };
+    const Case cases[] = {
+        {"1 1 1.0 2.0 0.0", record(2, "2147483647"), "controller interval 2147483648 s is outside"},
+        {"1 1 1.0 2.0 0.0", record(2, "1e30"), "controller interval 1e+30 s is outside"},
+        {"1 1 1.0 2.0 0.0", record(12, "-5"), "minimum speed -5 km/h is outside 0..250"},
+        {"1 1 1.0 2.0 0.0", record(12, "1e30"), "minimum speed 1e+30 km/h is outside 0..250"},
+        {"1 1 1.0 2.0 0.0", record(9, "2147483647"), "bottleneck lanes 2147483648 is outside"},
+        {"1 1 1.0 2.0 0.0", record(10, "-1"), "alpha -1 is outside 0..1"},
+        {"1 1 1.0 2.0 0.0", record(4, "1e30"), "beta0 1e+30 is outside 0..10"},
+        {"1 1 1.0 2.0 0.0", record(11, "-100"), "distance to the bottleneck -100 m is outside"},
+        {"1 1 1.0 2.0 0.0", record(6, "1e30"), "speed step 1e+30 km/h is outside 0..250"},
+        {"1 1 1e30 2.0 0.0", record(2, "1"), "smoothing factor 1e+30 is outside 0..1"},
+        {"1 1 1.0 2.0 -0.5", record(2, "1"), "smoothing factor -0.5 is outside 0..1"},
+        {"1 1 1.0 2.0 0.0", record(2, "NaN"), "634020"},
+        {"-2147483648 1 1.0 2.0 0.0", record(2, "1"), "634010"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ShctlRun r;
+        r.read("t\n" + c.header + "\n" + c.record);
+        EXPECT_EQ(r.s.shctl.nshctl, 0);
+        EXPECT_EQ(r.s.shctl.shctl_fmt, 0);
+        EXPECT_EQ(r.s.shctl.shctl_flag(kCtl, 1), 0);
+        EXPECT_NE(r.log().find(c.why), std::string::npos) << r.log();
+        EXPECT_EQ(r.s.errcount.errt3, 1);
+        EXPECT_EQ(r.cap(1, 1, 120.0f, 20), 120.0f);
+    }
 }
 
 TEST(ShctlControl, FallLimitedToTheStepAndFreeRiseToStepOverDivisor) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace velm {
@@ -54,7 +55,14 @@ struct SampleRun {
 };
 
 TEST(HarmonisedCorridor, ClassLimitsHoldAndTheLearnedTablesGoToTheOutputFolder) {
-    SampleRun         r;
+    SampleRun r;
+    // The sample's controller explores for half an hour: here it turns to
+    // exploiting at second 150, within the run.
+    std::string controller = r.s.units.file_text("input/input_shql.dat");
+    const auto  until = controller.find("  1800  ");
+    ASSERT_NE(until, std::string::npos) << controller;
+    controller.replace(until, 8, "  150  ");
+    r.s.units.put_file("input/input_shql.dat", controller);
     const std::string table = r.s.units.file_text("input/shql_table.dat");
     r.run();
     auto& s = r.s;
@@ -79,7 +87,10 @@ TEST(HarmonisedCorridor, ClassLimitsHoldAndTheLearnedTablesGoToTheOutputFolder) 
     EXPECT_NE(s.units.file_text("output/shql_table.dat"), table);
     EXPECT_NE(s.units.file_text("output/shql_ar.dat"), "");
     EXPECT_EQ(support::slurp(support::sample_dir("corridor") / "input" / "shql_table.dat"), table);
-    EXPECT_LE(s.shql.spd_weave(kWeaving), kWeaveCapDefault + 4.0f);
+    // The cap starts at its default, or at the free speed while its station
+    // sees no vehicle, and rises by at most 1 km/h a minute.
+    EXPECT_LE(s.shql.spd_weave(kWeaving),
+              std::max(kWeaveCapDefault, s.link1.spdvol(kWeaving, 7)) + kSeconds / 60);
 }
 
 TEST(HarmonisedCorridor, FormatTwoAdvisoriesHoldToo) {

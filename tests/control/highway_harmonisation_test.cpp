@@ -227,6 +227,17 @@ TEST(HighwayHarmonisation, AMalformedFileLeavesTheStrategyOffWithItsCode) {
                   kErrHighwayMatrix},
              Case{"matrix short", "2 1.0 600 0.3 1 1.0 400 0.5 0.2", "1\n2\n0 1\n0\n",
                   kErrHighwayMatrix},
+             // Header values the law cannot work with.
+             Case{"threshold 1e30", "1 1e30 600 0.3 1 1.0 400 0.5 0.2", "1\n0\n",
+                  kErrHighwayHeader},
+             Case{"location share -1", "1 1.0 600 -1 1 1.0 400 0.5 0.2", "1\n0\n",
+                  kErrHighwayHeader},
+             Case{"smoothing 2", "1 1.0 600 0.3 1 2 400 0.5 0.2", "1\n0\n", kErrHighwayHeader},
+             Case{"length 2147483647", "1 1.0 600 0.3 1 1.0 2147483647 0.5 0.2", "1\n0\n",
+                  kErrHighwayHeader},
+             Case{"sliding gain -5", "1 1.0 600 0.3 1 1.0 400 0.5 -5", "1\n0\n", kErrHighwayHeader},
+             Case{"period -2147483648", "1 1.0 -2147483648 0.3 1 1.0 400 0.5 0.2", "1\n0\n",
+                  kErrHighwayHeader},
          }) {
         HighwayRun r;
         r.freeway(1);
@@ -235,6 +246,7 @@ TEST(HighwayHarmonisation, AMalformedFileLeavesTheStrategyOffWithItsCode) {
         init_highway_spdharm(r.s);
         EXPECT_EQ(r.s.highway_spdharm.highway_spdharm_activation_flag, 0) << c.what;
         EXPECT_EQ(error_code(r.log(), "spd_highway.dat"), c.code) << c.what << "\n" << r.log();
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "control/harmonisation_support.h"
 #include "core/control/control.h"
 #include "core/control/intersection_control.h"
+#include "core/control/signal_indications.h"
 #include "movement/movement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,90 @@ TEST(IntersectionControl, NearTheLineOnlyWaitingVehiclesStop) {
     ASSERT_EQ(r.green_phase(), 3);
     EXPECT_NEAR(r.advice(served), kUf, 1e-3f);
     EXPECT_EQ(r.advice(waiting), 0.0f);
+}
+
+// A waiting vehicle at the head of its lane holds back everyone behind it:
+// with vehicles of the served option behind it, it is not told to stop (the
+// indication decides whether it may go); with none, it is.
+TEST(IntersectionControl, ALaneLeaderIsNotHeldWhileServedVehiclesQueueBehindIt) {
+    const float f20 = 20.0f / (kUf / 3.6f);
+    const struct {
+        const char* what;
+        int         through_lane; // lane of the served through vehicles on approach 1
+        bool        held;         // the left-turner at the head of lane 1 is told to stop
+    } cases[] = {
+        {"served vehicles behind it in its lane", 1, false},
+        {"served vehicles only in the next lane", 2, true},
+    };
+    for (const auto& c : cases) {
+        DivcRun r;
+        r.standard();
+        const int        left = r.vehicle_of(3, 1, f20);
+        std::vector<int> through;
+        for (int k = 0; k < 5; ++k)
+            through.push_back(r.vehicle_of(2, c.through_lane, 3.0f + 2.0f * static_cast<float>(k)));
+        fun_divc(r.s, 0);
+        ASSERT_EQ(r.green_phase(), 1) << c.what << ": the through movements are served";
+        if (c.held)
+            EXPECT_EQ(r.advice(left), 0.0f) << c.what;
+        else
+            EXPECT_EQ(r.advice(left), kUf) << c.what;
+        for (const int car : through) EXPECT_EQ(r.advice(car), kUf) << c.what;
+    }
+}
+
+// One vehicle of movement 6 stands at the line while a queue of movement 2
+// makes option 1 the least delay at every decision. Every tick the plan is
+// turned into the controller state as the indications take it: option 4 gets
+// its green within five decision intervals of waiting (plus the decision,
+// the minimum green and the intergreen), every change runs the intergreen of
+// the phase it ends, every green lasts its minimum, and some phase is in
+// effect at every tick, across every cycle end.
+TEST(IntersectionControl, AMovementPassedOverByEveryDecisionIsServedInBoundedTime) {
+    constexpr float kInter = 3.0f, kMinGreen = 5.0f, kInterval = 10.0f;
+    DivcRun         r;
+    r.s.signal.msignal = kN;
+    r.s.signal.offset(kN) = 7.0f;
+    for (int p = 1; p <= 4; ++p) {
+        r.s.signal.intgrn(kN, p) = kInter;
+        r.s.signal.mingrn(kN, p, 1) = kMinGreen;
+    }
+    r.standard();
+    r.vehicle_of(6, 3, 0.5f);
+    for (int k = 0; k < 12; ++k) r.vehicle_of(2, 1 + k % 3, 1.0f + static_cast<float>(k));
+
+    int       phase = 0, state = 0, since = 0, first_green4 = -1, changes = 0;
+    const int horizon = 6000; // ticks
+    for (int t10 = 0; t10 <= horizon; ++t10) {
+        r.s.control.t10 = t10;
+        r.s.control.t = t10 / 10;
+        if (t10 % 10 == 0) sigact(r.s, t10 / 10); // the plan's times, as each second
+        fun_divc(r.s, t10);
+        setsignal1(r.s);
+        // Watched from the first whole second, when the plan's times are in force.
+        if (t10 < 10) continue;
+        const int p = r.s.signal.sigstat(kN, 1), st = r.s.signal.sigstat(kN, 2);
+        ASSERT_GE(p, 1) << "no phase in effect at tick " << t10;
+        if (p == 4 && st == kSignalGreen && first_green4 < 0) first_green4 = t10;
+        if (t10 > 10 && (p != phase || st != state)) {
+            if (state == kSignalGreen) {
+                EXPECT_EQ(p, phase) << "green of phase " << phase << " ended without its "
+                                    << "intergreen at tick " << t10;
+                if (since > 10) {
+                    EXPECT_GE(t10 - since, 10 * kMinGreen) << "green of phase " << phase;
+                }
+            } else {
+                EXPECT_EQ(t10 - since, 10 * kInter) << "intergreen of phase " << phase;
+                ++changes;
+            }
+            since = t10;
+        }
+        phase = p;
+        state = st;
+    }
+    ASSERT_GE(first_green4, 0) << "option 4 was never served";
+    EXPECT_LE(first_green4, 10 * (kDivcWaitDecisions * kInterval + kInterval + kInter));
+    EXPECT_GE(changes, 2) << "and option 1 is served again after it";
 }
 
 TEST(IntersectionControl, VehiclesWithoutAValidMovementAreNotListed) {

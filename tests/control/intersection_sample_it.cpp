@@ -39,13 +39,8 @@ struct DivcWatch : StepProbe {
         if (after_divc)
             for (int i = 0; i < 2; ++i) next_time[i] = s.divc.divctim(kControlled[i]);
     }
-    // The phase holding the whole cycle of signal n.
-    int green(int n) const {
-        for (int p = 1; p <= 4; ++p)
-            if (s.signal.phstr(n, p, 1) == 0.0f && s.signal.phstr(n, p, 2) == s.signal.cycle(n))
-                return p;
-        return 0;
-    }
+    // The option intersection n runs since its last decision.
+    int green(int n) const { return s.divc.divcrun(n, 1); }
     // Movement of a vehicle on approach a of intersection n bound for link
     // next (legs numbered in order; 0 for none).
     int movement(int n, int a, int next) const {
@@ -123,11 +118,13 @@ TEST(GridIntersectionControl, DecisionsAdvisoriesAndServedMovements) {
         << s.units.file_text("runerr.out");
     // A decision every 5 s or sooner at each intersection.
     EXPECT_GE(watch.decisions, 2 * (kSeconds / 6));
-    for (int i = 0; i < 2; ++i)
-        EXPECT_GE(watch.chosen[i].size(), 2u) << "intersection " << kControlled[i];
-    std::set<int> all;
-    for (const auto& c : watch.chosen) all.insert(c.begin(), c.end());
-    EXPECT_EQ(all, (std::set<int>{1, 2, 3, 4}));
+    // Each junction serves both of its directions: an east-west option (1 or
+    // 2) and a north-south one (3 or 4).
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = watch.chosen[i];
+        EXPECT_TRUE(c.contains(1) || c.contains(2)) << "intersection " << kControlled[i];
+        EXPECT_TRUE(c.contains(3) || c.contains(4)) << "intersection " << kControlled[i];
+    }
     EXPECT_GT(watch.served, 0);
     EXPECT_EQ(watch.served_stopped, 0);
     EXPECT_GT(watch.advised, 0);

@@ -213,8 +213,10 @@ TEST(QueueRewardRun, TheArterialSignalServesItsQueuesWithEveryClearanceAndMinimu
 }
 
 // A second record that names a station of another signal: the run log names
-// it with its code and line, the run goes on, and signal 3 keeps deciding.
-TEST(QueueRewardRun, ABadRecordIsNamedAndTheRecordBeforeItRuns) {
+// it with its code and line, the run goes on with every signal on its plan
+// (the good record before it is not used either), and it ends with the
+// status of a run whose optional inputs held an error.
+TEST(QueueRewardRun, ABadRecordIsNamedAndNoSignalIsDecided) {
     constexpr int kShort = 60; // s
     auto          sim = support::sample_sim("arterial", kShort);
     Sim&          s = *sim;
@@ -230,14 +232,13 @@ TEST(QueueRewardRun, ABadRecordIsNamedAndTheRecordBeforeItRuns) {
     ASSERT_EQ(s.errcount.errt1, 0) << log;
     EXPECT_TRUE(support::contains(log, free_line("input_NBsig.dat Error", 611050, "at line", 5)))
         << log;
-    EXPECT_EQ(s.nbsig.nnbsig, 1);
-    EXPECT_EQ(s.nbsig.nbsig_flag(1), 0);
-    // The decisions went on to the end: the last one's phase is in force.
-    const int chosen = s.nbsig.nbrun(kSig, 1);
-    EXPECT_GE(chosen, 1);
-    const int shown = s.signal.sigstat(kSig, 1);
-    EXPECT_TRUE(shown == chosen || shown == s.nbsig.nbrun(kSig, 5))
-        << "the chosen phase or the intergreen before it";
+    EXPECT_EQ(s.nbsig.nnbsig, 0);
+    EXPECT_EQ(s.nbsig.nbsig_flag(kSig), 0);
+    EXPECT_EQ(s.nbsig.nbrun(kSig, 1), 0) << "no decision was taken";
+    EXPECT_TRUE(support::contains(log, free_line("    - Number of errors found      : ", 1)))
+        << log;
+    EXPECT_TRUE(support::contains(log, "Run completed, but optional inputs held errors:")) << log;
+    EXPECT_EQ(run_status(s), kExitInputErrors);
 }
 
 } // namespace

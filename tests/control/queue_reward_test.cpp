@@ -519,7 +519,9 @@ TEST(QueueRewardFile, ALeftTurnOnlySlotServesItsPhase) {
     EXPECT_EQ(n.decide_at(1, 100), 2);
 }
 
-TEST(QueueRewardFile, ABadRecordStopsTheReaderAndTheRecordsBeforeItRun) {
+// A record that cannot be used is one counted error, and none of the file is
+// used: not the good record before it either.
+TEST(QueueRewardFile, ABadRecordLeavesEverySignalToItsPlan) {
     struct Case {
         const char*                 what;
         std::string                 second; // the second record's text
@@ -551,6 +553,14 @@ TEST(QueueRewardFile, ABadRecordStopsTheReaderAndTheRecordsBeforeItRun) {
         {"priority phase outside the phases", "2 2 2 5 6 2 1\n2 1000 1000 1 1 10 3\n", 611060, 6},
         {"threat point 0", "2 2 2 5 6 2 1\n2 1000 0 1 1 10 1\n", 611070, 6},
         {"negative weight", "2 2 2 5 6 2 1\n2 1000 1000 1 -1 10 1\n", 611070, 6},
+        // The scores multiply weights and threat points, the interval turns
+        // into ticks: each is bounded.
+        {"threat point 1e30", "2 2 2 5 6 2 1\n2 1e30 1000 1 1 10 1\n", 611070, 6},
+        {"weight 1e30", "2 2 2 5 6 2 1\n2 1000 1000 1e30 1 10 1\n", 611070, 6},
+        {"interval 2147483647 s", "2 2 2 5 6 2 1\n2 1000 1000 1 1 2147483647 1\n", 611070, 6},
+        {"interval -1e30 s", "2 2 2 5 6 2 1\n2 1000 1000 1 1 -1e30 1\n", 611070, 6},
+        {"interval NaN", "2 2 2 5 6 2 1\n2 1000 1000 1 1 NaN 1\n", 611010, 6},
+        {"signal -2147483648", "2 -2147483648 2 5 6 2 1\n2 1000 1000 1 1 10 1\n", 611010, 5},
         {"five links in one phase", "2 2 2 5 6 2 1\n2 1000 1000 1 1 10 1\n", 611080, 6,
          [](NbNet& n) {
              for (int k = 1; k <= 4; ++k) n.s.link3.phase(5, k, 1) = 1;
@@ -562,16 +572,17 @@ TEST(QueueRewardFile, ABadRecordStopsTheReaderAndTheRecordsBeforeItRun) {
         if (c.setup) c.setup(n);
         n.read(nb_file({kRecord1, c.second}));
         const auto& nb = n.s.nbsig;
-        EXPECT_EQ(nb.nnbsig, 1) << c.what;
-        EXPECT_EQ(nb.fmt_nbsig, 1) << c.what;
+        EXPECT_EQ(nb.nnbsig, 0) << c.what;
+        EXPECT_EQ(nb.fmt_nbsig, 0) << c.what;
+        EXPECT_EQ(nb.nbsig_flag(1), 0) << c.what;
         EXPECT_EQ(nb.nbsig_flag(2), 0) << c.what;
         EXPECT_THAT(n.log(),
                     HasSubstr(free_line("input_NBsig.dat Error", c.code, "at line", c.line)))
             << c.what << "\n"
             << n.log();
-        EXPECT_THAT(n.summary(), HasSubstr("input_NBsig.dat stopped at line")) << c.what;
-        // Signal 1 runs, signal 2 is never decided.
-        EXPECT_NE(n.decide_at(1, 100), 0) << c.what;
+        EXPECT_THAT(n.summary(), HasSubstr("input_NBsig.dat not read whole")) << c.what;
+        EXPECT_EQ(n.s.errcount.errt3, 1) << c.what;
+        EXPECT_EQ(n.decide_at(1, 100), 0) << c.what;
         EXPECT_EQ(n.decide_at(2, 200), 0) << c.what;
     }
 }
@@ -583,8 +594,8 @@ TEST(QueueRewardFile, AHeaderOutsideTheTablesTakesNoRecord) {
         int         code;
         int         fmt;
     } const cases[] = {
-        {"more records than signals", nb_file({kRecord1}, "501"), 611020, 1},
-        {"a negative count", nb_file({kRecord1}, "-2"), 611020, 1},
+        {"more records than signals", nb_file({kRecord1}, "501"), 611020, 0},
+        {"a negative count", nb_file({kRecord1}, "-2"), 611020, 0},
         {"no header", "title only\n", 611010, 0},
         {"an empty file", "", 611010, 0},
     };

@@ -59,8 +59,8 @@ class RampWatch : public StepProbe {
                 head = vid;
             }
         }
-        if (head > 0 && pass_saw_ == kMeterRed && front > 400.0f &&
-            s_.vehplot.spd(head, 1) <= kStandingKmh) {
+        // The head within the last 24 m, standing or closing up to the line.
+        if (head > 0 && pass_saw_ == kMeterRed && front > 400.0f) {
             ++red_heads;
             if (s_.oddat.vsigstp(head, 1) % 10 == 1) ++red_stops;
         }
@@ -125,15 +125,10 @@ TEST(RampMeterRun, AMeterHeldAt600ReleasesOneVehiclePerCycle) {
 }
 
 TEST(RampMeterRun, RuleBasedControlStaysInBoundsStopsOnRedAndNeverLocksTheRamp) {
-    std::string stations =
-        support::slurp(support::sample_dir("corridor") / "input" / "stations.dat");
-    // Q1 up the ramp, In just before the meter, Out over its last metres.
-    stations.replace(stations.find("\n8  60\n"), 7, "\n11  60\n");
-    stations += "9      1   11  0.150  0.005   30\n"
-                "10     1   11  0.385  0.005   30\n"
-                "11     1   11  0.415  0.005   30\n";
-    auto      sim = corridor(stations, "Controlled meter\n1  20\n"
-                                            "1  11  1  0  900  300  1000  150   9 5 10 11 6 7 8 0\n");
+    // The sample's stations of ramp B: Q1 up the ramp (12), Q2 (5), In just
+    // before the meter (13) and Out past it (14).
+    auto      sim = corridor("", "Controlled meter\n1  20\n"
+                                      "1  11  1  0  900  300  1000  150   12 5 13 14 6 7 8 0\n");
     Sim&      s = *sim;
     RampWatch watch(s);
     s.probe = &watch;

@@ -375,9 +375,38 @@ TEST(RampMeterControl, QueueHandedToTheUpstreamMeter) {
     }
 }
 
+// At its maximum rate with a free main line and fewer arrivals than that, a
+// meter rests in green; not while its queue detectors see a queue, which
+// means it is holding vehicles back (a queued ramp counts only what the
+// meter lets through, so its volumes alone cannot tell).
+TEST(RampMeterSignal, AMeterRestsInGreenOnlyWithoutARampQueue) {
+    struct Case {
+        const char* what;
+        float       q1_occ, q2_occ; // 10000 = 100 %
+        bool        rests;
+    };
+    for (const Case c :
+         {Case{"no queue", 100.0f, 100.0f, true}, Case{"queue over Q2", 100.0f, 3000.0f, false},
+          Case{"queue back to Q1", 3000.0f, 3000.0f, false}}) {
+        MeterRig g;
+        g.s.rmpmeter.rmprat(1, kRateInForce) = 1200.0f;
+        for (int k = 1; k <= 8; ++k) // a free main line and ramp: 1 % against 1.5 %
+            g.input(1, k, {k >= kUpst ? 3000.0f : 300.0f, 90.0f, 100.0f});
+        g.input(1, kQ1, {300.0f, 10.0f, c.q1_occ});
+        g.input(1, kQ2, {300.0f, 10.0f, c.q2_occ});
+        updatrmp(g.s, 0);
+        const int cycle = static_cast<int>(10.0f * g.s.rmpmeter.rmpcyc(1));
+        if (c.rests)
+            EXPECT_EQ(green_ticks(g, 1, cycle), cycle) << c.what;
+        else
+            EXPECT_LT(green_ticks(g, 1, cycle), cycle) << c.what;
+    }
+}
+
 // Occupancy before the meter above that after it by more than 100: the
 // green grows 0.2 s while the rate is well above vol(Out) and shrinks 0.1 s
-// while well below, never under 0.1 s, so the ramp is never shut for good.
+// while well below, never under 0.1 s, so the ramp is never shut for good,
+// and never over 3 s, so the meter never stays green for good.
 TEST(RampMeterControl, GreenTrimming) {
     {
         MeterRig g;
@@ -388,6 +417,13 @@ TEST(RampMeterControl, GreenTrimming) {
             EXPECT_EQ(g.code(1) / 100 % 10, 1) << t;
         }
         EXPECT_NEAR(g.s.rmpmeter.rmpgrn(1), 2.1f, 1e-5f);
+        for (int t = 80; t <= 600; t += 20) comprmp1(g.s, t);
+        EXPECT_NEAR(g.s.rmpmeter.rmpgrn(1), 3.0f, 1e-5f);
+        // At 1000 veh/h (a 3.6-s cycle) the meter still shows red every cycle.
+        g.s.rmpmeter.rmprat(1, kRateInForce) = 1000.0f;
+        updatrmp(g.s, 1);
+        const int c = static_cast<int>(10.0f * g.s.rmpmeter.rmpcyc(1));
+        EXPECT_LT(green_ticks(g, 1000, c), c);
     }
     {
         MeterRig g;

@@ -209,6 +209,40 @@ TEST(ShqlTables, ARunEndingWhileLearningWritesItsRowsTheSameEachTime) {
     }
 }
 
+// Learning carries over: a run that starts from the tables an earlier one
+// wrote tries other actions than that run did (the same draws would try the
+// same actions on the same traffic and learn nothing new), while the same
+// tables again give the same actions.
+TEST(ShqlTables, ARunLearningOnFromEarlierTablesExploresOtherActions) {
+    struct Learned {
+        std::vector<int> actions;
+        std::string      table, visits;
+    };
+    // Twenty exploring decisions from the tables given ("": none).
+    auto explore = [](const std::string& table, const std::string& visits) {
+        ShqlRun r;
+        if (!table.empty()) r.s.units.put_file("shql_table.dat", table);
+        if (!visits.empty()) r.s.units.put_file("shql_ar.dat", visits);
+        r.controller(1);
+        r.poll(2, 1000.0f, 60.0f);
+        Learned l;
+        for (int t10 = 300; t10 <= 6000; t10 += 300) {
+            fun_shql(r.s, kLink, t10);
+            l.actions.push_back(r.s.shql.shql_ac(1));
+        }
+        shql_save(r.s);
+        l.table = r.s.units.file_text("shql_table.dat");
+        l.visits = r.s.units.file_text("shql_ar.dat");
+        return l;
+    };
+    const Learned first = explore("", "");
+    ASSERT_FALSE(first.visits.empty());
+    const Learned second = explore(first.table, first.visits);
+    const Learned again = explore(first.table, first.visits);
+    EXPECT_NE(second.actions, first.actions);
+    EXPECT_EQ(again.actions, second.actions);
+}
+
 TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
     struct Case {
         const char* text;
@@ -224,6 +258,15 @@ TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
              Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 100 1 0 4 6\n", "636060"},
              Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 0 1 0 4 1\n", "636060"},
              Case{"w\n1 1 12\n1 1 2 3 1 1 725 0 1000 2000 100 1 0 4 1\n", "636060"},
+             // A discount factor above 1 makes the learned values grow without
+             // bound; a negative action flow would cap the weave below 0.
+             Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 100 1e30 0 4 1\n",
+                  "discount factor 1e+30 is outside 0..1"},
+             Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 -1000 2000 100 1 0 4 1\n",
+                  "action flow -1000 veh/h is outside"},
+             Case{"w\n1 1 12\n1 1 2 3 1 1 725 30 2147483647 2147483647 100 1 0 4 1\n",
+                  "action flow 2147483648 veh/h is outside"},
+             Case{"w\n-2147483648 1 12\n", "636010"},
          }) {
         ShqlRun r;
         r.read(c.text);
@@ -233,6 +276,7 @@ TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
         EXPECT_NE(r.log().find(c.code), std::string::npos) << c.code << "\n" << r.log();
         EXPECT_NE(r.summary().find("     - No Q-Learning speed harmonization file input"),
                   std::string::npos);
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.code;
     }
     ShqlRun r; // a table row naming no controller is skipped
     r.s.units.put_file("shql_table.dat", "7 1 2 3 4 5 6 7 8 9 10 11 12\n" + ShqlRun::table(12));

@@ -10,18 +10,39 @@ namespace {
 using testing::contains;
 using testing::DemandSim;
 
+// A file that cannot be read whole, or a cap outside 1 to 1000 km/h, leaves
+// every class unrestricted with one counted run-log line naming the line
+// (and the value).
 TEST(SpeedCaps, CapsPerClassOrAllUnrestricted) {
     struct Case {
         const char*        what;
         const char*        file; // nullptr: no file
         std::array<int, 5> caps;
+        const char*        error = ""; // in the run-log line
     } const cases[] = {
         {"five caps", "caps\n120 100 80 1000 90\n", {120, 100, 80, 1000, 90}},
         {"over two lines", "caps\n120, 100\n80 1000 90\n", {120, 100, 80, 1000, 90}},
-        {"three values", "caps\n120 100 80\n", {1000, 1000, 1000, 1000, 1000}},
-        {"a real", "caps\n120 100 80.5 1000 90\n", {1000, 1000, 1000, 1000, 1000}},
-        {"title only", "caps\n", {1000, 1000, 1000, 1000, 1000}},
+        {"three values", "caps\n120 100 80\n", {1000, 1000, 1000, 1000, 1000}, "at line"},
+        {"a real", "caps\n120 100 80.5 1000 90\n", {1000, 1000, 1000, 1000, 1000}, "at line"},
+        {"title only", "caps\n", {1000, 1000, 1000, 1000, 1000}, "at line"},
         {"no file", nullptr, {1000, 1000, 1000, 1000, 1000}},
+        {"a negative cap",
+         "caps\n120 -5 80 1000 90\n",
+         {1000, 1000, 1000, 1000, 1000},
+         "class 2 maximum speed -5 km/h is outside 1..1000"},
+        {"a cap of 0",
+         "caps\n0 100 80 1000 90\n",
+         {1000, 1000, 1000, 1000, 1000},
+         "class 1 maximum speed 0 km/h is outside 1..1000"},
+        {"the largest whole number",
+         "caps\n120 100 80 1000 2147483647\n",
+         {1000, 1000, 1000, 1000, 1000},
+         "class 5 maximum speed 2147483647 km/h is outside"},
+        {"below the whole numbers",
+         "caps\n120 100 80 1000 -2147483648\n",
+         {1000, 1000, 1000, 1000, 1000},
+         "at line"},
+        {"1e30", "caps\n120 100 80 1e30 90\n", {1000, 1000, 1000, 1000, 1000}, "at line"},
     };
     for (const auto& c : cases) {
         DemandSim t;
@@ -35,7 +56,13 @@ TEST(SpeedCaps, CapsPerClassOrAllUnrestricted) {
         EXPECT_EQ(contains(sum, "      - input of maximum vehicle speed complete \n"), read)
             << c.what;
         EXPECT_TRUE(sum.ends_with("\n      \n")) << c.what;
-        EXPECT_EQ(t.s.errcount.numerr + t.s.errcount.errt1, 0) << c.what;
+        const bool error = *c.error != 0;
+        EXPECT_EQ(t.s.errcount.errt3, error ? 1 : 0) << c.what;
+        EXPECT_EQ(t.s.errcount.errt1, 0) << c.what;
+        if (error) {
+            EXPECT_TRUE(contains(t.log(), c.error)) << c.what << "\n" << t.log();
+        }
+        EXPECT_EQ(contains(t.log(), "mxvehspd.dat Error"), error) << c.what;
     }
 }
 

@@ -30,6 +30,7 @@ struct FakeHost {
     std::vector<std::string> reports_lost; // ... whose run could not write a report
     std::vector<std::string> trips_lost;   // ... whose run lost a trip without a path
     std::vector<std::string> stopped;      // ... whose run was stopped at second 60
+    std::vector<std::string> input_errors; // ... whose optional inputs held an error
     std::vector<std::string> signalled;    // ... during whose run a stop signal came
     int                      sims = 0;     // run states created
     ConsoleHost              host;
@@ -51,6 +52,8 @@ struct FakeHost {
                 if (f == s.master.mastfile) s.set1.tmisr = 1;
             for (const auto& f : stopped)
                 if (f == s.master.mastfile) s.subtim.stopped_at = 60;
+            for (const auto& f : input_errors)
+                if (f == s.master.mastfile) s.errcount.errt3 = 1;
             for (const auto& f : signalled)
                 if (f == s.master.mastfile) {
                     note_stop_signal(SIGTERM);
@@ -198,22 +201,26 @@ TEST(ConsoleEntry, ExitStatusReportsFatalRuns) {
 }
 
 // One run's status, and a batch's: the worst of its runs, fatal errors before
-// a stopped run before lost reports before lost trips.
+// a stopped run before lost reports before lost trips before errors in
+// optional inputs.
 TEST(ConsoleEntry, ExitStatusOfRunsAndBatches) {
     struct Case {
-        std::vector<std::string> fatal, reports_lost, trips_lost, stopped;
+        std::vector<std::string> fatal, reports_lost, trips_lost, stopped, input_errors;
         int                      status;
     };
     const std::vector<Case> cases = {
-        {{}, {}, {}, {}, kExitCompleted},
-        {{}, {}, {"b.master"}, {}, kExitTripsLost},
-        {{}, {"c.master"}, {"a.master"}, {}, kExitReportsLost},
-        {{"c.master"}, {"a.master"}, {"b.master"}, {}, kExitFatal},
-        {{}, {"a.master"}, {"a.master"}, {}, kExitReportsLost}, // one run, both faults
-        {{}, {"a.master"}, {"b.master"}, {"c.master"}, kExitStopped},
-        {{}, {}, {}, {"a.master"}, kExitStopped},
-        {{"c.master"}, {}, {}, {"a.master"}, kExitFatal},
-        {{}, {"a.master"}, {}, {"a.master"}, kExitStopped}, // one run, both
+        {{}, {}, {}, {}, {}, kExitCompleted},
+        {{}, {}, {"b.master"}, {}, {}, kExitTripsLost},
+        {{}, {"c.master"}, {"a.master"}, {}, {}, kExitReportsLost},
+        {{"c.master"}, {"a.master"}, {"b.master"}, {}, {}, kExitFatal},
+        {{}, {"a.master"}, {"a.master"}, {}, {}, kExitReportsLost}, // one run, both faults
+        {{}, {"a.master"}, {"b.master"}, {"c.master"}, {}, kExitStopped},
+        {{}, {}, {}, {"a.master"}, {}, kExitStopped},
+        {{"c.master"}, {}, {}, {"a.master"}, {}, kExitFatal},
+        {{}, {"a.master"}, {}, {"a.master"}, {}, kExitStopped}, // one run, both
+        {{}, {}, {}, {}, {"b.master"}, kExitInputErrors},
+        {{}, {}, {"a.master"}, {}, {"b.master"}, kExitTripsLost},
+        {{}, {}, {"b.master"}, {}, {"b.master"}, kExitTripsLost}, // one run, both
     };
     for (const auto& c : cases) {
         FakeHost f;
@@ -222,6 +229,7 @@ TEST(ConsoleEntry, ExitStatusOfRunsAndBatches) {
         f.reports_lost = c.reports_lost;
         f.trips_lost = c.trips_lost;
         f.stopped = c.stopped;
+        f.input_errors = c.input_errors;
         EXPECT_EQ(f.main({}), c.status) << "case with status " << c.status;
         EXPECT_EQ(f.runs.size(), 3u);
     }

@@ -5,6 +5,7 @@
 
 #include "core/driver/driver.h"
 #include "core/driver/end_of_run.h"
+#include "core/driver/errors.h"
 #include "core/driver/time_loop.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
@@ -133,6 +134,29 @@ TEST(EndOfRun, RunSummaryLines) {
     EXPECT_LT(run.log().find("C. Activity distribution"), run.log().find("D. Simulation"));
     EXPECT_FALSE(s.units.exists("en-route.out"));
     EXPECT_THAT(run.fe.titles, IsEmpty());
+}
+
+// Errors of optional inputs count among the run's errors and give the run a
+// status of its own: a run that went on without what they refused never
+// looks like a clean one.
+TEST(EndOfRun, OptionalInputErrorsAreCountedAndSaid) {
+    LoopRun run(3600);
+    Sim&    s = run.s;
+    s.control.t = 3600;
+    optional_input_error(s);
+    optional_input_error(s);
+    run_summary(s);
+    const std::string log = run.log();
+    EXPECT_NE(log.find(text_int("    - Number of errors found      : ", i11(2))), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(free_line("Run completed, but optional inputs held errors:", 2,
+                                 "(each named above with its file and line); the run went on"
+                                 " without what they refused")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(run_status(s), kExitInputErrors);
+    s.set1.tabnd = 1; // lost trips outrank it
+    EXPECT_EQ(run_status(s), kExitTripsLost);
 }
 
 // One bad input file is two fatal errors in the count: the summary says so.

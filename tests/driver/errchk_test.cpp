@@ -72,38 +72,47 @@ TEST_F(ErrchkTest, FiftyValuesReadAlikeOnAnyLines) {
                              "      - Read in error check values\n");
 }
 
-TEST_F(ErrchkTest, ThirtyValuesOnlyKeepWhatWasRead) {
+// A file that cannot be read whole sets no switch: one counted error names
+// the line where it stopped.
+TEST_F(ErrchkTest, ThirtyValuesSetNoSwitch) {
     std::string text = "Only thirty\n";
     for (int k = 1; k <= 30; ++k) text += std::to_string(k) + (k % 10 ? " " : "\n");
     s->units.put_file("in\\dir\\err_chk.dat", text);
     rderrchk(*s);
-    for (int k = 1; k <= 30; ++k) EXPECT_EQ(sw(k), k);
-    for (int k = 31; k <= 50; ++k) EXPECT_EQ(sw(k), 0);
+    for (int k = 1; k <= 50; ++k) EXPECT_EQ(sw(k), 0) << k;
     EXPECT_EQ(log(), kHeading + "      - Error check file:" + "Only thirty" + std::string(29, ' ') +
+                         "\n" +
+                         free_line(" err_chk.dat Error", 111310, "at line", 5,
+                                   " - the file ends early or holds a value that is not a number;"
+                                   " none of its records is used") +
                          "\n" + kNoValues);
     EXPECT_FALSE(s->units.is_open(kUnitInput));
 }
 
-TEST_F(ErrchkTest, DamagedFilesKeepTheValuesBeforeTheFault) {
+TEST_F(ErrchkTest, DamagedFilesSetNoSwitch) {
     struct Case {
         const char* text;
-        int         kept; // switches 1..kept read
+        int         line; // where reading stopped
     } const cases[] = {
-        {"", 0}, // empty: no title
-        {"title only\n", 0},
-        {"t\n1 2 3 4 5 6 12.0 8\n", 6}, // not a whole number
-        {"t\n1 2 3 x 5\n", 3},
-        {"t\n1,,2\n", 1},
+        {"", 1}, // empty: no title
+        {"title only\n", 2},
+        {"t\n1 2 3 4 5 6 12.0 8\n", 2}, // not a whole number
+        {"t\n1 2 3 x 5\n", 2},
+        {"t\n1,,2\n", 2},
+        {"t\n1 2\n-2147483648\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         s = support::logged_sim();
         s->units.put_file("err_chk.dat", c.text); // no input directory
         rderrchk(*s);
-        for (int k = 1; k <= 50; ++k) EXPECT_EQ(sw(k), k <= c.kept ? k : 0) << k;
+        for (int k = 1; k <= 50; ++k) EXPECT_EQ(sw(k), 0) << k;
         EXPECT_TRUE(log().ends_with(kNoValues));
-        EXPECT_EQ(s->errcount.errt1, 0); // never an error
-        EXPECT_EQ(s->errcount.numerr, 0);
+        EXPECT_NE(log().find(free_line(" err_chk.dat Error", 111310, "at line", c.line)),
+                  std::string::npos)
+            << log();
+        EXPECT_EQ(s->errcount.errt1, 0);
+        EXPECT_EQ(s->errcount.errt3, 1);
     }
 }
 

@@ -5,9 +5,11 @@
 #include "core/driver/profiler.h"
 #include "core/driver/run_control.h"
 #include "core/driver/time_loop.h"
+#include "core/platform/platform.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -62,44 +64,123 @@ TEST(RunControl, ChoosingTheSameStepAgainDoesNotEndTheWait) {
 }
 
 // With short waits (the desktop program), the pacing sleeps until the
-// deadline instead of reading the clock until it has passed: one sleep of the
-// time left, then a single reading, and the clock never read in a loop.
+// deadline on the fine clock instead of reading a clock until it has passed:
+// one sleep of the time left, then a single reading.
 TEST(Pacing, WithShortWaitsThePacingSleepsUntilTheDeadline) {
     LoopRun run;
     Sim&    s = run.s;
     run.clock = 500;
     stim(s, kStimReset);
-    s.subtim.set_pacing(100); // 20 cs between deadlines
-    run.clock_step = 1;
-    std::vector<int> waits;
-    s.platform.wait_ms = [&](int ms) {
-        waits.push_back(ms);
-        run.clock += ms / 10; // the sleep lets the clock run on
+    s.subtim.set_pacing(100); // 200 ms between deadlines
+    long long              fine = 7'000'000;
+    int                    reads = 0;
+    std::vector<long long> waits;
+    s.platform.fine_clock = [&] {
+        ++reads;
+        return fine;
+    };
+    s.platform.wait_us = [&](long long us) {
+        waits.push_back(us);
+        fine += us; // the sleep lets the clock run on
     };
     pace_tick(s);
     EXPECT_TRUE(waits.empty()) << "the first deadline has passed already";
-    EXPECT_EQ(s.subtim.lclock, 21);
-    const long reads_before = run.clock;
+    EXPECT_EQ(s.subtim.pace_due_us, 7'200'000);
+    fine += 12'345; // the two ticks' work
+    reads = 0;
     pace_tick(s);
     ASSERT_EQ(waits.size(), 1u);
-    EXPECT_EQ(waits[0], 10 * (21 - 2)) << "the time left to the deadline, in ms";
-    EXPECT_GE(s.subtim.cclock, 21);
-    EXPECT_LE(run.clock - reads_before, 10 * 19 / 10 + 2) << "the clock was read in a loop";
+    EXPECT_EQ(waits[0], 200'000 - 12'345) << "the time left to the deadline, in us";
+    EXPECT_EQ(reads, 2) << "the clock was read in a loop";
     EXPECT_EQ(run.sleeps, 0);
+}
+
+// A watched run wakes when each pair of ticks is due, to within a
+// millisecond: with every wake-up a little late (as a sleeping thread is),
+// the deadlines still follow one another exactly, so the run keeps to the
+// chosen speed over the hour instead of falling behind by the lateness of
+// every wake-up. A run slower than the chosen speed, a wake-up more than a
+// millisecond late and a hold start the schedule again from the moment the
+// deadline was reached: the run is never hurried to catch up.
+TEST(Pacing, AWatchedRunWakesWhenEachPairOfTicksIsDueWithoutDrift) {
+    struct Case {
+        const char* what;
+        long long   work_us; // the two ticks' work between pacing calls
+        long long   late_us; // how late every sleep ends
+        bool        keeps_schedule;
+    };
+    const Case cases[] = {
+        {"faster than real time, punctual wake-ups", 3'300, 0, true},
+        {"faster than real time, wake-ups 0.4 ms late", 3'300, 400, true},
+        {"wake-ups 5 ms late", 3'300, 5'000, false},
+        {"slower than real time", 250'000, 0, false},
+    };
+    constexpr long long kPair = 200'000; // real time: 0.2 s per two ticks
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopRun run;
+        Sim&    s = run.s;
+        stim(s, kStimReset);
+        s.subtim.set_pacing(100);
+        long long fine = 1'000'000;
+        s.platform.fine_clock = [&] { return fine; };
+        s.platform.wait_us = [&](long long us) { fine += us + c.late_us; };
+        pace_tick(s);
+        const long long first_due = s.subtim.pace_due_us;
+        EXPECT_EQ(first_due, 1'000'000 + kPair);
+        for (int n = 1; n <= 50; ++n) {
+            fine += c.work_us;
+            const long long due = s.subtim.pace_due_us;
+            const long long entered = fine;
+            pace_tick(s);
+            EXPECT_GE(fine, due) << "woke early at pair " << n;
+            EXPECT_LE(fine, std::max(due, entered) + c.late_us) << "slept past the deadline";
+            if (c.keeps_schedule)
+                EXPECT_EQ(s.subtim.pace_due_us, first_due + n * kPair) << "drift at pair " << n;
+            else
+                EXPECT_EQ(s.subtim.pace_due_us, fine + kPair) << "hurried at pair " << n;
+        }
+    }
+}
+
+// On the real clock, with real sleeps, a watched run paced at ten times real
+// time (20 ms per pair of ticks) never starts a pair more than a millisecond
+// early, whatever the phase of its work against the clock. The pairs start
+// when the run last read the clock before going on; how late they start
+// depends on the machine's load and is not measured here.
+TEST(Pacing, OnTheRealClockAPairOfTicksIsNeverEarly) {
+    LoopRun run;
+    Sim&    s = run.s;
+    s.platform.cpu_clock = run_clock_cs;
+    s.platform.wait_us = sleep_microseconds;
+    long long last_read = 0;
+    s.platform.fine_clock = [&] { return last_read = run_clock_us(); };
+    stim(s, kStimReset);
+    s.subtim.set_pacing(10);
+    std::vector<long long> started;
+    for (int n = 0; n < 40; ++n) {
+        pace_tick(s);
+        started.push_back(last_read);
+        std::this_thread::sleep_for(std::chrono::microseconds(3'300)); // the ticks' work
+    }
+    long long shortest = 1LL << 60;
+    for (std::size_t i = 2; i < started.size(); ++i)
+        shortest = std::min(shortest, started[i] - started[i - 1]);
+    EXPECT_GE(shortest, 19'000) << "us between two pairs of ticks";
 }
 
 // With short waits, a held run polls its step word every kHoldPollMs, so it
 // goes on within that time of being resumed; whole-second sleeps are not used.
 TEST(RunControl, WithShortWaitsAHeldRunPollsEveryFewMilliseconds) {
-    LoopRun          run;
-    std::vector<int> waits;
-    run.s.platform.wait_ms = [&](int ms) {
-        waits.push_back(ms);
+    LoopRun                run;
+    std::vector<long long> waits;
+    run.s.platform.wait_us = [&](long long us) {
+        waits.push_back(us);
         if (waits.size() == 5) resume_simulation(run.s);
     };
     pause_simulation(run.s);
     check_pause(run.s);
-    EXPECT_EQ(waits, std::vector<int>(5, kHoldPollMs));
+    EXPECT_EQ(waits, std::vector<long long>(5, 1000LL * kHoldPollMs));
     EXPECT_LE(kHoldPollMs, 100);
     EXPECT_EQ(run.sleeps, 0);
     EXPECT_EQ(run.s.subtim.step_mode(), 0);

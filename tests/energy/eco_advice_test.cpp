@@ -5,6 +5,7 @@
 #include "core/energy/energy.h"
 
 #include "core/io/writers.h"
+#include "eco_fixture.h"
 #include "support/memory_run.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,14 @@ namespace {
 constexpr int kLink = 3, kMid = 4, kNext = 5, kS1 = 2, kS2 = 6, kPhase = 2;
 constexpr int kCar = 9, kVid = 5;
 
+using testing_eco::code_network;
+
 struct EcmsReader : ::testing::Test {
     support::MemoryRun run;
-    void               read(const std::string& body, int count) {
-                      run.s.units.put_file("ecaccms.dat", "ms test\n" + std::to_string(count) + " 1\n" + body);
-                      rd_ecaccms(run.s);
+    EcmsReader() { code_network(run.s); }
+    void read(const std::string& body, int count) {
+        run.s.units.put_file("ecaccms.dat", "ms test\n" + std::to_string(count) + " 1\n" + body);
+        rd_ecaccms(run.s);
     }
 };
 
@@ -63,19 +67,33 @@ TEST_F(EcmsReader, BadRecordsAreSkippedWithTheirCodeAndTheRestIsRead) {
     } cases[] = {
         {"1 3 01000 0 1 0\n", "0 signals"},
         {"1 3 01000 0 1 6" + six_signals + "\n", "6 signals"},
-        {"1 5000 01000 0 1 1 2 0 0 0 0 0\n", "link 5000"},
-        {"1 3 01000 0 1 1 501 0 0 0 0 0\n", "signal 501"},
+        {"1 5000 01000 0 1 1 2 0 0 0 0 0\n", "link 5000 is not a link of the network"},
+        {"1 999 01000 0 1 1 2 0 0 0 0 0\n", "link 999 is not a link of the network"},
+        {"1 3 01000 0 1 1 501 0 0 0 0 0\n", "signal 501 is not coded"},
+        {"1 3 01000 0 1 1 9 0 0 0 0 0\n", "signal 9 is not coded in the signal plan"},
+        {"1 3 01000 0 1 2 2 0 0 0 0 0 9 0 0 0 0 0\n", "signal 9 is not coded"},
+        {"1 3 01000 0 1 1 -2147483647 0 0 0 0 0\n", "signal -2147483647 is not coded"},
         {"1 3 01000 0 1 1 2 0 0 3601 0 0\n", "detector station"},
+        {"1 3 999 0 1 1 2 0 0 0 0 0\n", "class code 999 names no class"},
+        {"1 3 100000 0 1 1 2 0 0 0 0 0\n", "class code 100000 names no class"},
+        {"1 3 01000 1e30 1 1 2 0 0 0 0 0\n",
+         "distance to the first stop line 1e+30 m is outside 0..10000"},
+        {"1 3 01000 0 1 1 2 0 0 0 2147483647 0\n", "distance 2147483647 m is outside"},
+        {"1 3 01000 0 1 1 2 0 0 0 -5 0\n", "distance -5 m is outside"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         support::MemoryRun fresh;
+        code_network(fresh.s);
         fresh.s.units.put_file("ecaccms.dat", "t\n2 1\n" + c.bad + kGood);
         rd_ecaccms(fresh.s);
         const std::string log = fresh.log();
-        EXPECT_NE(log.find("711010"), std::string::npos) << log;
+        EXPECT_NE(log.find(free_line(" ecaccms.dat Error", 711010, "at record", 1, "line", 3)),
+                  std::string::npos)
+            << log;
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
         EXPECT_EQ(fresh.s.errcount.numerr, 1);
+        EXPECT_EQ(fresh.s.errcount.errt3, 1);
         EXPECT_EQ(fresh.s.ecms.msflag(3, 2), 0);
         EXPECT_EQ(fresh.s.ecms.lnk_down(7, 1, 1), 4);
         EXPECT_EQ(fresh.s.ecms.msflag(7, 2), 1);
@@ -97,6 +115,7 @@ TEST_F(EcmsReader, FileNotReadWholeIsAnErrorAndKeepsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         support::MemoryRun fresh;
+        code_network(fresh.s);
         fresh.s.units.put_file("ecaccms.dat", c.text);
         rd_ecaccms(fresh.s);
         EXPECT_EQ(fresh.s.ecms.lnk_up(7), 0);

@@ -7,6 +7,7 @@
 #include "core/energy/energy.h"
 
 #include "core/io/writers.h"
+#include "eco_fixture.h"
 #include "support/memory_run.h"
 #include "support/text.h"
 
@@ -26,12 +27,15 @@ std::string record(int link, const std::string& code, int role, int sig, int pha
            std::to_string(sig) + " " + std::to_string(phase) + " 200 " + freq + " 0 100\n";
 }
 
+using testing_eco::code_network;
+
 struct Reader : ::testing::Test {
     support::MemoryRun run;
-    void               read(const std::string& body, int count, int fmt = 1) {
-                      run.s.units.put_file("ecodrive.dat", "eco test\n" + std::to_string(count) + " " +
-                                                               std::to_string(fmt) + "\n" + body);
-                      rd_ecodrive(run.s);
+    Reader() { code_network(run.s); }
+    void read(const std::string& body, int count, int fmt = 1) {
+        run.s.units.put_file("ecodrive.dat", "eco test\n" + std::to_string(count) + " " +
+                                                 std::to_string(fmt) + "\n" + body);
+        rd_ecodrive(run.s);
     }
     int flag(int l, int k) const { return run.s.ecodrive.eco_flag(l, k); }
 };
@@ -64,28 +68,48 @@ TEST_F(Reader, SecondRecordOfALinkKeepsTheFirstFlagsAndTakesTheRest) {
     EXPECT_FLOAT_EQ(e.freq(kLink, 5), 6.0f);
 }
 
+// A record that names a link or signal the network does not code, or holds
+// a value outside its range, is one counted error naming the file, the line
+// and the value; the other records are read.
 TEST_F(Reader, BadRecordsAreSkippedWithTheirCodeAndTheRestIsRead) {
     const struct {
         std::string bad;
         const char* why;
     } cases[] = {
-        {record(5000, "10000", 1, kSig, 2), "link 5000"},
-        {record(0, "10000", 1, kSig, 2), "link 0"},
-        {record(kLink, "10000", 1, 501, 2), "signal 501"},
+        {record(5000, "10000", 1, kSig, 2), "link 5000 is not a link of the network"},
+        {record(0, "10000", 1, kSig, 2), "link 0 is not"},
+        {record(999, "10000", 1, kSig, 2), "link 999 is not a link of the network"},
+        {record(-2147483647, "10000", 1, kSig, 2), "link -2147483647 is not"},
+        {record(kLink, "10000", 1, 501, 2), "signal 501 is not coded"},
+        {record(kLink, "10000", 1, 9, 2), "signal 9 is not coded in the signal plan"},
         {record(kLink, "10000", 1, kSig, 2, "1 0.005 1 1 1"), "below 0.01"},
         {"1 3 10000 1 2 2 200 1 1 1 1 1 3601 100\n", "detector station"},
+        {record(kLink, "100000", 1, kSig, 2), "class code 100000 is not five class digits"},
+        {record(kLink, "-1", 1, kSig, 2), "class code -1 is not"},
+        {record(kLink, "1e30", 1, kSig, 2), "class code 1e+30 is not"},
+        {record(kLink, "10000", 1, kSig, 5), "phase 5 is not a phase of signal 2 (0 to 4)"},
+        {record(kLink, "10000", 1, kSig, 2147483647), "phase 2147483647 is not a phase"},
+        {record(kLink, "10000", 7, kSig, 2), "link role 7 is not"},
+        {"1 3 10000 1 2 2 1e30 1 1 1 1 1 0 100\n", "advice zone 1e+30 m is outside 0..10000"},
+        {"1 3 10000 1 2 2 -1 1 1 1 1 1 0 100\n", "advice zone -1 m is outside"},
+        {"1 3 10000 1 2 2 200 1 1 1 1 1 0 2147483647\n",
+         "acceleration distance 2147483648 m is outside"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         support::MemoryRun fresh;
+        code_network(fresh.s);
         fresh.s.units.put_file("ecodrive.dat",
                                "t\n2 1\n" + c.bad + record(kNext, "01000", 1, kSig, 3));
         const int before = fresh.s.errcount.numerr;
         rd_ecodrive(fresh.s);
         const std::string log = fresh.log();
-        EXPECT_NE(log.find("710910"), std::string::npos) << log;
+        EXPECT_NE(log.find(free_line(" ecodrive.dat Error", 710910, "at record", 1, "line", 3)),
+                  std::string::npos)
+            << log;
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
         EXPECT_EQ(fresh.s.errcount.numerr, before + 1);
+        EXPECT_EQ(fresh.s.errcount.errt3, 1);
         EXPECT_EQ(fresh.s.ecodrive.eco_flag(kNext, 2), 3);
         EXPECT_EQ(fresh.s.ecodrive.eco_flag(kLink, 1), 0);
         EXPECT_NE(fresh.summary().find("Input of Eco-drive fiel complete"), std::string::npos);
@@ -107,6 +131,7 @@ TEST(EcoDriveReader, FileNotReadWholeIsAnErrorAndKeepsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         support::MemoryRun fresh;
+        code_network(fresh.s);
         fresh.s.units.put_file("ecodrive.dat", c.text);
         rd_ecodrive(fresh.s);
         for (int k = 1; k <= kClasses; ++k) EXPECT_EQ(fresh.s.ecodrive.eco_flag(kLink, k), 0);
@@ -115,6 +140,7 @@ TEST(EcoDriveReader, FileNotReadWholeIsAnErrorAndKeepsNothing) {
                   std::string::npos)
             << log;
         EXPECT_EQ(fresh.s.errcount.numerr, 1);
+        EXPECT_EQ(fresh.s.errcount.errt3, 1);
         EXPECT_NE(fresh.summary().find("Eco-drive file not read whole"), std::string::npos);
     }
 }

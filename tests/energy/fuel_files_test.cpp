@@ -264,7 +264,7 @@ TEST(WindHeadingFile, CountsResolutionAndBrokenFiles) {
         {"11 stations", eleven, 0, 0, 0, 2},
         {"11 readings", "t\n1 11 3\n1 1 1\n", 0, 0, 0, 2},
         {"a reading cut short", "t\n2 1 4\n1 0.5 0.6\n2 3.0 4.0\n1 90 12.5 2\n", 0, 0, 0, 6},
-        {"no counts", "t\n", 0, 0, 0, 0},
+        {"no counts", "t\n", 0, 0, 0, 2}, // a file there but not read whole is an error too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +296,7 @@ TEST(WindHeadingFile, CountsResolutionAndBrokenFiles) {
         } else {
             EXPECT_FALSE(contains(r.log(), "710530")) << r.log();
         }
+        EXPECT_EQ(r.s.errcount.errt3, c.code_line > 0 ? 1 : 0);
         EXPECT_FALSE(r.s.units.is_open(kUnitInput));
     }
 }

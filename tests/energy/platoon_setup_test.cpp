@@ -24,7 +24,7 @@ struct Setup : ::testing::Test {
     std::string        console;
 
     Setup() {
-        run.s.link2.mlnum = 20;
+        code_links(20);
         run.s.units.set_console([this](std::string_view t) {
             console.append(t);
             console.push_back('\n');
@@ -38,6 +38,11 @@ struct Setup : ::testing::Test {
         for (const auto& r : records) text += r + "\n";
         run.s.units.put_file("platoon.dat", text);
         platoon_activation(run.s);
+    }
+    // Links 1 to n are links of the network.
+    void code_links(int n) {
+        run.s.link2.mlnum = n;
+        for (int l = 1; l <= n; ++l) run.s.link4.llength(l) = 0.5f;
     }
     const mod_platoon& pl() const { return run.s.platoon; }
     int                member(int l) {
@@ -161,6 +166,45 @@ TEST_F(Setup, BadFilesAndRecordsGiveTheirCode) {
         {"records missing", kSettings, "3", {"3 1 0 0 0 0 0 0 0"}, 0, 0},
         {"link 5000 skipped", kSettings, "2", {"5000 1 0 0 0 0 0 0 0", "4 1 0 0 0 0 0 0 0"}, 1, 1},
         {"link 0 skipped", kSettings, "2", {"0 1 0 0 0 0 0 0 0", "4 1 0 0 0 0 0 0 0"}, 1, 1},
+        {"link 999, not a link of the network, skipped",
+         kSettings,
+         "2",
+         {"999 1 0 0 0 0 0 0 0", "4 1 0 0 0 0 0 0 0"},
+         1,
+         1},
+        // Settings the following law cannot work with.
+        {"target time gap 1e30",
+         "1e30 6 10 0.1 0.8 0 1 10000 1.0\n",
+         "1",
+         {"4 1 0 0 0 0 0 0 0"},
+         0,
+         0},
+        {"standstill spacing -1",
+         "0.6 -1 10 0.1 0.8 0 1 10000 1.0\n",
+         "1",
+         {"4 1 0 0 0 0 0 0 0"},
+         0,
+         0},
+        {"gain 2147483647",
+         "0.6 6 2147483647 0.1 0.8 0 1 10000 1.0\n",
+         "1",
+         {"4 1 0 0 0 0 0 0 0"},
+         0,
+         0},
+        {"acceleration share 2",
+         "0.6 6 10 0.1 2 0 1 10000 1.0\n",
+         "1",
+         {"4 1 0 0 0 0 0 0 0"},
+         0,
+         0},
+        {"class code 2147483647",
+         "0.6 6 10 0.1 0.8 0 1 2147483647 1.0\n",
+         "1",
+         {"4 1 0 0 0 0 0 0 0"},
+         0,
+         0},
+        {"class code -1", "0.6 6 10 0.1 0.8 0 1 -1 1.0\n", "1", {"4 1 0 0 0 0 0 0 0"}, 0, 0},
+        {"count below the whole numbers", kSettings, "-2147483648", {}, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -168,6 +212,7 @@ TEST_F(Setup, BadFilesAndRecordsGiveTheirCode) {
         read(c.settings, c.count, c.records);
         EXPECT_EQ(errors_711210() - lines_before, 1);
         EXPECT_EQ(run.s.errcount.numerr - count_before, 1);
+        EXPECT_EQ(run.s.errcount.errt3, run.s.errcount.numerr);
         EXPECT_EQ(pl().platoon_activation_flag, c.flag);
         EXPECT_EQ(pl().number_links, c.links);
         int listed = 0;
@@ -181,6 +226,7 @@ TEST_F(Setup, BadFilesAndRecordsGiveTheirCode) {
 
 TEST_F(Setup, MoreThanAThousandLinksKeepTheFirstThousand) {
     std::vector<std::string> records;
+    code_links(kPlatoonLinks + 2);
     for (int i = 1; i <= kPlatoonLinks + 2; ++i)
         records.push_back(std::to_string(i) + " 1 0 0 0 0 0 0 0");
     read(kSettings, std::to_string(kPlatoonLinks + 2), records);

@@ -36,7 +36,7 @@ class PlatoonWatch : public StepProbe {
     explicit PlatoonWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
         if (name == "srtque") {
-            check_lane_order(s_, [this](const std::string& what) {
+            check_lane_order(s_, tails_, [this](const std::string& what) {
                 if (order_faults++ == 0) first = "t=" + std::to_string(s_.control.t) + " " + what;
             });
             return;
@@ -80,6 +80,7 @@ class PlatoonWatch : public StepProbe {
         }
     }
     Sim&                 s_;
+    LaneTails            tails_; // room of the lane-order check, kept between ticks
     std::map<int, float> most_free_;
 };
 

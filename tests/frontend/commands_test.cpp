@@ -32,7 +32,9 @@ class FakeRun final : public RunLink {
     int  centre_x = 0, centre_y = 0;
     bool reject = false;
 
+    bool kept = false; // the run has ended and left its state
     bool running() override { return active; }
+    bool has_run_state() override { return active || kept; }
     bool simulation_paused() override { return !calls.empty() && calls.back() == "pause"; }
     void pause_simulation() override { calls.push_back("pause"); }
     void resume_simulation() override { calls.push_back("resume"); }
@@ -385,6 +387,20 @@ TEST(Commands, CenterOnPausesAsksAndMarksTheCentre) {
         h.commands.menu_response("Link Location");
         EXPECT_EQ(h.run.calls, std::vector<std::string>{"pause"});
         expect_centre(h.view, 320, 240);
+    }
+    {
+        // The run has ended and left its state: no pause, the dialog, the
+        // centring, and the view moved and drawn anew.
+        Harness h;
+        h.run.active = false;
+        h.run.kept = true;
+        h.run.centre_x = 100, h.run.centre_y = 80;
+        h.answers.push_back(std::vector<int>{17});
+        h.commands.menu_response("Node Location");
+        EXPECT_EQ(h.pauses, 0);
+        EXPECT_EQ(h.run.calls, std::vector<std::string>{"findcent 2 0 0 17"});
+        expect_box(h.view, 220, 160, 860, 640);
+        EXPECT_EQ(h.view_changes, 1);
     }
     {
         // No run: the "not running" message, no dialog.

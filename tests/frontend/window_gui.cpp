@@ -582,13 +582,29 @@ template <class MakeProbe> AppOptions probed_run(Fixture& f, MakeProbe make_prob
 }
 
 // Holds the run, as the pause button does, at the end of the first tick after
-// 30 s that redrew the vehicles with vehicles en route.
+// 30 s that redrew the vehicles with vehicles en route. `resumed` is called
+// on the core thread as the run goes on from that hold, before it draws
+// anything.
 class HoldEnRoute : public StepProbe {
   public:
-    HoldEnRoute(Sim& s, std::atomic<bool>& held) : s_(s), held_(held) {}
+    HoldEnRoute(Sim& s, std::atomic<bool>& held, std::function<void()> resumed = {})
+        : s_(s), held_(held), resumed_(std::move(resumed)) {}
     void step(std::string_view name) override {
+        // A repaint from the window thread names its steps too.
+        if (std::this_thread::get_id() != core_thread_) return;
+        if (held_.load()) {
+            // The hold is in the next check_pause; the step after it is the
+            // first of the resumed run.
+            if (name == "check_pause" && !in_hold_) {
+                in_hold_ = true;
+            } else if (in_hold_ && resumed_) {
+                resumed_();
+                resumed_ = nullptr;
+            }
+            return;
+        }
         const int t10 = s_.control.t10;
-        if (held_.load() || name != "redraw_and_adjust" || t10 < 300 || s_.set1.tenr == 0 ||
+        if (name != "redraw_and_adjust" || t10 < 300 || s_.set1.tenr == 0 ||
             t10 % s_.subtim.animspd(2) != 0)
             return;
         pause_simulation(s_);
@@ -596,8 +612,11 @@ class HoldEnRoute : public StepProbe {
     }
 
   private:
-    Sim&               s_;
-    std::atomic<bool>& held_;
+    Sim&                  s_;
+    std::atomic<bool>&    held_;
+    std::function<void()> resumed_;
+    bool                  in_hold_ = false;
+    std::thread::id       core_thread_ = std::this_thread::get_id(); // made by the core thread
 };
 
 // The corridor and the grid samples run in the window: the core draws the
@@ -605,7 +624,8 @@ class HoldEnRoute : public StepProbe {
 // shows both layers painted, and "Resume Simulation" paints both layers anew
 // from the held run before it goes on. The run is held (as the pause button
 // holds it) at the end of a tick that redrew the vehicles, so the vehicle
-// layer is not caught between a clear and the next redraw.
+// layer is not caught between a clear and the next redraw; the layers are
+// looked at as the run goes on, before it can clear them again.
 TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
     REQUIRE_DISPLAY();
     for (const char* name : {"corridor", "grid"}) {
@@ -613,7 +633,18 @@ TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
         Fixture f;
         f.place_sample(name);
         std::atomic<bool> held{false};
-        App               app(probed_run(f, [&held](Sim& s) { return HoldEnRoute(s, held); }));
+        std::atomic<int>  network_on_resume{-1}, vehicles_on_resume{-1};
+        App*              window_app = nullptr;
+        App               app(probed_run(f, [&](Sim& s) {
+            return HoldEnRoute(s, held, [&] {
+                window_app->view().layers.with_layers(
+                    [&](cairo_surface_t* fixed, cairo_surface_t* moving) {
+                        network_on_resume = painted_pixels(fixed);
+                        vehicles_on_resume = painted_pixels(moving);
+                    });
+            });
+        }));
+        window_app = &app;
         app.start("");
         app.choose_single_mode();
         ASSERT_TRUE(f.dialogs.empty());
@@ -640,10 +671,10 @@ TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
         gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button));
         EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)),
                      "Pause Simulation");
-        app.view().layers.with_layers([](cairo_surface_t* fixed, cairo_surface_t* moving) {
-            EXPECT_GT(painted_pixels(fixed), 500) << "the network was not repainted";
-            EXPECT_GT(painted_pixels(moving), 0) << "the vehicles were not repainted";
-        });
+        ASSERT_TRUE(pump_until([&] { return vehicles_on_resume.load() >= 0; }, 60s))
+            << "the run did not go on";
+        EXPECT_GT(network_on_resume.load(), 500) << "the network was not repainted";
+        EXPECT_GT(vehicles_on_resume.load(), 0) << "the vehicles were not repainted";
         app.shut_down();
     }
 }
@@ -867,6 +898,64 @@ long summary_value(const std::vector<std::string>& lines, const std::string& lab
     return -1;
 }
 
+// The program started in a working folder with the given arguments, its
+// console output going to console.txt there. Should a check fail, the
+// program does not outlive the test.
+class ProgramRun {
+  public:
+    ProgramRun(const fs::path& where, const std::vector<std::string>& args) {
+        // Everything the child needs is made before the fork: after it, only
+        // calls that are safe in a threaded process.
+        std::vector<std::string> text{VELMSIMS_PROGRAM};
+        text.insert(text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string folder = where.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) _exit(127);
+            dup2(out, 1);
+            dup2(out, 2);
+            execv(VELMSIMS_PROGRAM, argv.data());
+            _exit(127);
+        }
+        ended_ = pid_ < 0;
+    }
+    ~ProgramRun() {
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    bool        started() const { return pid_ > 0; }
+    long        pid() const { return pid_; }
+    // True once the program has ended (reaped here).
+    bool ended() {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    int status() const { return status_; }
+    // Waits until pred() holds (true), or the program ends or the time is up.
+    template <class Pred> bool wait_for(Pred pred, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!pred()) {
+            if (ended() || std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool  ended_ = false;
+    int   status_ = 0;
+};
+
 // The program runs the tiny network with demand for a whole week-long horizon
 // (it cannot end by itself during the test); the user closes the main window
 // once the run is past its 2000th second. The program must end within a
@@ -892,57 +981,25 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
                                                 "   1  0  0  0  0   0  1\n");
         work.write("velmsims_interface.config", "log_file = on\n");
     }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Child: only calls that are safe after fork in a threaded process.
-        if (chdir(work.path().c_str()) != 0) _exit(127);
-        const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0) _exit(127);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(VELMSIMS_PROGRAM, VELMSIMS_PROGRAM, "tiny/tiny.master", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int        status = 0;
-    bool       ended = false;
-    const auto reap = [&] {
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        return ended;
-    };
-    struct Reaper { // should a check fail, the program does not outlive the test
-        pid_t pid;
-        bool& ended;
-        ~Reaper() {
-            if (!ended) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{pid, ended};
+    ProgramRun program(work.path(), {"tiny/tiny.master"});
+    ASSERT_TRUE(program.started());
     const auto console = [&] { return support::slurp(work.file("console.txt")); };
 
-    const auto wait_for = [&](auto pred, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!pred()) {
-            if (reap() || std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    };
-    ASSERT_TRUE(
-        wait_for([&] { return last_logged_second(work.path() / kProgressLogFile) >= 2000; }, 240s))
+    ASSERT_TRUE(program.wait_for(
+        [&] { return last_logged_second(work.path() / kProgressLogFile) >= 2000; }, 240s))
         << "the run did not reach its 2000th second\n"
         << console();
-    const Window main_window = window_of(x, pid, "Velmorantis Interface");
+    const Window main_window = window_of(x, program.pid(), "Velmorantis Interface");
     ASSERT_NE(main_window, 0u) << "the main window of the program was not found";
     const auto closed_at = std::chrono::steady_clock::now();
     send_close(x, main_window);
     XCloseDisplay(x);
-    while (!reap() && std::chrono::steady_clock::now() - closed_at < 30s)
+    while (!program.ended() && std::chrono::steady_clock::now() - closed_at < 30s)
         std::this_thread::sleep_for(5ms);
     const auto took = std::chrono::steady_clock::now() - closed_at;
-    ASSERT_TRUE(ended) << "the program did not end after its window was closed\n" << console();
+    ASSERT_TRUE(program.ended()) << "the program did not end after its window was closed\n"
+                                 << console();
+    const int status = program.status();
     EXPECT_LT(took, 1s) << "ended " << std::chrono::duration<double>(took).count()
                         << " s after the close\n"
                         << console();
@@ -978,6 +1035,36 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
         EXPECT_EQ(text.back(), '\n') << e.path() << " ends in the middle of a line";
     }
     EXPECT_GE(written, 4);
+}
+
+// Step and speed given on the command line apply to the command-line run
+// from its first tick: the progress log's lines of second 0 show them. A
+// value the options do not take ends the program at once with status 2,
+// naming the values they take.
+TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
+    REQUIRE_DISPLAY();
+    support::TempDir work;
+    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", work.path() / "tiny",
+             fs::copy_options::recursive);
+    work.write("velmsims_interface.config", "log_file = on\n");
+    ProgramRun program(work.path(), {"--speed", "10", "--step", "60", "tiny/tiny.master"});
+    ASSERT_TRUE(program.started());
+    const auto     console = [&] { return support::slurp(work.file("console.txt")); };
+    const fs::path log = work.path() / kProgressLogFile;
+    ASSERT_TRUE(program.wait_for([&] { return last_logged_second(log) >= 0; }, 120s))
+        << "no progress line was logged\n"
+        << console();
+    const std::string first = text_lines(support::slurp(log.string())).at(0);
+    EXPECT_EQ(first.rfind("[0] = ", 0), 0u) << first;
+    EXPECT_NE(first.find("Time Step: 1 Minute"), std::string::npos) << first;
+    EXPECT_NE(first.find("Target Speed: Real Time x10.0"), std::string::npos) << first;
+
+    support::TempDir refused;
+    EXPECT_EQ(run_program(refused.path(), "--step 2 tiny.master"), 2);
+    EXPECT_NE(support::slurp(refused.file("console.txt"))
+                  .find("--step takes 0.1, 1, 10, 60, 600, 3600 or end"),
+              std::string::npos)
+        << support::slurp(refused.file("console.txt"));
 }
 
 // --- dialogs --------------------------------------------------------------------
@@ -2127,6 +2214,158 @@ TEST(Program, StepAndSpeedChosenBeforeTheRunApplyToIt) {
         60s))
         << "step " << step << ", pacing " << pacing;
     app.shut_down();
+}
+
+// Calls fn on the core thread once, at the end of the run's first tick.
+class AtFirstTick : public StepProbe {
+  public:
+    AtFirstTick(Sim& s, std::function<void(Sim&)> fn) : s_(s), fn_(std::move(fn)) {}
+    void step(std::string_view name) override {
+        if (!fn_ || name != "redraw_and_adjust") return;
+        fn_(s_);
+        fn_ = nullptr;
+    }
+
+  private:
+    Sim&                      s_;
+    std::function<void(Sim&)> fn_;
+};
+
+// The arterial run to its end (its horizon cut to 400 s). Afterwards every
+// change of the view, a zoom key, a pan key, a drag, "Center On" a node and a
+// resize, draws the network, the signal heads and the vehicles anew at once
+// from the state the run ended in (the layers emptied by hand before each).
+TEST(Program, AfterTheRunHasEndedEveryViewChangeRepaintsFromItsFinalState) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path arterial = f.place_sample("arterial");
+    {
+        const fs::path file = arterial / "arterial.master";
+        std::string    text = support::slurp(file.string());
+        const auto     at = text.find("\n3600.");
+        ASSERT_NE(at, std::string::npos) << "the arterial's horizon line has changed";
+        text.replace(at + 1, 4, "400");
+        std::ofstream(file) << text;
+    }
+    std::atomic<int> node{0}; // a node of the network, to centre on
+    AppOptions       options = probed_run(f, [&node](Sim& s) {
+        return AtFirstTick(s, [&node](Sim& run) {
+            for (int k = 1; k <= run.graph1.x.hi() && node.load() == 0; ++k)
+                if (run.graph1.x(k) > 0) node.store(k);
+        });
+    });
+          options.input_sink = [&node](const std::string&, const std::vector<std::string>&) {
+        return std::optional<std::vector<std::string>>({std::to_string(node.load())});
+    };
+    App app(std::move(options));
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }, 600s))
+        << "the run did not end";
+    ASSERT_GT(node.load(), 0);
+    ASSERT_EQ(summary_value(text_lines(support::slurp(f.dir.file("runerr.out"))),
+                            "- Simulation clock time"),
+              400);
+
+    GtkWidget* window = app.gui_main_data.window;
+    GtkWidget* area = app.gui_main_data.DrawingArea;
+    const int  w = app.view().drawing_width(), h = app.view().drawing_height();
+    struct Change {
+        const char*           what;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"the zoom-in key", [&] { send_key(window, GDK_KEY_z); }},
+        {"the pan key", [&] { send_key(window, GDK_KEY_Left); }},
+        {"a drag", [&] { drag(area, 10, 10, w - 10.0, h - 10.0); }},
+        {"Center On a node", [&] { app.commands().menu_response("Node Location"); }},
+        {"a resize", [&] { gtk_window_resize(GTK_WINDOW(window), w + 200, h + 100); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        send_key(window, GDK_KEY_a); // the whole network in view
+        const gui_box before = app.view().view_box();
+        app.view().layers.clear_drawing();
+        c.act();
+        const auto repainted = [&] {
+            bool all = false;
+            app.view().layers.with_all_layers(
+                [&](cairo_surface_t* fixed, cairo_surface_t* devices, cairo_surface_t* moving) {
+                    all = painted_pixels(fixed) > 500 && painted_pixels(devices) > 0 &&
+                          painted_pixels(moving) > 0;
+                });
+            return all;
+        };
+        EXPECT_TRUE(pump_until(repainted, 20s)) << "not drawn anew from the ended run";
+        const gui_box after = app.view().view_box();
+        EXPECT_TRUE(after.top.x != before.top.x || after.top.y != before.top.y ||
+                    after.bottom.x != before.bottom.x || after.bottom.y != before.bottom.y)
+            << "the view did not change";
+    }
+    EXPECT_EQ(app.view().drawing_width(), w + 200) << "the window was not resized";
+    EXPECT_TRUE(f.dialogs.empty()) << f.dialogs.front();
+    app.shut_down();
+}
+
+// Holds the run (as the "p" key does) when the step of the given name is
+// about to run.
+class PauseAtStep : public StepProbe {
+  public:
+    PauseAtStep(Sim& s, std::string_view at) : s_(s), at_(at) {}
+    void step(std::string_view name) override {
+        if (!at_.empty() && name == at_) pause_simulation(s_);
+    }
+
+  private:
+    Sim&             s_;
+    std::string_view at_;
+};
+
+// A run held before its first tick, by "0.1 Seconds" chosen before "Run
+// Simulation" or by a pause during its input phase, shows the network and
+// its signal heads at once: the drawing area is drawn with them while the run
+// waits, without a key or a change of the view.
+TEST(Program, ARunHeldBeforeItsFirstTickShowsItsNetworkAtOnce) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* what;
+        const char* menu_item; // chosen before the run, or null
+        const char* pause_at;  // the input step before which the run is paused
+    };
+    for (const Case& c : {Case{"0.1 Seconds chosen before the run", "0.1 Seconds", ""},
+                          Case{"paused during the input phase", nullptr, "plotnet"}}) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.place_sample("arterial");
+        App app(probed_run(f, [&c](Sim& s) { return PauseAtStep(s, c.pause_at); }));
+        app.start("");
+        if (c.menu_item != nullptr) app.commands().menu_response(c.menu_item);
+        app.choose_single_mode();
+        gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+        // Held, the drawing area was last drawn after every primitive call
+        // of the run, and the layers hold the network and the signal heads.
+        int        held_at = -1;
+        const auto shown = [&] {
+            bool parked = false;
+            app.with_current_sim([&](Sim& s) {
+                parked = core_parked(s);
+                if (parked) held_at = s.control.t10;
+            });
+            if (!parked || app.shown_calls() != app.view().layers.calls()) return false;
+            bool drawn = false;
+            app.view().layers.with_all_layers(
+                [&](cairo_surface_t* fixed, cairo_surface_t* devices, cairo_surface_t*) {
+                    drawn = painted_pixels(fixed) > 500 && painted_pixels(devices) > 0;
+                });
+            return drawn;
+        };
+        EXPECT_TRUE(pump_until(shown, 60s))
+            << "the held run's network was not shown (held at tick " << held_at << ")";
+        EXPECT_EQ(held_at, 0) << "the run was not held before its first tick";
+        resume_held(app);
+        app.shut_down();
+    }
 }
 
 } // namespace

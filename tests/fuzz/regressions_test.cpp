@@ -1,6 +1,7 @@
 // Every input that ever made a fuzz target find a fault, run again through the
 // same target under the sanitizer build: fuzz/regressions/<target>/<input>.
 #include "fuzz/free_reader_target.h"
+#include "fuzz/optional_inputs.h"
 #include "fuzz/tiny_sample.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,17 @@ TEST(FuzzRegressions, InputPhase) {
                                       in.size());
         EXPECT_NE(s->units.file_text("runerr.out").find(" A. Array dimensions : "),
                   std::string::npos);
+    });
+}
+
+// Each input is read by its reader to its end, or to the file's error: the
+// reader's section reaches the summary output, and every file is closed.
+TEST(FuzzRegressions, OptionalInputs) {
+    for_each_input("optional_inputs", [](const std::string& in) {
+        auto s = fuzz::run_optional_input(bytes(in), in.size());
+        EXPECT_FALSE(s->units.file_text("summary.out").empty() &&
+                     s->units.file_text("runerr.out").empty());
+        EXPECT_FALSE(s->units.is_open(kUnitInput));
     });
 }
 

@@ -133,6 +133,35 @@ TEST_F(MemoryUnits, ReadingAUnitWithoutAnInputFileIsAFault) {
     }
 }
 
+// Writing a unit that holds no output file is reported to the run's handler
+// and then thrown, never a process abort or a line silently dropped.
+TEST_F(MemoryUnits, WritingAUnitWithoutAnOutputFileIsAFault) {
+    u.put_file("in.dat", "1\n");
+    ASSERT_TRUE(u.open_write(9, "log.out"));
+    u.close(9);
+    ASSERT_TRUE(u.open_read(1, "in.dat"));
+    struct Case {
+        const char* what;
+        int         unit;
+    } const cases[] = {{"never opened", 4}, {"open for reading", 1}, {"closed", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        u.on_write_fault({});
+        try {
+            u.line(c.unit, "a line");
+            ADD_FAILURE() << "no fault";
+        } catch (const UnitNotWritable& e) {
+            EXPECT_EQ(e.unit(), c.unit);
+        }
+        std::vector<int> reported;
+        u.on_write_fault([&](int unit) { reported.push_back(unit); });
+        EXPECT_THROW(u.put(c.unit, "text"), UnitNotWritable) << "a handler that returns";
+        EXPECT_EQ(reported, std::vector<int>{c.unit});
+    }
+    EXPECT_EQ(u.file_text("log.out"), "");
+    u.line(kUnitConsole, "the console is always open");
+}
+
 // A device that refuses writes (a full disk) is noticed on the write that
 // fails, the flush or the close, whichever comes first, and the unit's name is
 // kept once per opening; a file that takes its writes is never named.
@@ -173,17 +202,6 @@ TEST(Units, WritesTheDeviceRefusesNameTheFile) {
     }
     fs::remove_all(dir);
 }
-
-#ifdef VELM_CHECKED
-TEST(UnitsDeathTest, WriteToAClosedUnitIsReported) {
-    Units u;
-    u.use_memory_files();
-    EXPECT_DEATH(u.line(9, "lost"), "unit 9");
-    u.put_file("x", "");
-    ASSERT_TRUE(u.open_read(1, "x"));
-    EXPECT_DEATH(u.line(1, "into an input"), "unit 1");
-}
-#endif
 
 } // namespace
 } // namespace velm

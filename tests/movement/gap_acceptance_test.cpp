@@ -78,8 +78,13 @@ struct Junction : MoveRun {
     // Trip car at the head of lane `lane` of link l at pos m, speed kmh,
     // reaching the link end at `arrival` s, bound for link next (target lane 1).
     int head(int car, int l, int lane, float pos, float kmh, float arrival, int next) {
-        const int vid = place(car, l, lane, pos);
+        const int vid = behind(car, l, lane, pos, kmh, arrival, next);
         s.link2.fvehlan(lane_no(l, lane)) = car;
+        return vid;
+    }
+    // The same at the back of link l's list, behind its lane's head.
+    int behind(int car, int l, int lane, float pos, float kmh, float arrival, int next) {
+        const int vid = place(car, l, lane, pos);
         s.vehplot.spd(vid, 1) = s.vehplot.spd(vid, 4) = kmh;
         s.vehicle.dept(car) = arrival;
         s.vehicle.nxtlnk(vid, 1) = next;
@@ -92,7 +97,7 @@ struct Junction : MoveRun {
 
     // The own vehicle, trip 1, standing at the stop line of approach 1.
     int own(int next = 2, int since = kNotWaiting) {
-        const int vid = head(1, 1, 1, kLenM - 1.0f, 0.0f, 0.0f, next);
+        const int vid = head(1, 1, 1, kLenM, 0.0f, 0.0f, next);
         s.vehicle.wait(vid, 1) = since;
         return vid;
     }
@@ -119,16 +124,23 @@ struct GapCase {
     int         flag;
 };
 
-TEST(Opslfac, RequiredGapShrinksWithWaitingDownToATenthOfASecond) {
+TEST(Opslfac, RequiredGapShrinksWithWaitingButNeverBelowTheCriticalLag) {
     // Critical gap 4 s, shrinking over 120 s: a car going straight needs 2 s
-    // against one opposing lane, 1 s after 60 s of waiting and 0.1 s from
-    // 120 s on; a second opposing lane adds 0.5 s, a weight of 2 doubles the base.
+    // against one opposing lane (the critical lag, the gap less 2 s) however
+    // long it waits. A second opposing lane adds 0.5 s, which waiting takes
+    // back (2 s after 24 s) but no more; a weight of 2 doubles the base.
     const GapCase cases[] = {
-        {"fresh, just short", 1, 1, -1, 1.95f, 1},   {"fresh, just enough", 1, 1, -1, 2.05f, 0},
-        {"60 s, just short", 1, 1, 60, 0.95f, 1},    {"60 s, just enough", 1, 1, 60, 1.05f, 0},
-        {"120 s, just short", 1, 1, 120, 0.05f, 1},  {"120 s, enough", 1, 1, 120, 0.15f, 0},
-        {"150 s, floor holds", 1, 1, 150, 0.05f, 1}, {"two lanes, short", 1, 2, -1, 2.45f, 1},
-        {"two lanes, enough", 1, 2, -1, 2.55f, 0},   {"pcu 2, short", 2, 1, -1, 3.95f, 1},
+        {"fresh, just short", 1, 1, -1, 1.95f, 1},
+        {"fresh, just enough", 1, 1, -1, 2.05f, 0},
+        {"60 s, still short", 1, 1, 60, 1.95f, 1},
+        {"150 s, still short", 1, 1, 150, 1.95f, 1},
+        {"150 s, enough", 1, 1, 150, 2.05f, 0},
+        {"two lanes, short", 1, 2, -1, 2.45f, 1},
+        {"two lanes, enough", 1, 2, -1, 2.55f, 0},
+        {"two lanes, 24 s, short", 1, 2, 24, 1.95f, 1},
+        {"two lanes, 24 s, enough", 1, 2, 24, 2.05f, 0},
+        {"two lanes, 60 s, the critical lag holds", 1, 2, 60, 1.95f, 1},
+        {"pcu 2, short", 2, 1, -1, 3.95f, 1},
         {"pcu 2, enough", 2, 1, -1, 4.05f, 0},
     };
     for (const auto& c : cases) {
@@ -165,8 +177,7 @@ TEST(Opslfac, ControlRanksDecideWhoGivesWay) {
         {"opposing straight movement not allowed", kStopSign, kSignalised, 1, 101, 11111, 0},
         {"opposing class not allowed", kStopSign, kSignalised, 1, 111, 1111, 0},
         {"opposing approach on red is not looked at", kStopSign, kSignalised, 0, 0, 0, 0},
-        {"opposing approach on last amber is not looked at", kStopSign, kSignalised, 5, 111, 11111,
-         0},
+        {"opposing head running its last amber", kStopSign, kSignalised, 5, 111, 11111, 1},
         {"opposing green", kStopSign, kSignalised, 1, 111, 11111, 1},
     };
     for (const auto& c : cases) {
@@ -177,6 +188,23 @@ TEST(Opslfac, ControlRanksDecideWhoGivesWay) {
         j.own();
         j.head(30, 3, 1, 480.0f, 50.0f, 101.0f, 8);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
+    // Approach 3 shows its last amber: its head, 1.2 s from its stop line,
+    // stops for it (or, in the second case, runs it); the vehicle behind it
+    // would cross 1.5 s from now. The own stop-sign approach needs 2 s.
+    for (const int code : {2000000, 0}) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.opsgap.stopsign(3) = kSignalised;
+        j.show(3, 5, 111, 11111);
+        j.own();
+        const int h = j.head(30, 3, 1, 490.0f, 30.0f, 101.2f, 8);
+        j.s.oddat.vsigstp(h, 1) = code;
+        j.behind(31, 3, 1, 480.0f, 50.0f, 101.5f, 8);
+        EXPECT_EQ(j.decide(1, 100.0f), code > 0 ? 0 : 1) << "head's stop code " << code;
     }
 }
 
@@ -223,6 +251,77 @@ TEST(Opslfac, OnlyOpposingHeadsAtOrNearTheirStopLineOrStillMovingCount) {
         j.s.opsgap.stopsign(1) = kStopSign;
         j.own();
         j.head(30, 3, 1, c.pos, c.kmh, 100.5f, 8);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, TheLeadIsMeasuredFromTheOwnArrivalToo) {
+    // A stop-sign approach needs 2 s in front of the opposing head (2.5 s
+    // against two opposing lanes). A vehicle still on its way turns when it
+    // reaches its stop line, not now: an opposing head arriving 1 s after it
+    // is too close, one passing well before it has cleared. One standing short
+    // of its line needs the time to get there (4 m at 2 m/s2: 2 s), and no
+    // opposing head may reach its line within the critical lag (2 s) after that.
+    struct Case {
+        const char* name;
+        float       to_line, kmh; // m before the stop line, speed
+        int         lanes;        // opposing lanes
+        float       opposing;     // s from now to its stop line
+        int         flag;
+    };
+    const float at40 = 40.0f / 3.6f; // m/s
+    const Case  cases[] = {
+         {"standing at the line, 2.05 s", 0.0f, 0.0f, 1, 2.05f, 0},
+         {"standing at the line, 1.95 s", 0.0f, 0.0f, 1, 1.95f, 1},
+         {"3 s away, opposing 1 s after it", 3.0f * at40, 40.0f, 1, 4.0f, 1},
+         {"3 s away, opposing 2.05 s after it", 3.0f * at40, 40.0f, 1, 5.05f, 0},
+         {"8 s away, opposing 4 s before it", 8.0f * at40, 40.0f, 1, 4.0f, 0},
+         {"standing 4 m short, opposing at 3.95 s", 4.0f, 0.0f, 1, 3.95f, 1},
+         {"standing 4 m short, opposing at 4.05 s", 4.0f, 0.0f, 1, 4.05f, 0},
+         {"standing 4 m short, two lanes, at 3.95 s", 4.0f, 0.0f, 2, 3.95f, 1},
+         {"standing 4 m short, two lanes, at 4.05 s", 4.0f, 0.0f, 2, 4.05f, 0},
+    };
+    for (const auto& c : cases) {
+        Junction    j;
+        const float tr = 100.0f;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.link1.nulans(3) = c.lanes;
+        const int vid = j.own();
+        j.s.vehplot.dis(vid, 1) = Junction::kLenM - c.to_line;
+        j.s.vehplot.spd(vid, 1) = j.s.vehplot.spd(vid, 4) = c.kmh;
+        j.s.vehplot.accmod(vid, 3) = 2.0f;
+        // Its expected exit time, as the position update sets it (at the
+        // speed at capacity, 0 here, when slower).
+        j.s.vehicle.dept(1) = c.kmh > 0.0f ? tr + c.to_line / (c.kmh / 3.6f) : tr;
+        j.head(30, 3, 1, 480.0f, 50.0f, tr + c.opposing, 8);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessTheHeadIsHeld) {
+    // Approach 5 (southbound, uncontrolled): its head turns right into 9,
+    // clear of the own straight path; the vehicle behind it goes straight
+    // into 4 and crosses it 1.5 s from now. The own stop-sign approach needs 2 s.
+    struct Case {
+        const char* name;
+        int         head_code;    // stop code of the head
+        float       kmh, arrival; // the vehicle behind: speed and s to the line
+        int         flag;
+    };
+    const Case cases[] = {
+        {"behind a head turning away", 0, 40.0f, 1.5f, 1},
+        {"behind a head held at its line", 40, 40.0f, 1.5f, 0},
+        {"standing 30 m back", 0, 0.0f, 1.5f, 0},
+        {"a whole gap away", 0, 40.0f, 2.05f, 0},
+    };
+    for (const auto& c : cases) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.link1.opslin(1, 1) = 5;
+        j.own();
+        const int h = j.head(50, 5, 1, 490.0f, 30.0f, 101.2f, 9);
+        j.s.oddat.vsigstp(h, 1) = c.head_code;
+        j.behind(51, 5, 1, 470.0f, c.kmh, 100.0f + c.arrival, 4);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -312,6 +411,31 @@ TEST(Opslfac, AnUnsureDriverCountsACurbLaneRightTurnerAsGoingStraight) {
         j.s.vehicle.nxtlnk(q, 2) = 2; // 9 is the second downstream link of 5
         j.s.oddat.vrnd(50) = draw;
         EXPECT_EQ(j.decide(1, 100.0f), draw > 5000 ? 1 : 0) << "draw " << draw;
+    }
+}
+
+TEST(Opslfac, AnUnsureDriverStillCountsTheOpposingVehiclesOwnPath) {
+    // Approach 10 comes in heading south-west; its head bears 45 degrees right
+    // into 9 (west), across the own left turn into 6 (north). The link after 9
+    // in angle order is 4 (south), clear of that turn. Whatever the opposing
+    // driver's draw makes the own driver guess, the path it takes counts.
+    for (const int draw : {4000, 6000}) {
+        Junction j;
+        j.link(10, 1, Junction::kLenKm);
+        j.s.graph1.ang(10) = 225.0f;
+        j.show(10, 6, 111, 11111);
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.link1.opslin(1, 1) = 10;
+        j.s.graph1.nlinot(10) = 2;
+        j.s.graph1.linot(10, 1) = 9;
+        j.s.graph1.linot(10, 2) = 4;
+        j.s.lanexch.alanot(10, 1) = 1; // the right turn into 9 ranks first
+        j.s.lanexch.alanot(10, 2) = 2; // then straight on into 4
+        j.own(6);
+        const int q = j.head(50, 10, 1, 480.0f, 50.0f, 100.5f, 9);
+        j.s.vehicle.nxtlnk(q, 2) = 1;
+        j.s.oddat.vrnd(50) = draw;
+        EXPECT_EQ(j.decide(1, 100.0f), 1) << "draw " << draw;
     }
 }
 

@@ -77,7 +77,7 @@ class RoadWatch : public StepProbe {
     explicit RoadWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
         if (name == "srtque") {
-            check_lane_order(s_, [this](const std::string& what) {
+            check_lane_order(s_, tails_, [this](const std::string& what) {
                 if (order_faults.size() < 8)
                     order_faults.push_back("t10=" + std::to_string(s_.control.t10) + ": " + what);
             });
@@ -121,6 +121,7 @@ class RoadWatch : public StepProbe {
         return out;
     }
     Sim&               s_;
+    LaneTails          tails_; // room of the lane-order check, kept between ticks
     std::map<int, int> before_;
 };
 

@@ -226,6 +226,7 @@ LanePass rule_pass(Choice& r, bool lane3_open) {
         p.xgap[l] = p.agap[l] = open ? 200.0f : 12.0f;
         p.spre[l] = p.prespd[l] = open ? p.frespd : 0.0f;
         p.prepos[l] = p.len + 100.0f; // nobody placed ahead yet
+        p.prepcu[l] = p.pcucar[l] = 1.0f;
         p.lanocc[l][1] = p.len + 100.0f;
         p.lanocc[l][2] = p.frespd;
         p.xxx[l][1] = 0.0f; // lane changes still needed
@@ -261,7 +262,7 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
     };
     // The last vehicle placed in lane 3, `beyond` m past the least lead gap.
     const auto new_leader = [](LanePass& p, float pcu, float beyond) {
-        p.pcucar[3] = pcu;
+        p.prepcu[3] = p.pcucar[3] = pcu;
         p.prepos[3] = p.dnew + 0.875f * p.jdhead * pcu + beyond;
     };
     const int done = kRuleTick + 20; // end of a full-length change (2 s)
@@ -284,6 +285,14 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
          [&](Choice&, LanePass& p) { new_leader(p, 2.0f, -0.05f); }, 2, 0.705f, -10, 200.0f},
         {"lead gap just over the floor", true,
          [&](Choice&, LanePass& p) { new_leader(p, 2.0f, 0.05f); }, 3, 0.5f, done, 200.0f},
+        // A truck half-way out of lane 3 left its weight in the lane's
+        // tracker; the floor is the placed car's, not the truck's.
+        {"lead gap of a car while a truck leaves the lane", true,
+         [&](Choice&, LanePass& p) {
+             new_leader(p, 1.0f, 0.05f);
+             p.pcucar[3] = 3.0f;
+         },
+         3, 0.5f, done, 200.0f},
         {"C7 lane 3 needs a change", true, [](Choice&, LanePass& p) { p.xxx[3][1] = 1.0f; }, 2,
          0.705f, -10, 200.0f},
         {"C8 lane 3's entry below lane 2's", true, [](Choice&, LanePass& p) { p.xxx[3][6] = 0.5f; },

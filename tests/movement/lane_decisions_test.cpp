@@ -14,11 +14,12 @@ namespace {
 // target lane.
 constexpr int kQuietTick = 3;
 
-// Link 1: `lanes` lanes, 300 m, free speed 100; link 2: one lane, free speed 50.
+// Link 1: `lanes` lanes, 300 m, free speed 100; link 2: `next_lanes` lanes,
+// free speed 50.
 struct Pass : Corridor {
-    explicit Pass(int lanes = 1) {
+    explicit Pass(int lanes = 1, int next_lanes = 1) {
         road(1, lanes, 0.3f, 100.0f, 60.0f, 140.0f, 2000.0f);
-        road(2, 1, 0.5f, 50.0f, 30.0f, 140.0f, 2000.0f);
+        road(2, next_lanes, 0.5f, 50.0f, 30.0f, 140.0f, 2000.0f);
         calibrate();
     }
     int vehicle(int car, int lane, float pos, float speed) {
@@ -77,6 +78,57 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 2), 20.0f);
         EXPECT_EQ(r.s.vehplot.splbck(vid), c.splbck);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 1);
+    }
+}
+
+// Two lanes feeding one: the heads of both lanes of link 1 may be bound for
+// one lane of link 2, and the one nearer the node enters it first. The other
+// follows it up to the node, not the tail beyond it (30 m into link 2, seen
+// twice as far: 360 m from link 1's start).
+TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
+    struct Case {
+        const char* what;
+        float       pos1, pos2;   // m, heads of lanes 1 (trip 1) and 2 (trip 2)
+        int         next1, lane1; // trip 1's next link and its lane there
+        float       hdwy1, hdwy2; // m, the headways handed to car following
+    };
+    const Case cases[] = {
+        {"lane 1's head is nearer", 180.0f, 170.0f, 2, 1, 180.0f, 10.0f},
+        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 175.0f},
+        {"bound for another lane", 180.0f, 170.0f, 2, 2, 180.0f, 190.0f},
+        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 190.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass r(2, 2);
+        // Placed front first, as the sorted list holds them.
+        int a = 0, b = 0;
+        if (c.pos2 > c.pos1) b = r.vehicle(2, 2, c.pos2, 30.0f);
+        a = r.vehicle(1, 1, c.pos1, 40.0f);
+        if (b == 0) b = r.vehicle(2, 2, c.pos2, 30.0f);
+        r.s.vehicle.nxtlnk(a, 1) = c.next1;
+        r.s.oddat.vlan(a, 2) = c.lane1;
+        r.s.vehicle.nxtlnk(b, 1) = 2;
+        r.s.oddat.vlan(b, 2) = 1;
+        for (int k = 1; k <= 2; ++k) {
+            r.s.vehicle.nxtlnk(r.vid(k), 2) = 1;
+            const int nlan = r.lane_no(2, k);
+            r.s.lanexch.lstveh(nlan, 2) = 30;
+            r.s.lanexch.lstveh(nlan, 4) = 20;
+            r.s.lanexch.lstveh(nlan, 6) = 10;
+            r.s.lanexch.lstveh(r.lane_no(1, k), 5) = 10; // a car left each lane of link 1
+        }
+        r.run();
+        EXPECT_FLOAT_EQ(r.hdwy(1), c.hdwy1);
+        EXPECT_FLOAT_EQ(r.hdwy(2), c.hdwy2);
+        // The follower is handed the leader's own position and speed.
+        if (c.hdwy2 < 20.0f) {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), c.pos1);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 2), 40.0f);
+        }
+        if (c.hdwy1 < 20.0f) {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 2), 30.0f);
+        }
     }
 }
 

@@ -417,6 +417,17 @@ TEST(LaneTargetFile, ImpossibleValuesAreReportedAndTheRestKept) {
          kErrLaneTargetRecord, 1, 1},
         {"acceleration lane 3 of a 2-lane link", file(params(1, 0.5f, 300.0f), "4 3\n"),
          kErrLaneTargetRecord, 1, 2},
+        // Values the recommendation divides by or multiplies into its weights.
+        {"share 2", file(params(1, 2.0f, 300.0f)), kErrLaneTargetValues, 0, 2},
+        {"segment length 1e30", file(params(1, 0.5f, 1e30f)), kErrLaneTargetValues, 0, 2},
+        {"penalty share -200",
+         "Lane targeting test\n" + params(1, 0.5f, 300.0f) + "1 2 3\n3 1\n1 -200\n3 1 1\n" +
+             "skipped\n2\n3\n4\n",
+         kErrLaneTargetValues, 0, 2},
+        {"penalty over -2147483647 segments",
+         "Lane targeting test\n" + params(1, 0.5f, 300.0f) + "1 2 3\n3 1\n1 -0.2\n" +
+             "3 1 -2147483647\nskipped\n2\n3\n4\n",
+         kErrLaneTargetRecord, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,6 +90,20 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
     }
 }
 
+// A vehicle that passed into a lane in this tick stands at its start: a trip
+// leaving its origin onto that link in the same tick finds no room there and
+// waits, where it used to enter on top of it.
+TEST(Moveveh, ATripFromItsOriginFindsNoRoomBehindAVehicleThatJustPassedIn) {
+    Merge r;
+    r.due(1, 1, 50.0f);
+    r.trip(7, 2, 4, 50.0f, {3, 4});
+    r.serve({1});
+    r.tick(500);
+    enternet(r.s, 50, 500);
+    EXPECT_EQ(r.trips(3), (std::vector<int>{1}));
+    EXPECT_EQ(r.s.vehicle.strtrp(7, 2), -1.0f) << "waits at its origin";
+}
+
 TEST(Moveveh, AFullNextLinkRefusesEveryHead) {
     Merge r;
     r.s.link2.amaxq(3) = 1;

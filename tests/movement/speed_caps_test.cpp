@@ -1,13 +1,17 @@
 // The strategy cap chain of the speed update: its fixed order, what it does
-// with every strategy off, the platoon speed rules and the intersection
-// advisories. The cooperative-driving entries are replaced by recording
-// stand-ins through Sim::coop.
+// with every strategy off, the platoon speed rules, the intersection
+// advisories, and harmonised vehicles that keep their spacing in a queue. The
+// cooperative-driving entries are replaced by recording stand-ins through
+// Sim::coop.
+#include "core/control/highway_harmonisation.h"
 #include "core/energy/energy.h"
 #include "core/movement/speed_caps.h"
 #include "movement/corridor_fixture.h"
+#include "support/lane_order.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,19 +94,25 @@ struct CapRun : Corridor {
     }
 };
 
-TEST(StrategyCaps, EveryStrategyOnActsInItsFixedOrder) {
-    CapRun r;
-    auto&  s = r.s;
-    // Step 4: link 1 harmonised at 110 km/h for class 1 over its middle half.
+// Highway harmonisation caps class 1 at `cap` km/h on the middle of link 1,
+// `share` of its length either side of the middle (at most 1000 m).
+void harmonise_link_1(Sim& s, float share, float cap) {
     auto& h = s.highway_spdharm;
     h.highway_spdharm_activation_flag = 1;
     h.it_links_for_sph.resize(1);
     h.highway_sph_ctl_spd.resize(2, kClasses);
     h.it_links_for_sph(1) = 1;
     h.it_len = 1;
-    h.location_percentage = 0.25f;
+    h.location_percentage = share;
     h.maximum_length_for_harmonization = 1000.0f;
-    h.highway_sph_ctl_spd(1, 1) = 110.0f;
+    h.highway_sph_ctl_spd(1, 1) = cap;
+}
+
+TEST(StrategyCaps, EveryStrategyOnActsInItsFixedOrder) {
+    CapRun r;
+    auto&  s = r.s;
+    // Step 4: link 1 harmonised at 110 km/h for class 1 over its middle half.
+    harmonise_link_1(s, 0.25f, 110.0f);
     // Steps 2 and 5: a platoon at 115 km/h, allowed 20 % above the free speed.
     s.platoon.platoon_activation_flag = 1;
     s.platoon.epsilon_factor = 0.2f;
@@ -280,6 +290,78 @@ TEST(StrategyCaps, IntersectionAdvisoryOnlyOnItsApproach) {
     EXPECT_FLOAT_EQ(r.caps(50.0f, 2), 50.0f) << "after its approach";
     d.divcspd(CapRun::kCar, 1) = 0.0f;
     EXPECT_FLOAT_EQ(r.caps(50.0f), 0.0f) << "told to stop";
+}
+
+// Each speed harmonisation offers the queued and arriving vehicles of link 1
+// the free speed, far above what car following allows them: they keep their
+// order and at least half the jam spacing all the same, tick by tick.
+TEST(StrategyCaps, HarmonisedVehiclesKeepTheirSpacingInAQueue) {
+    struct Case {
+        const char*                       what;
+        std::function<void(Corridor&)>    on;
+        std::function<bool(const Sim& s)> acting; // the offer is on (when it may not be)
+    };
+    const Case cases[] = {
+        {"connected-vehicle command",
+         [](Corridor& r) {
+             // The whole link is the zone; class 1 is connected; the switching
+             // gain drives the command to the free speed while the connected
+             // vehicle standing on link 2 is below its speed at capacity.
+             r.s.units.put_file("input_SpdHarmHw.dat", "queue\n1 10 0.5 1000\n1000000 0 0 0 0 "
+                                                       "1\n0 0.5\n1 10000\n1 2\n");
+             rd_spdharmhw(r.s);
+         },
+         [](const Sim& s) {
+             return s.spdharmhw.has_command(1) == 1 &&
+                    s.spdharmhw.spdharmhw_control_speed(1) > 99.0f;
+         }},
+        {"highway cap", [](Corridor& r) { harmonise_link_1(r.s, 0.5f, 100.0f); }, nullptr},
+        {"weaving cap",
+         [](Corridor& r) {
+             auto& q = r.s.shql;
+             q.shql_enabled = 1;
+             q.flag_shql(1) = 1;
+             q.t_pre(1) = q.t_update(1) = 1.0e6f; // no decision, no cap update
+             q.spd_weave(1) = 100.0f;
+         },
+         nullptr},
+        {"detector-based advisory",
+         [](Corridor& r) { r.s.shctl.shctl_fmt = 2; }, // no class controlled: the free speed
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        Corridor r;
+        r.road(1, 1, 1.0f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        r.road(2, 1, 1.0f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        r.calibrate();
+        r.s.mxvehspd.reset();
+        const float jam = r.s.link5.minhd(1, 1);
+        // Link 1's end is blocked: six vehicles stand at it, three arrive.
+        int car = 0;
+        for (int k = 0; k < 6; ++k) r.add(++car, 1, 1, 999.0f - 1.1f * jam * k, 0.0f);
+        for (const float pos : {500.0f, 350.0f, 200.0f}) r.add(++car, 1, 1, pos, 80.0f);
+        r.add(++car, 2, 1, 990.0f, 0.0f);
+        c.on(r);
+        int         acted = 0;
+        std::string faults;
+        for (int k = 0; k < 600 && faults.empty(); ++k) {
+            r.step([] {},
+                   [&] {
+                       check_lane_order(r.s, [&](const std::string& what) {
+                           faults += "t10 " + std::to_string(r.t10) + ": " + what + "\n";
+                       });
+                   });
+            if (c.acting && c.acting(r.s)) ++acted;
+        }
+        EXPECT_EQ(faults, "") << c.what;
+        if (c.acting) {
+            EXPECT_GT(acted, 0) << c.what << ": never offered its speed";
+        }
+        // The arrivals have joined the queue.
+        if (faults.empty()) {
+            for (const int trip : r.trips(1)) EXPECT_LT(r.speed(trip), 1.0f) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -109,12 +109,16 @@ TEST(AtisMessages, NothingLeavesTheTable) {
          1,
          {4487},
          "is outside 1 to"},
-        {"file ends early",
+        {"file ends early: no message is kept",
          "t\n3\n1 250 0 9 1 1\n2 251 0\n",
-         1,
-         {250},
-         "Error reading atis_msg.dat"},
-        {"count not a number", "t\nthree\n", 0, {}, "Error reading atis_msg.dat"},
+         0,
+         {},
+         "atis_msg.dat Error      212510 at line           5"},
+        {"count not a number",
+         "t\nthree\n",
+         0,
+         {},
+         "atis_msg.dat Error      212510 at line           2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

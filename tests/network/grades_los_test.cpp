@@ -23,7 +23,10 @@ TEST(LinkGrades, FileCases) {
         std::vector<std::string> echoed;
         std::vector<std::string> not_echoed;
         const char*              log_part;
+        int                      errors = 0; // optional-input errors counted
     };
+    const std::string broken =
+        free_line("     - Link Grade file not read whole (see the run log): every link is level");
     const Case cases[] = {
         {"absent", "", {}, {free_line("     - No Link Grades specified        ")}, {}, ""},
         {"grades echoed above 0.0001",
@@ -45,14 +48,31 @@ TEST(LinkGrades, FileCases) {
          {{4487, 0.1f}},
          {"     - grade:  4487   0.100"},
          {},
-         "is outside 1 to"},
-        {"file ends early: complete records stay",
+         "is outside 1 to",
+         2},
+        {"file ends early: no record is kept",
          "t\n3\n12 0.04\n13\n",
-         {{12, 0.04f}},
-         {"     - grade:    12   0.040"},
          {},
-         "Error reading lnkgrade.dat"},
-        {"grade not a number", "t\n1\n12 steep\n", {}, {}, {}, "Error reading lnkgrade.dat"},
+         {broken},
+         {"     - grade:    12   0.040"},
+         "lnkgrade.dat Error      213410 at line           5",
+         1},
+        {"grade not a number",
+         "t\n1\n12 steep\n",
+         {},
+         {broken},
+         {},
+         "lnkgrade.dat Error      213410 at line           3",
+         1},
+        // A grade is rise over run: beyond 1 either way it is refused with
+        // its value, and the link stays level.
+        {"grades beyond 1 refused",
+         "t\n5\n12 1.5\n13 -1e30\n14 2147483647\n15 -1\n16 1\n",
+         {{15, -1.0f}, {16, 1.0f}},
+         {},
+         {},
+         "link 12 grade 1.5 is outside -1..1",
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +93,7 @@ TEST(LinkGrades, FileCases) {
         if (*c.log_part) {
             EXPECT_TRUE(contains(r.log(), c.log_part)) << r.log();
         }
+        EXPECT_EQ(r.s.errcount.errt3, c.errors) << r.log();
         EXPECT_EQ(r.s.errcount.errt1, 0);
     }
 }
@@ -130,7 +151,7 @@ TEST(LosGroups, SectionsAndApproaches) {
     EXPECT_TRUE(has_line(sum, "   2   2   2"));
     EXPECT_TRUE(has_line(sum, "   7   1   1"));
     EXPECT_TRUE(has_line(r.log(), free_line("     a. LOS File provided")));
-    EXPECT_FALSE(contains(r.log(), "Error reading"));
+    EXPECT_FALSE(contains(r.log(), "Error"));
 }
 
 TEST(LosGroups, BadRecordsNeverLeaveTheTables) {
@@ -141,20 +162,21 @@ TEST(LosGroups, BadRecordsNeverLeaveTheTables) {
         Links       group1; // links of group 1 (type 1) afterwards
         Links       group3; // links of group 3 (type 1) afterwards
         const char* log_part;
+        int         errors = 1; // optional-input errors counted
     };
     const Case cases[] = {
-        {"not a whole number stops reading; earlier records stay",
+        {"not a whole number: no group is kept",
          "1 1 1 5\n3 1 2 6 x\n",
          2,
-         {5},
          {},
-         "Error reading LnkLOS.dat at line            2"},
+         {},
+         "lnklos.dat Error      213430 at line           4"},
         {"file ends early",
          "1 1 1 5\n",
          2,
-         {5},
          {},
-         "Error reading LnkLOS.dat at line            2"},
+         {},
+         "lnklos.dat Error      213430 at line           4"},
         {"group number outside the table skipped",
          "4488 1 2 8 9\n3 1 1 6\n",
          2,
@@ -190,14 +212,16 @@ TEST(LosGroups, BadRecordsNeverLeaveTheTables) {
          2,
          {5},
          {6},
-         "link        4488  is outside"},
+         "link        4488  is outside",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LosRun r;
         r.s.link4.llength(9) = kLinkNotCoded;
         r.read(c.records, c.count);
-        EXPECT_EQ(r.s.errcount.numerr, contains(c.log_part, "does not have") ? 1 : 0);
+        EXPECT_EQ(r.s.errcount.errt3, c.errors) << r.log();
+        EXPECT_EQ(r.s.errcount.numerr, c.errors);
         EXPECT_EQ(r.s.los.lostyp(1) == 1 ? r.section(1) : Links{}, c.group1);
         EXPECT_EQ(r.section(3), c.group3);
         EXPECT_TRUE(contains(r.log(), c.log_part)) << r.log();
@@ -218,11 +242,15 @@ TEST(LosGroups, MissingOrUnreadableHeader) {
     bad.s.units.put_file("lnklos.dat", "groups\nmany\n");
     rdlos(bad.s);
     EXPECT_EQ(bad.s.los.nlos, 0);
-    EXPECT_TRUE(has_line(bad.log(), free_line(" Error reading LnkLOS.dat at line ", 0)));
+    EXPECT_TRUE(contains(bad.log(), free_line(" lnklos.dat Error", 213430, "at line", 2)));
+    EXPECT_TRUE(has_line(bad.summary(),
+                         free_line("     - LOS file not read whole (see the run log): no groups")));
 
+    // Groups beyond the table's are not read; the file ends before the first
+    // group here, so none is kept.
     LosRun huge;
     huge.read("", 5000);
-    EXPECT_EQ(huge.s.los.nlos, kMaxLosGroups);
+    EXPECT_EQ(huge.s.los.nlos, 0);
     EXPECT_TRUE(contains(huge.log(), "groups exceed the maximum"));
 }
 

@@ -115,7 +115,9 @@ TEST(Opposing, FileChangesDefaultsAndLinks) {
     EXPECT_TRUE(contains(r->summary(), "     - Opposing Gap file:gaps"));
 }
 
-TEST(Opposing, DamagedFileKeepsWhatWasReadAndTheRunGoesOn) {
+// A file that cannot be read whole is one counted error, and none of it is
+// used: not the complete record before the fault, not its defaults.
+TEST(Opposing, DamagedFileIsNotUsedAndTheRunGoesOn) {
     auto        r = with_gap_file("gaps\n"
                                          "3 5.0 90.0 0\n"
                                          "7 12 3.5 0 0 0 0 0 0 0 0\n"
@@ -123,13 +125,14 @@ TEST(Opposing, DamagedFileKeepsWhatWasReadAndTheRunGoesOn) {
     const auto& s = r->s;
     EXPECT_EQ(s.errcount.errt1, 0);
     EXPECT_EQ(s.errcount.numerr, 1);
+    EXPECT_EQ(s.errcount.errt3, 1);
     EXPECT_TRUE(contains(r->log(), "ERROR 1022"));
     EXPECT_TRUE(contains(r->log(), "ops_gaps.dat"));
-    EXPECT_EQ(s.link1.opslin(7, 1), 12);
-    EXPECT_EQ(s.link1.opsgap(7, 1), 350);
-    EXPECT_EQ(s.link1.opslin(5, 1), 12);
-    EXPECT_TRUE(has_line(r->summary(), free_line("       b. Opposing gap decay inter. :", 90.0f)));
+    EXPECT_EQ(s.link1.opslin(7, 1), 1); // as the link file coded it
+    EXPECT_EQ(s.link1.opsgap(7, 1), 400);
+    EXPECT_TRUE(has_line(r->summary(), free_line("       b. Opposing gap decay inter. :", 120.0f)));
     EXPECT_FALSE(contains(r->summary(), "link oppositions"));
+    EXPECT_TRUE(contains(r->summary(), "Opposing gap file not read whole"));
 }
 
 // A file that stops early is listed under its own file number, never the
@@ -141,7 +144,7 @@ TEST(Opposing, ShortFileIsReportedToo) {
     EXPECT_TRUE(contains(r->log(), " ERROR 1022\n Out of data/data error in file:           99 "
                                    "ops_gaps.dat"))
         << r->log();
-    EXPECT_EQ(r->s.link1.opsgap(7, 1), 350);
+    EXPECT_EQ(r->s.link1.opsgap(7, 1), 400);
 
     auto title_only = with_gap_file("gaps\n");
     EXPECT_TRUE(contains(title_only->log(), " ERROR 1022\n")) << title_only->log();

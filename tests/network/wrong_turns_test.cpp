@@ -57,7 +57,9 @@ TEST(WrongTurns, FileCases) {
         EXPECT_TRUE(has_line(r.summary(), free_line(c.summary_line))) << r.summary();
         EXPECT_TRUE(has_line(r.summary(), free_line(" 25. Wrong Turn Probability Inputs ")));
         const bool failed = !c.file.empty() && !c.read;
-        EXPECT_EQ(contains(r.log(), "Error reading wrg_turn.dat"), failed) << r.log();
+        EXPECT_EQ(contains(r.log(), free_line(" wrg_turn.dat Error", 213510, "at line")), failed)
+            << r.log();
+        EXPECT_EQ(r.s.errcount.errt3, failed ? 1 : 0);
         EXPECT_EQ(r.s.errcount.errt1, 0);
     }
 }
@@ -107,9 +109,8 @@ TEST(PedestrianCrossings, FileCases) {
         for (const auto& l : c.log) EXPECT_TRUE(has_line(log, l)) << l << "\n" << log;
         EXPECT_EQ(has_line(sum, free_line("     - No Pedestrian file used")), c.not_used) << sum;
         if (c.errt1 > 0) {
-            // The line counter says how far the reader came: 0 without a
-            // title, 1 when the count is bad.
-            const int lines = c.file.empty() ? 0 : 1;
+            // The line the fault is on: the missing title, or the count.
+            const int lines = c.file.empty() ? 1 : 2;
             EXPECT_TRUE(has_line(log, free_line(" ERROR:")));
             EXPECT_TRUE(
                 has_line(log, free_line(" Error occurred reading pedestrian file on line", lines)))

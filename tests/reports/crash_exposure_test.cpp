@@ -225,6 +225,7 @@ TEST(AccidentRateFile, ReadWholeOrFallsBackToTheDefaultsAndSaysWhere) {
         EXPECT_EQ(a.accigrp(5, 2), c.read ? 3 : 9);
         const std::string log = run.log();
         EXPECT_EQ(count_of(log, "810810"), c.stopped_at > 0 ? 1 : 0) << log;
+        EXPECT_EQ(run.s.errcount.errt3, c.stopped_at > 0 ? 1 : 0);
         if (c.stopped_at > 0) {
             const std::string n = std::to_string(c.stopped_at);
             EXPECT_TRUE(contains(log, "at line" + std::string(12 - n.size(), ' ') + n)) << log;

@@ -62,20 +62,29 @@ TEST_F(TimeSpace, NoFileWithoutProbeClassThree) {
 }
 
 struct Subnet : ::testing::Test {
-    support::MemoryRun       run;
-    Sim&                     s = run.s;
-    void                     SetUp() override { s.link2.mlnum = 20; }
+    support::MemoryRun run;
+    Sim&               s = run.s;
+    void               SetUp() override { code_links(s); }
+    // Links 1 to 20 are coded, all but link 13.
+    static void code_links(Sim& sim) {
+        sim.link2.mlnum = 20;
+        for (int l = 1; l <= 20; ++l) sim.link4.llength(l) = l == 13 ? kLinkNotCoded : 0.5f;
+    }
     std::vector<std::string> crossings() const { return lines_of(s.units.file_text("subnet.out")); }
 };
 
-TEST_F(Subnet, MarkedLinksAreReadAndBadRecordsSkippedWithTheirLine) {
+// A record naming a link the network does not code (outside the table,
+// beyond the link file, or a number the link file leaves out) is refused with
+// its line and link, counted; the other marks are kept.
+TEST_F(Subnet, MarkedLinksAreReadAndRecordsNamingNoLinkRefusedWithTheirLine) {
     s.units.put_file("subnet.dat", "Links around the ramp\n"
-                                   "6\n"
+                                   "7\n"
                                    "10 3 1\n"
                                    "11 3.7 -2.9\n"
                                    "12 3 0\n"
                                    "5000 1 1\n"
-                                   "13 x 1\n"
+                                   "999 1 1\n"
+                                   "13 1 1\n"
                                    "14 4 2\n");
     rdsubnet(s, s.link2.mlnum);
     EXPECT_EQ(s.subnet.subnetty(10), 1);
@@ -88,21 +97,23 @@ TEST_F(Subnet, MarkedLinksAreReadAndBadRecordsSkippedWithTheirLine) {
     EXPECT_EQ(s.subnet.subnetzn(20), -1);
     EXPECT_EQ(s.subnet.nsubnetl, 4);
     const std::string log = run.log();
-    EXPECT_EQ(count_of(log, "810710"), 2) << log;
-    EXPECT_TRUE(has_line(log,
-                         " subnet.dat Error      810710 at line           6 - record           4"
-                         "  skipped: link 5000 outside 1 .. 4487"))
-        << log;
-    EXPECT_TRUE(has_line(log,
-                         " subnet.dat Error      810710 at line           7 - record           5"
-                         "  skipped: not three numbers"))
-        << log;
+    EXPECT_EQ(count_of(log, "810710"), 3) << log;
+    const struct { int record, line, link; } refused[] = {{4, 6, 5000}, {5, 7, 999}, {6, 8, 13}};
+    for (const auto& r : refused)
+        EXPECT_TRUE(has_line(log, free_line(" subnet.dat Error", 810710, "at record", r.record,
+                                            "line", r.line,
+                                            " - link " + std::to_string(r.link) +
+                                                " is not a link of the network; the record is"
+                                                " skipped")))
+            << r.link << "\n"
+            << log;
+    EXPECT_EQ(s.errcount.errt3, 3);
     const std::string sum = run.summary();
     EXPECT_TRUE(has_line(sum, "  18. Subnetwork Input File Processing ")) << sum;
     EXPECT_TRUE(
         has_line(sum, "     - subnetwork file: Links around the ramp" + std::string(19, ' ')))
         << sum;
-    EXPECT_TRUE(has_line(sum, "     - number of links:            6")) << sum;
+    EXPECT_TRUE(has_line(sum, "     - number of links:            7")) << sum;
     EXPECT_TRUE(has_line(sum, "      - subnetwork file input completed ")) << sum;
     EXPECT_TRUE(s.units.exists("subnet.out"));
 }
@@ -133,12 +144,16 @@ TEST_F(Subnet, FileStatesDecideTheTrace) {
         {"title only", "marks\n", false, false, 0},
         {"count not a number", "marks\nmany\n", false, false, 0},
         {"record count 0", "marks\n0\n", true, true, 0},
-        {"file ends before the records", "marks\n3\n10 3 1\n", true, true, 1},
+        {"negative record count", "marks\n-2\n", false, false, 0},
+        // Nothing of a file that cannot be read whole is traced.
+        {"file ends before the records", "marks\n3\n10 3 1\n", false, false, 0},
+        {"a record that is not three numbers", "marks\n2\n10 3 1\n11 x 1\n", false, false, 0},
+        {"a link of -2147483648", "marks\n1\n-2147483648 3 1\n", false, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         support::MemoryRun r;
-        r.s.link2.mlnum = 20;
+        Subnet::code_links(r.s);
         if (c.file) r.s.units.put_file("subnet.dat", c.file);
         rdsubnet(r.s, 20);
         EXPECT_EQ(has_line(r.summary(), "      - subnetwork file input completed "), c.read);
@@ -146,7 +161,13 @@ TEST_F(Subnet, FileStatesDecideTheTrace) {
         EXPECT_EQ(r.s.units.exists("subnet.out"), c.out_file);
         EXPECT_EQ(r.s.units.file_text("subnet.out"), "");
         EXPECT_EQ(r.s.subnet.nsubnetl, c.traced);
+        EXPECT_EQ(r.s.subnet.subnetty(10), 0);
         EXPECT_FALSE(r.s.units.is_open(kUnitInput));
+        const bool broken = c.file != nullptr && !c.read;
+        EXPECT_EQ(r.s.errcount.errt3, broken ? 1 : 0);
+        EXPECT_EQ(count_of(r.log(), free_line(" subnet.dat Error", 810720, "at line")),
+                  broken ? 1 : 0)
+            << r.log();
     }
 }
 

@@ -61,17 +61,21 @@ TEST(FutureCosts, WeightsByMinutesAheadFromTheFileOrTheDefaults) {
         const char* file; // nullptr: no file
         float       first, last;
         bool        logged;
+        int         errors = 0; // a file not read whole is one counted error
     };
     const Case cases[] = {
         {"defaults without the file", nullptr, 0.2f + 0.6f * (1.0f - std::exp(-0.05f)),
          0.8f - 0.6f * std::exp(-6.0f), false},
         {"a title only keeps the defaults", "Weights\n", 0.2f + 0.6f * (1.0f - std::exp(-0.05f)),
-         0.8f - 0.6f * std::exp(-6.0f), true},
+         0.8f - 0.6f * std::exp(-6.0f), true, 1},
         {"far weight below the near one is raised to it", "Weights\n0.5 0.3 0.1\n", 0.5f, 0.5f,
          true},
         {"weights above 1 are capped", "Weights\n1.5 2.0 5.0\n", 1.0f, 1.0f, true},
         {"a rate of 0 approaches slowly", "Weights\n0.0 1.0 0.0\n", 1.0f - std::exp(-0.001f),
          1.0f - std::exp(-0.12f), true},
+        // Two of the three values: none is taken, and the file is an error.
+        {"a file that ends early keeps every default", "Weights\n0.5 0.9\n",
+         0.2f + 0.6f * (1.0f - std::exp(-0.05f)), 0.8f - 0.6f * std::exp(-6.0f), true, 1},
     };
     for (const auto& c : cases) {
         auto s = support::logged_sim();
@@ -84,6 +88,7 @@ TEST(FutureCosts, WeightsByMinutesAheadFromTheFileOrTheDefaults) {
         EXPECT_EQ(log.find("Reading future time factors file:") != std::string::npos, c.logged)
             << c.name << "\n"
             << log;
+        EXPECT_EQ(s->errcount.errt3, c.errors) << c.name << "\n" << log;
     }
 }
 

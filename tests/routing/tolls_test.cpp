@@ -124,7 +124,9 @@ TEST_F(Tolls, IndexByLinkGivesWhatEveryEntryGives) {
     EXPECT_GT(tolled, 0);
 }
 
-TEST_F(Tolls, ABadEntryTurnsEveryTollOffAndKeepsWhatWasReadBefore) {
+// A file that is not used whole is one counted error, and nothing of it is
+// kept: not the values of time before the bad entry either.
+TEST_F(Tolls, ABadEntryTurnsEveryTollOffAndKeepsNothingOfTheFile) {
     struct Case {
         const char* name;
         std::string entries;
@@ -135,8 +137,10 @@ TEST_F(Tolls, ABadEntryTurnsEveryTollOffAndKeepsWhatWasReadBefore) {
          "   Toll rate entry:         251  is outside of range           1  to          250"},
         {"link 4488", "1\n 4 4488 1 0 3600 1 1 1 1 1\n",
          " on link:        4488  is outside of link range:           1  to         4487"},
-        {"short file", "3\n 1 1 1 0 3600 1 1 1 1 1\n", ""},
-        {"bad value", "1\n 1 1 1 0 x 1 1 1 1 1\n", ""},
+        {"short file", "3\n 1 1 1 0 3600 1 1 1 1 1\n",
+         "multi_objective_routing.dat Error      510910 at line"},
+        {"bad value", "1\n 1 1 1 0 x 1 1 1 1 1\n",
+         "multi_objective_routing.dat Error      510910 at line"},
     };
     for (const auto& c : cases) {
         RouteNet r(fixture("grid.net"));
@@ -146,11 +150,12 @@ TEST_F(Tolls, ABadEntryTurnsEveryTollOffAndKeepsWhatWasReadBefore) {
         EXPECT_EQ(r.s.tolplaz.ntolrat, 0) << c.name;
         EXPECT_EQ(r.s.tolplaz.mtolrat, 0) << c.name;
         EXPECT_FLOAT_EQ(r.s.tolplaz.curtol(1, 1), 0.0f) << c.name;
-        EXPECT_FLOAT_EQ(r.s.tolplaz.sectol(1, 1), 12.0f) << c.name;
+        EXPECT_FLOAT_EQ(r.s.tolplaz.sectol(1, 1), 10.0f) << c.name;
+        EXPECT_FLOAT_EQ(r.s.tolplaz.routing_alphas(2), 0.0f) << c.name;
         EXPECT_TRUE(has_line(r.summary(), "      - number of toll plazas or links set to 0"))
             << c.name;
         EXPECT_TRUE(contains(r.log(), c.log_part)) << c.name << "\n" << r.log();
-        EXPECT_EQ(r.s.errcount.numerr, 0) << c.name;
+        EXPECT_EQ(r.s.errcount.errt3, 1) << c.name;
     }
 }
 
@@ -230,14 +235,15 @@ TEST_F(Tolls, BiasFileSetsFactorsOrFallsBackToDefaults) {
         const char* text; // nullptr: no file
         float       add, mult;
         const char* line;
+        int         errors = 0; // a file that exists and is not used is one error
     };
     const Case cases[] = {
         {"complete", "Bias\n 2\n 5 12.5 1.5\n 5 20 2\n", 20.0f, 2.0f,
          "      - Bias factor input complete "},
         {"ends after 3 of 5", "Bias\n 5\n 1 1 1\n 5 2 2\n 6 3 3\n", 0.0f, 1.0f,
-         "        Error reading the bias factor file"},
+         "        Error reading the bias factor file", 1},
         {"link out of range", "Bias\n 2\n 5 2 2\n 4488 1 1\n", 0.0f, 1.0f,
-         "      - Bias factors set to defaults"},
+         "      - Bias factors set to defaults", 1},
         {"no file", nullptr, 0.0f, 1.0f, "      - Bias factors set to defaults"},
     };
     for (const auto& c : cases) {
@@ -249,7 +255,8 @@ TEST_F(Tolls, BiasFileSetsFactorsOrFallsBackToDefaults) {
         EXPECT_FLOAT_EQ(r.s.link4.biasfac(5, 2), c.mult) << c.name;
         EXPECT_FLOAT_EQ(r.s.link4.biasfac(1, 2), 1.0f) << c.name;
         EXPECT_TRUE(has_line(r.summary(), c.line)) << c.name << "\n" << r.summary();
-        EXPECT_EQ(r.s.errcount.numerr + r.s.errcount.errt1, 0) << c.name;
+        EXPECT_EQ(r.s.errcount.errt3, c.errors) << c.name;
+        EXPECT_EQ(r.s.errcount.errt1, 0) << c.name;
     }
 }
 

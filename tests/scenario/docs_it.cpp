@@ -1,8 +1,11 @@
 // The input reference in docs/inputs/ against the program's own readers:
 // every example block ("```velm-input NAME") is read by the input phase of a
 // real run, and every fixed input-file name in core/ is documented there.
+#include "core/demand/demand.h"
 #include "core/driver/driver.h"
+#include "core/driver/errors.h"
 #include "core/model/sim.h"
+#include "core/routing/routing.h"
 #include "support/samples.h"
 #include "support/text.h"
 
@@ -85,6 +88,9 @@ const char* const kReports[] = {
     "output/fourleg.u14",  "output/fourleg.u15", "output/summary.out",       "output/detector.out",
     "output/en-route.out", "output/subnet.out",  "output/NB_output_Code.txt"};
 
+// Files a run reads from its working directory, not its input folder.
+const std::set<std::string> kWorkingDirectory = {"accirate.dat"};
+
 // Runs the documented network with `extra` files added to (or replacing
 // files of) its input folder.
 DocRun run_with(const std::map<std::string, std::string>& base,
@@ -97,7 +103,7 @@ DocRun run_with(const std::map<std::string, std::string>& base,
     for (const auto& [name, text] : extra) files[name] = text;
     for (const auto& [name, text] : files) {
         if (name == kMaster) continue;
-        s->units.put_file("input/" + name, text);
+        s->units.put_file((kWorkingDirectory.count(name) != 0 ? "" : "input/") + name, text);
     }
     s->units.put_file(kMaster, short_master(files.at(kMaster)));
     s->master.mastfile = kMaster;
@@ -174,11 +180,29 @@ TEST(DocsInputs, TheDocumentedNetworkRunsCleanly) {
     EXPECT_NE(r.log.find("Scheduled departures"), std::string::npos) << r.log;
 }
 
-// Files that only run beside another documented file.
+// Files that only run beside another documented file: the example of that
+// name on the same page, else its first example.
 const std::map<std::string, std::vector<std::string>> kNeeds = {
     {"platoon.dat", {"veh_parameters.dat"}},
     {"emission.dat", {"input_eccs.dat"}},
+    {"trp_gen.dat", {"nodes.dat"}},
+    {"mod_shf.dat", {"nodes.dat", "trp_gen.dat"}},
 };
+
+// Files whose reader no step of a run calls: the example is read by that
+// reader alone, from the working directory, with both logs open.
+const std::map<std::string, void (*)(Sim&)> kReaderOnly = {
+    {"maxi_acc.dat", rdmaxacc},
+    {"fut_wght.dat", treebalance},
+};
+
+// The example `name` of `page`, else the first example of that name.
+std::string needed(const std::vector<Example>& all, const std::map<std::string, std::string>& first,
+                   const std::string& page, const std::string& name) {
+    for (const auto& e : all)
+        if (e.page == page && e.name == name) return e.text;
+    return first.at(name);
+}
 
 TEST(DocsInputs, EveryExampleIsReadWithoutAnError) {
     const auto all = examples();
@@ -189,9 +213,25 @@ TEST(DocsInputs, EveryExampleIsReadWithoutAnError) {
     for (const auto& e : all) {
         if (e.name == kMaster || (base.count(e.name) != 0 && base.at(e.name) == e.text)) continue;
         SCOPED_TRACE(e.page + ":" + std::to_string(e.line) + " " + e.name);
+        if (auto it = kReaderOnly.find(e.name); it != kReaderOnly.end()) {
+            auto s = support::logged_sim(support::Opened::run_log_and_summary);
+            s->units.put_file(e.name, e.text);
+            try {
+                it->second(*s);
+            } catch (const FatalRunError&) {
+                ADD_FAILURE() << "the reader ended the run";
+            }
+            const std::string logs =
+                s->units.file_text("runerr.out") + s->units.file_text("summary.out");
+            EXPECT_EQ(s->errcount.errt1, 0) << logs;
+            EXPECT_NE(logs.find(title_of(e.text)), std::string::npos)
+                << "the title is not echoed, so the file was not read:\n"
+                << logs;
+            continue;
+        }
         std::map<std::string, std::string> extra{{e.name, e.text}};
         if (auto it = kNeeds.find(e.name); it != kNeeds.end())
-            for (const auto& n : it->second) extra[n] = first.at(n);
+            for (const auto& n : it->second) extra[n] = needed(all, first, e.page, n);
         const DocRun r = run_with(base, extra);
         EXPECT_EQ(r.errt1, 0) << r.log;
         EXPECT_EQ(joined(codes_beyond_the_cut(r.log)), "") << r.log;

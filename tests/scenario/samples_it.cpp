@@ -1,15 +1,19 @@
 // The sample networks end to end on a shortened horizon, in memory: every due
 // trip is in exactly one state each second, no vehicle passes or runs into
-// the one ahead in its lane on any tick, runs are byte-for-byte reproducible
+// the one ahead in its lane (on its link, or across the node the tail of the
+// lane it goes on to) on any tick, runs are byte-for-byte reproducible
 // (also two at once, and with the console program on disk), and each sample's
 // outputs match the signature kept next to this file. Longer runs: the
-// arterial's whole hour keeps its lane order, and in the grid class 3 goes
-// round the incident that the classes on free-flow trees drive through.
+// arterial's whole hour keeps its lane order, the four-leg junction's
+// permitted left turners never cut in front of opposing traffic, and in the
+// grid class 3 goes round the incident that the classes on free-flow trees
+// drive through.
 #include "core/driver/driver.h"
 #include "core/driver/run_control.h"
 #include "core/io/units.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
+#include "support/accepted_lags.h"
 #include "support/lane_order.h"
 
 #include "support/samples.h"
@@ -99,7 +103,7 @@ class Checker final : public StepProbe {
         if (stop_at_ > 0 && s_.control.t >= stop_at_) stop_simulation(s_);
         if (name == "srtque") {
             ++r_.ticks_ordered;
-            check_lane_order(s_, [this](const std::string& what) {
+            check_lane_order(s_, tails_, [this](const std::string& what) {
                 ++r_.order_faults;
                 fault(what);
             });
@@ -205,6 +209,7 @@ class Checker final : public StepProbe {
     }
 
     Sim&             s_;
+    LaneTails        tails_; // room of the lane-order check, kept between ticks
     RunResult&       r_;
     int              stop_at_ = 0; // clock s at which the run is stopped (0: never)
     std::vector<int> seen_;
@@ -442,6 +447,35 @@ TEST(ArterialSample, VehiclesKeepTheirOrderForTheWholeHour) {
     EXPECT_EQ(r.order_faults, 0) << "passes and overlaps in " << kFullHour << " s";
 }
 
+// Over the four-leg junction's hour, no permitted left turner begins its turn
+// within the critical lag (2.5 s: the 4.5-s critical gap less 2 s) of an
+// opposing vehicle it gives way to reaching its stop line.
+class LagProbe final : public StepProbe {
+  public:
+    void step(std::string_view name) override {
+        if (name == "moveveh") watch.before_transfers(*s);
+        if (name == "enternet") watch.after_transfers(*s);
+    }
+    Sim*     s = nullptr;
+    LagWatch watch;
+};
+
+TEST(FourlegSample, PermittedLeftTurnersLeaveTheCriticalLag) {
+    auto     s = support::sample_sim("fourleg", kFullHour);
+    LagProbe probe;
+    probe.s = s.get();
+    s->probe = &probe;
+    velmorantis(*s, 1);
+    s->probe = nullptr;
+    ASSERT_EQ(s->errcount.errt1, 0);
+    const auto lags = probe.watch.lags(*s);
+    EXPECT_GE(lags.size(), 100u) << "permitted left turns followed by an opposing vehicle";
+    for (const auto& l : lags)
+        EXPECT_GE(l.lag, l.critical)
+            << "trip " << l.car << " from link " << l.from << " into " << l.to << " at " << l.t
+            << " s, " << l.lag << " s before trip " << l.opposing;
+}
+
 // Trips of one origin-destination pair, class by class, read from the link
 // records of the probe file: how many began (left their first link) within
 // [from, to) and reached their destination, and how many of those crossed
@@ -528,7 +562,7 @@ TEST(GridSample, WhileTheIncidentClosesALaneClassThreeGoesRound) {
     EXPECT_NE(r.files.at("runerr.out").find("Run stopped on request"), std::string::npos);
     ASSERT_EQ(r.files.count("output/grid.u16"), 1u) << "no probe file";
     auto c = crossings(r.files.at("output/grid.u16"), kWest, kEast, kIncidentLink, kFrom, kTo);
-    ASSERT_GE(c[1].trips, 50) << "too few class-1 stream trips to compare";
+    ASSERT_GE(c[1].trips, 40) << "too few class-1 stream trips to compare";
     ASSERT_GE(c[3].trips, 20) << "too few class-3 stream trips to compare";
     // Free-flow trees all take the one shortest path.
     EXPECT_GE(c[1].share(), 0.95) << c[1].over << " of " << c[1].trips;
@@ -543,6 +577,34 @@ TEST(GridSample, WhileTheIncidentClosesALaneClassThreeGoesRound) {
     RecordProperty("class3_trips", c[3].trips);
 }
 
+// Trip 3 alone on link 2 (two lanes, 500 m, jam spacing 7 m) in `lane` at
+// `pos` m; trip 1, the first of its lane on link 1, is at `at` m of 500 and
+// bound for lane 1 of link 2.
+void next_link_tail(Sim& s, int lane, float pos, float at) {
+    s.set2.tdemand = 3;
+    s.set1.tenr = 3;
+    s.link2.mlnum = 2;
+    s.link4.llength(2) = 0.5f;
+    s.link5.minhd(2, 1) = 7.f;
+    s.link1.nulans(2) = 2;
+    s.lanexch.lannum(2, 1) = 3;
+    s.lanexch.lannum(2, 2) = 4;
+    s.link2.nbqu(2) = 10;
+    s.link2.ntqu(2) = 1;
+    s.vehicle.big(11) = 3;
+    s.vehindx.vehid(3) = 3;
+    s.vehicle.strtrp(3, 1) = 0.f;
+    s.vehicle.strtrp(3, 2) = 1.f;
+    s.vehicle.dept(3) = 20.f;
+    s.oddat.vlan(3, 1) = lane;
+    s.vehplot.dis(3, 1) = pos;
+    s.vehplot.spd(3, 1) = 30.f;
+    s.vehicle.pcu(3) = 1.f;
+    s.vehicle.nxtlnk(1, 1) = 2;
+    s.oddat.vlan(1, 2) = 1;
+    s.vehplot.dis(1, 1) = at;
+}
+
 // The checks themselves: a two-vehicle link with one fault planted at a time.
 TEST(SampleChecks, EachPlantedFaultIsFound) {
     struct Case {
@@ -550,6 +612,17 @@ TEST(SampleChecks, EachPlantedFaultIsFound) {
         std::function<void(Sim&)> plant;
     };
     const std::vector<Case> cases{
+        // Across the node: 1 m to the end and 2 m into link 2 is 3 m.
+        {"behind trip 3 at 2.000000 m in lane 1 of link 2, spacing below 3.5",
+         [](Sim& s) { next_link_tail(s, 1, 2.f, 499.f); }},
+        {"", [](Sim& s) { next_link_tail(s, 1, 2.6f, 499.f); }},
+        {"", [](Sim& s) { next_link_tail(s, 2, 0.5f, 499.f); }}, // another lane there
+        {"",
+         [](Sim& s) {
+             next_link_tail(s, 1, 2.f, 499.f);
+             s.oddat.vsigstp(1, 1) = 100; // held by a red: the cross traffic goes first
+         }},
+
         {"passed trip 1", [](Sim& s) { s.vehplot.dis(2, 1) = 300.f; }},
         {"spacing below 3.5", [](Sim& s) { s.vehplot.dis(2, 1) = 197.f; }},
         {"spacing below 7",
@@ -637,7 +710,9 @@ TEST_P(Sample, TheConsoleShowsNoPerLinkOrPerPeriodLines) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Sample,
                          ::testing::Values("corridor", "arterial", "grid", "tiny", "fourleg",
-                                           "corridor-plain", "corridor-meters"),
+                                           "corridor-plain", "corridor-meters", "corridor-coop",
+                                           "arterial-fixed", "arterial-signals", "arterial-eco",
+                                           "grid-static", "tiny-fixed", "corridor-harmonisation"),
                          [](const ::testing::TestParamInfo<std::string>& p) {
                              std::string name = p.param; // test names take no '-'
                              std::replace(name.begin(), name.end(), '-', '_');

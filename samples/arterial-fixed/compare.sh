@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# Writes the table of README.md: the arterial on fixed time and each of its strategy samples,
+# over the whole horizon, run with the release program (after `make release`).
+exec "$(dirname "$0")/../../scripts/compare-samples.sh" "$(dirname "$0")" arterial-fixed arterial-signals arterial-eco arterial

@@ -1,0 +1,403 @@
+// The hour checks themselves, on a one-junction fixture with one fault
+// planted at a time: each fault is found by its check, and the sound cases
+// next to it are not.
+#include "hour/hour_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velm::hour {
+namespace {
+
+// Node 10 with two opposing approaches, link 1 eastbound and link 3
+// westbound, both 300 m and signal 1; exits 2 east, 4 north, 5 west. Trip 1
+// heads lane 1 of link 1, trip 2 heads lane 1 of link 3, both standing at
+// their stop lines; the indication is green for every movement.
+class Junction {
+  public:
+    Junction() : sim_(std::make_unique<Sim>()), s(*sim_), checks_(s, found) {
+        s.set1.simtim10 = 36000;
+        s.set2.tdemand = 2;
+        s.link2.mlnum = 5;
+        const float heading[] = {0, 0, 0, 180, 90, 180};
+        const int   to[] = {0, 10, 20, 10, 40, 50};
+        for (int l = 1; l <= 5; ++l) {
+            s.link4.llength(l) = 0.3f;
+            s.link1.nulans(l) = 1;
+            s.lanexch.lannum(l, 1) = l;
+            s.link1.tonode(l) = to[l];
+            s.graph1.ang(l) = heading[l];
+            s.link1.spdvol(l, 7) = 50.0f;
+            s.link5.minhd(l, 1) = 7.0f;
+            s.link1.opsgap(l, 1) = 450;
+            s.link3.signal(l, 1) = kIndicationNoSignal;
+        }
+        for (const int l : {1, 3}) {
+            s.link3.tsignal(l) = 1;
+            s.link3.signal(l, 1) = 1;
+            s.link3.signal(l, 2) = kAllMovements;
+            s.link3.signal(l, 3) = kAllLanes;
+        }
+        s.signal.msignal = 1;
+        s.signal.cycle(1) = 60.0f;
+        s.signal.phases(1) = 2;
+        for (int p = 1; p <= 2; ++p) {
+            s.signal.mingrn(1, p, 1) = 5.0f;
+            s.signal.intgrn(1, p) = 3.0f;
+        }
+        place(1, 1, 299.0f);
+        place(2, 3, 299.0f);
+    }
+
+    // Trip car (in slot car) at position d of lane 1 of link l, standing.
+    void place(int car, int l, float d) {
+        s.vehindx.vehid(car) = car;
+        s.oddat.curlnk(car) = l;
+        s.oddat.vlan(car, 1) = 1;
+        s.oddat.vtyp(car) = 1;
+        s.vehicle.pcu(car) = 1.0f;
+        s.vehplot.dis(car, 1) = d;
+        s.link2.nbqu(l) = 10 * l;
+        s.vehicle.big(10 * l + 1) = car;
+        s.link2.ntqu(l) = 1;
+        s.link2.fvehlan(l) = car;
+    }
+
+    // One tick: the lane heads are read, `transfers` moves trips on (sets
+    // curlnk), then the exits are read.
+    void tick(int t10, const std::function<void(Sim&)>& transfers = {}) {
+        s.control.t10 = t10;
+        s.control.t = t10 / 10;
+        checks_.step("moveveh");
+        if (transfers) transfers(s);
+        checks_.step("enternet");
+    }
+    // The controller's phase and state from this tick on.
+    void show(int phase, int state) {
+        s.signal.sigstat(1, 1) = phase;
+        s.signal.sigstat(1, 2) = state;
+    }
+    void finish() { checks_.finish(); }
+    void step(std::string_view name) { checks_.step(name); }
+
+    std::string faults(Check c) const {
+        std::string out;
+        for (const auto& f : found[c].first) out += f + "\n";
+        return out;
+    }
+
+  private:
+    std::unique_ptr<Sim> sim_;
+
+  public:
+    Sim&     s;
+    Findings found;
+
+  private:
+    HourChecks checks_;
+};
+
+// Moves trip car from the head of its link into link `to` (-1: its trip
+// ends), leaving the link empty.
+std::function<void(Sim&)> leave(int car, int to) {
+    return [car, to](Sim& s) {
+        const int from = s.oddat.curlnk(car);
+        s.link2.ntqu(from) = 0;
+        s.link2.fvehlan(from) = 0;
+        s.oddat.curlnk(car) = to;
+    };
+}
+
+void expect_found(const Junction& j, Check c, const char* fault, const char* what) {
+    const std::string found = j.faults(c);
+    if (*fault == '\0')
+        EXPECT_EQ(found, "") << what;
+    else
+        EXPECT_NE(found.find(fault), std::string::npos) << what << ": '" << fault << "' not in:\n"
+                                                        << found;
+}
+
+TEST(HourChecks, CrossingsAreJudgedByTheIndicationForTheirMovement) {
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        int                       to; // link trip 1 leaves into, -1 trip end
+        const char*               fault;
+    } const cases[] = {
+        {"green, straight on", [](Sim&) {}, 2, ""},
+        {"red, straight on", [](Sim& s) { s.link3.signal(1, 1) = 0; }, 2, "on red"},
+        {"red, trip ends", [](Sim& s) { s.link3.signal(1, 1) = 0; }, -1, "(trip end) crossed"},
+        {"red, right turn on red allowed",
+         [](Sim& s) {
+             s.link3.signal(1, 1) = 0;
+             s.link3.tsignal(1) = -1;
+             s.graph1.ang(5) = 270; // south: a right turn from eastbound
+         },
+         5, ""},
+        {"red, right turn without turn on red",
+         [](Sim& s) {
+             s.link3.signal(1, 1) = 0;
+             s.graph1.ang(5) = 270;
+         },
+         5, "on red"},
+        {"amber", [](Sim& s) { s.link3.signal(1, 1) = kIndicationAmberLast; }, 2, ""},
+        {"green for through only, left turn", [](Sim& s) { s.link3.signal(1, 2) = 10; }, 4,
+         "turning left"},
+        {"green for left only, straight on", [](Sim& s) { s.link3.signal(1, 2) = 100; }, 2,
+         "going straight on"},
+        {"green, class not carried", [](Sim& s) { s.link3.signal(1, 3) = 1111; }, 2, "of class 1"},
+        {"ramp meter red",
+         [](Sim& s) {
+             s.link3.tsignal(1) = 0;
+             s.rmpmeter.rmpset(1) = kMeterRed;
+         },
+         2, "ramp meter on red"},
+        {"ramp meter green",
+         [](Sim& s) {
+             s.link3.tsignal(1) = 0;
+             s.rmpmeter.rmpset(1) = kMeterGreen;
+         },
+         2, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.tick(0); // green for every movement
+        c.plant(j.s);
+        j.tick(1); // what the case plants, shown
+        j.tick(2, leave(1, c.to));
+        expect_found(j, Check::red, c.fault, c.what);
+        EXPECT_EQ(j.found[Check::red].examined, 1) << c.what;
+        // In the tick the indication changes, the crossing and the change
+        // share the same 0.1 s.
+        Junction now;
+        now.tick(0);
+        c.plant(now.s);
+        now.tick(1, leave(1, c.to));
+        expect_found(now, Check::red, "", c.what);
+    }
+}
+
+TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        int                       opposing_after; // ticks after the turn; -1 before it
+        int                       opposing_to;    // link the opposing trip leaves into
+        const char*               fault;
+    } const cases[] = {
+        {"opposing vehicle 1 s later", [](Sim&) {}, 10, 5, "turned left from link 1 into 4 1.0"},
+        {"opposing vehicle in the same tick", [](Sim&) {}, 0, 5,
+         "turned left from link 1 into 4 0.0"},
+        {"opposing vehicle 3 s later", [](Sim&) {}, 30, 5, ""},
+        {"opposing vehicle 1 s before", [](Sim&) {}, -1, 5, ""},
+        {"opposing vehicle turning left 1 s later", [](Sim&) {}, 10, 2, ""},
+        {"a heavy turner needs twice the lag", [](Sim& s) { s.vehicle.pcu(1) = 2.0f; }, 30, 5,
+         "critical lag 5.0"},
+        {"a protected left", [](Sim& s) { s.link3.signal(1, 2) = kProtectedLeft; }, 10, 5, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        c.plant(j.s);
+        j.s.graph1.ang(2) = 270; // for the westbound trip, link 2 lies to its left
+        int t10 = 100;
+        if (c.opposing_after < 0) j.tick(t10 - 10, leave(2, c.opposing_to));
+        j.tick(t10, [&](Sim& s) {
+            leave(1, 4)(s);
+            if (c.opposing_after == 0) leave(2, c.opposing_to)(s);
+        });
+        for (int k = 1; k <= 40; ++k)
+            j.tick(t10 + k,
+                   k == c.opposing_after ? leave(2, c.opposing_to) : std::function<void(Sim&)>{});
+        expect_found(j, Check::lag, c.fault, c.what);
+        EXPECT_EQ(j.found[Check::red].faults, 0) << c.what << "\n" << j.faults(Check::red);
+    }
+}
+
+TEST(HourChecks, GreensAndClearancesAreTimedFromTheControllerState) {
+    // Phase 1 green from tick 0 (seen from the start), then the sequence.
+    struct Step {
+        int ticks, phase, state;
+    };
+    struct Case {
+        const char*       what;
+        std::vector<Step> steps;
+        Check             check;
+        const char*       fault;
+    } const cases[] = {
+        {"sound cycle",
+         {{100, 1, kSignalGreen},
+          {30, 1, kSignalIntergreen},
+          {50, 2, kSignalGreen},
+          {30, 2, kSignalIntergreen},
+          {60, 1, kSignalGreen},
+          {1, 2, kSignalIntergreen}},
+         Check::min_green,
+         ""},
+        {"sound cycle",
+         {{100, 1, kSignalGreen}, {30, 1, kSignalIntergreen}, {50, 2, kSignalGreen}},
+         Check::intergreen,
+         ""},
+        {"a green of 4.8 s",
+         {{100, 1, kSignalGreen},
+          {30, 1, kSignalIntergreen},
+          {48, 2, kSignalGreen},
+          {30, 2, kSignalIntergreen}},
+         Check::min_green,
+         "phase 2 green for 4.8"},
+        {"the first green, cut by the start of the run",
+         {{20, 1, kSignalGreen}, {30, 1, kSignalIntergreen}, {50, 2, kSignalGreen}},
+         Check::min_green,
+         ""},
+        {"a clearance of 2 s",
+         {{100, 1, kSignalGreen}, {20, 1, kSignalIntergreen}, {50, 2, kSignalGreen}},
+         Check::intergreen,
+         "phase 2 green 2.0"},
+        {"no clearance",
+         {{100, 1, kSignalGreen}, {50, 2, kSignalGreen}},
+         Check::intergreen,
+         "phase 2 green 0.0"},
+        {"a clearance through no phase at all",
+         {{100, 1, kSignalGreen}, {30, kNoPhase, kNoPhase}, {50, 2, kSignalGreen}},
+         Check::intergreen,
+         ""},
+        {"the same phase again after a short gap",
+         {{100, 1, kSignalGreen}, {10, 1, kSignalIntergreen}, {50, 1, kSignalGreen}},
+         Check::intergreen,
+         ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        int      t10 = 0;
+        for (const Step& st : c.steps) {
+            j.show(st.phase, st.state);
+            for (int k = 0; k < st.ticks; ++k) j.tick(t10++);
+        }
+        expect_found(j, c.check, c.fault, c.what);
+    }
+}
+
+TEST(HourChecks, AJunctionMustPassVehiclesInAPeriodWithVehiclesWaiting) {
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        int                       exit_at; // s of trip 1's exit, -1 none
+        const char*               fault;
+    } const cases[] = {
+        {"standing at the stop line, nothing passes", [](Sim&) {}, -1,
+         "node 10 passed no vehicle in minutes 0-5"},
+        {"standing, one vehicle passes", [](Sim&) {}, 250, ""},
+        {"the vehicle passes in the next period", [](Sim&) {}, 310, "minutes 0-5"},
+        {"standing 200 m before the stop line", [](Sim& s) { s.vehplot.dis(1, 1) = 100.0f; }, -1,
+         "minutes 0-5"},
+        {"moving", [](Sim& s) { s.vehplot.spd(1, 1) = 20.0f; }, -1, ""},
+        {"not a controlled junction",
+         [](Sim& s) {
+             s.link3.tsignal(1) = 0;
+             s.link3.tsignal(3) = 0;
+         },
+         -1, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.set1.simtim10 = 6000; // two periods
+        leave(2, 5)(j.s);         // trip 1 alone
+        c.plant(j.s);
+        for (int t = 0; t <= 600; ++t)
+            j.tick(10 * t, t == c.exit_at ? leave(1, 2) : std::function<void(Sim&)>{});
+        j.finish();
+        expect_found(j, Check::junctions, c.fault, c.what);
+    }
+}
+
+// Station 1 across link 1, closing a poll every `period` s.
+void station(Sim& s, int period) {
+    s.detloc.mdetloc = 1;
+    s.detloc.dettyp(1) = 10;
+    s.detloc.detlink(1) = 1;
+    s.detloc.dettim(1) = period;
+}
+
+// Trip 2 moved on to lane 1 of link 2, d m from its start, the lane trip 1
+// aims at; trip 1 stays 1 m before the end of link 1.
+void ahead_on_next_link(Sim& s, float d) {
+    s.vehicle.nxtlnk(1, 1) = 2;
+    s.oddat.vlan(1, 2) = 1;
+    s.link2.ntqu(3) = 0;
+    s.link2.nbqu(2) = 20;
+    s.link2.ntqu(2) = 1;
+    s.vehicle.big(21) = 2;
+    s.vehplot.dis(2, 1) = d;
+}
+
+TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        const char*               step;
+        Check                     check;
+        const char*               fault;
+    } const cases[] = {
+        {"at the free speed", [](Sim& s) { s.vehplot.spd(1, 1) = 50.0f; }, "sub_dyn_lnk_spd_ctrl",
+         Check::speed, ""},
+        {"above the free speed", [](Sim& s) { s.vehplot.spd(1, 1) = 50.5f; },
+         "sub_dyn_lnk_spd_ctrl", Check::speed, "trip 1 on link 1 lane 1 at 50.5"},
+        {"a slow driver on a dispersed link",
+         [](Sim& s) {
+             s.link4.pltdsp(1, 1) = -0.2f;
+             s.oddat.rhead(1, 2) = -100; // factor exp(0.2 - 0.02): own free speed 41.8
+             s.vehplot.spd(1, 1) = 45.0f;
+         },
+         "sub_dyn_lnk_spd_ctrl", Check::speed, "its free speed 41.7"},
+        {"within the platoon tolerance",
+         [](Sim& s) {
+             s.platoon.platoon_activation_flag = 1;
+             s.platoon.epsilon_factor = 0.1f;
+             s.platoon.platooning_on_lanes_flag.resize(5, kPlatoonLanes);
+             s.platoon.platooning_on_lanes_flag(1, 1) = 1;
+             s.vehplot.spd(1, 1) = 55.0f;
+         },
+         "sub_dyn_lnk_spd_ctrl", Check::speed, ""},
+        {"a poll at 100 %",
+         [](Sim& s) {
+             station(s, 30);
+             s.detloc.detocc(1, 2) = kFullOccupancy;
+             s.detloc.lndt(1, 2, 3, 1) = kFullOccupancy;
+         },
+         "det_sum", Check::occupancy, ""},
+        {"a lane above 100 %",
+         [](Sim& s) {
+             station(s, 30);
+             s.detloc.lndt(1, 2, 3, 1) = 10903.0f;
+         },
+         "det_sum", Check::occupancy, "station 1 lane 1 occupancy 109.03 %"},
+        {"a poll not closing this second",
+         [](Sim& s) {
+             station(s, 7);
+             s.detloc.detocc(1, 2) = 20000;
+         },
+         "det_sum", Check::occupancy, ""},
+        {"far enough behind the last vehicle on the next link",
+         [](Sim& s) { ahead_on_next_link(s, 3.0f); }, "srtque", Check::across_nodes, ""},
+        {"too close to the last vehicle on the next link",
+         [](Sim& s) { ahead_on_next_link(s, 2.0f); }, "srtque", Check::across_nodes,
+         "trip 1 on link 1 lane 1 at 299.000000 m is 3.000000 m behind trip 2"},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        c.plant(j.s);
+        j.s.control.t10 = 300;
+        j.s.control.t = 30;
+        j.step(c.step);
+        expect_found(j, c.check, c.fault, c.what);
+        // The one case with nothing to look at is the poll still open.
+        EXPECT_EQ(j.found[c.check].examined > 0, j.s.detloc.dettim(1) != 7) << c.what;
+    }
+}
+
+} // namespace
+} // namespace velm::hour

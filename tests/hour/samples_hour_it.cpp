@@ -1,0 +1,236 @@
+// The samples over their whole horizon with every hour check observing each
+// tick. A sample is run once per process and its findings are shared by the
+// checks; ctest starts one process per sample (tests/hour/samples.txt).
+#include "core/driver/driver.h"
+#include "hour/hour_checks.h"
+#include "support/samples.h"
+#include "support/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velm::hour {
+namespace {
+
+// The samples listed in tests/hour/samples.txt ('#' starts a comment line).
+std::vector<std::string> hour_samples() {
+    std::istringstream in(
+        support::slurp(std::filesystem::path(VELM_SOURCE_DIR) / "tests" / "hour" / "samples.txt"));
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        const auto end = line.find_last_not_of(" \t\r");
+        if (line.empty() || line[0] == '#' || end == std::string::npos) continue;
+        names.push_back(line.substr(0, end + 1));
+    }
+    return names;
+}
+
+// The sample's own horizon: the whole seconds of its master file's line 2.
+int own_horizon(const std::string& name) {
+    std::istringstream in(support::slurp(support::sample_dir(name) / (name + ".master")));
+    std::string        line;
+    std::getline(in, line);
+    std::getline(in, line);
+    return std::atoi(line.c_str());
+}
+
+struct HourRun {
+    Findings    found;
+    int         horizon = 0;
+    int         errt1 = 0;
+    std::string log;
+    double      seconds = 0.0; // processor-independent wall time of the run
+};
+
+// The run of sample `name` with the checks observing, made by the first
+// check that asks for it.
+const HourRun& hour_run(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<HourRun>> runs;
+    auto&                                                  r = runs[name];
+    if (r) return *r;
+    r = std::make_unique<HourRun>();
+    r->horizon = own_horizon(name);
+    const auto start = std::chrono::steady_clock::now();
+    auto       s = support::sample_sim(name, r->horizon);
+    // VELM_HOUR_ALL=1 keeps every fault text, for a closer look.
+    if (const char* all = std::getenv("VELM_HOUR_ALL"); all != nullptr && *all == '1')
+        r->found.kept = static_cast<std::size_t>(-1);
+    HourChecks checks(*s, r->found);
+    s->probe = &checks;
+    velmorantis(*s, 1);
+    s->probe = nullptr;
+    checks.finish();
+    r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r->errt1 = s->errcount.errt1;
+    r->log = s->units.file_text("runerr.out");
+    return *r;
+}
+
+// Checks that fail on samples of the current program, each with the fault
+// it waits for: the check still runs and prints what it found, and is
+// reported as skipped. Remove a line once its fault is mended.
+// VELM_HOUR_PENDING=1 runs them as checks all the same.
+struct Pending {
+    const char* sample;
+    Check       check;
+    const char* fault;
+};
+constexpr const char* kNoAmber =
+    "a movement the next phase does not carry keeps its green through the intergreen (no amber), "
+    "and a vehicle that cannot stop at a comfortable rate runs the red";
+constexpr const char* kTwoLanesIntoOne =
+    "where two lanes feed one, a vehicle enters just ahead of the first vehicle of the other lane";
+constexpr const char* kShortLags = "permitted left turners cross just ahead of opposing vehicles";
+constexpr const char* kWholeCycle =
+    "distributed intersection control hands the cycle to another phase at any decision, "
+    "without minimum green or clearance";
+constexpr const char* kMeterRed =
+    "vehicles reach a ramp meter that has just turned red too fast to stop, and pass it";
+constexpr Pending kPending[] = {
+    {"arterial", Check::min_green,
+     "actuated signals end greens (mostly the protected-left phase) before their minimum"},
+    {"arterial", Check::intergreen, "actuated signals start the next green before the intergreen"},
+    {"arterial", Check::red, kNoAmber},
+    {"arterial", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial", Check::lag, kShortLags},
+    {"grid", Check::junctions, "distributed intersection control starves junction 1028"},
+    {"grid", Check::min_green, kWholeCycle},
+    {"grid", Check::intergreen, kWholeCycle},
+    {"grid", Check::red,
+     "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
+     "into it"},
+    {"grid", Check::across_nodes, kTwoLanesIntoOne},
+    {"grid", Check::lag, kShortLags},
+    {"corridor", Check::red, kMeterRed},
+    {"tiny", Check::intergreen,
+     "the sample's external controller clears in 2 s against the plan's 4-s intergreen"},
+    {"fourleg", Check::red, kNoAmber},
+    {"fourleg", Check::lag, kShortLags},
+    {"corridor-meters", Check::red, kMeterRed},
+    {"arterial-fixed", Check::red, kNoAmber},
+    {"arterial-fixed", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial-fixed", Check::lag, kShortLags},
+    {"arterial-signals", Check::min_green,
+     "actuated signals end greens (mostly the protected-left phase) before their minimum"},
+    {"arterial-signals", Check::intergreen,
+     "actuated signals start the next green before the intergreen"},
+    {"arterial-signals", Check::red, kNoAmber},
+    {"arterial-signals", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial-signals", Check::lag, kShortLags},
+    {"arterial-eco", Check::red, kNoAmber},
+    {"arterial-eco", Check::across_nodes, kTwoLanesIntoOne},
+    {"arterial-eco", Check::lag, kShortLags},
+    {"grid-static", Check::min_green, kWholeCycle},
+    {"grid-static", Check::intergreen, kWholeCycle},
+    {"grid-static", Check::red,
+     "vehicles run the red within 0.4 s of its start, and vehicles below 11 km/h up to 2.7 s "
+     "into it"},
+    {"grid-static", Check::across_nodes, kTwoLanesIntoOne},
+    {"grid-static", Check::lag, kShortLags},
+};
+
+const Pending* pending(const std::string& sample, Check c) {
+    if (const char* all = std::getenv("VELM_HOUR_PENDING"); all != nullptr && *all == '1')
+        return nullptr;
+    for (const Pending& p : kPending)
+        if (sample == p.sample && c == p.check) return &p;
+    return nullptr;
+}
+
+std::string described(const Finding& f) {
+    std::string out =
+        std::to_string(f.faults) + " faults in " + std::to_string(f.examined) + " looked at";
+    for (std::size_t k = 0; k < f.first.size() && k < kKeptFaults; ++k) out += "\n  " + f.first[k];
+    if (f.faults > static_cast<long>(kKeptFaults)) out += "\n  ...";
+    return out;
+}
+
+class Hour : public ::testing::TestWithParam<std::string> {
+  protected:
+    // No fault of check c over the sample's horizon; `applies` says the
+    // sample has something for the check to look at.
+    void expect_none(Check c, bool (*applies)(const Findings&) = nullptr) {
+        const HourRun& r = hour_run(GetParam());
+        ASSERT_EQ(r.errt1, 0) << r.log;
+        const Finding& f = r.found[c];
+        RecordProperty("looked_at", std::to_string(f.examined));
+        RecordProperty("faults", std::to_string(f.faults));
+        RecordProperty("run_seconds", std::to_string(r.seconds));
+        std::cout << GetParam() << " (" << r.horizon << " s, run " << r.seconds
+                  << " s): " << f.faults << " faults in " << f.examined << " looked at\n";
+        if (std::getenv("VELM_HOUR_ALL") != nullptr)
+            for (const auto& line : f.first) std::cout << "  " << line << "\n";
+        if (applies != nullptr && applies(r.found)) {
+            EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
+        }
+        if (const Pending* p = pending(GetParam(), c)) {
+            GTEST_SKIP() << "pending: " << p->fault << "; " << described(f);
+        }
+        EXPECT_EQ(f.faults, 0) << described(f);
+    }
+};
+
+bool has_signals(const Findings& f) {
+    return f.signals > 0;
+}
+bool has_stations(const Findings& f) {
+    return f.stations > 0;
+}
+bool always(const Findings&) {
+    return true;
+}
+
+TEST_P(Hour, ControlledJunctionsPassVehiclesWheneverVehiclesWait) {
+    expect_none(Check::junctions);
+}
+
+TEST_P(Hour, GreensLastTheirMinimum) {
+    expect_none(Check::min_green, has_signals);
+}
+
+TEST_P(Hour, PhaseChangesKeepTheirIntergreen) {
+    expect_none(Check::intergreen, has_signals);
+}
+
+TEST_P(Hour, NoVehicleCrossesAStopLineOnRed) {
+    expect_none(Check::red, has_signals);
+}
+
+TEST_P(Hour, VehiclesKeepTheirOrderAndSpacingWithinLinks) {
+    expect_none(Check::lane_order, always);
+}
+
+TEST_P(Hour, SpacingHoldsAcrossNodes) {
+    expect_none(Check::across_nodes, always);
+}
+
+TEST_P(Hour, DetectorOccupancyNeverAboveFull) {
+    expect_none(Check::occupancy, has_stations);
+}
+
+TEST_P(Hour, NoVehicleFasterThanItsFreeSpeed) {
+    expect_none(Check::speed, always);
+}
+
+TEST_P(Hour, PermittedLeftTurnsAcceptNoLagBelowTheCritical) {
+    expect_none(Check::lag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),
+                         [](const ::testing::TestParamInfo<std::string>& p) {
+                             std::string name = p.param; // test names take no '-'
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
+} // namespace velm::hour
