@@ -386,17 +386,7 @@ void vehpos1(Sim& s, int t10) {
     prefetch.trips.add(s.oddat.vehper2);
     prefetch.trips.add(s.vehicle.stpdel);
     prefetch.trips.add(s.vehicle.vaccel);
-    prefetch.slots.add(s.vehindx.lanechan);
-    prefetch.slots.add(s.oddat.rhead, 2);
-    const auto& pl = s.vehplot;
-    const auto& veh = s.vehicle;
-    for (const auto* rows :
-         {&pl.hdwy, &pl.spd, &pl.dis, &veh.carwal, &pl.accmod, &pl.pre_spd, &veh.vacc})
-        prefetch.slots.add(*rows);
-    prefetch.slots.add(veh.nxtlnk);
-    prefetch.slots.add(s.oddat.vsigstp);
-    prefetch.slots.add(veh.wait);
-    prefetch.slots.add(pl.held);
+    prefetch.slots.add(s.slot_rows.rows);
 
     FollowLink k;
     for (int l = 1; l <= ml; ++l) {
