@@ -1,9 +1,12 @@
 #pragma once
-// The hot values of a vehicle slot in one row: what the speed update and the
-// lane decision read and write for one vehicle lies in 224 bytes (four cache
-// lines) instead of a row or a line in each of seventeen tables. The tables
-// keep their names, indexes and modules; only where their entries lie is
-// decided here, in the order the speed update first reads them.
+// The hot values of a vehicle slot in two rows: what the speed update and the
+// lane decision read and write for one vehicle lies in 224 bytes instead of a
+// row or a line in each of seventeen tables. The first row, 36 bytes, holds
+// the position, lane and speed that the list passes (sorting, lane heads,
+// side followers, position update) read for every vehicle; the second holds
+// the rest, in the order the speed update first reads it. The tables keep
+// their names, indexes and modules; only where their entries lie is decided
+// here.
 #include "core/model/array.h"
 #include "core/model/limits.h"
 #include "core/model/mod_oddat.h"
@@ -14,11 +17,16 @@
 namespace velm {
 
 struct SlotRows {
-    static constexpr int kWords = 56;
+    static constexpr int kPlaceWords = 9;
+    static constexpr int kWords = 47;
 
+    RowBlock places{"slot places", 1, kMaxVehicles, kPlaceWords};
     RowBlock rows{"slot rows", 1, kMaxVehicles, kWords};
 
     SlotRows(mod_vehindx& vx, mod_oddat& od, mod_vehicle& veh, mod_vehplot& pl) {
+        pl.dis.place(places, 0);
+        od.vlan.place(places, 3);
+        pl.spd.place(places, 5);
         int        w = 0;
         const auto at = [&w](int n) {
             const int first = w;
@@ -26,8 +34,6 @@ struct SlotRows {
             return first;
         };
         pl.hdwy.place(rows, at(3));
-        pl.spd.place(rows, at(4));
-        pl.dis.place(rows, at(3));
         vx.lanechan.place(rows, at(1));
         od.rhead.place(rows, at(3));
         veh.carwal.place(rows, at(12));
@@ -38,7 +44,6 @@ struct SlotRows {
         veh.vacc.place(rows, at(2));
         veh.wait.place(rows, at(5));
         pl.held.place(rows, at(1));
-        od.vlan.place(rows, at(2));
         vx.lnchtm.place(rows, at(4));
         pl.splbck.place(rows, at(1));
         veh.pspd.place(rows, at(1));

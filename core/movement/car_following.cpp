@@ -386,6 +386,7 @@ void vehpos1(Sim& s, int t10) {
     prefetch.trips.add(s.oddat.vehper2);
     prefetch.trips.add(s.vehicle.stpdel);
     prefetch.trips.add(s.vehicle.vaccel);
+    prefetch.slots.add(s.slot_rows.places);
     prefetch.slots.add(s.slot_rows.rows);
 
     FollowLink k;

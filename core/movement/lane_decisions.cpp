@@ -403,6 +403,7 @@ void vehpos5(Sim& s, int t10) {
     prefetch.trips.add(od.vtyp);
     prefetch.trips.add(od.vehper2);
     prefetch.trips.add(od.vrnd);
+    prefetch.slots.add(s.slot_rows.places);
     prefetch.slots.add(s.slot_rows.rows);
 
     for (int nl = 1; nl <= ml; ++nl) {

@@ -178,9 +178,9 @@ void resetvid(Sim& s) {
     if (first <= last) {
         const int* occupied = x.vehrid.data();
         const bool power_model = s.kzcpxm_energy.energy_model == 1;
-        auto&      block = s.slot_rows.rows;
-        compact_rows(block.data(), static_cast<std::size_t>(block.words()), occupied, first, last,
-                     false);
+        for (auto* block : {&s.slot_rows.places, &s.slot_rows.rows})
+            compact_rows(block->data(), static_cast<std::size_t>(block->words()), occupied, first,
+                         last, false);
         for_each_slot_column(s, [&](auto& table, SlotMove how) {
             if (how == SlotMove::always)
                 compact_table(table, occupied, first, last, false);
