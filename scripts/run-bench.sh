@@ -12,6 +12,8 @@
 #                  need 25 to 30 minutes to cross the larger networks)
 #   BENCH_RESULTS  file the tables are written to (default bench/results.md)
 #   BENCH_WORK     folder of the generated runs (default out/bench; emptied)
+#   BENCH_CPU      the core every run is pinned to (default the last one), so
+#                  that two builds can be measured at the same time on two cores
 # A quick check that leaves bench/results.md alone:
 #   BENCH_HORIZON=120 BENCH_RESULTS=out/bench-check.md \
 #       scripts/run-bench.sh build/release 1000 10000
@@ -46,8 +48,8 @@ work=${BENCH_WORK:-$top/out/bench}
 rm -rf "$work"
 mkdir -p "$work"
 pin=()
-# The last core: core 0 takes most of the machine's interrupts.
-command -v taskset > /dev/null && pin=(taskset -c "$(($(nproc) - 1))")
+# The last core by default: core 0 takes most of the machine's interrupts.
+command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}")
 
 # Vehicle step: one row per corridor count,
 # "| corridors | vehicles | ticks | CPU s | veh-updates/s | peak RSS MB | baseline MB | bytes/vehicle |".
@@ -138,9 +140,12 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
     echo
     echo "The tiny sample (samples/tiny) with its horizon cut to 1 s: the whole process"
     echo "\`velmorantis --master tiny.master\` as a user starts it, measured by the operating"
-    echo "system (/usr/bin/time: user + system CPU, peak resident memory, minor page faults),"
-    echo "median and best of 5 runs; and a fresh run state created and freed"
-    echo "(velm_bench_empty_run, BM_NewSim, in a process already started)."
+    echo "system (/usr/bin/time): peak resident memory and minor page faults of single runs,"
+    echo "median of 5; user + system CPU per run from 5 rounds of 20 runs each (a single"
+    echo "run lasts less than the hundredths of a second /usr/bin/time prints), median and"
+    echo "best round, including the shell's start of each run (about 1 ms); and a fresh"
+    echo "run state created and freed (velm_bench_empty_run, BM_NewSim, in a process"
+    echo "already started)."
     echo
     echo "| what | CPU ms, median (best) | peak RSS MB, median | page faults, median | 20 ms | 20 MB |"
     echo "|---|---|---|---|---|---|"
@@ -152,24 +157,31 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
         # a shell script the run starts, which would be timed with it.
         rm -rf "$work/tiny/interact" "$work/tiny/signals.dat"
         sed -i '2s/^ *[0-9.]*/1/' "$work/tiny/tiny.master"
-        : > "$work/tiny/times.txt"
+        : > "$work/tiny/single.txt"
+        : > "$work/tiny/rounds.txt"
         for _ in 1 2 3 4 5; do
-            (cd "$work/tiny" && "${pin[@]}" /usr/bin/time -f "%U %S %M %R" -o "$work/tiny/time.txt" \
+            (cd "$work/tiny" && "${pin[@]}" /usr/bin/time -f "%M %R" -o time.txt \
                 "$prog" --master tiny.master > /dev/null 2>&1) || true
-            cat "$work/tiny/time.txt" >> "$work/tiny/times.txt"
+            cat "$work/tiny/time.txt" >> "$work/tiny/single.txt"
+            (cd "$work/tiny" && "${pin[@]}" /usr/bin/time -f "%U %S" -o time.txt sh -c \
+                'i=0; while [ $i -lt 20 ]; do "$0" --master tiny.master > /dev/null 2>&1; i=$((i + 1)); done' \
+                "$prog") || true
+            cat "$work/tiny/time.txt" >> "$work/tiny/rounds.txt"
         done
-        awk '{ cpu[NR] = 1000 * ($1 + $2); rss[NR] = $3 / 1024; pf[NR] = $4 }
-            function median(a, n,   i, j, t) {
+        awk 'function median(a, n,   i, j, t) {
                 for (i = 2; i <= n; ++i)
                     for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
                 return a[int((n + 1) / 2)]
             }
+            FNR == 1 { ++file }
+            file == 1 { rss[++ns] = $1 / 1024; pf[ns] = $2 }
+            file == 2 { cpu[++nr] = 1000 * ($1 + $2) / 20 }
             END {
-                if (NR == 0) { print "| tiny sample, 1-s run | failed | | | | |"; exit }
-                c = median(cpu, NR); best = cpu[1]; r = median(rss, NR); p = median(pf, NR)
-                printf "| tiny sample, 1-s run | %.0f (%.0f) | %.1f | %d | %s | %s |\n", c, best, r, p,
+                if (ns == 0 || nr == 0) { print "| tiny sample, 1-s run | failed | | | | |"; exit }
+                c = median(cpu, nr); best = cpu[1]; r = median(rss, ns); p = median(pf, ns)
+                printf "| tiny sample, 1-s run | %.1f (%.1f) | %.1f | %d | %s | %s |\n", c, best, r, p,
                     (c < 20 ? "met" : "NOT met"), (r < 20 ? "met" : "NOT met")
-            }' "$work/tiny/times.txt"
+            }' "$work/tiny/single.txt" "$work/tiny/rounds.txt"
     else
         echo "| velmorantis not found in $build | | | | | |"
     fi

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <type_traits>
 
 namespace velm {
 
@@ -30,11 +31,88 @@ constexpr Bounds kLightTruckBounds{120.0f, -4.0f, 10.0f, 10.0f, 0.0714f}; // typ
 constexpr Bounds kTruckBounds{107.0f, -4.0f, 8.0f, 8.0f, 0.0508f};        // types 22..24
 constexpr Bounds kHeavyBounds{96.0f, -3.0f, 7.0f, 10.0f, 0.0824f};        // type 25
 
-void apply(const Bounds& b, float& v, float& a, float& amax) {
+template <class F> void apply(const Bounds& b, float& v, float& a, float& amax) {
     v = std::min(v, b.vmax);
-    amax = b.line0 - b.line1 * v;
+    amax = F::sub(b.line0, F::mul(b.line1, v));
     a = std::clamp(a, b.amin, b.amax);
 }
+
+// Below this magnitude a speed or an acceleration of the regression may reach
+// the subnormal floats through its powers and the coefficients' products.
+constexpr float kNearZero = 0x1p-30f;
+
+bool near_zero(float x) {
+    return x != 0.0f && std::abs(x) < kNearZero;
+}
+
+// True when measure e's sum of the terms k(i, j) vp[i] ap[j] (the powers of
+// the bounded speed and acceleration) is its constant k(0, 0) bit for bit: a
+// normal constant, and every other term, as its two products round, below a
+// half the gap below the constant's magnitude (the narrower of its two gaps),
+// so that each addition in the sum's order rounds back to the constant. A
+// product rounds by a relative 2^-24 at most, or by 2^-150 below the normal
+// floats.
+bool constant_only(const FuelCoefTable& k, int vt2, int e, int b, const float* vp,
+                   const float* ap) {
+    const float x0 = k(vt2, e, b, 0, 0);
+    if (!std::isnormal(x0)) return false;
+    double bound = 0.0;
+    for (int i = 0; i < kFuelPowers; ++i)
+        for (int j = 0; j < kFuelPowers; ++j) {
+            if (i + j == 0) continue;
+            const double q = std::abs(exact_float_detail::widen(ap[j]));
+            bound += std::abs(static_cast<double>(k(vt2, e, b, i, j))) *
+                         std::abs(exact_float_detail::widen(vp[i])) * q * (1.0 + 0x1p-20) +
+                     0x1p-149 * (q + 1.0);
+        }
+    const float m = std::abs(x0);
+    return bound < (m - static_cast<double>(std::nextafter(m, 0.0f))) / 2.0;
+}
+
+} // namespace
+
+template <class F>
+void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
+                      std::array<float, kSpecies>& confact) {
+    float amax = 0.0f;
+    apply<F>(kCarBounds, v, a, amax);
+    if (vt2 >= 2 && vt2 <= 12) apply<F>(kLightTruckBounds, v, a, amax);
+    if (vt2 >= 22 && vt2 <= 24) apply<F>(kTruckBounds, v, a, amax);
+    if (vt2 == 25) apply<F>(kHeavyBounds, v, a, amax);
+    a = std::min(a, amax);
+    const int b = a >= 0.0f ? 1 : 2;
+    float     vp[kFuelPowers], ap[kFuelPowers];
+    vp[0] = ap[0] = 1.0f;
+    for (int i = 1; i < kFuelPowers; ++i) {
+        vp[i] = F::mul(vp[i - 1], v);
+        ap[i] = F::mul(ap[i - 1], a);
+    }
+    const auto& k = s.fuel.fuelcoef;
+    for (int e = 1; e <= kFuelMeasures; ++e) {
+        float x = 0.0f;
+        // A standing vehicle's rates are the constants: its terms are too
+        // small to move them, and summing them through doubles would cost
+        // what the slow path did.
+        if (std::is_same_v<F, ExactFloat> && constant_only(k, vt2, e, b, vp, ap)) {
+            x = k(vt2, e, b, 0, 0);
+        } else {
+            for (int i = 0; i < kFuelPowers; ++i)
+                for (int j = 0; j < kFuelPowers; ++j)
+                    x = F::add(x, F::mul(F::mul(k(vt2, e, b, i, j), vp[i]), ap[j]));
+        }
+        const float rate = std::exp(x);
+        if (e == 1)
+            fuelrat = rate;
+        else
+            confact[static_cast<std::size_t>(e - 2)] = rate;
+    }
+}
+template void regression_rates<PlainFloat>(const Sim&, int, float, float, float&,
+                                           std::array<float, kSpecies>&);
+template void regression_rates<ExactFloat>(const Sim&, int, float, float, float&,
+                                           std::array<float, kSpecies>&);
+
+namespace {
 
 // --- power model -------------------------------------------------------------
 
@@ -217,32 +295,22 @@ void check_cruise_use(Sim& s, int type) {
 
 void environ2(const Sim& s, int vt2, int l, const std::array<float, 2>& spds, float, float& fuelrat,
               std::array<float, kSpecies>& confact) {
-    float v = (spds[0] + spds[1]) / 2.0f;
-    float a = (spds[1] - spds[0]) + kKmhPerMps * kGravity * grade_of(s, l);
-    float amax = 0.0f;
-    apply(kCarBounds, v, a, amax);
-    if (vt2 >= 2 && vt2 <= 12) apply(kLightTruckBounds, v, a, amax);
-    if (vt2 >= 22 && vt2 <= 24) apply(kTruckBounds, v, a, amax);
-    if (vt2 == 25) apply(kHeavyBounds, v, a, amax);
-    a = std::min(a, amax);
-    const int b = a >= 0.0f ? 1 : 2;
-    float     vp[kFuelPowers], ap[kFuelPowers];
-    vp[0] = ap[0] = 1.0f;
-    for (int i = 1; i < kFuelPowers; ++i) {
-        vp[i] = vp[i - 1] * v;
-        ap[i] = ap[i - 1] * a;
+    // A vehicle standing for minutes brings smoothed speeds that have decayed
+    // into the subnormal floats, or are on their way there: such a second is
+    // evaluated through doubles, the same bits without the slow path.
+    const float g = kKmhPerMps * kGravity * grade_of(s, l);
+    float       v = 0.0f, a = 0.0f;
+    if (any_subnormal(spds[0], spds[1])) [[unlikely]] {
+        v = ExactFloat::div(ExactFloat::add(spds[0], spds[1]), 2.0f);
+        a = ExactFloat::add(ExactFloat::sub(spds[1], spds[0]), g);
+    } else {
+        v = (spds[0] + spds[1]) / 2.0f;
+        a = (spds[1] - spds[0]) + g;
     }
-    const auto& k = s.fuel.fuelcoef;
-    for (int e = 1; e <= kFuelMeasures; ++e) {
-        float x = 0.0f;
-        for (int i = 0; i < kFuelPowers; ++i)
-            for (int j = 0; j < kFuelPowers; ++j) x += k(vt2, e, b, i, j) * vp[i] * ap[j];
-        const float rate = std::exp(x);
-        if (e == 1)
-            fuelrat = rate;
-        else
-            confact[static_cast<std::size_t>(e - 2)] = rate;
-    }
+    if (near_zero(v) || near_zero(a)) [[unlikely]]
+        regression_rates<ExactFloat>(s, vt2, v, a, fuelrat, confact);
+    else
+        regression_rates<PlainFloat>(s, vt2, v, a, fuelrat, confact);
 }
 
 float compute_vehcile_power_at_the_wheels_in_kw(float vehspd_kmh, float veh_acc_ms,

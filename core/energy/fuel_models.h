@@ -3,6 +3,7 @@
 // every vehicle type, and the power-based model with electric and hybrid
 // drives. Rates cover one simulated second: fuel in l/s, species in mg/s,
 // electric energy in kW.
+#include "core/model/float_arithmetic.h"
 #include "core/model/sim.h"
 
 #include <array>
@@ -18,6 +19,15 @@ inline constexpr int kErrEngineType = 710320; // engine type outside the known l
 // spds[0] (previous evaluation) and spds[1] (now), km/h. temp is not used.
 void environ2(const Sim& s, int vt2, int l, const std::array<float, 2>& spds, float temp,
               float& fuelrat, std::array<float, kSpecies>& confact);
+
+// The regression's rates of type vt2 at speed v (km/h) and acceleration a
+// (km/h per s, the grade's share included), evaluated by the arithmetic F of
+// float_arithmetic.h: environ2 takes the exact one for a speed or an
+// acceleration near zero, which the processor's own would evaluate on its
+// slow path once the powers reach the subnormal floats.
+template <class F>
+void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
+                      std::array<float, kSpecies>& confact);
 
 // Writes one run-log warning when the power-model type cruising level at
 // 50 km/h uses fuel outside 2..60 l/100 km or battery energy outside

@@ -32,6 +32,7 @@
 // naming the table and the index; otherwise an access is a plain multiply-add.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,13 @@ namespace detail {
 [[noreturn]] inline void bad_size(const char* table, int dim, long hi, long limit) {
     std::fprintf(stderr, "table %s: extent %d up to %ld beyond its limit %ld\n", table, dim, hi,
                  limit);
+    std::fflush(stderr);
+    std::terminate();
+}
+
+// A table placed in a row block that does not fit it, or resized once placed.
+[[noreturn]] inline void bad_placement(const char* table, const char* block, const char* what) {
+    std::fprintf(stderr, "table %s: cannot lie in row block %s (%s)\n", table, block, what);
     std::fflush(stderr);
     std::terminate();
 }
@@ -98,15 +106,24 @@ template <class T> class Storage {
     Storage& operator=(const Storage&) = delete;
     Storage(Storage&& o) noexcept
         : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)),
-          mapped_(std::exchange(o.mapped_, false)) {}
+          mapped_(std::exchange(o.mapped_, false)), borrowed_(std::exchange(o.borrowed_, false)) {}
     Storage& operator=(Storage&& o) noexcept {
         if (this != &o) {
             release();
             p_ = std::exchange(o.p_, nullptr);
             n_ = std::exchange(o.n_, 0);
             mapped_ = std::exchange(o.mapped_, false);
+            borrowed_ = std::exchange(o.borrowed_, false);
         }
         return *this;
+    }
+    // n entries from p, which another owner holds and frees (a RowBlock).
+    static Storage borrowed(T* p, std::size_t n) {
+        Storage s;
+        s.p_ = p;
+        s.n_ = n;
+        s.borrowed_ = true;
+        return s;
     }
     ~Storage() { release(); }
 
@@ -134,6 +151,7 @@ template <class T> class Storage {
         return true;
     }
     void release() {
+        if (borrowed_) return;
         if (mapped_)
             munmap(static_cast<void*>(p_), bytes());
         else
@@ -141,7 +159,8 @@ template <class T> class Storage {
     }
     T*          p_ = nullptr;
     std::size_t n_ = 0;
-    bool        mapped_ = false; // reserved zero pages, not from the heap
+    bool        mapped_ = false;   // reserved zero pages, not from the heap
+    bool        borrowed_ = false; // entries of another owner's storage
 };
 } // namespace detail
 
@@ -205,6 +224,53 @@ template <class T> class Array1 {
     detail::Storage<T> s_;
 };
 
+// Rows shared by several tables with the same first index (the vehicle
+// slots): the values a pass reads for one row lie side by side, a few cache
+// lines a row instead of a line per table. The block owns the storage (zero
+// pages, committed on first write like any large table); each table placed
+// in it keeps its name, extents and index checks and takes a run of 32-bit
+// words of every row. Tables are placed once, before anything is written.
+struct InRowBlock {}; // a table whose storage a RowBlock will give it
+inline constexpr InRowBlock kInRowBlock{};
+
+class RowBlock {
+  public:
+    using Word = std::uint32_t;
+    static constexpr int kMaxWords = 64;
+
+    RowBlock(const char* name, int lo, int hi, int words)
+        : name_(name), lo_(lo), hi_(hi), words_(words),
+          s_(static_cast<std::size_t>(hi >= lo ? hi - lo + 1 : 0) *
+             static_cast<std::size_t>(words)) {
+        if (words < 1 || words > kMaxWords) detail::bad_size(name, 2, words, kMaxWords);
+    }
+
+    // Words word..word + n - 1 of rows lo..hi for table `table`: the rows must
+    // be the block's, the words inside a row and not given to another table.
+    void claim(const char* table, int lo, int hi, int word, int n) {
+        if (lo != lo_ || hi != hi_) detail::bad_placement(table, name_, "rows");
+        if (word < 0 || n < 1 || word + n > words_) detail::bad_placement(table, name_, "words");
+        const std::uint64_t mask =
+            (n == kMaxWords ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << word;
+        if (claimed_ & mask) detail::bad_placement(table, name_, "words taken");
+        claimed_ |= mask;
+    }
+
+    Word*       data() { return s_.data(); }
+    const Word* data() const { return s_.data(); }
+    int         lo() const { return lo_; }
+    int         hi() const { return hi_; }
+    int         words() const { return words_; }
+    // Every word of every row zero again (the pages handed back).
+    void zero() { s_.zero(); }
+
+  private:
+    const char*           name_;
+    int                   lo_, hi_, words_;
+    std::uint64_t         claimed_ = 0;
+    detail::Storage<Word> s_;
+};
+
 // Storage order of a two-index table. Most tables are column-major, so that a
 // column over all rows is one contiguous run. A table whose few columns are
 // read together for one row at a time, from rows scattered over the table
@@ -224,10 +290,27 @@ template <class T, Layout L = Layout::columns> class Array2 {
                                      : lo2 + static_cast<std::ptrdiff_t>(lo1) * n_),
           s_(static_cast<std::size_t>(extent(lo1, hi1)) *
              static_cast<std::size_t>(extent(lo2, hi2))) {}
+    // A table by rows whose storage place() gives it from a row block.
+    Array2(const char* name, int hi1, int hi2, InRowBlock) requires(L == Layout::rows)
+        : name_(name), hi1_(hi1), hi2_(hi2), max1_(hi1), max2_(hi2), n_(extent(1, hi2)),
+          base_(1 + n_), in_block_(true) {}
+
+    // Lays the table in words word.. of every row of block b (see RowBlock).
+    void place(RowBlock& b, int word) requires(L == Layout::rows) {
+        static_assert(sizeof(T) == sizeof(RowBlock::Word), "a row block holds 32-bit values");
+        if (!in_block_) detail::bad_placement(name_, "?", "declared with storage of its own");
+        b.claim(name_, lo1_, hi1_, word, extent(lo2_, hi2_));
+        n_ = b.words();
+        base_ = lo2_ + static_cast<std::ptrdiff_t>(lo1_) * n_ - word;
+        s_ = detail::Storage<T>::borrowed(reinterpret_cast<T*>(b.data()),
+                                          static_cast<std::size_t>(extent(lo1_, hi1_)) *
+                                              static_cast<std::size_t>(extent(lo2_, hi2_)));
+    }
 
     // Indexes lo1..hi1, lo2..hi2 from now on (see the top).
     void resize(int hi1, int hi2) {
         if (hi1 == hi1_ && hi2 == hi2_) return;
+        if (in_block_) detail::bad_placement(name_, "?", "resized");
         Array2 t(name_, lo1_, detail::checked_extent(name_, 1, hi1, max1_), lo2_,
                  detail::checked_extent(name_, 2, hi2, max2_));
         t.max1_ = max1_;
@@ -248,6 +331,7 @@ template <class T, Layout L = Layout::columns> class Array2 {
     }
     // The extents of resize() with every entry zero, nothing copied.
     void resize_zeroed(int hi1, int hi2) {
+        if (in_block_) detail::bad_placement(name_, "?", "resized");
         Array2 t(name_, lo1_, detail::checked_extent(name_, 1, hi1, max1_), lo2_,
                  detail::checked_extent(name_, 2, hi2, max2_));
         t.max1_ = max1_;
@@ -276,8 +360,18 @@ template <class T, Layout L = Layout::columns> class Array2 {
     T*          data() { return s_.data(); }
     const T*    data() const { return s_.data(); }
     const char* name() const { return name_; }
-    void        fill(const T& v) { s_.fill(v); }
-    void        zero() { s_.zero(); }
+    // Entries from one row to the next (a table by rows in a block: the block's row).
+    std::ptrdiff_t stride() const { return n_; }
+    bool           in_block() const { return in_block_; }
+    void           fill(const T& v) {
+                  if (!in_block_) return s_.fill(v);
+        for (int i = lo1_; i <= hi1_; ++i)
+            for (int j = lo2_; j <= hi2_; ++j) (*this)(i, j) = v;
+    }
+    void zero() {
+        if (!in_block_) return s_.zero();
+        fill(T{});
+    }
 
   private:
     static int  extent(int lo, int hi) { return hi >= lo ? hi - lo + 1 : 0; }
@@ -297,10 +391,32 @@ template <class T, Layout L = Layout::columns> class Array2 {
     std::ptrdiff_t     n_ = 0;               // extent of the faster-running index
     std::ptrdiff_t     base_ = 0;            // offset sum of the first element
     detail::Storage<T> s_;
+    bool               in_block_ = false; // storage from a row block (place())
 };
 
 // A table of rows: a(i, 1..n) side by side for each i.
 template <class T> using RowArray2 = Array2<T, Layout::rows>;
+
+// A one-index table whose entries lie in a row block, one word of each row:
+// a(i) reads and writes as in a table of its own.
+template <class T> class BlockArray1 {
+  public:
+    BlockArray1(const char* name, int hi) : a_(name, hi, 1, kInRowBlock) {}
+    void place(RowBlock& b, int word) { a_.place(b, word); }
+
+    T&          operator()(int i) { return a_(i, 1); }
+    const T&    operator()(int i) const { return a_(i, 1); }
+    int         lo() const { return a_.lo1(); }
+    int         hi() const { return a_.hi1(); }
+    int         limit() const { return a_.limit1(); }
+    const char* name() const { return a_.name(); }
+    void        fill(const T& v) { a_.fill(v); }
+    void        zero() { a_.zero(); }
+    bool        in_block() const { return true; }
+
+  private:
+    RowArray2<T> a_;
+};
 
 // Three indices: a(i, j, k), column-major.
 template <class T> class Array3 {

@@ -30,16 +30,17 @@ struct mod_vehicle {
     // --- per network slot --------------------------------------------------
     // (1) next link, -99 unknown, -1 trip ends here; (2) its connection index;
     // (3) turn type; (4) link after next, 0 none; (5) its connection index.
-    RowArray2<int> nxtlnk{"nxtlnk", kMaxVehicles, 5};
+    RowArray2<int> nxtlnk{"nxtlnk", kMaxVehicles, 5, kInRowBlock};
     Array2<int>    nxttrn{"nxttrn", kMaxVehicles, 2}; // turn types current->next, next->after
     Array2<int>    dstbeh{"dstbeh", kMaxVehicles, 2}; // nearest follower right (1), left (2)
     // s: (1) waiting at the link end since, 999999 none; (2) last time faster
     // than the waiting threshold; (4) gap-acceptance hold, 0.1 s.
-    RowArray2<int>   wait{"wait", kMaxVehicles, 5};
-    RowArray2<float> vacc{"vacc", kMaxVehicles, 2};      // m/s2: last step, smoothed
-    Array1<float>    pspd{"pspd", kMaxVehicles};         // km/h of the lane chosen last
-    Array1<int>      vehdiv{"vehdiv", kMaxVehicles};     // en-route path replacements
-    RowArray2<float> carwal{"carwal", kMaxVehicles, 12}; // lane-choice results for the speed update
+    RowArray2<int>     wait{"wait", kMaxVehicles, 5, kInRowBlock};
+    RowArray2<float>   vacc{"vacc", kMaxVehicles, 2, kInRowBlock}; // m/s2: last step, smoothed
+    BlockArray1<float> pspd{"pspd", kMaxVehicles};                 // km/h of the lane chosen last
+    Array1<int>        vehdiv{"vehdiv", kMaxVehicles};             // en-route path replacements
+    RowArray2<float>   carwal{"carwal", kMaxVehicles, 12,
+                            kInRowBlock};           // lane-choice results for the speed update
     Array3<float> envir{"envir", kMaxVehicles, 7, 2}; // (k, 1) rate last step, (k, 2) on the link
 
     // --- per link and link lists -------------------------------------------

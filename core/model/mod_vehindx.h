@@ -2,7 +2,8 @@
 // The map between trip numbers and network slots, kept by vehicle movement:
 // a trip holds a slot while it waits at its origin or is on the network. Per
 // slot also the list rank, the last signal passed and the lane-change state.
-// Slot columns are contiguous over vid (column-major tables).
+// lanechan and lnchtm lie in the slot rows (slot_rows.h); the other slot
+// columns are contiguous over vid.
 #include "core/model/array.h"
 #include "core/model/limits.h"
 
@@ -21,12 +22,12 @@ struct mod_vehindx {
     Array1<int> vehlnk{"vehlnk", kMaxVehicles}; // rank in the link's vehicle list, 1 = front
     Array1<int> presig{"presig", kMaxVehicles}; // signal at the end of the link last left; 0 none
     // Spacing factor after a lane change: 1 = none (the entry value).
-    Array1<float> lanechan{"lanechan", kMaxVehicles};
+    BlockArray1<float> lanechan{"lanechan", kMaxVehicles};
     // Lane-change timers: (1) tick at which the current change ends (-10 at
     // entry); (2) tick before which no change is allowed; (3) lane taken on the
     // link entered by transfer; (4) m from the link start within which no
     // change is allowed.
-    RowArray2<int> lnchtm{"lnchtm", kMaxVehicles, 4};
+    RowArray2<int> lnchtm{"lnchtm", kMaxVehicles, 4, kInRowBlock};
 };
 
 } // namespace velm

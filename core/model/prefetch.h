@@ -24,9 +24,18 @@ class RowPrefetch {
     template <class T> void add(const Array1<T>& a) { put(&a(a.lo()), a.lo(), sizeof(T)); }
     template <class T> void add(const RowArray2<T>& a) {
         const auto bytes = static_cast<std::size_t>(a.hi2() - a.lo2() + 1) * sizeof(T);
-        put(&a(a.lo1(), a.lo2()), a.lo1(), bytes);
+        const auto stride = static_cast<std::size_t>(a.stride()) * sizeof(T);
+        put(&a(a.lo1(), a.lo2()), a.lo1(), stride);
         // Rows whose size does not divide a line can end in the next one.
-        if (kLineBytes % bytes != 0) put(&a(a.lo1(), a.hi2()), a.lo1(), bytes);
+        if (kLineBytes % bytes != 0) put(&a(a.lo1(), a.hi2()), a.lo1(), stride);
+    }
+    // Every line of a row of a row block.
+    void add(const RowBlock& b) {
+        const auto  stride = static_cast<std::size_t>(b.words()) * sizeof(RowBlock::Word);
+        const auto* first = reinterpret_cast<const char*>(b.data());
+        for (std::size_t at = 0; at < stride; at += kLineBytes) put(first + at, b.lo(), stride);
+        // A row that does not start on a line ends in one more.
+        if (stride % kLineBytes != 0) put(first + stride - 1, b.lo(), stride);
     }
 
     // Asks for row `row` of every column added. Rows arriving in order share

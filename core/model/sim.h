@@ -75,6 +75,7 @@
 #include "core/model/mod_wrgtrn.h"
 #include "core/model/mod_wvedat.h"
 #include "core/model/plot_observer.h"
+#include "core/model/slot_rows.h"
 #include "core/model/step_probe.h"
 #include "core/platform/platform.h"
 
@@ -158,22 +159,23 @@ struct Sim {
     mod_mxvehspd        mxvehspd;
     mod_kzcpxm_energy   kzcpxm_energy;
     mod_vehplot         vehplot;
-    mod_flowprof        flowprof; // cycle arrival profiles, upstream signals
-    mod_vehtre          vehtre;   // path store
-    mod_accid           accid;    // crash-risk exposure per trip
-    mod_subnet          subnet;   // subnetwork trace marks
-    mod_shctl           shctl;    // detector-based speed harmonisation
-    mod_shql            shql;     // learned speed harmonisation
-    mod_netstats        netstats; // network totals per minute
-    mod_arrivals        arrivals; // demand counters per minute
-    mod_timcol          timcol;   // time-to-collision statistics
-    mod_wvedat          wvedat;   // lane-change parameters
-    mod_fuel            fuel;     // fuel model: coefficients and speed-based parameters
-    mod_wind            wind;     // wind stations and readings
-    mod_plume           plume;    // plume and travel grids
-    mod_detloc          detloc;   // detector stations and their polls
-    mod_graphing        graphing; // world-to-pixel windows of the display
-    mod_meso            meso;     // mesoscopic link constants (allocated on request)
+    SlotRows     slot_rows{vehindx, oddat, vehicle, vehplot}; // where the hot slot values lie
+    mod_flowprof flowprof; // cycle arrival profiles, upstream signals
+    mod_vehtre   vehtre;   // path store
+    mod_accid    accid;    // crash-risk exposure per trip
+    mod_subnet   subnet;   // subnetwork trace marks
+    mod_shctl    shctl;    // detector-based speed harmonisation
+    mod_shql     shql;     // learned speed harmonisation
+    mod_netstats netstats; // network totals per minute
+    mod_arrivals arrivals; // demand counters per minute
+    mod_timcol   timcol;   // time-to-collision statistics
+    mod_wvedat   wvedat;   // lane-change parameters
+    mod_fuel     fuel;     // fuel model: coefficients and speed-based parameters
+    mod_wind     wind;     // wind stations and readings
+    mod_plume    plume;    // plume and travel grids
+    mod_detloc   detloc;   // detector stations and their polls
+    mod_graphing graphing; // world-to-pixel windows of the display
+    mod_meso     meso;     // mesoscopic link constants (allocated on request)
 };
 
 } // namespace velm

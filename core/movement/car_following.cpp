@@ -11,7 +11,7 @@
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"
 #include "core/model/stop_codes.h"
-#include "core/movement/exact_float.h"
+#include "core/model/exact_float.h"
 #include "core/movement/movement.h"
 #include "core/movement/strategy_caps.h"
 #include "core/network/speed_spacing.h"
@@ -390,17 +390,8 @@ void vehpos1(Sim& s, int t10) {
     prefetch.trips.add(s.oddat.vehper2);
     prefetch.trips.add(s.vehicle.stpdel);
     prefetch.trips.add(s.vehicle.vaccel);
-    prefetch.slots.add(s.vehindx.lanechan);
-    prefetch.slots.add(s.oddat.rhead, 2);
-    const auto& pl = s.vehplot;
-    const auto& veh = s.vehicle;
-    for (const auto* rows :
-         {&pl.hdwy, &pl.spd, &pl.dis, &veh.carwal, &pl.accmod, &pl.pre_spd, &veh.vacc})
-        prefetch.slots.add(*rows);
-    prefetch.slots.add(veh.nxtlnk);
-    prefetch.slots.add(s.oddat.vsigstp);
-    prefetch.slots.add(veh.wait);
-    prefetch.slots.add(pl.held);
+    prefetch.slots.add(s.slot_rows.places);
+    prefetch.slots.add(s.slot_rows.rows);
 
     FollowLink k;
     for (int l = 1; l <= ml; ++l) {

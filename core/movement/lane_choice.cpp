@@ -6,7 +6,7 @@
 #include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/movement/car_following.h"
-#include "core/movement/exact_float.h"
+#include "core/model/exact_float.h"
 #include "core/movement/lane_gaps.h"
 #include "core/routing/routing.h"
 

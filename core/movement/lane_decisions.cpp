@@ -403,14 +403,8 @@ void vehpos5(Sim& s, int t10) {
     prefetch.trips.add(od.vtyp);
     prefetch.trips.add(od.vehper2);
     prefetch.trips.add(od.vrnd);
-    const auto& pl = s.vehplot;
-    for (const auto* rows : {&pl.dis, &pl.spd, &pl.hdwy, &pl.accmod, &pl.pre_spd, &veh.carwal})
-        prefetch.slots.add(*rows);
-    for (const auto* rows : {&od.vlan, &od.vsigstp, &veh.nxtlnk, &veh.wait, &vx.lnchtm})
-        prefetch.slots.add(*rows);
-    prefetch.slots.add(pl.splbck);
-    prefetch.slots.add(veh.pspd);
-    prefetch.slots.add(vx.lanechan);
+    prefetch.slots.add(s.slot_rows.places);
+    prefetch.slots.add(s.slot_rows.rows);
 
     for (int nl = 1; nl <= ml; ++nl) {
         if (!(s.link4.llength(nl) > 0.0f)) continue;

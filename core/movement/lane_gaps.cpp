@@ -6,7 +6,7 @@
 #include "core/movement/lane_gaps.h"
 
 #include "core/base/random.h"
-#include "core/movement/exact_float.h"
+#include "core/model/exact_float.h"
 
 #include <algorithm>
 #include <cmath>

@@ -78,9 +78,7 @@ void vehpos2(Sim& s, int t10) {
     prefetch.trips.add(pcu);
     prefetch.trips.add(vtyp);
     prefetch.trips.add(trpdst, 1);
-    prefetch.slots.add(dis);
-    prefetch.slots.add(spd);
-    prefetch.slots.add(vlan);
+    prefetch.slots.add(s.slot_rows.places); // dis, spd, vlan
     prefetch.slots.add(s.vehplot.xq, 1);
     prefetch.slots.add(s.vehplot.yq, 1);
     for (int l = 1; l <= ml; ++l) {

@@ -23,6 +23,20 @@ template <class T> int slot_rows(const Array3<T>& a) {
     return a.lo1() == 1 ? a.hi1() : -1;
 }
 
+// Moves each occupied row of width entries among first..last whole (see below).
+template <class T>
+void compact_rows(T* d, std::size_t width, const int* vehrid, int first, int last, bool clear_old) {
+    std::size_t n = static_cast<std::size_t>(first - 1); // next free 0-based row
+    for (auto i = static_cast<std::size_t>(first - 1); i < static_cast<std::size_t>(last); ++i) {
+        if (vehrid[i] <= 0) continue;
+        if (n < i) {
+            std::copy_n(d + i * width, width, d + n * width);
+            if (clear_old) std::fill_n(d + i * width, width, T{});
+        }
+        ++n;
+    }
+}
+
 // Moves, column by column, the entry of every occupied slot among
 // first..last (1-based) down to its new number, the occupied slots before
 // first keeping theirs. Each column is one forward pass over contiguous
@@ -49,21 +63,15 @@ void compact_table(A& a, const int* vehrid, int first, int last, bool clear_old)
 }
 
 // The same for a table kept by rows: each occupied row moves whole.
+// A table in the slot rows moves with them (resetvid moves those whole).
 template <class T>
 void compact_table(RowArray2<T>& a, const int* vehrid, int first, int last, bool clear_old) {
     if (slot_rows(a) != kMaxVehicles) detail::bad_index(a.name(), 1, slot_rows(a), 1, kMaxVehicles);
-    const std::size_t width = a.size() / static_cast<std::size_t>(kMaxVehicles);
-    T*                d = a.data();
-    std::size_t       n = static_cast<std::size_t>(first - 1); // next free 0-based row
-    for (auto i = static_cast<std::size_t>(first - 1); i < static_cast<std::size_t>(last); ++i) {
-        if (vehrid[i] <= 0) continue;
-        if (n < i) {
-            std::copy_n(d + i * width, width, d + n * width);
-            if (clear_old) std::fill_n(d + i * width, width, T{});
-        }
-        ++n;
-    }
+    if (a.in_block()) return;
+    compact_rows(a.data(), a.size() / static_cast<std::size_t>(kMaxVehicles), vehrid, first, last,
+                 clear_old);
 }
+template <class T> void compact_table(BlockArray1<T>&, const int*, int, int, bool) {}
 
 // The start-of-run state of slot rows first..last.
 void set_up_slot_rows(Sim& s, int first, int last) {
@@ -170,6 +178,9 @@ void resetvid(Sim& s) {
     if (first <= last) {
         const int* occupied = x.vehrid.data();
         const bool power_model = s.kzcpxm_energy.energy_model == 1;
+        for (auto* block : {&s.slot_rows.places, &s.slot_rows.rows})
+            compact_rows(block->data(), static_cast<std::size_t>(block->words()), occupied, first,
+                         last, false);
         for_each_slot_column(s, [&](auto& table, SlotMove how) {
             if (how == SlotMove::always)
                 compact_table(table, occupied, first, last, false);

@@ -5,6 +5,7 @@
 #include "core/energy/energy.h"
 #include "core/model/codes.h"
 #include "core/reports/reports.h"
+#include "core/reports/ttc_projection.h"
 
 #include <algorithm>
 #include <array>
@@ -14,49 +15,15 @@ namespace velm {
 
 namespace {
 
-inline constexpr int   kSteps = 21;              // half-second steps over 0..10 s
-inline constexpr float kStep = 0.5f;             // s
-inline constexpr float kNoConflict = 11.0f;      // s: the time to collision of a conflict at once
 inline constexpr float kSpeedBinSpan = 120.0f;   // m/s spanned by speed-difference bins 1..7
 inline constexpr int   kSquaredAcceleration = 2; // travelsum flag: grid measure 5
 inline constexpr int   kConflictWeight = 3;      // travelsum flag: grid measure 6
 inline constexpr std::array<float, 5> kNoMoe{};  // travelsum's moe, unused by those flags
 
-struct Projection {
-    bool  conflict = false;
-    float ttc = kNoConflict; // s
-    float dv = 0.0f;         // follower minus leader speed at the conflict, m/s
-};
-
-// Constant speeds (mode 1), or speeds changed by each vehicle's acceleration
-// at every step and floored at zero (mode 2). gap: the leader's position
-// minus the follower's (m); v, vl in m/s; a, al in m/s2; h the threshold (m).
-Projection project(int mode, float gap, float v, float vl, float a, float al, float h) {
-    Projection p;
-    float      xf = 0.0f, xl = gap;
-    for (int k = 1; k <= kSteps; ++k) {
-        const float tk = static_cast<float>(k - 1) * kStep;
-        if (mode == 2) {
-            if (k > 1) {
-                xf += v * kStep;
-                xl += vl * kStep;
-                v = std::max(0.0f, v + a * kStep);
-                vl = std::max(0.0f, vl + al * kStep);
-            }
-        } else {
-            xf = static_cast<float>(k - 1) * v / 2.0f;
-            xl = static_cast<float>(k - 1) * vl / 2.0f + gap;
-        }
-        if (xl - xf <= h) {
-            p.conflict = true;
-            p.dv = v - vl;
-            // A vehicle already within the threshold keeps the no-conflict
-            // time: its weight is that of the latest bin.
-            if (tk > 0.0f) p.ttc = tk;
-            return p;
-        }
-    }
-    return p;
+// km/h to m/s; a speed that has decayed into the subnormal floats without the
+// processor's slow path (the same bits).
+float metres_per_second(float kmh) {
+    return any_subnormal(kmh) ? ExactFloat::div(kmh, kKmhPerMps) : kmh / kKmhPerMps;
 }
 
 // Segment 1..20 of the link for a position x (m) on a link of `km` km; a
@@ -89,8 +56,9 @@ void comp_tcol(Sim& s, int mode) {
             if (drawn)
                 travelsum(s, kSquaredAcceleration, kNoMoe, vp.xq(vid, 1), vp.yq(vid, 1), a * a);
 
-            const Projection p = project(mode, vp.pre_spd(vid, 1) - x, vp.spd(vid, 4) / kKmhPerMps,
-                                         vp.pre_spd(vid, 2) / kKmhPerMps, a, vp.pre_spd(vid, 3), h);
+            const ttc::Projection p =
+                ttc::project(mode, vp.pre_spd(vid, 1) - x, metres_per_second(vp.spd(vid, 4)),
+                             metres_per_second(vp.pre_spd(vid, 2)), a, vp.pre_spd(vid, 3), h);
             if (!p.conflict) continue;
             const float w = std::exp(-p.ttc);
             tc.lin_tcol(i, g, 2) += w;

@@ -31,6 +31,12 @@ constexpr int kTracedRemainder = 2;
 constexpr float kMinSaving = 15.0f;
 constexpr float kSwitchMinShare = 0.1f;
 
+// The run-log line of the i-th link of a remainder, nl, that is not coded.
+void note_uncoded_link(Sim& s, int car, int t, int which, std::size_t i, int nl) {
+    wfree(s.units, kUnitRunLog, which == kStoredRemainder ? " comppath1:" : " comppath2:", t, car,
+          static_cast<int>(i + 1), nl, s.vehicle.norig(car), s.vehicle.ndest(car));
+}
+
 // Generalised cost (s) of a remaining path for trip car from second t, with a
 // running clock: measured link times plus the toll and the fuel or energy of
 // each link turned into time by the trip's value of time.
@@ -49,23 +55,36 @@ float path_cost(Sim& s, int car, int t, std::span<const int> path, int which) {
     const auto seconds = [vot](float money) {
         return vot > 0.0f ? kSecondsPerHour * money / vot : 0.0f;
     };
-    float cost = 0.0f;
-    int   t1 = t;
+    // The running clock only places each link's toll window: a run without
+    // tolls keeps none (it would be the loop's longest chain of dependent
+    // instructions).
+    const bool tolls = tp.mtolrat > 0;
+    float      cost = 0.0f;
+    int        t1 = t;
     for (std::size_t i = 0; i < path.size(); ++i) {
         const int nl = path[i];
         if (nl < 1 || nl > kMaxLinks) {
-            wfree(s.units, kUnitRunLog,
-                  which == kStoredRemainder ? " comppath1:" : " comppath2:", t, car,
-                  static_cast<int>(i + 1), nl, s.vehicle.norig(car), s.vehicle.ndest(car));
+            note_uncoded_link(s, car, t, which, i, nl);
             continue;
         }
         float ctol = 0.0f;
-        if (tp.mtolrat > 0) settolveh(s, t1, t1, nl, vt, ctol);
+        if (tolls) settolveh(s, t1, t1, nl, vt, ctol);
         const float tt = s.delay.ttlink(nl, vt);
         cost += (1.0f - alpha) * tt + seconds(ctol) + alpha * seconds(s.link1.eco(nl, vt) * price);
-        t1 = static_cast<int>(std::floor(static_cast<float>(t1) + tt));
+        if (tolls) t1 = static_cast<int>(std::floor(static_cast<float>(t1) + tt));
     }
     return cost;
+}
+
+// The run-log lines path_cost writes for a remainder, without costing it.
+void note_uncoded_links(Sim& s, int car, int t, std::span<const int> path, int which) {
+    const int vt = s.oddat.vtyp(car);
+    if (vt < 1 || vt > kClasses) return;
+    bool uncoded = false; // one pass without branches first: there hardly ever is one
+    for (const int l : path) uncoded |= (l < 1) | (l > kMaxLinks);
+    if (!uncoded) return;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (path[i] < 1 || path[i] > kMaxLinks) note_uncoded_link(s, car, t, which, i, path[i]);
 }
 
 // True when the last link of path leads into trip car's destination node or
@@ -140,8 +159,18 @@ void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int /*iflag3*/, fl
         return;
     }
 
-    const float c1 = path_cost(s, car, t, old_path, kStoredRemainder);
-    const float c2 = path_cost(s, car, t, new_path, kTracedRemainder);
+    float c1 = 0.0f, c2 = 0.0f;
+    if (iflag2 == kForceSwitch) {
+        // A forced switch takes the new remainder whatever the two cost (at
+        // network entry, on every attempt of a waiting trip): nothing is
+        // costed, only the run-log lines of links that are not coded are
+        // written, as the costing writes them.
+        note_uncoded_links(s, car, t, old_path, kStoredRemainder);
+        note_uncoded_links(s, car, t, new_path, kTracedRemainder);
+    } else {
+        c1 = path_cost(s, car, t, old_path, kStoredRemainder);
+        c2 = path_cost(s, car, t, new_path, kTracedRemainder);
+    }
     iflag = decision(c1, c2, iflag2, imp1, imp2);
     if ((iflag != kForced && iflag != kSwitch) || identical) return;
 

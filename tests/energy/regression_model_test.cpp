@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace velm {
@@ -108,6 +112,61 @@ TEST_F(BuiltInTables, CarsAndLightTrucksEmitNoParticulates) {
         EXPECT_EQ(c[4], 0.0f) << "type " << t;
         EXPECT_GT(fuel, 0.0f) << "type " << t;
     }
+}
+
+// Speeds and accelerations near zero (a smoothed speed decaying towards the
+// subnormal floats, where the processor's own arithmetic takes its slow path)
+// are evaluated through doubles: the same rates bit for bit, and environ2
+// gives them for a vehicle standing with decayed speeds.
+TEST_F(BuiltInTables, RatesNearZeroThroughDoublesAreTheProcessorsBitForBit) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {0.0f,    -0.0f,  tiny,   -tiny,   37 * tiny, 1e-40f, -1e-40f,
+                            1e-38f,  2e-38f, 1e-30f, -1e-25f, 1e-15f,    3e-10f, 0.001f,
+                            -0.002f, 0.5f,   -4.5f,  30.0f,   119.0f,    150.0f};
+    const auto  bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    const auto  same = [&](float f1, const std::array<float, kSpecies>& c1, float f2,
+                          const std::array<float, kSpecies>& c2) {
+        bool ok = bits(f1) == bits(f2);
+        for (std::size_t k = 0; k < kSpecies; ++k) ok = ok && bits(c1[k]) == bits(c2[k]);
+        return ok;
+    };
+    for (const int type : {1, 5, 14, 23, 25})
+        for (const float v : values)
+            for (const float a : values) {
+                float                       f1 = 0.0f, f2 = 0.0f;
+                std::array<float, kSpecies> c1{}, c2{};
+                regression_rates<PlainFloat>(*s, type, v, a, f1, c1);
+                regression_rates<ExactFloat>(*s, type, v, a, f2, c2);
+                EXPECT_TRUE(same(f1, c1, f2, c2)) << "type " << type << " v " << v << " a " << a;
+            }
+    // Around the magnitudes where the terms start to move the constants:
+    // speeds and accelerations spread evenly over 1e-12 .. 1e-2 in log.
+    std::mt19937                          rng(20261212);
+    std::uniform_real_distribution<float> exponent(-12.0f, -2.0f);
+    const auto                            near_zero = [&] {
+        return (rng() % 2 ? 1.0f : -1.0f) * std::pow(10.0f, exponent(rng));
+    };
+    for (const int type : {1, 23})
+        for (int n = 0; n < 20000; ++n) {
+            const float v = std::abs(near_zero()), a = n % 3 == 0 ? 0.0f : near_zero();
+            float       f1 = 0.0f, f2 = 0.0f;
+            std::array<float, kSpecies> c1{}, c2{};
+            regression_rates<PlainFloat>(*s, type, v, a, f1, c1);
+            regression_rates<ExactFloat>(*s, type, v, a, f2, c2);
+            ASSERT_TRUE(same(f1, c1, f2, c2)) << "type " << type << " v " << v << " a " << a;
+        }
+    // Standing: the previous and the present smoothed speed both decayed; a
+    // table that shows the branch (the sign of the acceleration).
+    auto r = std::make_unique<Sim>();
+    revealing_table(*r, 1);
+    for (const float s1 : {1e-39f, 3 * tiny, 2e-38f})
+        for (const float s2 : {0.9f * s1, s1, 1e-41f}) {
+            float                       f1 = 0.0f, f2 = 0.0f;
+            std::array<float, kSpecies> c1{}, c2{};
+            environ2(*r, 1, 1, {s1, s2}, 0.0f, f1, c1);
+            regression_rates<PlainFloat>(*r, 1, (s1 + s2) / 2.0f, s2 - s1, f2, c2);
+            EXPECT_TRUE(same(f1, c1, f2, c2)) << s1 << " " << s2;
+        }
 }
 
 // Fuel rate (l/s) of the accelerating branch at a = 0, speed held to the type's cap.

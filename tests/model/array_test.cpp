@@ -308,6 +308,68 @@ TEST(Array, GrowingRowByRowKeepsTheRowsAndDoubles) {
     EXPECT_EQ(trips(10), tag(10));
 }
 
+// Tables placed in a row block: each keeps its own indexes and values, lies
+// in its own words of every row, and clearing one leaves its neighbours be.
+TEST(Array, TablesInARowBlockShareEachRowAndKeepTheirOwnValues) {
+    RowBlock         block{"block", 1, 100, 8};
+    RowArray2<float> a{"a", 100, 3, kInRowBlock};
+    BlockArray1<int> b{"b", 100};
+    RowArray2<int>   c{"c", 100, 4, kInRowBlock};
+    a.place(block, 0);
+    b.place(block, 3);
+    c.place(block, 4);
+    const auto* row1 = reinterpret_cast<const char*>(block.data());
+    EXPECT_EQ(reinterpret_cast<const char*>(&a(1, 1)), row1);
+    EXPECT_EQ(reinterpret_cast<const char*>(&b(1)), row1 + 12);
+    EXPECT_EQ(reinterpret_cast<const char*>(&c(1, 1)), row1 + 16);
+    EXPECT_EQ(reinterpret_cast<const char*>(&c(100, 4)), row1 + 99 * 32 + 28);
+    EXPECT_EQ(&a(2, 1) - &a(1, 1), 8);
+    EXPECT_EQ(a.stride(), 8);
+
+    for (int i = 1; i <= 100; ++i) {
+        for (int j = 1; j <= 3; ++j)
+            a(i, j) = static_cast<float>(i) + 0.25f * static_cast<float>(j);
+        b(i) = -i;
+        for (int j = 1; j <= 4; ++j) c(i, j) = 10 * i + j;
+    }
+    const auto intact = [&](bool a_kept, bool b_kept, bool c_kept) {
+        for (int i = 1; i <= 100; ++i) {
+            for (int j = 1; j <= 3; ++j)
+                ASSERT_EQ(a(i, j),
+                          a_kept ? static_cast<float>(i) + 0.25f * static_cast<float>(j) : 2.0f)
+                    << i << "," << j;
+            ASSERT_EQ(b(i), b_kept ? -i : 0) << i;
+            for (int j = 1; j <= 4; ++j) ASSERT_EQ(c(i, j), c_kept ? 10 * i + j : 0) << i;
+        }
+    };
+    intact(true, true, true);
+    a.fill(2.0f);
+    intact(false, true, true);
+    b.zero();
+    c.fill(0);
+    intact(false, false, false);
+    block.zero();
+    EXPECT_EQ(a(50, 2), 0.0f);
+}
+
+// A table that does not fit its block's rows, or words another table has,
+// stops the program in every build; so does resizing a placed table.
+TEST(ArrayDeathTest, RowBlockPlacementIsChecked) {
+    RowBlock         block{"slots", 1, 10, 4};
+    RowArray2<int>   a{"a", 10, 3, kInRowBlock};
+    RowArray2<int>   wrong_rows{"wrong_rows", 11, 1, kInRowBlock};
+    BlockArray1<int> past_end{"past_end", 10};
+    BlockArray1<int> overlap{"overlap", 10};
+    RowArray2<int>   own{"own", 10, 1};
+    a.place(block, 0);
+    EXPECT_DEATH(wrong_rows.place(block, 3),
+                 "wrong_rows: cannot lie in row block slots \\(rows\\)");
+    EXPECT_DEATH(past_end.place(block, 4), "past_end: cannot lie in row block slots \\(words\\)");
+    EXPECT_DEATH(overlap.place(block, 2), "overlap: .*\\(words taken\\)");
+    EXPECT_DEATH(own.place(block, 3), "own: .*storage of its own");
+    EXPECT_DEATH(a.resize(5, 3), "a: .*\\(resized\\)");
+}
+
 #ifdef VELM_CHECKED
 TEST(ArrayDeathTest, CheckedBuildNamesTheTableAndIndex) {
     Array1<float> llength{"llength", 5};
@@ -317,6 +379,10 @@ TEST(ArrayDeathTest, CheckedBuildNamesTheTableAndIndex) {
     EXPECT_DEATH(spdvol(1, 12), "spdvol: index 2 = 12 outside 1..11");
     RowArray2<int> rows{"rows", 5, 4};
     EXPECT_DEATH(rows(6, 1), "rows: index 1 = 6 outside 1..5");
+    RowBlock         block{"block", 1, 5, 2};
+    BlockArray1<int> lanes{"lanes", 5};
+    lanes.place(block, 1);
+    EXPECT_DEATH(lanes(6), "lanes: index 1 = 6 outside 1..5");
     EXPECT_DEATH(rows(1, 0), "rows: index 2 = 0 outside 1..4");
     Array3<int> cube{"cube", 0, 1, 1, 2, 1, 3};
     EXPECT_DEATH(cube(-1, 1, 1), "cube: index 1 = -1 outside 0..1");

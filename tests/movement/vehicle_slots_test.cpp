@@ -22,6 +22,9 @@ using testing_movement::MoveRun;
 template <class T, class G> void each_entry(Array1<T>& a, int vid, G g) {
     g(a(vid), 0);
 }
+template <class T, class G> void each_entry(BlockArray1<T>& a, int vid, G g) {
+    g(a(vid), 0);
+}
 template <class T, Layout L, class G> void each_entry(Array2<T, L>& a, int vid, G g) {
     int c = 0;
     for (int j = a.lo2(); j <= a.hi2(); ++j) g(a(vid, j), c++);
@@ -32,6 +35,9 @@ template <class T, class G> void each_entry(Array3<T>& a, int vid, G g) {
         for (int j = a.lo2(); j <= a.hi2(); ++j) g(a(vid, j, k), c++);
 }
 template <class T> int rows(const Array1<T>& a) {
+    return a.hi();
+}
+template <class T> int rows(const BlockArray1<T>& a) {
     return a.hi();
 }
 template <class T, Layout L> int rows(const Array2<T, L>& a) {

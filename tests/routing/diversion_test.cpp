@@ -191,6 +191,28 @@ TEST_F(Diversion, TollsCountThroughTheValueOfTimeOnARunningClock) {
     EXPECT_EQ(compare(1), 2);
 }
 
+// A link of the stored remainder that is not coded is skipped and named on
+// the run log, whether the comparison is costed or forced (which costs
+// nothing).
+TEST_F(Diversion, AnUncodedLinkOfTheStoredRemainderIsNamedOnTheRunLog) {
+    const auto named = [this] {
+        int n = 0;
+        for (const auto& line : lines_of(net.log()))
+            if (contains(line, " comppath1:") && contains(line, std::to_string(kMaxLinks + 1))) ++n;
+        return n;
+    };
+    for (const int iflag2 : {1, 2}) {
+        SCOPED_TRACE(iflag2);
+        SetUp();
+        const int istart = s.vehtre.tre_ind(1, 1) + s.vehtre.tre_ind(1, 4);
+        s.vehtre.vehtre(istart + 2, 1) = kMaxLinks + 1; // old remainder 2, 3, ?, 8
+        const int before = named();
+        // Costed, the old remainder is the cheaper (60 s against 86 s).
+        EXPECT_EQ(compare(iflag2), iflag2 == 2 ? 1 : 5);
+        EXPECT_EQ(named() - before, 1);
+    }
+}
+
 // The stored tree now leads around, but the new trace stops short of zone 2;
 // being shorter it costs less, yet neither a forced nor a periodic comparison
 // may take it.

@@ -2,7 +2,7 @@
 // float expression bit for bit, subnormal operands and results included, since
 // the smoothed speeds and accelerations feed every later tick and the reports.
 // The reference is the processor's own float arithmetic on the same operands.
-#include "core/movement/exact_float.h"
+#include "core/model/exact_float.h"
 
 #include <gtest/gtest.h>
 
