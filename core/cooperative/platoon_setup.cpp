@@ -74,7 +74,7 @@ void take_header(Sim& s, const PlatoonHeader& h) {
         code /= 10;
     }
     for (int c = 1; c <= kClasses; ++c)
-        wfree(s.units, kUnitConsole, "platooning class " + std::to_string(c) + ":",
+        wfree(s.units, kUnitRunLog, "platooning class " + std::to_string(c) + ":",
               pl.target_veh_class_2[static_cast<std::size_t>(c)]);
 }
 
@@ -165,7 +165,7 @@ bool read_platoon(Sim& s, FreeReader& in) {
     pl.target_t_hat = h.t_hat;
     pl.sj = h.sj;
     pl.lambda = h.lambda;
-    wfree(u, kUnitConsole, "Target t^ = ", pl.target_t_hat);
+    wfree(u, kUnitRunLog, "Target t^ = ", pl.target_t_hat);
     return true;
 }
 
@@ -195,11 +195,14 @@ void platoon_activation(Sim& s) {
         pl.platoon_activation_flag = 1;
 
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
-    if (!u.exists(netin::input_name(s, kVehicleParamFile))) {
+    // Platooning asked for by its file needs the vehicle parameters; a run
+    // that never asked hears nothing of it.
+    if (pl.platoon_activation_flag == 1 && !u.exists(netin::input_name(s, kVehicleParamFile))) {
         pl.platoon_activation_flag = 0;
-        wfree(u, kUnitConsole,
-              "File veh_parameters.dat is unavailable to read veh Parameters ... Platooning "
-              "deactivated.");
+        const char* why = "File veh_parameters.dat is unavailable to read veh Parameters ... "
+                          "Platooning deactivated.";
+        wfree(u, kUnitConsole, why);
+        wfree(u, kUnitRunLog, why);
     }
 }
 

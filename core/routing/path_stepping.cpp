@@ -146,7 +146,6 @@ void steplink(Sim& s, int car, int t, int& ldest, int clink, std::span<int> path
     const int walk = new_walk(s.vehtre);
     for (;;) {
         if (l_path >= room) {
-            wfree(u, kUnitConsole, "Warning Memory Violation !");
             wfree(u, kUnitRunLog, " Path of trip", car, " longer than", room,
                   " links: ended at link", pathx[static_cast<std::size_t>(l_path - 1)]);
             break;

@@ -248,12 +248,14 @@ void add_toll(Sim& s, int t1, int t2, int vt, const Array1<float>& object1, Arra
     const bool  eco = method == 9 || method == 10;
     const bool  multi = method == 2 || method == 3;
     if (k < kTinyPrice && ((eco && pricing) || (multi && a > 0.0f))) {
-        // Said once per cost vector rather than once per link.
-        wfree(s.units, kUnitConsole,
+        // Said once per cost vector rather than once per link; the vectors
+        // are rebuilt every tree period, so it goes to the run log.
+        wfree(s.units, kUnitRunLog,
               eco ? "[Warning] The cost Factor for the Eco-routing 9 should not be close to zero."
                   : "[Warning] The cost Factor for the Eco-routing 2 Multi-Objective should not be "
                     "close to zero.");
-        wfree(s.units, kUnitConsole, "[Warning] Check Documentation.");
+        wfree(s.units, kUnitRunLog,
+              "[Warning] See the fuel and energy prices of multi_objective_routing.dat.");
     }
     const int mlnum = std::min(s.link2.mlnum, kMaxLinks);
     for (int l = 1; l <= mlnum; ++l) {

@@ -82,11 +82,13 @@ TEST_F(Setup, ClassCodeDigitsSelectClassesLeftToRight) {
         EXPECT_EQ(pl().platoon_activation_flag, 1);
         for (int k = 1; k <= kClasses; ++k) {
             EXPECT_EQ(pl().target_veh_class_2[static_cast<std::size_t>(k)], c.want[k - 1]) << k;
-            EXPECT_NE(console.find(
+            // Lines per class belong in the run log, not on the console.
+            EXPECT_NE(run.log().find(
                           free_line("platooning class " + std::to_string(k) + ":", c.want[k - 1])),
                       std::string::npos)
                 << k;
         }
+        EXPECT_EQ(console, "");
     }
 }
 
@@ -130,7 +132,8 @@ TEST_F(Setup, SettingsAndWhatTheReaderWrites) {
         (std::vector<std::string>{" Checking the platoon.dat", "      Reading Platoon File",
                                   free_line("     - Platoon File:", "Platoons on the test links"),
                                   " Checking the veh_parameters.dat"}));
-    EXPECT_NE(console.find(free_line("Target t^ = ", 0.8f)), std::string::npos);
+    EXPECT_NE(run.log().find(free_line("Target t^ = ", 0.8f)), std::string::npos);
+    EXPECT_EQ(console, "");
     EXPECT_EQ(run.s.errcount.numerr, 0);
 }
 
@@ -143,13 +146,20 @@ TEST_F(Setup, WithoutItsFilesPlatooningStaysOff) {
     EXPECT_EQ(lines_of(run.summary()),
               (std::vector<std::string>{" Checking the platoon.dat",
                                         " Checking the veh_parameters.dat"}));
-    // "platoon.dat" without "veh_parameters.dat": off, and the console says so.
+    // Neither file: platooning was never asked for, and nothing says it is off.
     run.s.units.remove("veh_parameters.dat");
+    platoon_activation(run.s);
+    EXPECT_EQ(pl().platoon_activation_flag, 0);
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(run.log().find("veh_parameters.dat"), std::string::npos) << run.log();
+    // "platoon.dat" without "veh_parameters.dat": off, and the console and
+    // the run log say so.
     read(kSettings, "1", {"3 1 0 0 0 0 0 0 0"});
     EXPECT_EQ(pl().platoon_activation_flag, 0);
-    EXPECT_NE(console.find(" File veh_parameters.dat is unavailable to read veh Parameters ... "
-                           "Platooning deactivated."),
-              std::string::npos);
+    const std::string off = " File veh_parameters.dat is unavailable to read veh Parameters ... "
+                            "Platooning deactivated.";
+    EXPECT_NE(console.find(off), std::string::npos);
+    EXPECT_NE(run.log().find(off), std::string::npos);
 }
 
 TEST_F(Setup, BadFilesAndRecordsGiveTheirCode) {

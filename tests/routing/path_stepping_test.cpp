@@ -142,7 +142,10 @@ TEST_F(TwoRoutes, PathLongerThanTheBufferIsCutWithAWarning) {
     steplink(s, 1, 0, ldest, 0, buf, n, 2);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(buf, (std::vector<int>{1, 2}));
-    EXPECT_TRUE(contains(console, "Warning Memory Violation !"));
+    // One line a trip: the run log names it, the console stays quiet.
+    EXPECT_TRUE(contains(net.log(), " Path of trip           1  longer than           2  links"))
+        << net.log();
+    EXPECT_EQ(console, "");
 }
 
 TEST_F(TwoRoutes, ValueOfTimeAtTheTripsOwnRandomNumber) {

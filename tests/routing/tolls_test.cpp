@@ -202,6 +202,26 @@ TEST_F(Tolls, GeneralisedCostByRoutingMethod) {
     }
 }
 
+// A fuel price near zero makes the fuel term of a weighted class vanish: the
+// warning is rebuilt with every cost vector, so it goes to the run log, never
+// to the console.
+TEST_F(Tolls, ANearZeroFuelPriceIsWarnedInTheRunLog) {
+    std::string console;
+    s.units.set_console([&console](std::string_view t) { console.append(t); });
+    auto& tp = s.tolplaz;
+    tp.cost_fuel = 0.0f;
+    tp.routing_alphas(1) = 0.5f;
+    s.set1.tremet(1) = 2;
+    Array1<float> base{"base", kMaxLinks}, out{"out", kMaxLinks};
+    for (int period = 0; period < 2; ++period) {
+        float q = 0.5f;
+        add_toll(s, period * 60, period * 60 + 60, 1, base, out, q);
+    }
+    EXPECT_TRUE(contains(n.log(), "The cost Factor for the Eco-routing 2 Multi-Objective"))
+        << n.log();
+    EXPECT_EQ(console, "");
+}
+
 TEST_F(Tolls, ValueOfTimeAtTheQuantileAndWithoutAPositiveMean) {
     const int     l = n.link(11, 12);
     Array1<float> base{"base", kMaxLinks};

@@ -709,6 +709,29 @@ TEST_P(Sample, TheConsoleShowsNoPerLinkOrPerPeriodLines) {
     EXPECT_LE(std::count(console.begin(), console.end(), '\n'), 20) << console;
 }
 
+// A console line about a feature belongs to a run that switches it on: a
+// sample without the feature's input file hears nothing of it (the file
+// that switches it on, and a word of every console line about it).
+TEST_P(Sample, TheConsoleSpeaksOnlyOfFeaturesTheSampleSwitchesOn) {
+    const struct {
+        const char* file;
+        const char* word;
+    } features[] = {{"platoon.dat", "latoon"}, {"platoon.dat", "veh_parameters"}};
+    std::string console;
+    auto        s = support::sample_sim(GetParam(), horizon());
+    s->units.set_console([&console](std::string_view t) {
+        console.append(t);
+        console.push_back('\n');
+    });
+    velmorantis(*s, 1);
+    for (const auto& f : features) {
+        if (fs::exists(sample_dir(GetParam()) / "input" / f.file)) continue;
+        EXPECT_EQ(console.find(f.word), std::string::npos)
+            << "no " << f.file << ", yet the console says:\n"
+            << console;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, Sample,
                          ::testing::Values("corridor", "arterial", "grid", "tiny", "fourleg",
                                            "corridor-plain", "corridor-meters", "corridor-coop",
