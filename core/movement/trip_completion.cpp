@@ -74,7 +74,8 @@ void write_trip_record(Sim& s, int car, int l, float tr, int t10) {
     r += fmt_f(km, 9, 3) + fmt_f(mean_speed(km, trip), 6, 1);
     for (int k = 1; k <= 7; ++k) r += fmt_f(v.envt(car, k), 12, 5);
     for (int c = 1; c <= kCrashCategories; ++c) r += fmt_f(s.accid.vehacc(car, 2, c), 12, 6);
-    r += fmt_f(s.tolplaz.vehtol(car, 2) / 100.0f, 7, 2) + fmt_f(v.vaccel(car, 2), 15, 1);
+    // Tolls are kept in the money of the toll file, as summary.out prints them.
+    r += fmt_f(s.tolplaz.vehtol(car, 2), 7, 2) + fmt_f(v.vaccel(car, 2), 15, 1);
     s.units.line(kUnitTripProbe, r);
 }
 
@@ -97,7 +98,7 @@ void write_link_record(Sim& s, int car, int vid, int l, float tr) {
     for (int k = 1; k <= 5; ++k) r += fmt_f(v.envir(vid, k, 2), 12, 6);
     r += fmt_f(v.envir(vid, 6, 2), 12, 3) + fmt_f(v.envir(vid, 7, 2), 12, 6);
     for (int c = 1; c <= kCrashCategories; ++c) r += fmt_f(s.accid.vehacc(car, 1, c), 12, 6);
-    r += fmt_f(s.tolplaz.vehtol(car, 1) / 100.0f, 7, 2) + fmt_f(v.vaccel(car, 1), 12, 2);
+    r += fmt_f(s.tolplaz.vehtol(car, 1), 7, 2) + fmt_f(v.vaccel(car, 1), 12, 2);
     s.units.line(kUnitLinkProbe, r);
 }
 

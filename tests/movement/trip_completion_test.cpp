@@ -1,5 +1,6 @@
 // Trip completion and probe records: arrival counts and trip times, the trip
 // record of slot 15 and the link records of slot 16 in their fixed layouts.
+#include "core/movement/network_entry.h"
 #include "core/movement/trip_completion.h"
 
 #include "entry_fixture.h"
@@ -170,6 +171,29 @@ TEST(ProbeRecords, TripAndLinkRecordsFollowTheirFixedLayouts) {
               (std::vector<std::string>{golden("trip_record.txt")}));
     EXPECT_EQ(lines_of(r.s.units.file_text("links.out")),
               (std::vector<std::string>{golden("link_record.txt")}));
+}
+
+// Tolls are money of the toll file: the link record shows the last link's
+// toll and the trip record the trip's, as charged on entry and as summary.out
+// sums them (a toll of 1.50 is 1.50, not 0.02).
+TEST(ProbeRecords, TollsAreShownInTheMoneyTheyWereChargedIn) {
+    Probe r;
+    r.open_slot(15, "trips.out");
+    r.open_slot(16, "links.out");
+    r.s.tolplaz.vehtol(4321, 1) = r.s.tolplaz.vehtol(4321, 2) = 0.0f;
+    r.s.tolplaz.curtol(18, 3) = 0.75f;
+    r.s.tolplaz.curtol(17, 3) = 1.5f;
+    charge_link_toll(r.s, 4321, 18, 3);
+    charge_link_toll(r.s, 4321, 17, 3);
+    ASSERT_FLOAT_EQ(r.s.tolplaz.vehtol(4321, 2), 2.25f);
+    write_trip_record(r.s, 4321, 17, 1234.5f, 12345);
+    write_link_record(r.s, 4321, r.vid, 17, 1234.5f);
+    const auto trip = lines_of(r.s.units.file_text("trips.out"));
+    const auto link = lines_of(r.s.units.file_text("links.out"));
+    ASSERT_EQ(trip.size(), 1u);
+    ASSERT_EQ(link.size(), 1u);
+    EXPECT_EQ(trip[0].substr(256, 7), "   2.25") << "field 29 of the trip record";
+    EXPECT_EQ(link[0].substr(273, 7), "   1.50") << "field 33 of the link record";
 }
 
 TEST(ProbeRecords, NothingIsWrittenToASlotThatIsNotInUse) {
