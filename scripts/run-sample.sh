@@ -37,6 +37,6 @@ for f in * output/*; do
     fi
 done
 if [ ${#empty[@]} -gt 0 ]; then
-    echo "  Created but empty (nothing logged, or a report not built yet): ${empty[*]}"
+    echo "  Created but empty (nothing to report): ${empty[*]}"
 fi
 exit $status
