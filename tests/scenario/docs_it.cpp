@@ -257,13 +257,15 @@ TEST(DocsInputs, ABrokenExampleIsCaught) {
     EXPECT_GT(r.errt1, 0) << r.log;
 }
 
-// Every fixed input-file name in core/ (a quoted "name.dat" or "name.vlm")
-// is named somewhere in docs/inputs/.
+// Every fixed input-file name in core/ (a quoted "name.dat", "name.vlm",
+// "name.fac", "name.kkk" or "name.trg", also under a folder such as
+// "interact\\") is named somewhere in docs/inputs/.
 TEST(DocsInputs, EveryInputFileNameIsDocumented) {
     std::string docs;
     for (const auto& f : fs::directory_iterator(kDocs))
         if (f.path().extension() == ".md") docs += support::slurp(f.path());
-    const std::regex      quoted(R"re("([A-Za-z0-9_]+\.(dat|vlm))")re");
+    const std::regex quoted(
+        R"re("(?:[A-Za-z0-9_]+\\{1,2})?([A-Za-z0-9_]+\.(dat|vlm|fac|kkk|trg))")re");
     std::set<std::string> names;
     for (const auto& f : fs::recursive_directory_iterator(fs::path(VELM_SOURCE_DIR) / "core")) {
         if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
@@ -276,6 +278,32 @@ TEST(DocsInputs, EveryInputFileNameIsDocumented) {
     for (const auto& n : names)
         if (docs.find(n) == std::string::npos) missing += " " + n;
     EXPECT_TRUE(missing.empty()) << "input files not named in docs/inputs/:" << missing;
+}
+
+// Every relative link of the README and of docs/ leads to a file that
+// exists (the part after a '#' is not checked).
+TEST(DocsInputs, EveryLinkOfTheDocsLeadsToAFile) {
+    const fs::path        top(VELM_SOURCE_DIR);
+    std::vector<fs::path> pages{top / "README.md"};
+    for (const auto& f : fs::recursive_directory_iterator(top / "docs"))
+        if (f.path().extension() == ".md") pages.push_back(f.path());
+    for (const auto& f : fs::directory_iterator(top / "samples"))
+        if (fs::exists(f.path() / "README.md")) pages.push_back(f.path() / "README.md");
+    const std::regex link(R"(\]\(([^)#\s]+)(#[^)\s]*)?\))");
+    std::string      broken;
+    int              links = 0;
+    for (const auto& page : pages) {
+        const std::string text = support::slurp(page);
+        for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
+            const std::string target = (*m)[1].str();
+            if (target.find("://") != std::string::npos) continue;
+            ++links;
+            if (!fs::exists(page.parent_path() / target))
+                broken += "\n  " + fs::relative(page, top).string() + " -> " + target;
+        }
+    }
+    EXPECT_GE(links, 50);
+    EXPECT_TRUE(broken.empty()) << "links to no file:" << broken;
 }
 
 } // namespace VELM_UNITY_ID
