@@ -4,6 +4,7 @@
 // accumulators into flow, harmonic mean speed and occupancy; the same second
 // the results go to "detector.out" and to the exchange report files of the
 // "interact" folder that an external controller reads.
+#include "core/base/errors.h"
 #include "core/io/writers.h"
 #include "core/movement/detectors.h"
 #include "core/movement/movement.h"
@@ -208,9 +209,11 @@ void det_sum(Sim& s, int t) {
         const int         lp = s.pathnam.lpath[2];
         const std::string name =
             (lp > 0 ? s.filenam.path2.substr(0, static_cast<std::size_t>(lp)) : "") + kOutputName;
+        // Like every other report: named, counted as not written, and the
+        // run goes on without it (the stations still poll for their users).
         if (!u.open_write(kUnitDetectorOut, name)) {
-            wfree(u, kUnitRunLog, " ERROR: Fatal error occurred trying to create ", name);
-            s.errcount.errt1 += 1;
+            wfree(u, kUnitRunLog, " Cannot create the detector report ", name);
+            output_not_written(s, name);
             return;
         }
         u.line(kUnitDetectorOut, fmt_a(s.filenam.mastitle, kTitleLineChars));

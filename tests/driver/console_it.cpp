@@ -67,33 +67,54 @@ TEST_F(ConsoleProgram, MissingMasterFileEndsWithFatalStatus) {
 // The output folder missing, or a plain file in its place: the summary output
 // falls back to the working directory and the run completes, but every output
 // file not created where asked is named, counted and ends the run with the
-// status "completed, but some reports were not written".
+// status "completed, but some reports were not written". The four-leg sample
+// (cut to a minute) has detector stations: their report too.
 TEST_F(ConsoleProgram, OutputFolderUnusableCountsEveryReportNotWritten) {
-    for (const bool plain_file : {false, true}) {
-        SCOPED_TRACE(plain_file ? "a plain file in place of the folder" : "no output folder");
-        fs::remove_all(work_);
-        testing::copy_sample("tiny", work_);
-        fs::remove_all(work_ / "output");
-        if (plain_file) std::ofstream(work_ / "output") << "not a folder\n";
+    struct Case {
+        const char* sample;
+        const char* horizon; // line 2 of the master file, or "" to keep it
+        const char* report;  // a report it names as not written
+    } const cases[] = {{"tiny", "", "output\\tiny.u10"},
+                       {"fourleg", "60.271  300  300  2  0", "output\\detector.out"}};
+    for (const auto& c : cases)
+        for (const bool plain_file : {false, true}) {
+            SCOPED_TRACE(std::string(c.sample) + (plain_file
+                                                      ? ": a plain file in place of the folder"
+                                                      : ": no output folder"));
+            fs::remove_all(work_);
+            testing::copy_sample(c.sample, work_);
+            fs::remove_all(work_ / "output");
+            if (plain_file) std::ofstream(work_ / "output") << "not a folder\n";
+            const fs::path master = work_ / (std::string(c.sample) + ".master");
+            if (*c.horizon) {
+                std::vector<std::string> lines = testing::lines_of(testing::slurp(master));
+                lines[1] = c.horizon;
+                std::ofstream out(master);
+                for (const std::string& l : lines) out << l << "\n";
+            }
+            const std::string u10 = std::string(c.sample) + ".u10";
 
-        EXPECT_EQ(run("--master tiny.master"), kExitReportsLost)
-            << testing::slurp(work_ / "console.txt");
-        EXPECT_TRUE(fs::exists(work_ / "tiny.u10"));
-        EXPECT_NE(
-            testing::slurp(work_ / "tiny.u10").find(" 200. Starting Minimum Path Calculations "),
-            std::string::npos);
+            EXPECT_EQ(run("--master " + std::string(c.sample) + ".master"), kExitReportsLost)
+                << testing::slurp(work_ / "console.txt");
+            EXPECT_TRUE(fs::exists(work_ / u10));
+            EXPECT_NE(testing::slurp(work_ / u10).find(" 200. Starting Minimum Path Calculations "),
+                      std::string::npos);
 
-        const std::string log = testing::slurp(work_ / "runerr.out");
-        const int         lost = testing::count_of(log, " Output file not written: ");
-        EXPECT_GE(lost, 1) << log;
-        EXPECT_NE(log.find(" Output file not written: output\\tiny.u10"), std::string::npos) << log;
-        EXPECT_NE(log.find("     - Number of errors found      :  " + testing::right(lost, 11)),
-                  std::string::npos)
-            << log;
-        EXPECT_NE(log.find(" Run completed, but some reports were not written:"),
-                  std::string::npos);
-        EXPECT_EQ(log.find("PROGRAM TO BE TERMINATED"), std::string::npos) << log;
-    }
+            const std::string log = testing::slurp(work_ / "runerr.out");
+            const int         lost = testing::count_of(log, " Output file not written: ");
+            EXPECT_GE(lost, 1) << log;
+            EXPECT_NE(log.find(" Output file not written: output\\" + u10), std::string::npos)
+                << log;
+            EXPECT_NE(log.find(" Output file not written: " + std::string(c.report)),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("     - Number of errors found      :  " + testing::right(lost, 11)),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find(" Run completed, but some reports were not written:"),
+                      std::string::npos);
+            EXPECT_EQ(log.find("PROGRAM TO BE TERMINATED"), std::string::npos) << log;
+        }
 }
 
 // A report the device refuses (a full disk: /dev/full in its place) or that

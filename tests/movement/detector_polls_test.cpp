@@ -337,7 +337,9 @@ TEST(DetectorOutputs, ATriggerThatCannotBeWrittenDropsRecordsUntilTheNextPeriod)
     EXPECT_EQ(lines_of(support::slurp(dir.path() / "detector.out")).size(), 2u + 120u);
 }
 
-TEST(DetectorOutputs, FilesThatCannotBeCreatedAreFatal) {
+// The report that cannot be created is a report not written, like any other;
+// the exchange file an external controller waits for ends the run.
+TEST(DetectorOutputs, AReportNotCreatedIsNotWrittenAnExchangeFileNotCreatedIsFatal) {
     support::TempDir dir(true);
     const auto       sim = disk_sim();
     Sim&             s = *sim;
@@ -345,13 +347,15 @@ TEST(DetectorOutputs, FilesThatCannotBeCreatedAreFatal) {
     s.pathnam.lpath[2] = 8;
     detreset(s, 0);
     det_sum(s, 0);
+    EXPECT_EQ(s.errcount.errt1, 0);
+    EXPECT_EQ(s.errcount.errt2, 1); // one report not written
+    detreport(s, 0);                // no "interact" folder
     EXPECT_EQ(s.errcount.errt1, 1);
-    detreport(s, 0); // no "interact" folder
-    EXPECT_EQ(s.errcount.errt1, 2);
     det_sum(s, 1); // nothing to write to
     s.units.close_all();
     const std::string log = support::slurp(dir.path() / "runerr.out");
     EXPECT_TRUE(contains(log, "missing/detector.out")) << log;
+    EXPECT_TRUE(contains(log, " Output file not written: missing/detector.out")) << log;
     EXPECT_TRUE(support::has_line(log, free_line(" ERROR: Fatal error occurred trying to open ",
                                                  " detector output file in directory INTERACT")))
         << log;
