@@ -150,6 +150,14 @@ TEST(CorridorPlatoons, NoPlatooningClassChangesNothingButTheEcho) {
         ++echo;
     }
     EXPECT_EQ(echo, 2);
+    // And in the run log, the reader's lines of the classes and the target gap.
+    std::string& log = a.at("runerr.out");
+    for (const char* line : {" platooning class 1:", " platooning class 2:", " platooning class 3:",
+                             " platooning class 4:", " platooning class 5:", " Target t^ ="}) {
+        const auto at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        log.erase(at, log.find('\n', at) + 1 - at);
+    }
     for (const auto& [name, text] : b) EXPECT_TRUE(a.at(name) == text) << name << " differs";
 }
 
