@@ -173,7 +173,7 @@ void rd_spdharmhw(Sim& s) {
         if (!ok)
             log_refused(s, kErrCvHeader, 1, "no title line");
         else
-            echo(s, netin::first_chars(title, 40));
+            echo(s, netin::first_chars(title, kShortTitleChars));
         ok = ok && read_parameters(s, in) && read_pairs(s, in);
         if (ok) class_digits(s);
         at.reported = !ok;

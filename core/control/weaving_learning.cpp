@@ -87,7 +87,7 @@ bool ShqlReader::read_all() {
     auto&       u = s.units;
     std::string title;
     if (!in.text_line(title)) return refuse(kErrShqlHeader, "the title line is missing");
-    wfree(u, kUnitSummary, "     - SH-QL INPUT FILE : ", fmt_a(title, 40));
+    wfree(u, kUnitSummary, "     - SH-QL INPUT FILE : ", fmt_a(title, kShortTitleChars));
     int n = 0, fmt = 0, nstat = 0;
     if (in.record(n, fmt, nstat) != ReadResult::ok)
         return refuse(kErrShqlHeader, "the header is incomplete or not numbers");
