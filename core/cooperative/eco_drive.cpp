@@ -431,11 +431,11 @@ void accmode(const Sim& s, int nl, float v_in, float v_fi, float thr, float d_a,
                 ? std::min(kNKmhPerKw * vp.transeff(typ) * thr * kGearFactor * vp.vehkw(typ) / V,
                            grip)
                 : grip;
-        const float resist =
-            vp.frntarea(typ) * vp.dragcoef(typ) * (kAirDensity / 25.92f) * kAltitudeFactor * V * V +
-            kGravity * m / 1000.0f * vp.rolcoef(typ, 1) *
-                (vp.rolcoef(typ, 2) * V + vp.rolcoef(typ, 3)) +
-            grade * m * kGravity;
+        const float resist = vp.frntarea(typ) * vp.dragcoef(typ) * (kAirDensity / kSpeedUnits) *
+                                 kAltitudeFactor * V * V +
+                             kGravity * m / kRollingScale * vp.rolcoef(typ, 1) *
+                                 (vp.rolcoef(typ, 2) * V + vp.rolcoef(typ, 3)) +
+                             grade * m * kGravity;
         const float next = traj.last() + (drive - resist) / m;
         traj.push(next);
         x += next;
