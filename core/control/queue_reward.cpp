@@ -506,7 +506,8 @@ void decide(Sim& s, int sg, long t10, long tc, long cycle_ticks) {
     const int c = served_phase(s, sg, best_phase(s, sg, pq), pq);
     // The cycle position as the indications see it, also before the offset
     // has first passed.
-    const float x = static_cast<float>((tc % cycle_ticks + cycle_ticks) % cycle_ticks) / 10.0f;
+    const float x =
+        static_cast<float>((tc % cycle_ticks + cycle_ticks) % cycle_ticks) / kTicksPerSecond;
     rewrite_times(s, sg, c, t10, x);
 }
 

@@ -385,8 +385,8 @@ float stop_line_leader(const LanePass& p, float jam9) {
 }
 
 void vehpos5(Sim& s, int t10) {
-    const int   t = t10 / 10;
-    const float tr = static_cast<float>(t10) / 10.0f;
+    const int   t = t10 / kTicksPerSecond;
+    const float tr = static_cast<float>(t10) / kTicksPerSecond;
     const int   ml = std::min(s.link2.mlnum, kMaxLinks);
     auto&       lnkdet = s.lnkvdet.lnkdet;
     LanePass    p;
@@ -421,7 +421,7 @@ void vehpos5(Sim& s, int t10) {
             decide_vehicle(s, p, big(base + i), t10, t, tr);
         }
     }
-    if (t10 % 10 != 0) return;
+    if (t10 % kTicksPerSecond != 0) return;
     for (int nl = 1; nl <= kMaxLinks; ++nl) {
         if (!(s.link4.llength(nl) > 0.0f)) continue;
         for (int l = 1, n = lanes_of(s, nl); l <= n; ++l) {
