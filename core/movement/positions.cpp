@@ -102,8 +102,9 @@ void vehpos2(Sim& s, int t10) {
             const int   vid = vehid(car);
             const float u = spd(vid, 1);
             const float v = u / kKmhPerMps;
-            const float step = v / 10.0f;
-            const float delay = freespd > 0.0f ? (1.0f - u / freespd) * 0.1f / 60.0f : 0.0f;
+            const float step = v / kTicksPerSecond;
+            const float delay =
+                freespd > 0.0f ? (1.0f - u / freespd) * 0.1f / kSecondsPerMinute : 0.0f;
             ns.vehkm(slot) += step / kMetresPerKm;
             ns.vehmn(slot) += 1.0f / kTicksPerMinute;
             ns.vehde(slot) += delay;
