@@ -130,7 +130,7 @@ void class_digits(Sim& s) {
 }
 
 int control_period(const mod_spdharmhw& c) {
-    return std::max(1, static_cast<int>(10.0f * c.spdharmhw_interval));
+    return std::max(1, static_cast<int>(kTicksPerSecond * c.spdharmhw_interval));
 }
 
 // Mean speed (km/h) of the connected vehicles on link n from the link's

@@ -308,7 +308,7 @@ void controller_step(Sim& s, int nl, int t10) {
     auto&       h = s.shctl;
     auto&       dl = s.detloc;
     const float t = static_cast<float>(t10) / kTicksPerSecond;
-    const int   dt = 10 * dl.dettim(h.det_cur(nl));
+    const int   dt = kTicksPerSecond * dl.dettim(h.det_cur(nl));
     if (t10 <= 0 || dt <= 0 || h.time_cur(1) == t || t10 % dt != 0) return;
 
     bool updated = false;
@@ -333,7 +333,7 @@ void controller_step(Sim& s, int nl, int t10) {
         for (int i = 0; i < h.nshctl; ++i) {
             const int l = h.lnk_ctl[static_cast<std::size_t>(i)];
             if (!(h.t_o(l) < t && t <= h.t_e(l))) continue;
-            const int every = static_cast<int>(10.0f * h.sh_freq(l));
+            const int every = static_cast<int>(kTicksPerSecond * h.sh_freq(l));
             if (every > 0 && t10 % every == 0) control_law(s, i, l, dt);
             if (h.shctl_fmt == 2) h.sh_stamp += 1;
         }

@@ -227,7 +227,7 @@ void keep_run(mod_divc& d, int n, int first, const PhaseRun& p) {
 
 int ticks(float seconds) {
     constexpr float kFar = 2.0e8f; // ticks: beyond any horizon
-    return static_cast<int>(std::lround(std::clamp(10.0f * seconds, -kFar, kFar)));
+    return static_cast<int>(std::lround(std::clamp(kTicksPerSecond * seconds, -kFar, kFar)));
 }
 
 // The option signal n runs after a decision for option best at tick t10. An

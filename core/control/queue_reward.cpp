@@ -279,7 +279,7 @@ void NbReader::store(int i, const NbRecord& r) {
 // that long never falls due).
 long ticks(float seconds) {
     constexpr double kFar = 3.2e14; // ticks
-    return std::lround(std::clamp(10.0 * static_cast<double>(seconds), -kFar, kFar));
+    return std::lround(std::clamp(kTicksPerSecond * static_cast<double>(seconds), -kFar, kFar));
 }
 
 struct PhaseQueue {

@@ -37,7 +37,8 @@ constexpr int kFollower = 7;
 constexpr float kSameTime = 0.05f; // s: window ends this close meet
 
 int ticks(float seconds) {
-    return static_cast<int>(std::lround(10.0 * std::max(seconds, 0.0f)));
+    return static_cast<int>(
+        std::lround(kTicksPerSecond * static_cast<double>(std::max(seconds, 0.0f))));
 }
 
 bool phase_ok(const mod_signal& sg, int n, int p) {
@@ -84,7 +85,7 @@ int ticks_to(const mod_signal& sg, int n, int t10, float to) {
     const float cyc = sg.cycle(n);
     const float ctim =
         std::fmod(cyc + static_cast<float>(t10) / kTicksPerSecond - sg.offset(n), cyc);
-    return static_cast<int>(std::ceil(10.0f * (to - ctim) - 0.001f));
+    return static_cast<int>(std::ceil(kTicksPerSecond * (to - ctim) - 0.001f));
 }
 
 // The phase whose green follows phase p of signal n: the one the windows

@@ -338,7 +338,7 @@ float throttle_advice(Sim& s, const Approach& p, float d_a) {
 // --- shared helpers ---------------------------------------------------------------
 
 int eco_tick(float t) {
-    return static_cast<int>(std::lround(static_cast<double>(t) * 10.0));
+    return static_cast<int>(std::lround(static_cast<double>(t) * kTicksPerSecond));
 }
 
 bool eco_update_due(int t10, float T) {

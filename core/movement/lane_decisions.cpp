@@ -55,7 +55,7 @@ void start_link(Sim& s, LanePass& p, int nl) {
     p.jdkm = p.jdhead / kMetresPerKm;
     p.sig = std::abs(s.link3.tsignal(nl));
     p.merge = s.graph1.nlinot(nl) == 1 ? 1 : 0;
-    p.weavedur = 10.0f * s.wvedat.wvedat(6);
+    p.weavedur = kTicksPerSecond * s.wvedat.wvedat(6);
     p.next_checked = 0;
     p.blocked = false;
     for (int l = 1; l <= p.numlans; ++l)
