@@ -130,7 +130,7 @@ void class_digits(Sim& s) {
 }
 
 int control_period(const mod_spdharmhw& c) {
-    return std::max(1, static_cast<int>(10.0f * c.spdharmhw_interval));
+    return std::max(1, static_cast<int>(kTicksPerSecond * c.spdharmhw_interval));
 }
 
 // Mean speed (km/h) of the connected vehicles on link n from the link's
@@ -173,7 +173,7 @@ void rd_spdharmhw(Sim& s) {
         if (!ok)
             log_refused(s, kErrCvHeader, 1, "no title line");
         else
-            echo(s, netin::first_chars(title, 40));
+            echo(s, netin::first_chars(title, kShortTitleChars));
         ok = ok && read_parameters(s, in) && read_pairs(s, in);
         if (ok) class_digits(s);
         at.reported = !ok;

@@ -307,12 +307,12 @@ void prepare_or_release(Sim& s, int i, int l, float t, int dt) {
 void controller_step(Sim& s, int nl, int t10) {
     auto&       h = s.shctl;
     auto&       dl = s.detloc;
-    const float t = static_cast<float>(t10) / 10.0f;
-    const int   dt = 10 * dl.dettim(h.det_cur(nl));
+    const float t = static_cast<float>(t10) / kTicksPerSecond;
+    const int   dt = kTicksPerSecond * dl.dettim(h.det_cur(nl));
     if (t10 <= 0 || dt <= 0 || h.time_cur(1) == t || t10 % dt != 0) return;
 
     bool updated = false;
-    if (t10 % 10 == 0) {
+    if (t10 % kTicksPerSecond == 0) {
         const int k = t10 / dt;
         for (int d = 1; d <= dl.mdetloc; ++d) {
             if (!active_station(s, d) || h.time_cur(d) == t) continue;
@@ -333,7 +333,7 @@ void controller_step(Sim& s, int nl, int t10) {
         for (int i = 0; i < h.nshctl; ++i) {
             const int l = h.lnk_ctl[static_cast<std::size_t>(i)];
             if (!(h.t_o(l) < t && t <= h.t_e(l))) continue;
-            const int every = static_cast<int>(10.0f * h.sh_freq(l));
+            const int every = static_cast<int>(kTicksPerSecond * h.sh_freq(l));
             if (every > 0 && t10 % every == 0) control_law(s, i, l, dt);
             if (h.shctl_fmt == 2) h.sh_stamp += 1;
         }
@@ -368,7 +368,7 @@ void spdharm5(Sim& s, int nl, int t10) {
 void spdharm6(Sim& s, float snew, int vid, int nl, int vt, int t10) {
     controller_step(s, nl, t10);
     auto&       h = s.shctl;
-    const float t = static_cast<float>(t10) / 10.0f;
+    const float t = static_cast<float>(t10) / kTicksPerSecond;
     const float lnk = h.spd_lnk(nl);
     if (h.t_o(nl) <= t && t < h.t_e(nl)) {
         if (vt < 1 || vt > kClasses || h.shctl_flag(nl, vt) != 1) {

@@ -185,7 +185,7 @@ void chkatms(Sim& s) {
 void prepsignal(Sim& s) {
     auto&     u = s.units;
     auto&     sg = s.signal;
-    const int t = s.control.t10 / 10;
+    const int t = s.control.t10 / kTicksPerSecond;
     s.control.t = t;
 
     if (s.atms.mitrefl(2) == 1 && !await_trigger(s, t)) return;

@@ -355,8 +355,8 @@ void init_highway_spdharm(Sim& s) {
         if (!ok)
             log_refused(s, kErrHighwayHeader, 1, "no title line");
         else
-            wfree(u, kUnitSummary,
-                  "     - highway speed harmonization file :", netin::first_chars(title, 360));
+            wfree(u, kUnitSummary, "     - highway speed harmonization file :",
+                  netin::first_chars(title, kFullNameChars));
         ok = ok && read_header(s, in);
         if (ok) {
             size_tables(s);

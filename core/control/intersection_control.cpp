@@ -195,7 +195,7 @@ void list_vehicles(Sim& s, int n) {
     if (full && d.crowded(n) == 0) {
         d.crowded(n) = 1;
         wfree(s.units, kUnitRunLog, kDivcFile, " Warning", kErrDivcCrowded, "intersection", n,
-              "at second", s.control.t10 / 10, "has more than", kDivcListMax,
+              "at second", s.control.t10 / kTicksPerSecond, "has more than", kDivcListMax,
               "approaching vehicles; the rest are left out of its decisions");
     }
     std::stable_sort(d.list.begin(), d.list.end(),
@@ -227,7 +227,7 @@ void keep_run(mod_divc& d, int n, int first, const PhaseRun& p) {
 
 int ticks(float seconds) {
     constexpr float kFar = 2.0e8f; // ticks: beyond any horizon
-    return static_cast<int>(std::lround(std::clamp(10.0f * seconds, -kFar, kFar)));
+    return static_cast<int>(std::lround(std::clamp(kTicksPerSecond * seconds, -kFar, kFar)));
 }
 
 // The option signal n runs after a decision for option best at tick t10. An
@@ -296,7 +296,9 @@ void write_times(Sim& s, int n, int t10) {
     if (!(z > 0.0f) || now.phase < 1) return;
     const PhaseRun before = run_of(d, n, kDivcRunBefore);
     const float    x = cycle_position(s, n, t10);
-    auto at = [&](int k) { return std::clamp(x + static_cast<float>(k - t10) / 10.0f, 0.0f, z); };
+    auto           at = [&](int k) {
+        return std::clamp(x + static_cast<float>(k - t10) / kTicksPerSecond, 0.0f, z);
+    };
     const int np = std::min(sg.phases(n), kMaxPhases);
     for (int p = 1; p <= np; ++p) {
         const float w = p < now.phase ? 0.0f : z;
@@ -381,7 +383,8 @@ void decide(Sim& s, int n, int t10) {
     const int c = option_to_run(s, n, t10, best);
 
     d.divctim(n) += d.divcint(n);
-    const float next = start[static_cast<std::size_t>(c)] + static_cast<float>(t10) / 10.0f;
+    const float next =
+        start[static_cast<std::size_t>(c)] + static_cast<float>(t10) / kTicksPerSecond;
     if (next > 0.0f && d.divctim(n) > next) d.divctim(n) = next;
 
     advise(s, c);
@@ -453,7 +456,7 @@ void fun_divc(Sim& s, int t10) {
     if (d.obj_divc != 1 && d.obj_divc != 2) return;
     for (int k = 1; k <= d.nread; ++k) {
         const int n = d.decided(k);
-        if (static_cast<float>(t10) >= 10.0f * d.divctim(n)) decide(s, n, t10);
+        if (static_cast<float>(t10) >= kTicksPerSecond * d.divctim(n)) decide(s, n, t10);
         write_times(s, n, t10);
     }
 }

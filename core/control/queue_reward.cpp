@@ -279,7 +279,7 @@ void NbReader::store(int i, const NbRecord& r) {
 // that long never falls due).
 long ticks(float seconds) {
     constexpr double kFar = 3.2e14; // ticks
-    return std::lround(std::clamp(10.0 * static_cast<double>(seconds), -kFar, kFar));
+    return std::lround(std::clamp(kTicksPerSecond * static_cast<double>(seconds), -kFar, kFar));
 }
 
 struct PhaseQueue {
@@ -506,7 +506,8 @@ void decide(Sim& s, int sg, long t10, long tc, long cycle_ticks) {
     const int c = served_phase(s, sg, best_phase(s, sg, pq), pq);
     // The cycle position as the indications see it, also before the offset
     // has first passed.
-    const float x = static_cast<float>((tc % cycle_ticks + cycle_ticks) % cycle_ticks) / 10.0f;
+    const float x =
+        static_cast<float>((tc % cycle_ticks + cycle_ticks) % cycle_ticks) / kTicksPerSecond;
     rewrite_times(s, sg, c, t10, x);
 }
 

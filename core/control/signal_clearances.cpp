@@ -37,7 +37,8 @@ constexpr int kFollower = 7;
 constexpr float kSameTime = 0.05f; // s: window ends this close meet
 
 int ticks(float seconds) {
-    return static_cast<int>(std::lround(10.0 * std::max(seconds, 0.0f)));
+    return static_cast<int>(
+        std::lround(kTicksPerSecond * static_cast<double>(std::max(seconds, 0.0f))));
 }
 
 bool phase_ok(const mod_signal& sg, int n, int p) {
@@ -82,8 +83,9 @@ void note_shown(mod_signal& sg, int n, int p, int st, int t10) {
 // (s) of the same cycle.
 int ticks_to(const mod_signal& sg, int n, int t10, float to) {
     const float cyc = sg.cycle(n);
-    const float ctim = std::fmod(cyc + static_cast<float>(t10) / 10.0f - sg.offset(n), cyc);
-    return static_cast<int>(std::ceil(10.0f * (to - ctim) - 0.001f));
+    const float ctim =
+        std::fmod(cyc + static_cast<float>(t10) / kTicksPerSecond - sg.offset(n), cyc);
+    return static_cast<int>(std::ceil(kTicksPerSecond * (to - ctim) - 0.001f));
 }
 
 // The phase whose green follows phase p of signal n: the one the windows
@@ -176,13 +178,13 @@ void watch_external_states(Sim& s, int t10) {
             const float need = intergreen(sg, n, last);
             if (last >= 1 && last != p && t10 - ended < ticks(need)) {
                 s.atms.clearance_told = true;
-                const float gap = static_cast<float>(t10 - ended) / 10.0f;
+                const float gap = static_cast<float>(t10 - ended) / kTicksPerSecond;
                 char        text[200];
                 std::snprintf(text, sizeof text,
                               " External signal states: signal %d turns phase %d green at second "
                               "%d, %.1f s after the green of phase %d ended; its plan's "
                               "intergreen is %.1f s (later ones are not listed)",
-                              n, p, t10 / 10, static_cast<double>(gap), last,
+                              n, p, t10 / kTicksPerSecond, static_cast<double>(gap), last,
                               static_cast<double>(need));
                 s.units.line(kUnitRunLog, text);
             }
@@ -195,7 +197,7 @@ bool clearance_left(const Sim& s, int n, int t10, float& left, int& began) {
     if (n < 1 || n > kMaxSignals) return false;
     const auto& run = s.signal.sigrun;
     if (run(n, kShownState) != kSignalIntergreen) return false;
-    left = static_cast<float>(run(n, kClearUntil) - t10) / 10.0f;
+    left = static_cast<float>(run(n, kClearUntil) - t10) / kTicksPerSecond;
     began = run(n, kGreenEnded);
     return true;
 }

@@ -13,7 +13,7 @@ namespace velm {
 
 float cycle_position(const Sim& s, int n, int t10) {
     const float cyc = s.signal.cycle(n);
-    return std::fmod(cyc + static_cast<float>(t10) / 10.0f - s.signal.offset(n), cyc);
+    return std::fmod(cyc + static_cast<float>(t10) / kTicksPerSecond - s.signal.offset(n), cyc);
 }
 
 void setsignal1(Sim& s) {

@@ -87,7 +87,7 @@ bool ShqlReader::read_all() {
     auto&       u = s.units;
     std::string title;
     if (!in.text_line(title)) return refuse(kErrShqlHeader, "the title line is missing");
-    wfree(u, kUnitSummary, "     - SH-QL INPUT FILE : ", fmt_a(title, 40));
+    wfree(u, kUnitSummary, "     - SH-QL INPUT FILE : ", fmt_a(title, kShortTitleChars));
     int n = 0, fmt = 0, nstat = 0;
     if (in.record(n, fmt, nstat) != ReadResult::ok)
         return refuse(kErrShqlHeader, "the header is incomplete or not numbers");
@@ -401,8 +401,8 @@ int maxsearch(const Sim& s, int nw, int st, float& qbest) {
 void fun_shql(Sim& s, int nl, int t10) {
     auto&       q = s.shql;
     const int   nw = q.flag_shql(nl);
-    const float t_cur = static_cast<float>(t10) / 10.0f;
-    const int   ti = t10 / 10;
+    const float t_cur = static_cast<float>(t10) / kTicksPerSecond;
+    const int   ti = t10 / kTicksPerSecond;
     if (!(q.t_pre(nw) < static_cast<float>(ti)) || ti % q.weave_tim(nw) != 0) return;
     q.t_pre(nw) = t_cur;
 
@@ -433,7 +433,7 @@ void fun_shql(Sim& s, int nl, int t10) {
 void weave_cap(Sim& s, int nl, int t10) {
     auto&       q = s.shql;
     const int   nw = q.flag_shql(nl);
-    const float t = static_cast<float>(t10) / 10.0f;
+    const float t = static_cast<float>(t10) / kTicksPerSecond;
     if (!(q.t_update(nw) < t) || t10 % kTicksPerMinute != 0) return;
     q.t_update(nw) = t + 1.0f;
     const auto& dl = s.detloc;

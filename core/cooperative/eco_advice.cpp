@@ -145,8 +145,8 @@ void link_queue_constants(Sim& s, int nl) {
 
 void update_history(Sim& s, int nl, int t10, float t) {
     auto& m = s.ecms;
-    if (m.lnku(nl) <= 0 || t10 % 10 != 0) return;
-    const int mark = t10 / 10 + 1;
+    if (m.lnku(nl) <= 0 || t10 % kTicksPerSecond != 0) return;
+    const int mark = t10 / kTicksPerSecond + 1;
     if (m.hist_second(nl) == mark) return;
     for (int k = 1; k <= std::min(m.lnku(nl), kEcmsSignalSlots); ++k) {
         float ctim = 0.0f;

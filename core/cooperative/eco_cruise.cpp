@@ -53,8 +53,9 @@ bool known_type(int typ) {
 // Aerodynamic, rolling and grade resistance (N) at V km/h.
 float resistance(const mod_vehper& vp, int typ, float V, float grad, float g) {
     const float m = vp.vehmass(typ);
-    return vp.frntarea(typ) * kDragFactor * vp.dragcoef(typ) * (kAirDensity / 25.92f) * V * V +
-           vp.rolcoef(typ, 1) * m * g * (vp.rolcoef(typ, 3) + vp.rolcoef(typ, 2) * V) / 1000.0f +
+    return vp.frntarea(typ) * kDragFactor * vp.dragcoef(typ) * (kAirDensity / kSpeedUnits) * V * V +
+           vp.rolcoef(typ, 1) * m * g * (vp.rolcoef(typ, 3) + vp.rolcoef(typ, 2) * V) /
+               kRollingScale +
            grad * m * g;
 }
 

@@ -338,7 +338,7 @@ float throttle_advice(Sim& s, const Approach& p, float d_a) {
 // --- shared helpers ---------------------------------------------------------------
 
 int eco_tick(float t) {
-    return static_cast<int>(std::lround(static_cast<double>(t) * 10.0));
+    return static_cast<int>(std::lround(static_cast<double>(t) * kTicksPerSecond));
 }
 
 bool eco_update_due(int t10, float T) {
@@ -431,11 +431,11 @@ void accmode(const Sim& s, int nl, float v_in, float v_fi, float thr, float d_a,
                 ? std::min(kNKmhPerKw * vp.transeff(typ) * thr * kGearFactor * vp.vehkw(typ) / V,
                            grip)
                 : grip;
-        const float resist =
-            vp.frntarea(typ) * vp.dragcoef(typ) * (kAirDensity / 25.92f) * kAltitudeFactor * V * V +
-            kGravity * m / 1000.0f * vp.rolcoef(typ, 1) *
-                (vp.rolcoef(typ, 2) * V + vp.rolcoef(typ, 3)) +
-            grade * m * kGravity;
+        const float resist = vp.frntarea(typ) * vp.dragcoef(typ) * (kAirDensity / kSpeedUnits) *
+                                 kAltitudeFactor * V * V +
+                             kGravity * m / kRollingScale * vp.rolcoef(typ, 1) *
+                                 (vp.rolcoef(typ, 2) * V + vp.rolcoef(typ, 3)) +
+                             grade * m * kGravity;
         const float next = traj.last() + (drive - resist) / m;
         traj.push(next);
         x += next;

@@ -174,7 +174,7 @@ SignalReport signal_state(Sim& s, int isig) {
     // A signal with no cycle in force (not coded in the plan, or a cycle of
     // 0) has no position: nothing is worked out and sigstat is left alone.
     if (r.cycle <= 0.0f) return r;
-    const float since = r.cycle + static_cast<float>(s.control.t10) / 10.0f - r.offset;
+    const float since = r.cycle + static_cast<float>(s.control.t10) / kTicksPerSecond - r.offset;
     r.position = since - r.cycle * std::trunc(since / r.cycle);
     sg.sigstat(isig, 1) = -1;
     sg.sigstat(isig, 2) = -1;

@@ -379,7 +379,7 @@ Stop read_route_settings(Sim& s, FreeReader& in, int eqtr) {
         }
     }
     trees.np_in = 0;
-    set1.simtim10 = 10 * set1.simtim1;
+    set1.simtim10 = kTicksPerSecond * set1.simtim1;
     trees.np_ot1 = output_instants(set1.simtim1, trees.pd_ot1);
     trees.np_ot2 = output_instants(set1.simtim1, trees.pd_ot2);
     return std::nullopt;

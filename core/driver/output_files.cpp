@@ -82,7 +82,7 @@ void filename(Sim& s) {
     u.line(kUnitSummary, "  === VELMORANTIS FORMATTED OUTPUT FILE ===   ");
     u.line(kUnitSummary, fmt_a(kReleaseLine, 44));
     u.line(kUnitSummary, "  ");
-    u.line(kUnitSummary, "       Master File: " + fmt_a(s.filenam.mastitle, 300));
+    u.line(kUnitSummary, "       Master File: " + fmt_a(s.filenam.mastitle, kTitleLineChars));
     u.line(kUnitSummary, "  ");
     u.line(kUnitSummary, " 0. Input and Output Data File Names:");
     for (int j = 1; j <= kListedSlots; ++j)

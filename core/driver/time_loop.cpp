@@ -72,15 +72,15 @@ void pause_request(Sim& s) {
 // Every 10 s while the network is empty, every second while vehicles are on
 // it, and every tick while the run is paced, held or stepped by 0.1 or 1 s.
 bool progress_due(int t10, int tenr, int indstp, int clocks) {
-    return t10 % kProgressEvery == 0 || (tenr > 0 && t10 % 10 == 0) || clocks > 0 ||
+    return t10 % kProgressEvery == 0 || (tenr > 0 && t10 % kTicksPerSecond == 0) || clocks > 0 ||
            (indstp >= 1 && indstp <= 10);
 }
 
 TickEnd tick(Sim& s, int t10) {
     auto&      st = s.subtim;
     auto&      s1 = s.set1;
-    const int  t = t10 / 10;
-    const bool sec = t10 % 10 == 0;
+    const int  t = t10 / kTicksPerSecond;
+    const bool sec = t10 % kTicksPerSecond == 0;
     s.control.t10 = t10;
     s.control.t = t;
 
@@ -137,7 +137,7 @@ TickEnd tick(Sim& s, int t10) {
         VELM_STEP(highway_spd_harm_run, s, t10);
     if (s.divc.fmt_divc == 1) VELM_STEP(fun_divc, s, t10);
     if (s.atms.mitrefl(1) > 0) {
-        if (t10 % 10 == 1) {
+        if (t10 % kTicksPerSecond == 1) {
             VELM_STEP(prepsignal, s);
             VELM_STEP(setsignal2, s);
         }
@@ -148,7 +148,7 @@ TickEnd tick(Sim& s, int t10) {
     stim(s, Activity::signal_states);
 
     // --- vehicle step (order binding) --------------------------------------------
-    if (t10 % 10 == 1) {
+    if (t10 % kTicksPerSecond == 1) {
         checkpoint(s, 400);
         VELM_STEP(sortlist, s, t, s.set2.mnodenum, s.link2.nlact);
     }

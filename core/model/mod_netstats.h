@@ -5,6 +5,7 @@
 // than 2000 minutes keeps its latest 2000 minutes instead of writing past the
 // table.
 #include "core/model/array.h"
+#include "core/model/codes.h"
 #include "core/model/limits.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ struct mod_netstats {
 // that this minute and any skipped minutes take over from minutes 2000 earlier
 // are cleared first.
 inline int netstats_slot(mod_netstats& ns, float t) {
-    const int m = static_cast<int>(t / 60.0f) + 1;
+    const int m = static_cast<int>(t / kSecondsPerMinute) + 1;
     if (m > ns.lastmin) {
         const int first = std::max({ns.lastmin + 1, kNetMinutes + 1, m - kNetMinutes + 1});
         for (int mm = first; mm <= m; ++mm) {

@@ -9,9 +9,9 @@
 #include "core/base/errors.h"
 #include "core/control/signal_indications.h"
 #include "core/io/writers.h"
+#include "core/model/exact_float.h"
 #include "core/model/prefetch.h"
 #include "core/model/stop_codes.h"
-#include "core/model/exact_float.h"
 #include "core/movement/movement.h"
 #include "core/movement/strategy_caps.h"
 #include "core/network/speed_spacing.h"
@@ -380,7 +380,7 @@ void vehpos1(Sim& s, int t10) {
     auto&       minhd = s.link5.minhd;
     auto&       linspd = s.delay.linspd;
 
-    const float t = static_cast<float>(t10) / 10.0f;
+    const float t = static_cast<float>(t10) / kTicksPerSecond;
     const int   ml = std::min(s.link2.mlnum, kMaxLinks);
     ForceTable  forces{};
 

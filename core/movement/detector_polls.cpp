@@ -164,8 +164,8 @@ void chkdetin(Sim& s, int& flag1, int& flag2, int nl, float dold, float dnew, fl
 void detreset(Sim& s, int t) {
     auto& dl = s.detloc;
     // A new minute reuses the slot of an hour ago.
-    if (t >= 0 && t % 60 == 0) {
-        const int slot = minute_slot(t * 10);
+    if (t >= 0 && t % kSecondsPerMinute == 0) {
+        const int slot = minute_slot(t * kTicksPerSecond);
         for (int d = 1; d <= dl.mdetloc; ++d)
             for (int k = 1; k <= kLaneMeasures; ++k) dl.detsta(d, slot, k) = 0.0f;
     }

@@ -344,7 +344,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     }
 
     // A refusal holds the vehicle until the next tick.
-    const int tick = static_cast<int>(std::lround(tr * 10.0f));
+    const int tick = static_cast<int>(std::lround(tr * kTicksPerSecond));
     if (refused) {
         flag = 1;
         wait(vid, 4) = tick + 1;

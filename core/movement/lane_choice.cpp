@@ -5,8 +5,8 @@
 
 #include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
-#include "core/movement/car_following.h"
 #include "core/model/exact_float.h"
+#include "core/movement/car_following.h"
 #include "core/movement/lane_gaps.h"
 #include "core/routing/routing.h"
 
@@ -271,7 +271,8 @@ float lag_needed(Sim& s, const LanePass& p, int target, int f, int g) {
     const bool  forced = carwal(vid, 1) < 0.99f || carwal(vid, 2) < 0.99f;
     if (forced &&
         (s.vehicle.arrt(f) > s.vehicle.arrt(p.car) || p.prepos[target] - p.dnew > p.dencap)) {
-        const float w = static_cast<float>(s.control.t10 / 10 - s.vehicle.wait(vid, 2));
+        const float w =
+            static_cast<float>(s.control.t10 / kTicksPerSecond - s.vehicle.wait(vid, 2));
         a = std::max(0.0f, 1.0f - w);
     }
     const float fs = std::max(0.0f, s.vehplot.spd(g, 4));
@@ -334,7 +335,7 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (blocked && p.incpen[target] < 1.0f) return l1;
 
     // The change is wished from here on.
-    s.lane_target.last_lane_change(p.car, 1) = static_cast<float>(t10 / 10);
+    s.lane_target.last_lane_change(p.car, 1) = static_cast<float>(t10 / kTicksPerSecond);
     s.lane_target.last_lane_change(p.car, 2) = p.dnew;
     carwal(vid, 7) = static_cast<float>(target);
     const bool walled = p.xxx[l1][2] > 0.01f || p.xxx[l1][3] < 0.99f;

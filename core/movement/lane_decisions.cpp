@@ -55,7 +55,7 @@ void start_link(Sim& s, LanePass& p, int nl) {
     p.jdkm = p.jdhead / kMetresPerKm;
     p.sig = std::abs(s.link3.tsignal(nl));
     p.merge = s.graph1.nlinot(nl) == 1 ? 1 : 0;
-    p.weavedur = 10.0f * s.wvedat.wvedat(6);
+    p.weavedur = kTicksPerSecond * s.wvedat.wvedat(6);
     p.next_checked = 0;
     p.blocked = false;
     for (int l = 1; l <= p.numlans; ++l)
@@ -385,8 +385,8 @@ float stop_line_leader(const LanePass& p, float jam9) {
 }
 
 void vehpos5(Sim& s, int t10) {
-    const int   t = t10 / 10;
-    const float tr = static_cast<float>(t10) / 10.0f;
+    const int   t = t10 / kTicksPerSecond;
+    const float tr = static_cast<float>(t10) / kTicksPerSecond;
     const int   ml = std::min(s.link2.mlnum, kMaxLinks);
     auto&       lnkdet = s.lnkvdet.lnkdet;
     LanePass    p;
@@ -421,7 +421,7 @@ void vehpos5(Sim& s, int t10) {
             decide_vehicle(s, p, big(base + i), t10, t, tr);
         }
     }
-    if (t10 % 10 != 0) return;
+    if (t10 % kTicksPerSecond != 0) return;
     for (int nl = 1; nl <= kMaxLinks; ++nl) {
         if (!(s.link4.llength(nl) > 0.0f)) continue;
         for (int l = 1, n = lanes_of(s, nl); l <= n; ++l) {

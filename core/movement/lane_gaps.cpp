@@ -391,7 +391,7 @@ void lane_walls_incidents(Sim& s, LanePass& p, int l, float& tpos) {
 }
 
 void lane_gap_conditioning(Sim& s, LanePass& p, int l) {
-    const float tr = static_cast<float>(s.control.t10) / 10.0f;
+    const float tr = static_cast<float>(s.control.t10) / kTicksPerSecond;
     if (p.spd > p.spdcap && l != p.lane1 && p.xxx[l][2] <= 1.0f)
         p.xgap[l] /= 1.0f + static_cast<float>(std::abs(l - p.lane1)) / 5.0f;
     this_link_stops(s, p, l, tr);

@@ -139,7 +139,7 @@ void transfer(Sim& s, int car, int vid, int vt, int ldest, int r, int t, int t10
     lnchtm(vid, 4) = lm <= kShortLinkM
                          ? static_cast<int>(static_cast<float>(lm) * jam * 10.0f / 500.0f)
                          : static_cast<int>(10.0f * jam);
-    lnchtm(vid, 2) = t10 + 10;
+    lnchtm(vid, 2) = t10 + kTicksPerSecond;
     lnchtm(vid, 3) = r;
 
     s.vehicle.wait(vid, 1) = kNotWaiting;
@@ -330,7 +330,7 @@ void moveveh(Sim& s, int t, int t10) {
     TransferPass p;
     p.t = t;
     p.t10 = t10;
-    p.tr = static_cast<float>(t10) / 10.0f;
+    p.tr = static_cast<float>(t10) / kTicksPerSecond;
     const int tol = s.errflg.errchk[33];
     const int vmin = s.errflg.errchk[31];
     if (tol != 0) p.tolerance = static_cast<float>(tol);

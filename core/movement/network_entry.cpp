@@ -259,7 +259,7 @@ void charge_link_toll(Sim& s, int car, int l, int vt) {
 }
 
 void enternet(Sim& s, int t, int t10) {
-    const float tm = static_cast<float>(t10) / 10.0f;
+    const float tm = static_cast<float>(t10) / kTicksPerSecond;
     auto&       st2 = s.set2;
     const auto& dl = s.vehicle.deplist;
     const auto& sched = s.vehicle.strtrp;

@@ -25,7 +25,7 @@ int lanes_of(const Sim& s, int l) {
 // passenger-car weights of the last vehicles decay each second toward 10.
 void empty_link(Sim& s, int l, int t10, float t) {
     auto& lstveh = s.lanexch.lstveh;
-    if (t10 % 10 == 0) {
+    if (t10 % kTicksPerSecond == 0) {
         for (int k = 1, n = lanes_of(s, l); k <= n; ++k) {
             const int ln = s.lanexch.lannum(l, k);
             for (const int c : {5, 6})
@@ -68,7 +68,7 @@ void vehpos2(Sim& s, int t10) {
     auto&       tllink = s.delay.tllink;
     auto&       ns = s.netstats;
 
-    const float t = static_cast<float>(t10) / 10.0f;
+    const float t = static_cast<float>(t10) / kTicksPerSecond;
     const int   slot = netstats_slot(ns, t);
     const int   ml = std::min(s.link2.mlnum, kMaxLinks);
 
@@ -102,8 +102,9 @@ void vehpos2(Sim& s, int t10) {
             const int   vid = vehid(car);
             const float u = spd(vid, 1);
             const float v = u / kKmhPerMps;
-            const float step = v / 10.0f;
-            const float delay = freespd > 0.0f ? (1.0f - u / freespd) * 0.1f / 60.0f : 0.0f;
+            const float step = v / kTicksPerSecond;
+            const float delay =
+                freespd > 0.0f ? (1.0f - u / freespd) * 0.1f / kSecondsPerMinute : 0.0f;
             ns.vehkm(slot) += step / kMetresPerKm;
             ns.vehmn(slot) += 1.0f / kTicksPerMinute;
             ns.vehde(slot) += delay;

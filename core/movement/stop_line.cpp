@@ -65,8 +65,8 @@ float waiting_threshold(float spdcap) {
 }
 
 void stop_line_decision(Sim& s, LanePass& p, int t10) {
-    const int   t = t10 / 10;
-    const float tr = static_cast<float>(t10) / 10.0f;
+    const int   t = t10 / kTicksPerSecond;
+    const float tr = static_cast<float>(t10) / kTicksPerSecond;
     const int   nl = p.nl;
     const int   vid = p.vid;
     const auto& signal = s.link3.signal;
@@ -81,7 +81,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     const float u = s.vehplot.spd(vid, 1);
     // A lane head standing at the line since before tick `began`.
     const auto waited_from = [&](int began) {
-        return head && wait(vid, 1) <= kWaitingSentinel && 10 * wait(vid, 1) <= began;
+        return head && wait(vid, 1) <= kWaitingSentinel && kTicksPerSecond * wait(vid, 1) <= began;
     };
 
     int   code = 0;

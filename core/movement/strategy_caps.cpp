@@ -111,7 +111,7 @@ float eco_caps(Sim& s, const LinkStrategies& ls, int l, int vt, int car, int vid
                int t10, float d) {
     auto        eco = s.ecodrive.spdeco(car);
     auto        ms = s.ecms.msspd(car);
-    const float t = static_cast<float>(t10) / 10.0f;
+    const float t = static_cast<float>(t10) / kTicksPerSecond;
     const int   typ = s.oddat.vehper2(car);
     bool        drive = ls.eco && class_flag(s.ecodrive.eco_flag, l, vt, 1);
     bool        advice = ls.ecms && vt >= 1 && vt <= kClasses && s.ecms.msflag(l, vt) == 1;
@@ -142,7 +142,7 @@ float cruise_cap(Sim& s, int l, int vt, int car, int vid, float u, int t10, floa
 // Learned harmonisation at a weaving section: the next decision when due, the
 // per-minute cap, and the cap itself on every class.
 float weaving_cap(Sim& s, const LinkStrategies& ls, int l, float u, int t10) {
-    if (s.shql.t_pre(ls.weave) < static_cast<float>(t10) / 10.0f) fun_shql(s, l, t10);
+    if (s.shql.t_pre(ls.weave) < static_cast<float>(t10) / kTicksPerSecond) fun_shql(s, l, t10);
     weave_cap(s, l, t10);
     return std::min(u, s.shql.spd_weave(l));
 }

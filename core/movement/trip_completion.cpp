@@ -65,9 +65,9 @@ void write_trip_record(Sim& s, int car, int l, float tr, int t10) {
     const auto& v = s.vehicle;
     const float trip = tr - v.strtrp(car, 1);
     const float km = s.vehplot.trpdst(car, 1);
-    std::string r = fmt_i(1, 3) + fmt_f(static_cast<double>(t10) / 10.0, 8, 1) + fmt_i(car, 8) +
-                    fmt_i(s.oddat.vtyp(car), 2) + fmt_i(l, 6) + fmt_i(v.norig(car), 5) +
-                    fmt_i(v.ndest(car), 5);
+    std::string r = fmt_i(1, 3) + fmt_f(static_cast<double>(t10) / kTicksPerSecond, 8, 1) +
+                    fmt_i(car, 8) + fmt_i(s.oddat.vtyp(car), 2) + fmt_i(l, 6) +
+                    fmt_i(v.norig(car), 5) + fmt_i(v.ndest(car), 5);
     r += fmt_f(v.strtrp(car, 1), 8, 1) + fmt_f(v.strtrp(car, 2), 8, 1) + fmt_f(trip, 8, 1);
     r += fmt_f(v.stpdel(car, 4), 8, 1) + fmt_f(v.stpdel(car, 2), 8, 1) +
          fmt_f(s.link1.stops(car, 1), 8, 1);

@@ -44,7 +44,7 @@ bool LaneBiasReader::read_all() {
     wfree(s.units, kUnitSummary, "     - lane bias file opened ");
     std::string title;
     if (!in.text_line(title)) return false;
-    s.units.line(kUnitSummary, "     - lane bias file: " + fmt_a(title, 40));
+    s.units.line(kUnitSummary, "     - lane bias file: " + fmt_a(title, kShortTitleChars));
 
     stage = 3;
     line = 2;

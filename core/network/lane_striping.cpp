@@ -58,7 +58,7 @@ bool StripingReader::read_all() {
     std::string title;
     if (!in.text_line(title)) return false;
     s.filenam.ftitle(kStripingSlot) = netin::first_chars(title, kTitleLineChars);
-    s.units.line(kUnitSummary, "     - lane shift file name : " + fmt_a(title, 40));
+    s.units.line(kUnitSummary, "     - lane shift file name : " + fmt_a(title, kShortTitleChars));
 
     stage = kReadData;
     line = 2;

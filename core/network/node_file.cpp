@@ -51,9 +51,9 @@ Exit NodeReader::read_all() {
     line = 1;
     std::string title;
     if (!in.text_line(title)) return Exit::failure;
-    s.filenam.ftitle(kNodeSlot) = netin::first_chars(title, 40);
+    s.filenam.ftitle(kNodeSlot) = netin::first_chars(title, kShortTitleChars);
     s.units.line(kUnitSummary, " 1. Open Node/Zone Coordinates File: ");
-    s.units.line(kUnitSummary, "     - " + fmt_a(s.filenam.ftitle(kNodeSlot), 300));
+    s.units.line(kUnitSummary, "     - " + fmt_a(s.filenam.ftitle(kNodeSlot), kTitleLineChars));
 
     stage = kReadData;
     line = 2;

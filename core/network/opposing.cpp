@@ -70,7 +70,7 @@ int read_gap_file(Sim& s, FreeReader& in, const std::vector<char>& takes_default
 
     std::string title;
     if (!in.text_line(title)) return kReadTitle;
-    wfree(u, kUnitSummary, "     - Opposing Gap file:", fmt_a(title, 40));
+    wfree(u, kUnitSummary, "     - Opposing Gap file:", fmt_a(title, kShortTitleChars));
 
     int   count = 0;
     float def = o.ogapdef, dec = o.ogapdec, cov = o.ogapcov;

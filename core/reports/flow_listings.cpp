@@ -203,7 +203,7 @@ void pturn(Sim& s, int t, int pd) {
             for (int dir = 1; dir <= kAllDirections; ++dir) {
                 const int n = tc(i, dir, c, 1);
                 flows += fmt_i(hourly(n, period), 6);
-                times += fmt_i(n < 1 ? free_s : tc(i, dir, c, 2) / n / 10, 6);
+                times += fmt_i(n < 1 ? free_s : tc(i, dir, c, 2) / n / kTicksPerSecond, 6);
             }
         }
         u.line(kTurnSlot, flows);

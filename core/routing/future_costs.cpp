@@ -50,8 +50,8 @@ void minute(Sim& s, int node, int nl, const Array1<float>& timeto, float& linktt
         linktt = future_cost(s, nl, t1, vt) * weight1 + future_cost(s, nl, t2, vt) * weight2;
     }
     const int secs = static_cast<int>(ahead);
-    int       m = secs / 60;
-    if (secs % 60 > kRoundUpAbove) ++m;
+    int       m = secs / kSecondsPerMinute;
+    if (secs % kSecondsPerMinute > kRoundUpAbove) ++m;
     minut = std::clamp(m, 1, kMaxMinutes);
 }
 
