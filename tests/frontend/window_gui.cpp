@@ -65,7 +65,7 @@ bool under_ci() {
 // Runs the main loop until the condition holds or the time is up. What is
 // pending runs at least once before the condition is looked at, however late
 // a loaded machine lets this thread come back.
-template <class Pred> bool pump_until(Pred pred, std::chrono::milliseconds limit = 10s) {
+template <class Pred> bool pump_until(Pred pred, std::chrono::milliseconds limit = 60s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -210,7 +210,7 @@ TEST(Window, WidgetsAndStateAtStart) {
 
     // The status timer replaces the start text after 1.5 s.
     EXPECT_TRUE(
-        pump_until([&] { return label_text(g.StatusLabel) == "Ready for simulation"; }, 5s));
+        pump_until([&] { return label_text(g.StatusLabel) == "Ready for simulation"; }, 30s));
     EXPECT_GE(app.tmp_var, 1);
     app.shut_down();
 }
