@@ -826,6 +826,9 @@ void App::progress_window_show() {
 }
 
 void App::update_labels() {
+    int step = -1;
+    with_current_sim([&](Sim& s) { step = s.subtim.step_mode(); });
+    if (step >= 0) progress_hook_.follow_step_mode(step);
     Held held(LockId::p_window, "update_labels");
     if (p_window_data.is_running != 1 || p_window.window == nullptr) return;
     for (int k = 0; k < 5; ++k) set_label(p_window.label_line[k], p_window_data.line[k]);

@@ -168,6 +168,13 @@ void ProgressHook::show_step_mode(int indstp) {
     if (actions_.labels_changed) actions_.labels_changed();
 }
 
+void ProgressHook::follow_step_mode(int indstp) {
+    Held held(LockId::p_window, "follow_step_mode");
+    if (last_.indstp == indstp) return;
+    last_.indstp = indstp;
+    format_progress_lines(last_, texts_);
+}
+
 int ProgressHook::global_simulation_time() const {
     Held held(LockId::core_data_transfer, "global_simulation_time");
     return global_simulation_time_;

@@ -77,6 +77,10 @@ class ProgressHook {
     // The step mode changed on the main thread (pause, resume, step menus):
     // the step line of the last report shows it at once.
     void show_step_mode(int indstp);
+    // The run's step word as it stands, read as the lines are shown: the step
+    // line follows it even when a report the run made before the word
+    // changed arrives after the change (nothing more is asked of the window).
+    void follow_step_mode(int indstp);
 
     // Global_Simulation_Time: the tick of the last progress call.
     int  global_simulation_time() const;

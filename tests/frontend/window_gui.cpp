@@ -2229,6 +2229,48 @@ TEST(Program, AHeldRunRepaintsAtOnceAndItsKeysAgreeWithTheButton) {
     app.shut_down();
 }
 
+// A progress report the run made before the "p" key, at the head of its
+// tick, reaches the window after the key: the step line still says the run
+// is held, as the run's step word does, and "r" makes it say so no more.
+TEST(Window, TheStepLineFollowsTheRunWhenAReportFromBeforeAHoldComesLate) {
+    REQUIRE_DISPLAY();
+    Fixture           f;
+    Gate              late;
+    std::atomic<bool> started{false};
+    App               app(f.options([&](Sim& s) {
+        std::array<int, 21> symb{};
+        s.fe->dlg_progress_lines_nt(10, 0, 0, 0, 0, 0, s.subtim.step_mode(), 0, symb);
+        const int read_before = s.subtim.step_mode();
+        started = true;
+        late.wait();
+        s.fe->dlg_progress_lines_nt(20, 0, 0, 0, 0, 0, read_before, 0, symb);
+        check_pause(s); // held until resumed
+    }));
+    struct Open {
+        Gate& gate;
+        ~Open() { gate.open(); }
+    } open{late};
+    app.start("");
+    f.chosen = f.dir.write("a.master", tiny_master("Run A"));
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return started.load(); }));
+    const auto line = [&](int k) { return label_text(app.p_window.label_line[k]); };
+    send_key(app.gui_main_data.window, GDK_KEY_p);
+    ASSERT_TRUE(pump_until([&] { return line(3).find("Deci-Second") != std::string::npos; }))
+        << line(3);
+    late.open();
+    ASSERT_TRUE(pump_until([&] { return line(1).find("2.0 - 00:00:02.0") != std::string::npos; }))
+        << "the late report was not shown: " << line(1);
+    EXPECT_NE(line(3).find("Time Step: Deci-Second"), std::string::npos) << line(3);
+    send_key(app.gui_main_data.window, GDK_KEY_r);
+    EXPECT_TRUE(pump_until([&] { return line(3).find("Continuous") != std::string::npos; }))
+        << line(3);
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }))
+        << "the run was not resumed";
+    app.shut_down();
+}
+
 // Step and speed chosen before "Run Simulation" apply to the run that starts:
 // it is held at its first step and paced from its first report.
 TEST(Program, StepAndSpeedChosenBeforeTheRunApplyToIt) {
