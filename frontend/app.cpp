@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -51,6 +52,25 @@ void post_to_main_loop(std::weak_ptr<int> alive, UiDispatcher::Task task) {
     }
     g_idle_add(run_posted_tasks, nullptr);
 }
+
+// A task the main loop runs once after a delay (main thread only).
+void run_on_main_loop_after(std::weak_ptr<int> alive, std::chrono::milliseconds delay,
+                            UiDispatcher::Task task) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::int64_t>(0, delay.count())),
+        [](gpointer data) -> gboolean {
+            auto* t = static_cast<PostedTask*>(data);
+            if (t->alive.lock()) t->task();
+            return G_SOURCE_REMOVE;
+        },
+        new PostedTask{std::move(alive), std::move(task)},
+        [](gpointer data) { delete static_cast<PostedTask*>(data); });
+}
+
+// Repaints of the drawing area and updates of the progress labels a run asks
+// for: at most so many a second, the last one always shown.
+constexpr std::chrono::milliseconds kFramePeriod{40};
+constexpr std::chrono::milliseconds kLabelPeriod{100};
 
 std::string format_version() {
     char text[64];
@@ -214,8 +234,18 @@ App::App(AppOptions options)
       ui_(UiDispatcher([alive = std::weak_ptr<int>(alive_)](UiDispatcher::Task task) {
           post_to_main_loop(alive, std::move(task));
       })),
-      progress_hook_(p_window_data, interface_flags, ui_,
-                     ProgressHook::Actions{[this] { update_labels(); },
+      repaint_pacer_(
+          kFramePeriod,
+          [this] {
+              view_.redraw_taken();
+              if (gui_main_data.DrawingArea != nullptr)
+                  gtk_widget_queue_draw(gui_main_data.DrawingArea);
+          },
+          main_loop()),
+      labels_pacer_(
+          kLabelPeriod, [this] { update_labels(); }, main_loop()),
+      progress_hook_(p_window_data, interface_flags,
+                     ProgressHook::Actions{[this] { labels_pacer_.request(); },
                                            [this](int second) { log_screen_shot(second); }}),
       controller_(
           RunServices{[this] { return run_core_once(); },
@@ -246,6 +276,16 @@ App::App(AppOptions options)
                     },
                     [this] { repaint_held_run(); }}) {}
 
+PacedAction::Loop App::main_loop() {
+    PacedAction::Loop loop;
+    loop.post = [this](PacedAction::Task task) { ui_.post(std::move(task)); };
+    loop.later = [alive = std::weak_ptr<int>(alive_)](std::chrono::milliseconds delay,
+                                                      PacedAction::Task         task) {
+        run_on_main_loop_after(alive, delay, std::move(task));
+    };
+    return loop;
+}
+
 App::~App() {
     shut_down(); // no core thread outlives the state it uses
     if (status_timer_ != 0) g_source_remove(status_timer_);
@@ -271,13 +311,7 @@ void App::start(const std::string& master_file) {
                 gui_main_data.gui_user_surface_colors[c][k] = kOverlayColours[c][k] / 255.0;
     }
     view_.reset_view();
-    view_.set_redraw_poster([this] {
-        ui_.post([this] {
-            view_.redraw_taken();
-            if (gui_main_data.DrawingArea != nullptr)
-                gtk_widget_queue_draw(gui_main_data.DrawingArea);
-        });
-    });
+    view_.set_redraw_poster([this] { repaint_pacer_.request(); });
     create_message_window();
     hide_default_message_window();
     {
@@ -792,6 +826,9 @@ void App::progress_window_show() {
 }
 
 void App::update_labels() {
+    int step = -1;
+    with_current_sim([&](Sim& s) { step = s.subtim.step_mode(); });
+    if (step >= 0) progress_hook_.follow_step_mode(step);
     Held held(LockId::p_window, "update_labels");
     if (p_window_data.is_running != 1 || p_window.window == nullptr) return;
     for (int k = 0; k < 5; ++k) set_label(p_window.label_line[k], p_window_data.line[k]);

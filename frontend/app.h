@@ -9,6 +9,7 @@
 #include "frontend/config.h"
 #include "frontend/locks.h"
 #include "frontend/message.h"
+#include "frontend/paced_action.h"
 #include "frontend/progress.h"
 #include "frontend/report_texts.h"
 #include "frontend/run_controller.h"
@@ -227,10 +228,15 @@ class App final : public FrontEnd {
     View                 view_; // outlives every run (the core draws into it)
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // posted tasks run only while set
     UiDispatcher         ui_;
-    guint                status_timer_ = 0;
-    guint                command_line_timer_ = 0;
-    ProgressHook         progress_hook_;
-    RunController        controller_;
+    // The main loop as the paced actions use it.
+    PacedAction::Loop main_loop();
+    // The drawing area's repaint and the progress labels, as the run asks.
+    PacedAction   repaint_pacer_;
+    PacedAction   labels_pacer_;
+    guint         status_timer_ = 0;
+    guint         command_line_timer_ = 0;
+    ProgressHook  progress_hook_;
+    RunController controller_;
 
     // The commands' way into the active run.
     class ActiveRun final : public RunLink {

@@ -132,10 +132,9 @@ bool write_info_to_file(const std::string& name, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-ProgressHook::ProgressHook(ProgressTexts& texts, const InterfaceFlags& flags,
-                           const UiDispatcher& ui, Actions actions, std::string log_name)
-    : texts_(texts), flags_(flags), ui_(ui), actions_(std::move(actions)),
-      log_name_(std::move(log_name)) {}
+ProgressHook::ProgressHook(ProgressTexts& texts, const InterfaceFlags& flags, Actions actions,
+                           std::string log_name)
+    : texts_(texts), flags_(flags), actions_(std::move(actions)), log_name_(std::move(log_name)) {}
 
 void ProgressHook::report(const ProgressReport& r) {
     {
@@ -157,7 +156,7 @@ void ProgressHook::report(const ProgressReport& r) {
         }
         if (flags_.log_file) write_info_to_file(log_name_, line);
     }
-    if (actions_.update_labels) ui_.post(actions_.update_labels);
+    if (actions_.labels_changed) actions_.labels_changed();
 }
 
 void ProgressHook::show_step_mode(int indstp) {
@@ -166,7 +165,14 @@ void ProgressHook::show_step_mode(int indstp) {
         last_.indstp = indstp;
         format_progress_lines(last_, texts_);
     }
-    if (actions_.update_labels) ui_.post(actions_.update_labels);
+    if (actions_.labels_changed) actions_.labels_changed();
+}
+
+void ProgressHook::follow_step_mode(int indstp) {
+    Held held(LockId::p_window, "follow_step_mode");
+    if (last_.indstp == indstp) return;
+    last_.indstp = indstp;
+    format_progress_lines(last_, texts_);
 }
 
 int ProgressHook::global_simulation_time() const {

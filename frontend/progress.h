@@ -5,7 +5,6 @@
 // the periodic log line (and snapshot) when the configuration asks for them and
 // posts the label update to the main thread.
 #include "frontend/config.h"
-#include "frontend/ui_dispatcher.h"
 
 #include <functional>
 #include <string>
@@ -64,11 +63,13 @@ bool write_info_to_file(const std::string& name, const std::string& text);
 class ProgressHook {
   public:
     struct Actions {
-        std::function<void()>    update_labels; // runs on the main thread (posted)
-        std::function<void(int)> snapshot;      // periodic snapshot for a second (core thread)
+        // The texts changed, on the thread that changed them: the program
+        // shows them on its main loop.
+        std::function<void()>    labels_changed;
+        std::function<void(int)> snapshot; // periodic snapshot for a second (core thread)
     };
-    ProgressHook(ProgressTexts& texts, const InterfaceFlags& flags, const UiDispatcher& ui,
-                 Actions actions, std::string log_name = kProgressLogFile);
+    ProgressHook(ProgressTexts& texts, const InterfaceFlags& flags, Actions actions,
+                 std::string log_name = kProgressLogFile);
 
     // dlg_progress_lines_nt: called on the core thread.
     void report(const ProgressReport& r);
@@ -76,6 +77,10 @@ class ProgressHook {
     // The step mode changed on the main thread (pause, resume, step menus):
     // the step line of the last report shows it at once.
     void show_step_mode(int indstp);
+    // The run's step word as it stands, read as the lines are shown: the step
+    // line follows it even when a report the run made before the word
+    // changed arrives after the change (nothing more is asked of the window).
+    void follow_step_mode(int indstp);
 
     // Global_Simulation_Time: the tick of the last progress call.
     int  global_simulation_time() const;
@@ -84,7 +89,6 @@ class ProgressHook {
   private:
     ProgressTexts&        texts_;
     const InterfaceFlags& flags_;
-    const UiDispatcher&   ui_;
     Actions               actions_;
     std::string           log_name_;
     ProgressReport        last_;                       // guarded by p_window

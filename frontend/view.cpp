@@ -2,6 +2,7 @@
 
 #include "frontend/locks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numbers>
 #include <ostream>
@@ -129,9 +130,19 @@ void View::my_getsize(int width, int height) {
         Held        held(LockId::zoom, "my_getsize");
         auto&       v = virtual_screen_edges_;
         const float fx = float(width) / float(old_w), fy = float(height) / float(old_h);
-        v.top.x *= fx, v.bottom.x *= fx;
-        v.top.y *= fy, v.bottom.y *= fy;
-        // The zoom centre keeps its place in the area.
+        // The network is drawn at one scale in the middle of the view box,
+        // from its shorter side: the scale follows that side.
+        const float bw = v.bottom.x - v.top.x, bh = v.bottom.y - v.top.y;
+        const float side = std::min(bw, bh);
+        const float g = side > 0.0f ? std::min(bw * fx, bh * fy) / side : std::min(fx, fy);
+        // The zoom centre keeps its place in the area, and the point of the
+        // network under it stays there (core pixels, y upward); the view box
+        // takes the area's new shape around it.
+        const point_float z{center_of_zoom_.x, float(old_h) - center_of_zoom_.y};
+        const point_float c{(v.top.x + v.bottom.x) / 2.0f, (v.top.y + v.bottom.y) / 2.0f};
+        const point_float c_new{z.x * fx - (z.x - c.x) * g, z.y * fy - (z.y - c.y) * g};
+        const float       hw = bw * fx / 2.0f, hh = bh * fy / 2.0f;
+        v = {{c_new.x - hw, c_new.y - hh}, {c_new.x + hw, c_new.y + hh}};
         center_of_zoom_.x *= fx, center_of_zoom_.y *= fy;
     }
     reallocate_drawing_area(width, height);

@@ -96,7 +96,7 @@ TEST(ProgressTexts, FiveLinesOfOneCall) {
 }
 
 struct HookRecord {
-    int              posts = 0;
+    int              label_changes = 0;
     std::vector<int> snapshots;
 };
 
@@ -104,10 +104,9 @@ TEST(ProgressHook, LogsSecondZeroAndEveryTickOfSecondThousand) {
     support::TempDir dir;
     ProgressTexts    texts;
     InterfaceFlags   flags{1, 1};
-    UiDispatcher     now;
     HookRecord       rec;
-    ProgressHook     hook(texts, flags, now,
-                          {[&] { ++rec.posts; }, [&](int s) { rec.snapshots.push_back(s); }},
+    ProgressHook     hook(texts, flags,
+                          {[&] { ++rec.label_changes; }, [&](int s) { rec.snapshots.push_back(s); }},
                           dir.file("velmsims_log.txt"));
     std::vector<int> ticks{0, 5, 10, 9990};
     for (int t = 10000; t <= 10009; ++t) ticks.push_back(t);
@@ -117,7 +116,7 @@ TEST(ProgressHook, LogsSecondZeroAndEveryTickOfSecondThousand) {
         r.t10 = t;
         hook.report(r);
     }
-    EXPECT_EQ(rec.posts, static_cast<int>(ticks.size()));
+    EXPECT_EQ(rec.label_changes, static_cast<int>(ticks.size()));
     EXPECT_EQ(hook.global_simulation_time(), 10010);
     // Second 0 twice (ticks 0 and 5), second 1000 ten times.
     EXPECT_EQ(rec.snapshots,
@@ -141,16 +140,15 @@ TEST(ProgressHook, NothingLoggedWhenSwitchedOffOrUnwritable) {
     support::TempDir dir;
     ProgressTexts    texts;
     InterfaceFlags   off{0, 0};
-    UiDispatcher     now;
     int              snapshots = 0;
-    ProgressHook     quiet(texts, off, now, {nullptr, [&](int) { ++snapshots; }},
+    ProgressHook     quiet(texts, off, {nullptr, [&](int) { ++snapshots; }},
                            dir.file("velmsims_log.txt"));
     quiet.report(ProgressReport{});
     EXPECT_FALSE(std::filesystem::exists(dir.file("velmsims_log.txt")));
     EXPECT_EQ(snapshots, 0);
 
     InterfaceFlags on{0, 1};
-    ProgressHook   blocked(texts, on, now, {}, dir.path().string()); // a folder: cannot open
+    ProgressHook   blocked(texts, on, {}, dir.path().string()); // a folder: cannot open
     blocked.report(ProgressReport{});
     EXPECT_EQ(texts.line[4], "No Special Tracking Active");
 }
@@ -158,8 +156,7 @@ TEST(ProgressHook, NothingLoggedWhenSwitchedOffOrUnwritable) {
 TEST(ProgressHook, TheHookHoldsTheProgressLockWhileFormatting) {
     ProgressTexts  texts;
     InterfaceFlags flags;
-    UiDispatcher   now;
-    ProgressHook   hook(texts, flags, now, {});
+    ProgressHook   hook(texts, flags, {});
     lock_p_window("test");
     std::atomic<bool> done{false};
     std::thread       core([&] {

@@ -62,16 +62,18 @@ bool under_ci() {
     else                                                                                           \
         GTEST_SKIP() << "no display can be opened: window tests skipped"
 
-// Runs the main loop until the condition holds or the time is up.
-template <class Pred> bool pump_until(Pred pred, std::chrono::milliseconds limit = 10s) {
+// Runs the main loop until the condition holds or the time is up. What is
+// pending runs at least once before the condition is looked at, however late
+// a loaded machine lets this thread come back.
+template <class Pred> bool pump_until(Pred pred, std::chrono::milliseconds limit = 60s) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+    for (;;) {
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(2ms);
     }
-    return true;
 }
 
 void pump_for(std::chrono::milliseconds span) {
@@ -208,7 +210,7 @@ TEST(Window, WidgetsAndStateAtStart) {
 
     // The status timer replaces the start text after 1.5 s.
     EXPECT_TRUE(
-        pump_until([&] { return label_text(g.StatusLabel) == "Ready for simulation"; }, 5s));
+        pump_until([&] { return label_text(g.StatusLabel) == "Ready for simulation"; }, 30s));
     EXPECT_GE(app.tmp_var, 1);
     app.shut_down();
 }
@@ -814,8 +816,15 @@ TEST(Program, RealRunFromTheWindowPausedAndResumed) {
     ASSERT_TRUE(pump_until([&] { return t10.load() > 0; }, 60s)) << "the run never ticked";
 
     gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button));
-    // The core parks at the head of its next tick and polls once a second.
-    pump_for(1200ms);
+    // The core parks at the head of its next tick.
+    ASSERT_TRUE(pump_until(
+        [&] {
+            bool parked = false;
+            app.with_current_sim([&](Sim& s) { parked = core_parked(s); });
+            return parked;
+        },
+        60s))
+        << "the run did not hold";
     const int paused_at = t10.load();
     pump_for(1500ms);
     EXPECT_EQ(t10.load(), paused_at) << "simulated time moved while paused";
@@ -980,6 +989,8 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
                                                 std::to_string(kHorizon) +
                                                 "   1  0  0  0  0   0  1\n");
         work.write("velmsims_interface.config", "log_file = on\n");
+        // What an earlier run in the same folder left.
+        work.write("tiny/output/summary.out", "Summary of an earlier run: 3374 trips\n");
     }
     ProgramRun program(work.path(), {"tiny/tiny.master"});
     ASSERT_TRUE(program.started());
@@ -1018,6 +1029,17 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
     EXPECT_EQ(lines[lines.size() - 14], "  D. Simulation summary statistics: ");
     EXPECT_NE(lines[lines.size() - 2].find("- last vehicle exit at"), std::string::npos);
     EXPECT_EQ(summary_value(lines, "- Number of errors found"), 0);
+
+    // The end-of-run reports (the summary output and summary.out) cover the
+    // run up to that second and say so; none is left from an earlier run.
+    for (const char* report : {"tiny.u10", "summary.out"}) {
+        const std::string text =
+            support::slurp((work.path() / "tiny" / "output" / report).string());
+        const std::string note = "Run stopped at simulation clock";
+        const auto        at = text.find(note);
+        ASSERT_NE(at, std::string::npos) << report << " does not say the run was stopped";
+        EXPECT_EQ(std::atol(text.c_str() + at + note.size()), clock) << report;
+    }
 
     // Every vehicle on the network when the run stopped is listed.
     const long en_route = summary_value(lines, "- Current vehicles en-route");
@@ -2120,14 +2142,28 @@ TEST(Program, TheIncidentHatchIsShownWhileTheLaneIsBlocked) {
 }
 
 // The arterial run from the window, held with the "p" key: the pause button
-// and the step line say so at once; while held, a zoom key repaints both
-// layers from the run (emptied by hand first), "r" resumes the run within a
-// tenth of a second, and the progress window's CPU time leaves out the hold.
+// and the step line say so; while held, a zoom key repaints both layers from
+// the run (emptied by hand first), the held run looks at its step word at
+// least every tenth of a second, so "r" lets it go on within that time, and
+// the progress window's CPU time leaves out the hold.
 TEST(Program, AHeldRunRepaintsAtOnceAndItsKeysAgreeWithTheButton) {
     REQUIRE_DISPLAY();
     Fixture f;
     f.place_sample("arterial");
-    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    // The waits of the held run, as the program gives them to the core.
+    std::atomic<int>       hold_waits{0};
+    std::atomic<long long> longest_hold_wait_us{0};
+    App                    app(f.options([&](Sim& s) {
+        if (const auto wait = s.platform.wait_us)
+            s.platform.wait_us = [&, wait](long long us) {
+                if (core_parked(s)) {
+                    ++hold_waits;
+                    longest_hold_wait_us = std::max(longest_hold_wait_us.load(), us);
+                }
+                wait(us);
+            };
+        velmorantis_main_file_input(s);
+    }));
     app.start("");
     app.choose_single_mode();
     const auto started = std::chrono::steady_clock::now();
@@ -2141,11 +2177,15 @@ TEST(Program, AHeldRunRepaintsAtOnceAndItsKeysAgreeWithTheButton) {
         return p;
     };
     send_key(window, GDK_KEY_p);
-    ASSERT_TRUE(pump_until(parked, 5s)) << "the p key did not hold the run";
-    pump_for(100ms);
+    ASSERT_TRUE(pump_until(parked, 60s)) << "the p key did not hold the run";
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)), "Resume Simulation");
-    EXPECT_NE(label_text(app.p_window.label_line[3]).find("Time Step: Deci-Second"),
-              std::string::npos)
+    // The step line is set from the main loop: it follows within a few frames.
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return label_text(app.p_window.label_line[3]).find("Time Step: Deci-Second") !=
+                   std::string::npos;
+        },
+        30s))
         << label_text(app.p_window.label_line[3]);
 
     // While held: the layers emptied, then a zoom in and out paints them again.
@@ -2160,20 +2200,19 @@ TEST(Program, AHeldRunRepaintsAtOnceAndItsKeysAgreeWithTheButton) {
         });
     EXPECT_TRUE(parked()) << "the zoom let the run go on";
 
-    // Held for two seconds in all; "r" lets it go on at once.
+    // Held for two seconds in all; "r" lets it go on.
     std::this_thread::sleep_for(2s);
     send_key(window, GDK_KEY_r);
-    const auto resumed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pump_until([&] { return !parked(); }, 2s));
-    EXPECT_LT(std::chrono::steady_clock::now() - resumed, 150ms) << "slow to resume";
+    ASSERT_TRUE(pump_until([&] { return !parked(); }, 60s)) << "the r key did not resume the run";
+    EXPECT_GT(hold_waits.load(), 0) << "the hold did not wait in short steps";
+    EXPECT_LE(longest_hold_wait_us.load(), 100'000) << "a resume may wait that long (us)";
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)), "Pause Simulation");
-    // The step line is set from the main loop: it follows within a few frames.
     EXPECT_TRUE(pump_until(
         [&] {
             return label_text(app.p_window.label_line[3]).find("Time Step: Continuous") !=
                    std::string::npos;
         },
-        2s))
+        30s))
         << label_text(app.p_window.label_line[3]);
     const int tick = app.progress_hook().global_simulation_time();
     ASSERT_TRUE(
@@ -2187,6 +2226,48 @@ TEST(Program, AHeldRunRepaintsAtOnceAndItsKeysAgreeWithTheButton) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_LT(cpu, wall - 1.5) << line << " after " << wall << " s with a 2 s hold";
+    app.shut_down();
+}
+
+// A progress report the run made before the "p" key, at the head of its
+// tick, reaches the window after the key: the step line still says the run
+// is held, as the run's step word does, and "r" makes it say so no more.
+TEST(Window, TheStepLineFollowsTheRunWhenAReportFromBeforeAHoldComesLate) {
+    REQUIRE_DISPLAY();
+    Fixture           f;
+    Gate              late;
+    std::atomic<bool> started{false};
+    App               app(f.options([&](Sim& s) {
+        std::array<int, 21> symb{};
+        s.fe->dlg_progress_lines_nt(10, 0, 0, 0, 0, 0, s.subtim.step_mode(), 0, symb);
+        const int read_before = s.subtim.step_mode();
+        started = true;
+        late.wait();
+        s.fe->dlg_progress_lines_nt(20, 0, 0, 0, 0, 0, read_before, 0, symb);
+        check_pause(s); // held until resumed
+    }));
+    struct Open {
+        Gate& gate;
+        ~Open() { gate.open(); }
+    } open{late};
+    app.start("");
+    f.chosen = f.dir.write("a.master", tiny_master("Run A"));
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return started.load(); }));
+    const auto line = [&](int k) { return label_text(app.p_window.label_line[k]); };
+    send_key(app.gui_main_data.window, GDK_KEY_p);
+    ASSERT_TRUE(pump_until([&] { return line(3).find("Deci-Second") != std::string::npos; }))
+        << line(3);
+    late.open();
+    ASSERT_TRUE(pump_until([&] { return line(1).find("2.0 - 00:00:02.0") != std::string::npos; }))
+        << "the late report was not shown: " << line(1);
+    EXPECT_NE(line(3).find("Time Step: Deci-Second"), std::string::npos) << line(3);
+    send_key(app.gui_main_data.window, GDK_KEY_r);
+    EXPECT_TRUE(pump_until([&] { return line(3).find("Continuous") != std::string::npos; }))
+        << line(3);
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }))
+        << "the run was not resumed";
     app.shut_down();
 }
 
@@ -2304,6 +2385,45 @@ TEST(Program, AfterTheRunHasEndedEveryViewChangeRepaintsFromItsFinalState) {
             << "the view did not change";
     }
     EXPECT_EQ(app.view().drawing_width(), w + 200) << "the window was not resized";
+
+    // Zoomed in on the middle of the network, "Center On" the node (off the
+    // view) puts it in the middle of the drawing area, and a window of
+    // another shape keeps it under the zoom centre, which keeps its place in
+    // the area.
+    const auto node_pixel = [&] {
+        Click p;
+        EXPECT_EQ(app.call_core_parked([&](Sim& s) {
+            p = pixel_of(s, s.graph1.x(node.load()), s.graph1.y(node.load()));
+        }),
+                  App::CoreCall::done);
+        return p;
+    };
+    const auto expect_at_zoom_centre = [&](const char* when) {
+        const point_float zc = app.view().center_of_zoom();
+        const Click       p = node_pixel();
+        const float       area_h = float(app.view().drawing_height());
+        EXPECT_NEAR(p.x, zc.x, 2.0f) << when;
+        EXPECT_NEAR(p.y, area_h - zc.y, 2.0f) << when;
+    };
+    send_key(window, GDK_KEY_a);
+    for (int k = 0; k < 3; ++k) send_key(window, GDK_KEY_z);
+    const Click off = node_pixel();
+    EXPECT_TRUE(off.x < 0 || off.y < 0 || off.x > float(app.view().drawing_width()) ||
+                off.y > float(app.view().drawing_height()))
+        << "the node is in view before the centring";
+    app.commands().menu_response("Node Location");
+    const point_float middle = app.view().center_of_zoom();
+    EXPECT_FLOAT_EQ(middle.x, app.view().drawing_width() / 2.0f);
+    EXPECT_FLOAT_EQ(middle.y, app.view().drawing_height() / 2.0f);
+    expect_at_zoom_centre("centred on the node");
+    const int w1 = app.view().drawing_width(), h1 = app.view().drawing_height();
+    gtk_window_resize(GTK_WINDOW(window), w1 + 300, h1 + 40);
+    ASSERT_TRUE(pump_until([&] { return app.view().drawing_width() == w1 + 300; }, 20s))
+        << "the window was not resized";
+    pump_for(100ms);
+    const point_float zc = app.view().center_of_zoom();
+    EXPECT_NEAR(zc.x, middle.x * float(w1 + 300) / float(w1), 0.5f) << "the zoom centre moved";
+    expect_at_zoom_centre("after the window changed its shape");
     EXPECT_TRUE(f.dialogs.empty()) << f.dialogs.front();
     app.shut_down();
 }
