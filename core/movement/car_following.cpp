@@ -9,9 +9,9 @@
 #include "core/base/errors.h"
 #include "core/control/signal_indications.h"
 #include "core/io/writers.h"
+#include "core/model/exact_float.h"
 #include "core/model/prefetch.h"
 #include "core/model/stop_codes.h"
-#include "core/model/exact_float.h"
 #include "core/movement/movement.h"
 #include "core/movement/strategy_caps.h"
 #include "core/network/speed_spacing.h"
@@ -310,7 +310,7 @@ inline void anticipation(const Sim& s, Follower& v) {
 // next link's tail seems to offer, a vehicle refused in this tick cannot move.
 inline void final_caps(Sim& s, const FollowLink& k, Follower& v, int t10) {
     v.u = std::max(strategy_caps(s, k.ls, k.l, v.car, v.vid, v.s0, v.u, t10), 0.0f);
-    int& held = s.vehplot.held(v.vid);
+    auto& held = s.vehplot.held(v.vid);
     if (held != 0) {
         v.u = 0.0f;
         held = 0;

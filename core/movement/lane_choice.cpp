@@ -5,8 +5,8 @@
 
 #include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
-#include "core/movement/car_following.h"
 #include "core/model/exact_float.h"
+#include "core/movement/car_following.h"
 #include "core/movement/lane_gaps.h"
 #include "core/routing/routing.h"
 
@@ -334,8 +334,6 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (blocked && p.incpen[target] < 1.0f) return l1;
 
     // The change is wished from here on.
-    s.lane_target.last_lane_change(p.car, 1) = static_cast<float>(t10 / 10);
-    s.lane_target.last_lane_change(p.car, 2) = p.dnew;
     carwal(vid, 7) = static_cast<float>(target);
     const bool walled = p.xxx[l1][2] > 0.01f || p.xxx[l1][3] < 0.99f;
     if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0) carwal(vid, 3) += 0.1f;
