@@ -235,15 +235,16 @@ template <class T> class Array1 {
         if (i < lo_ || i > hi_) detail::bad_index(name_, 1, i, lo_, hi_);
 #endif
     }
-    const char* name_ = "?";
-    int         lo_ = 1;
-    int         hi_ = 0;
-    int         max_ = 0; // the declared upper bound: resize() goes no higher
-    // The index arithmetic reads only wide members, which stores into int and
-    // float tables cannot alias: the compiler keeps them in registers.
+    const char*        name_ = "?";
+    int                lo_ = 1;
+    int                hi_ = 0;
+    int                max_ = 0; // the declared upper bound: resize() goes no higher
     std::ptrdiff_t     lo0_ = 1;
     detail::Storage<T> s_;
-    T*                 origin_ = nullptr; // where entry 0 would lie: a(i) is origin_[i]
+    // Where entry 0 would lie: a(i) is origin_[i]. The access reads only this
+    // pointer, which stores into int and float tables cannot alias: the
+    // compiler keeps it in a register.
+    T* origin_ = nullptr;
 };
 
 // Rows shared by several tables with the same first index (the vehicle
