@@ -77,13 +77,18 @@ awk -F'|' '
     }
     function verdict(ok) { return ok ? "met" : "NOT met" }
     END {
-        split("corridor 5000000 grid 2000000", goal, " ")
+        # Whole runs at every size: 10 M vehicle-updates per CPU second on
+        # the corridors, 5 M on the grids.
+        split("corridor 10000000 grid 5000000", goal, " ")
+        split("1000 10000 100000", sizes, " ")
         for (g = 1; g <= 3; g += 2) {
             k = goal[g]; want = goal[g + 1]
-            if ((k, 100000) in seen) {
-                printf "- %s, 100000-vehicle scenario (%s): %.3g vehicle-updates/s (target %.3g): %s; %d vehicles on the network on average, %d at the peak.\n", k, net[k, 100000], ups[k, 100000], want, verdict(ups[k, 100000] >= want), mean[k, 100000], peak[k, 100000]
-            } else {
-                printf "- %s, 100000-vehicle scenario: not run.\n", k
+            for (z = 1; z <= 3; ++z) {
+                n = sizes[z]
+                if ((k, n) in seen)
+                    printf "- %s, %d-vehicle scenario (%s): %.3g vehicle-updates/s (target %.3g): %s; %d vehicles on the network on average, %d at the peak.\n", k, n, net[k, n], ups[k, n], want, verdict(ups[k, n] >= want), mean[k, n], peak[k, n]
+                else
+                    printf "- %s, %d-vehicle scenario: not run.\n", k, n
             }
             if (((k, 100000) in seen) && ((k, 10000) in seen) && cpu[k, 10000] > 0) {
                 r = cpu[k, 100000] / cpu[k, 10000]

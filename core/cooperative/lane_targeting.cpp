@@ -253,7 +253,6 @@ void rd_ola(Sim& s) {
     auto& lt = s.lane_target;
     auto& u = s.units;
     set_defaults(s);
-    lt.last_lane_change.zero();
 
     // A file that cannot be read ends the run where it stops.
     const std::string        name = netin::input_name(s, kLaneTargetFile);

@@ -89,7 +89,8 @@ int vehicle_pen(const Sim& s, const Tracking& tr, int car, int vid, float uc, fl
     if (tr.mode >= 1 && tr.mode <= kLastTrackMode)
         return matches(s, tr, car, vid) ? kTrackedPen : kUntrackedPen;
     if (s.oddat.vehcol(car) == kSpeedColour) return speed_pen(s.vehplot.spd(vid, 4), uc, uf);
-    const int cls = std::clamp(s.oddat.vtyp(car), 1, static_cast<int>(std::size(kClassPen)));
+    const int cls =
+        std::clamp(static_cast<int>(s.oddat.vtyp(car)), 1, static_cast<int>(std::size(kClassPen)));
     return kClassPen[cls - 1];
 }
 
@@ -132,7 +133,7 @@ void vehpos3(Sim& s, int) {
             const float kpcu = std::abs(s.vehicle.pcu(car)) * scale;
             const float f = lm > 0.0f ? p.dis(vid, 1) / lm : 0.0f;
             // A lane outside the link is drawn on the nearest lane it has.
-            const int  j = std::clamp(s.oddat.vlan(vid, 1), 1, n);
+            const int  j = std::clamp(static_cast<int>(s.oddat.vlan(vid, 1)), 1, n);
             WorldPoint at = along(from[j], to[j], f);
             const int  r = s.vehindx.lnchtm(vid, 1) - t10;
             const int  j0 = s.vehindx.lnchtm(vid, 3);

@@ -84,13 +84,11 @@ void compfuel(Sim& s, float temp, int, int t) {
                 environ2(s, type, l, {s1, s2}, temp, fuel, confact);
 
             add_to_link(s, l, 1, fuel);
-            veh.envir(vid, 1, 1) = fuel;
             veh.envir(vid, 1, 2) += fuel;
             ke.eco_envir(l, 1) += fuel;
             veh.envt(n, 1) += fuel;
 
             ke.eco_envir(l, 2) += energy;
-            veh.envir(vid, 7, 1) = energy;
             veh.envir(vid, 7, 2) += energy;
             veh.envt(n, 7) += energy;
 
@@ -101,7 +99,6 @@ void compfuel(Sim& s, float temp, int, int t) {
                 rec.species[k - 1] = g;
                 ns.vehemis(m, k + 1) += g;
                 add_to_link(s, l, k + 1, g);
-                veh.envir(vid, k + 1, 1) = g;
                 veh.envir(vid, k + 1, 2) += g;
                 veh.envt(n, k + 1) += g;
             }
@@ -127,7 +124,9 @@ void compfuel(Sim& s, float temp, int, int t) {
                 rec.energy = energy;
                 write_second_record(s, t, n, vid, l, rec);
             }
-            s.tolplaz.vehtol(n, 3) = 0.0f;
+            // Cleared only when set, so that a run without tolls leaves the
+            // trips' toll pages untouched.
+            if (!is_plus_zero(s.tolplaz.vehtol(n, 3))) s.tolplaz.vehtol(n, 3) = 0.0f;
         }
     }
 }

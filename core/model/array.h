@@ -31,6 +31,7 @@
 // With VELM_CHECKED every index is checked and a bad index stops the program
 // naming the table and the index; otherwise an access is a plain multiply-add.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,8 @@
 #include <utility>
 
 #include <sys/mman.h>
+
+#include "core/model/narrow.h"
 
 namespace velm {
 
@@ -69,6 +72,17 @@ namespace detail {
 inline int checked_extent(const char* table, int dim, int hi, int limit) {
     if (hi > limit) bad_size(table, dim, hi, limit);
     return hi;
+}
+
+// Where entry 0 (every index 0) of a table lies, its first entry being at p
+// with index offset sum base: an access is then one multiply-add from it,
+// without the subtraction and its load. The address is only ever offset back
+// into the table's own entries.
+template <class T> T* origin(T* p, std::ptrdiff_t base) {
+    if (p == nullptr) return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(p) -
+                    static_cast<std::uintptr_t>(base) * static_cast<std::uintptr_t>(sizeof(T));
+    return reinterpret_cast<T*>(at);
 }
 
 // The new upper bound of a growing first extent: at least twice the old
@@ -164,6 +178,12 @@ template <class T> class Storage {
 };
 } // namespace detail
 
+// Whether v is +0.0f bit for bit, as an entry never written reads: a writer
+// that would store what is there already can leave the page untouched.
+inline bool is_plus_zero(float v) {
+    return std::bit_cast<std::uint32_t>(v) == 0;
+}
+
 // One index: a(i), i = lo..hi.
 template <class T> class Array1 {
   public:
@@ -171,7 +191,8 @@ template <class T> class Array1 {
     Array1(const char* name, int hi) : Array1(name, 1, hi) {}
     Array1(const char* name, int lo, int hi)
         : name_(name), lo_(lo), hi_(hi), max_(hi), lo0_(lo),
-          s_(static_cast<std::size_t>(hi >= lo ? hi - lo + 1 : 0)) {}
+          s_(static_cast<std::size_t>(hi >= lo ? hi - lo + 1 : 0)),
+          origin_(detail::origin(s_.data(), lo0_)) {}
 
     // Indexes lo..hi from now on (see the top); hi no higher than the limit.
     void resize(int hi) {
@@ -193,11 +214,11 @@ template <class T> class Array1 {
 
     T& operator()(int i) {
         check(i);
-        return s_.data()[static_cast<std::ptrdiff_t>(i) - lo0_];
+        return origin_[i];
     }
     const T& operator()(int i) const {
         check(i);
-        return s_.data()[static_cast<std::ptrdiff_t>(i) - lo0_];
+        return origin_[i];
     }
     int         lo() const { return lo_; }
     int         hi() const { return hi_; }
@@ -214,14 +235,16 @@ template <class T> class Array1 {
         if (i < lo_ || i > hi_) detail::bad_index(name_, 1, i, lo_, hi_);
 #endif
     }
-    const char* name_ = "?";
-    int         lo_ = 1;
-    int         hi_ = 0;
-    int         max_ = 0; // the declared upper bound: resize() goes no higher
-    // The index arithmetic reads only wide members, which stores into int and
-    // float tables cannot alias: the compiler keeps them in registers.
+    const char*        name_ = "?";
+    int                lo_ = 1;
+    int                hi_ = 0;
+    int                max_ = 0; // the declared upper bound: resize() goes no higher
     std::ptrdiff_t     lo0_ = 1;
     detail::Storage<T> s_;
+    // Where entry 0 would lie: a(i) is origin_[i]. The access reads only this
+    // pointer, which stores into int and float tables cannot alias: the
+    // compiler keeps it in a register.
+    T* origin_ = nullptr;
 };
 
 // Rows shared by several tables with the same first index (the vehicle
@@ -229,7 +252,8 @@ template <class T> class Array1 {
 // lines a row instead of a line per table. The block owns the storage (zero
 // pages, committed on first write like any large table); each table placed
 // in it keeps its name, extents and index checks and takes a run of 32-bit
-// words of every row. Tables are placed once, before anything is written.
+// words of every row, or of bytes within them for narrow entries (Int8,
+// Int16: see narrow.h). Tables are placed once, before anything is written.
 struct InRowBlock {}; // a table whose storage a RowBlock will give it
 inline constexpr InRowBlock kInRowBlock{};
 
@@ -245,15 +269,16 @@ class RowBlock {
         if (words < 1 || words > kMaxWords) detail::bad_size(name, 2, words, kMaxWords);
     }
 
-    // Words word..word + n - 1 of rows lo..hi for table `table`: the rows must
-    // be the block's, the words inside a row and not given to another table.
-    void claim(const char* table, int lo, int hi, int word, int n) {
+    // Bytes first..first + n - 1 of rows lo..hi for table `table`: the rows
+    // must be the block's, the bytes inside a row and not given to another
+    // table.
+    void claim(const char* table, int lo, int hi, int first, int n) {
         if (lo != lo_ || hi != hi_) detail::bad_placement(table, name_, "rows");
-        if (word < 0 || n < 1 || word + n > words_) detail::bad_placement(table, name_, "words");
-        const std::uint64_t mask =
-            (n == kMaxWords ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << word;
-        if (claimed_ & mask) detail::bad_placement(table, name_, "words taken");
-        claimed_ |= mask;
+        if (first < 0 || n < 1 || first + n > bytes()) detail::bad_placement(table, name_, "words");
+        for (int k = first; k < first + n; ++k)
+            if (claimed_[k / 64] >> (k % 64) & 1U)
+                detail::bad_placement(table, name_, "words taken");
+        for (int k = first; k < first + n; ++k) claimed_[k / 64] |= std::uint64_t{1} << (k % 64);
     }
 
     Word*       data() { return s_.data(); }
@@ -261,13 +286,14 @@ class RowBlock {
     int         lo() const { return lo_; }
     int         hi() const { return hi_; }
     int         words() const { return words_; }
+    int         bytes() const { return words_ * static_cast<int>(sizeof(Word)); }
     // Every word of every row zero again (the pages handed back).
     void zero() { s_.zero(); }
 
   private:
     const char*           name_;
     int                   lo_, hi_, words_;
-    std::uint64_t         claimed_ = 0;
+    std::uint64_t         claimed_[kMaxWords * sizeof(Word) / 64] = {}; // a bit per byte of a row
     detail::Storage<Word> s_;
 };
 
@@ -295,16 +321,26 @@ template <class T, Layout L = Layout::columns> class Array2 {
         : name_(name), hi1_(hi1), hi2_(hi2), max1_(hi1), max2_(hi2), n_(extent(1, hi2)),
           base_(1 + n_), in_block_(true) {}
 
-    // Lays the table in words word.. of every row of block b (see RowBlock).
-    void place(RowBlock& b, int word) requires(L == Layout::rows) {
-        static_assert(sizeof(T) == sizeof(RowBlock::Word), "a row block holds 32-bit values");
+    // Lays the table in words word.. of every row of block b (see RowBlock);
+    // a table of entries narrower than a word may start `part` entries into
+    // the word, so that narrow tables share one.
+    void place(RowBlock& b, int word, int part = 0) requires(L == Layout::rows) {
+        static_assert(sizeof(T) <= sizeof(RowBlock::Word) &&
+                          sizeof(RowBlock::Word) % sizeof(T) == 0 &&
+                          alignof(T) <= alignof(RowBlock::Word),
+                      "a row block holds values of 32 bits or a whole fraction of them");
+        constexpr int per_word = static_cast<int>(sizeof(RowBlock::Word) / sizeof(T));
         if (!in_block_) detail::bad_placement(name_, "?", "declared with storage of its own");
-        b.claim(name_, lo1_, hi1_, word, extent(lo2_, hi2_));
-        n_ = b.words();
-        base_ = lo2_ + static_cast<std::ptrdiff_t>(lo1_) * n_ - word;
+        if (part < 0 || part >= per_word) detail::bad_placement(name_, "?", "words");
+        const int first = word * per_word + part; // in entries of T from the row's start
+        b.claim(name_, lo1_, hi1_, first * static_cast<int>(sizeof(T)),
+                extent(lo2_, hi2_) * static_cast<int>(sizeof(T)));
+        n_ = static_cast<std::ptrdiff_t>(b.words()) * per_word;
+        base_ = lo2_ + static_cast<std::ptrdiff_t>(lo1_) * n_ - first;
         s_ = detail::Storage<T>::borrowed(reinterpret_cast<T*>(b.data()),
                                           static_cast<std::size_t>(extent(lo1_, hi1_)) *
                                               static_cast<std::size_t>(extent(lo2_, hi2_)));
+        origin_ = detail::origin(s_.data(), base_);
     }
 
     // Indexes lo1..hi1, lo2..hi2 from now on (see the top).
@@ -347,8 +383,8 @@ template <class T, Layout L = Layout::columns> class Array2 {
     int limit1() const { return max1_; }
     int limit2() const { return max2_; }
 
-    T&       operator()(int i, int j) { return s_.data()[offset(i, j)]; }
-    const T& operator()(int i, int j) const { return s_.data()[offset(i, j)]; }
+    T&       operator()(int i, int j) { return origin_[offset(i, j)]; }
+    const T& operator()(int i, int j) const { return origin_[offset(i, j)]; }
     // The contiguous column a(lo1..hi1, j) of a column-major table.
     T*          column(int j) requires(L == Layout::columns) { return &(*this)(lo1_, j); }
     const T*    column(int j) const requires(L == Layout::columns) { return &(*this)(lo1_, j); }
@@ -374,16 +410,17 @@ template <class T, Layout L = Layout::columns> class Array2 {
     }
 
   private:
-    static int  extent(int lo, int hi) { return hi >= lo ? hi - lo + 1 : 0; }
-    std::size_t offset(int i, int j) const {
+    static int extent(int lo, int hi) { return hi >= lo ? hi - lo + 1 : 0; }
+    // From origin_: the base offset is already in it.
+    std::ptrdiff_t offset(int i, int j) const {
 #ifdef VELM_CHECKED
         if (i < lo1_ || i > hi1_) detail::bad_index(name_, 1, i, lo1_, hi1_);
         if (j < lo2_ || j > hi2_) detail::bad_index(name_, 2, j, lo2_, hi2_);
 #endif
         if constexpr (L == Layout::columns)
-            return static_cast<std::size_t>(i + j * n_ - base_);
+            return i + j * n_;
         else
-            return static_cast<std::size_t>(j + i * n_ - base_);
+            return j + i * n_;
     }
     const char*        name_ = "?";
     int                lo1_ = 1, hi1_ = 0, lo2_ = 1, hi2_ = 0;
@@ -391,6 +428,7 @@ template <class T, Layout L = Layout::columns> class Array2 {
     std::ptrdiff_t     n_ = 0;               // extent of the faster-running index
     std::ptrdiff_t     base_ = 0;            // offset sum of the first element
     detail::Storage<T> s_;
+    T*                 origin_ = detail::origin(s_.data(), base_); // where a(0, 0) would lie
     bool               in_block_ = false; // storage from a row block (place())
 };
 
@@ -402,7 +440,7 @@ template <class T> using RowArray2 = Array2<T, Layout::rows>;
 template <class T> class BlockArray1 {
   public:
     BlockArray1(const char* name, int hi) : a_(name, hi, 1, kInRowBlock) {}
-    void place(RowBlock& b, int word) { a_.place(b, word); }
+    void place(RowBlock& b, int word, int part = 0) { a_.place(b, word, part); }
 
     T&          operator()(int i) { return a_(i, 1); }
     const T&    operator()(int i) const { return a_(i, 1); }
@@ -455,8 +493,8 @@ template <class T> class Array3 {
     }
     int limit(int dim) const { return max_[dim - 1]; }
 
-    T&          operator()(int i, int j, int k) { return s_.data()[offset(i, j, k)]; }
-    const T&    operator()(int i, int j, int k) const { return s_.data()[offset(i, j, k)]; }
+    T&          operator()(int i, int j, int k) { return origin_[offset(i, j, k)]; }
+    const T&    operator()(int i, int j, int k) const { return origin_[offset(i, j, k)]; }
     int         lo1() const { return lo1_; }
     int         hi1() const { return hi1_; }
     int         lo2() const { return lo2_; }
@@ -470,14 +508,14 @@ template <class T> class Array3 {
     void        zero() { s_.zero(); }
 
   private:
-    static int  extent(int lo, int hi) { return hi >= lo ? hi - lo + 1 : 0; }
-    std::size_t offset(int i, int j, int k) const {
+    static int     extent(int lo, int hi) { return hi >= lo ? hi - lo + 1 : 0; }
+    std::ptrdiff_t offset(int i, int j, int k) const {
 #ifdef VELM_CHECKED
         if (i < lo1_ || i > hi1_) detail::bad_index(name_, 1, i, lo1_, hi1_);
         if (j < lo2_ || j > hi2_) detail::bad_index(name_, 2, j, lo2_, hi2_);
         if (k < lo3_ || k > hi3_) detail::bad_index(name_, 3, k, lo3_, hi3_);
 #endif
-        return static_cast<std::size_t>(i + j * n1_ + k * n12_ - base_);
+        return i + j * n1_ + k * n12_;
     }
     const char*        name_ = "?";
     int                lo1_ = 1, hi1_ = 0, lo2_ = 1, hi2_ = 0, lo3_ = 1, hi3_ = 0;
@@ -485,6 +523,7 @@ template <class T> class Array3 {
     std::ptrdiff_t     n1_ = 0, n12_ = 0;   // strides of the second and third index
     std::ptrdiff_t     base_ = 0;           // i + j n1 + k n12 of the first element
     detail::Storage<T> s_;
+    T*                 origin_ = detail::origin(s_.data(), base_); // where a(0, 0, 0) would lie
 };
 
 // Four indices: a(i, j, k, m), column-major.
@@ -525,9 +564,9 @@ template <class T> class Array4 {
     }
     int limit(int dim) const { return max_[dim - 1]; }
 
-    T&       operator()(int i, int j, int k, int m) { return s_.data()[offset(i, j, k, m)]; }
-    const T& operator()(int i, int j, int k, int m) const { return s_.data()[offset(i, j, k, m)]; }
-    int      hi(int dim) const { return hi_[dim - 1]; }
+    T&          operator()(int i, int j, int k, int m) { return origin_[offset(i, j, k, m)]; }
+    const T&    operator()(int i, int j, int k, int m) const { return origin_[offset(i, j, k, m)]; }
+    int         hi(int dim) const { return hi_[dim - 1]; }
     std::size_t size() const { return s_.size(); }
     T*          data() { return s_.data(); }
     const char* name() const { return name_; }
@@ -535,14 +574,14 @@ template <class T> class Array4 {
     void        zero() { s_.zero(); }
 
   private:
-    static int  ext(int hi) { return hi > 0 ? hi : 0; }
-    std::size_t offset(int i, int j, int k, int m) const {
+    static int     ext(int hi) { return hi > 0 ? hi : 0; }
+    std::ptrdiff_t offset(int i, int j, int k, int m) const {
 #ifdef VELM_CHECKED
         const int idx[4] = {i, j, k, m};
         for (int d = 0; d < 4; ++d)
             if (idx[d] < 1 || idx[d] > hi_[d]) detail::bad_index(name_, d + 1, idx[d], 1, hi_[d]);
 #endif
-        return static_cast<std::size_t>(i + j * n1_ + k * n12_ + m * n123_ - base_);
+        return i + j * n1_ + k * n12_ + m * n123_;
     }
     const char*        name_ = "?";
     int                hi_[4] = {0, 0, 0, 0};
@@ -550,6 +589,7 @@ template <class T> class Array4 {
     std::ptrdiff_t     n1_ = 0, n12_ = 0, n123_ = 0; // strides of the second to fourth index
     std::ptrdiff_t     base_ = 0;                    // the offset sum of the first element
     detail::Storage<T> s_;
+    T*                 origin_ = detail::origin(s_.data(), base_); // where a(0, 0, 0, 0) would lie
 };
 
 // One index, entries reading `absent` until written. Each entry is stored as

@@ -55,9 +55,6 @@ struct mod_lane_target {
     // Per trip and lane: expected lane speed km/h and lane factor.
     Array2<float> lane_speed{"lane_speed", kMaxTrips, kMaxLinkLanes};
     Array2<float> ola_fr_factor{"ola_fr_factor", kMaxTrips, kMaxLinkLanes};
-    // Per trip: (1) second of the last wished lane change, (2) its position on
-    // the link then, m; network entry sets the entry time and 0.
-    Array2<float> last_lane_change{"last_lane_change", kMaxTrips, 2};
 
     // Segment tables of links 1..mlnum (entry 0 unused); empty while lane
     // targeting is off.

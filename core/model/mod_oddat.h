@@ -39,25 +39,26 @@ struct mod_oddat {
     int max_od_time = 0;     // latest record end after the shift, whole s
 
     // --- per trip, row = trip number car ----------------------------------
-    Array1<int> vtyp{"vtyp", kMaxTrips};       // vehicle class 1..5
-    Array1<int> vehper2{"vehper2", kMaxTrips}; // vehicle performance type 1..25
-    Array1<int> percar{"percar", kMaxTrips};   // occupancy, persons
-    Array1<int> probe{"probe", kMaxTrips};   // 0 none, 1 link+trip, -1 trip only, 2 per step, 3 t-s
-    Array1<int> vehcol{"vehcol", kMaxTrips}; // drawing colour code of the trip
-    Array1<int> vrnd{"vrnd", kMaxTrips};     // the trip's own random number 0..9999
+    Array1<Int8>  vtyp{"vtyp", kMaxTrips};       // vehicle class 1..5
+    Array1<Int8>  vehper2{"vehper2", kMaxTrips}; // vehicle performance type 1..25
+    Array1<int>   percar{"percar", kMaxTrips};   // occupancy, persons
+    Array1<Int8>  probe{"probe", kMaxTrips}; // 0 none, 1 link+trip, -1 trip only, 2 per step, 3 t-s
+    Array1<Int8>  vehcol{"vehcol", kMaxTrips}; // drawing colour code of the trip: 1 or 2
+    Array1<Int16> vrnd{"vrnd", kMaxTrips};     // the trip's own random number 0..9999
 
     // --- per network slot, row = vid --------------------------------------
-    Array1<int>    curlnk{"curlnk", kMaxVehicles}; // current link; -1 after arrival
-    RowArray2<int> vlan{"vlan", kMaxVehicles, 2,
-                        kInRowBlock}; // (1) current lane, (2) target lane next link
+    Array1<Int16>   curlnk{"curlnk", kMaxVehicles}; // current link; -1 after arrival
+    RowArray2<Int8> vlan{"vlan", kMaxVehicles, 2,
+                         kInRowBlock}; // (1) current lane, (2) target lane next link
     // (1) stop reasons, (2) braking speed km/h, (3) the reasons a signal, a
     // ramp meter or a refused gap gives (0: they let the vehicle pass the link
     // end).
-    RowArray2<int> vsigstp{"vsigstp", kMaxVehicles, 3, kInRowBlock};
-    RowArray2<int> rhead{"rhead", kMaxVehicles, 3, kInRowBlock}; // driver random factors x 100
-    Array1<int>    rgmod{"rgmod", kMaxVehicles};                 // routing mode, always 1
-    Array1<int>    stat{"stat", kMaxVehicles};    // progress code of the last link-exit test
-    Array2<int>    cmst{"cmst", kMaxVehicles, 3}; // message-sign advice: until, class, link
+    RowArray2<int>   vsigstp{"vsigstp", kMaxVehicles, 3, kInRowBlock};
+    RowArray2<Int16> rhead{"rhead", kMaxVehicles, 3, kInRowBlock}; // driver random factors x 100
+    Array1<Int8>     rgmod{"rgmod", kMaxVehicles};                 // routing mode, always 1
+    Array1<Narrow<std::uint8_t>> stat{
+        "stat", kMaxVehicles};                 // progress code of the last link-exit test, 0..130
+    Array2<int> cmst{"cmst", kMaxVehicles, 3}; // message-sign advice: until, class, link
 
     // --- per class and per zone --------------------------------------------
     // (vt, 1) trips generated, (2) on the network, (3) completed, (4) nonzero

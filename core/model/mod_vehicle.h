@@ -12,8 +12,8 @@ inline constexpr float kNoWallFound = 9999.0f; // carwal(vid, 8..11) while no wa
 
 struct mod_vehicle {
     // --- per trip ----------------------------------------------------------
-    Array1<int> norig{"norig", kMaxTrips}; // origin zone node
-    Array1<int> ndest{"ndest", kMaxTrips}; // destination zone node
+    Array1<Int16> norig{"norig", kMaxTrips}; // origin zone node
+    Array1<Int16> ndest{"ndest", kMaxTrips}; // destination zone node
     // s: scheduled departure, then the expected time of reaching the end of the
     // current link; -1 after arrival; dept(trips + 1) = 0 ends the list.
     Array1<float> dept{"dept", kMaxTrips};
@@ -30,9 +30,9 @@ struct mod_vehicle {
     // --- per network slot --------------------------------------------------
     // (1) next link, -99 unknown, -1 trip ends here; (2) its connection index;
     // (3) turn type; (4) link after next, 0 none; (5) its connection index.
-    RowArray2<int> nxtlnk{"nxtlnk", kMaxVehicles, 5, kInRowBlock};
-    Array2<int>    nxttrn{"nxttrn", kMaxVehicles, 2}; // turn types current->next, next->after
-    Array2<int>    dstbeh{"dstbeh", kMaxVehicles, 2}; // nearest follower right (1), left (2)
+    RowArray2<Int16> nxtlnk{"nxtlnk", kMaxVehicles, 5, kInRowBlock};
+    Array2<Int8> nxttrn{"nxttrn", kMaxVehicles, 2}; // turn types 0..3 current->next, next->after
+    Array2<int>  dstbeh{"dstbeh", kMaxVehicles, 2}; // nearest follower right (1), left (2)
     // s: (1) waiting at the link end since, 999999 none; (2) last time faster
     // than the waiting threshold; (4) gap-acceptance hold, 0.1 s.
     RowArray2<int>     wait{"wait", kMaxVehicles, 5, kInRowBlock};
@@ -40,8 +40,10 @@ struct mod_vehicle {
     BlockArray1<float> pspd{"pspd", kMaxVehicles};                 // km/h of the lane chosen last
     Array1<int>        vehdiv{"vehdiv", kMaxVehicles};             // en-route path replacements
     RowArray2<float>   carwal{"carwal", kMaxVehicles, 12,
-                            kInRowBlock};           // lane-choice results for the speed update
-    Array3<float> envir{"envir", kMaxVehicles, 7, 2}; // (k, 1) rate last step, (k, 2) on the link
+                            kInRowBlock}; // lane-choice results for the speed update
+    // Fuel l, HC CO NOx CO2 PM g, energy kW s on the current link: (k, 2), the
+    // third index kept at 2 as the link's share of the trip's totals.
+    Array3<float> envir{"envir", 1, kMaxVehicles, 1, 7, 2, 2};
 
     // --- per link and link lists -------------------------------------------
     Array2<float> laccel{"laccel", kMaxLinks, 2}; // acceleration-noise sums of leaving vehicles

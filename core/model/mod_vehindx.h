@@ -19,8 +19,8 @@ struct mod_vehindx {
     int vidtop = 0;
 
     // --- per slot -------------------------------------------------------------
-    Array1<int> vehlnk{"vehlnk", kMaxVehicles}; // rank in the link's vehicle list, 1 = front
-    Array1<int> presig{"presig", kMaxVehicles}; // signal at the end of the link last left; 0 none
+    Array1<int>   vehlnk{"vehlnk", kMaxVehicles}; // rank in the link's vehicle list, 1 = front
+    Array1<Int16> presig{"presig", kMaxVehicles}; // signal at the end of the link last left; 0 none
     // Spacing factor after a lane change: 1 = none (the entry value).
     BlockArray1<float> lanechan{"lanechan", kMaxVehicles};
     // Lane-change timers: (1) tick at which the current change ends (-10 at

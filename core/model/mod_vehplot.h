@@ -37,18 +37,18 @@ struct mod_vehplot {
     // Acceleration limit: (1) tick of the last cut, (2) desired minus limited
     // speed km/h, (3) smoothed maximum acceleration, (4) noise term of the last
     // tick. At entry 0, 0, 1, 0.
-    RowArray2<float> accmod{"accmod", kMaxVehicles, 4, kInRowBlock};
-    BlockArray1<int> splbck{"splbck", kMaxVehicles}; // 1 while held at the link end
+    RowArray2<float>  accmod{"accmod", kMaxVehicles, 4, kInRowBlock};
+    BlockArray1<Int8> splbck{"splbck", kMaxVehicles}; // 1 while held at the link end
     // 1 when the link transfer refused the vehicle at its link end in this
     // tick: the speed update stands it and clears the mark.
-    BlockArray1<int> held{"held", kMaxVehicles};
-    Array2<int>      dis_his{"dis_his", kMaxVehicles, kDistanceSamples}; // trip distance, ring
-    Array2<float>    xq{"xq", kMaxVehicles, 2}; // marker as last drawn; -10000 never, -1 link left
-    Array2<float>    yq{"yq", kMaxVehicles, 2};
+    BlockArray1<Int8> held{"held", kMaxVehicles};
+    Array2<int>       dis_his{"dis_his", kMaxVehicles, kDistanceSamples}; // trip distance, ring
+    Array2<float>     xq{"xq", kMaxVehicles, 2}; // marker as last drawn; -10000 never, -1 link left
+    Array2<float>     yq{"yq", kMaxVehicles, 2};
     // 1 once the vehicle has been drawn on its current link: only then is
     // xq(vid, 1), yq(vid, 1) a point on the network. The sentinels -10000 and
     // -1 may lie inside the network window, so the grids go by this flag.
-    Array1<int> drawn{"drawn", kMaxVehicles};
+    Array1<Int8> drawn{"drawn", kMaxVehicles};
 
     int timspc = 0; // 1 when some trip has probe class 3 (time-space records)
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The hot values of a vehicle slot in two rows: what the speed update and the
-// lane decision read and write for one vehicle lies in 228 bytes instead of a
-// row or a line in each of seventeen tables. The first row, 36 bytes, holds
+// lane decision read and write for one vehicle lies in 204 bytes instead of a
+// row or a line in each of seventeen tables. The first row, 32 bytes, holds
 // the position, lane and speed that the list passes (sorting, lane heads,
 // side followers, position update) read for every vehicle; the second holds
 // the rest, in the order the speed update first reads it. The tables keep
@@ -17,16 +17,16 @@
 namespace velm {
 
 struct SlotRows {
-    static constexpr int kPlaceWords = 9;
-    static constexpr int kWords = 48;
+    static constexpr int kPlaceWords = 8;
+    static constexpr int kWords = 43;
 
     RowBlock places{"slot places", 1, kMaxVehicles, kPlaceWords};
     RowBlock rows{"slot rows", 1, kMaxVehicles, kWords};
 
     SlotRows(mod_vehindx& vx, mod_oddat& od, mod_vehicle& veh, mod_vehplot& pl) {
         pl.dis.place(places, 0);
-        od.vlan.place(places, 3);
-        pl.spd.place(places, 5);
+        od.vlan.place(places, 3); // two bytes of word 3
+        pl.spd.place(places, 4);
         int        w = 0;
         const auto at = [&w](int n) {
             const int first = w;
@@ -35,17 +35,18 @@ struct SlotRows {
         };
         pl.hdwy.place(rows, at(3));
         vx.lanechan.place(rows, at(1));
-        od.rhead.place(rows, at(3));
+        const int codes = at(2); // driver factors in 16 bits, then the two 8-bit marks
+        od.rhead.place(rows, codes);
+        pl.held.place(rows, codes + 1, 2);
+        pl.splbck.place(rows, codes + 1, 3);
         veh.carwal.place(rows, at(12));
         pl.accmod.place(rows, at(4));
         pl.pre_spd.place(rows, at(3));
-        veh.nxtlnk.place(rows, at(5));
+        veh.nxtlnk.place(rows, at(3)); // five 16-bit links and indexes
         od.vsigstp.place(rows, at(3));
         veh.vacc.place(rows, at(2));
         veh.wait.place(rows, at(5));
-        pl.held.place(rows, at(1));
         vx.lnchtm.place(rows, at(4));
-        pl.splbck.place(rows, at(1));
         veh.pspd.place(rows, at(1));
         if (w != kWords) detail::bad_placement("(all)", "slot rows", "words left over");
     }

@@ -310,7 +310,7 @@ inline void anticipation(const Sim& s, Follower& v) {
 // next link's tail seems to offer, a vehicle refused in this tick cannot move.
 inline void final_caps(Sim& s, const FollowLink& k, Follower& v, int t10) {
     v.u = std::max(strategy_caps(s, k.ls, k.l, v.car, v.vid, v.s0, v.u, t10), 0.0f);
-    int& held = s.vehplot.held(v.vid);
+    auto& held = s.vehplot.held(v.vid);
     if (held != 0) {
         v.u = 0.0f;
         held = 0;

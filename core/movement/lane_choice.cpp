@@ -335,8 +335,6 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (blocked && p.incpen[target] < 1.0f) return l1;
 
     // The change is wished from here on.
-    s.lane_target.last_lane_change(p.car, 1) = static_cast<float>(t10 / kTicksPerSecond);
-    s.lane_target.last_lane_change(p.car, 2) = p.dnew;
     carwal(vid, 7) = static_cast<float>(target);
     const bool walled = p.xxx[l1][2] > 0.01f || p.xxx[l1][3] < 0.99f;
     if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0) carwal(vid, 3) += 0.1f;

@@ -113,8 +113,6 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
         s.set1.tdep += 1;
     }
     st(car, 2) = tm;
-    s.lane_target.last_lane_change(car, 1) = tm;
-    s.lane_target.last_lane_change(car, 2) = 0.0f;
     s.oddat.totvtn(vt, 2) += 1.0f;
 
     auto& p = s.vehplot;
@@ -250,6 +248,10 @@ bool try_to_enter(Sim& s, int car, int t, int t10, float tm) {
 void charge_link_toll(Sim& s, int car, int l, int vt) {
     const float c = s.tolplaz.curtol(l, vt);
     auto&       tol = s.tolplaz.vehtol;
+    // A free link entered by a trip whose last toll was zero changes nothing
+    // (the total, never -0, gains +0): the trip's toll entries are not written,
+    // so a run without tolls never touches their pages.
+    if (is_plus_zero(c) && is_plus_zero(tol(car, 1)) && is_plus_zero(tol(car, 3))) return;
     tol(car, 1) = c;
     tol(car, 2) += c;
     tol(car, 3) = c;

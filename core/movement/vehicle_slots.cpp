@@ -153,7 +153,7 @@ void setvid(Sim& s, int car, int& vid, int& flag) {
     o.rhead(vid, 2) = static_cast<int>(100.0f * f);
     o.rhead(vid, 3) = o.rhead(vid, 2);
     auto& envir = s.vehicle.envir;
-    for (int m = 1; m <= envir.hi3(); ++m)
+    for (int m = envir.lo3(); m <= envir.hi3(); ++m)
         for (int k = 1; k <= envir.hi2(); ++k) envir(vid, k, m) = 0.0f;
 }
 
@@ -178,9 +178,10 @@ void resetvid(Sim& s) {
     if (first <= last) {
         const int* occupied = x.vehrid.data();
         const bool power_model = s.kzcpxm_energy.energy_model == 1;
+        // Byte copies: the rows hold values of several types.
         for (auto* block : {&s.slot_rows.places, &s.slot_rows.rows})
-            compact_rows(block->data(), static_cast<std::size_t>(block->words()), occupied, first,
-                         last, false);
+            compact_rows(reinterpret_cast<unsigned char*>(block->data()),
+                         static_cast<std::size_t>(block->bytes()), occupied, first, last, false);
         for_each_slot_column(s, [&](auto& table, SlotMove how) {
             if (how == SlotMove::always)
                 compact_table(table, occupied, first, last, false);

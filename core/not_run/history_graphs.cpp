@@ -141,7 +141,7 @@ int trip_count(const Sim& s, int count) {
 }
 
 int class_of(const Sim& s, int n) {
-    return std::clamp(s.oddat.vtyp(n), 1, kClasses);
+    return std::clamp(static_cast<int>(s.oddat.vtyp(n)), 1, kClasses);
 }
 
 bool completed(const Sim& s, int n) {

@@ -333,7 +333,7 @@ void pforecast(Sim& s, int /*t*/, int /*ddd*/) {
     std::vector<int> order(static_cast<std::size_t>(start.back()));
     std::vector<int> fill(start.begin(), start.end());
     for_each_entry([&](int n, int e, int p) {
-        const int vt = std::clamp(s.oddat.vtyp(n), 0, kClasses);
+        const int vt = std::clamp(static_cast<int>(s.oddat.vtyp(n)), 0, kClasses);
         order[static_cast<std::size_t>(fill[static_cast<std::size_t>(p)]++)] = e * kClassBits + vt;
     });
 

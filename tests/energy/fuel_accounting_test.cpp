@@ -101,7 +101,6 @@ TEST_F(Accounting, RegressionModelSpreadsAllSpeciesOverEveryTable) {
         EXPECT_FLOAT_EQ(s->link1.emis(2, 1, 2), fuel + again);
         EXPECT_FLOAT_EQ(s->link1.emis(2, 1, 3), 0.2f * again + 0.8f * 0.2f * fuel);
         EXPECT_FLOAT_EQ(s->netstats.vehemis(2, 1), fuel + again);
-        EXPECT_FLOAT_EQ(s->vehicle.envir(vid, 1, 1), again);
         EXPECT_FLOAT_EQ(s->vehicle.envir(vid, 1, 2), fuel + again);
         EXPECT_FLOAT_EQ(s->kzcpxm_energy.eco_envir(2, 1), fuel + again);
         EXPECT_EQ(s->kzcpxm_energy.veh_counter_eco(2), 2);

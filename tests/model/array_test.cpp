@@ -352,6 +352,73 @@ TEST(Array, TablesInARowBlockShareEachRowAndKeepTheirOwnValues) {
     EXPECT_EQ(a(50, 2), 0.0f);
 }
 
+// Narrow tables share words of a row: 16-bit and 8-bit entries side by side,
+// each table in its own bytes, and every value of the narrow type's range
+// reads back as the int written, with int arithmetic on it.
+TEST(Array, NarrowTablesShareTheWordsOfARowBlock) {
+    RowBlock                          block{"block", 1, 50, 4};
+    RowArray2<Int16>                  links{"links", 50, 3, kInRowBlock};
+    BlockArray1<Int8>                 lane{"lane", 50};
+    BlockArray1<Narrow<std::uint8_t>> code{"code", 50};
+    BlockArray1<int>                  wide{"wide", 50};
+    links.place(block, 0);   // bytes 0..5
+    lane.place(block, 1, 2); // byte 6
+    code.place(block, 1, 3); // byte 7
+    wide.place(block, 3);    // bytes 12..15
+    const auto* row1 = reinterpret_cast<const char*>(block.data());
+    EXPECT_EQ(reinterpret_cast<const char*>(&links(1, 3)), row1 + 4);
+    EXPECT_EQ(reinterpret_cast<const char*>(&lane(1)), row1 + 6);
+    EXPECT_EQ(reinterpret_cast<const char*>(&code(1)), row1 + 7);
+    EXPECT_EQ(reinterpret_cast<const char*>(&lane(2)), row1 + 16 + 6);
+    EXPECT_EQ(reinterpret_cast<const char*>(&wide(50)), row1 + 49 * 16 + 12);
+
+    struct Case {
+        int link, lane, code, wide;
+    };
+    const Case cases[] = {
+        {-32768, -128, 0, -1}, {32767, 127, 255, 1 << 30}, {-99, -1, 130, 999999}, {4487, 9, 1, 0}};
+    for (int i = 1; i <= 50; ++i) {
+        const Case& c = cases[i % 4];
+        for (int j = 1; j <= 3; ++j) links(i, j) = c.link;
+        lane(i) = c.lane;
+        code(i) = c.code;
+        wide(i) = c.wide;
+    }
+    for (int i = 1; i <= 50; ++i) {
+        const Case& c = cases[i % 4];
+        for (int j = 1; j <= 3; ++j) ASSERT_EQ(links(i, j), c.link) << i;
+        ASSERT_EQ(lane(i), c.lane) << i;
+        ASSERT_EQ(code(i), c.code) << i;
+        ASSERT_EQ(wide(i), c.wide) << i;
+        // Arithmetic on a read is int arithmetic: no wrap at the narrow type's ends.
+        ASSERT_EQ(links(i, 1) * 2, 2 * c.link) << i;
+        ASSERT_EQ(lane(i) - 200, c.lane - 200) << i;
+    }
+    lane(7) += 100;
+    EXPECT_EQ(lane(7), cases[3].lane + 100);
+    links(5, 2) -= 1;
+    EXPECT_EQ(links(5, 2), cases[1].link - 1);
+    EXPECT_EQ(links(5, 1), cases[1].link); // the neighbours keep their bytes
+    EXPECT_EQ(links(5, 3), cases[1].link);
+}
+
+#ifdef VELM_CHECKED
+// A store the narrow type cannot hold stops the checked build, naming the value.
+TEST(ArrayDeathTest, CheckedBuildStopsAStoreOutsideANarrowTablesRange) {
+    Array1<Int8>                 lanes{"lanes", 4};
+    Array1<Narrow<std::uint8_t>> codes{"codes", 4};
+    Array2<Int16>                links{"links", 4, 2};
+    lanes(1) = 127;
+    codes(1) = 255;
+    links(1, 1) = -32768;
+    EXPECT_DEATH(lanes(2) = 128, "value 128 outside its type's -128..127");
+    EXPECT_DEATH(lanes(1) += 1, "value 128 outside");
+    EXPECT_DEATH(codes(2) = -1, "value -1 outside its type's 0..255");
+    EXPECT_DEATH(links(2, 2) = 32768, "value 32768 outside its type's -32768..32767");
+    EXPECT_DEATH(links(1, 1) -= 1, "value -32769 outside");
+}
+#endif
+
 // A table that does not fit its block's rows, or words another table has,
 // stops the program in every build; so does resizing a placed table.
 TEST(ArrayDeathTest, RowBlockPlacementIsChecked) {

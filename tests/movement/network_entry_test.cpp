@@ -4,6 +4,8 @@
 #include "corridor_fixture.h"
 #include "entry_fixture.h"
 
+#include "core/movement/network_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -191,7 +193,6 @@ TEST(Enternet, EntryStartsTheVehicleStateOnItsFirstLink) {
     EXPECT_EQ(r.s.link1.detper(1, 6, 2), 125);
     EXPECT_FLOAT_EQ(r.s.link1.outflw(1, 1), 90.0f);
     EXPECT_FLOAT_EQ(r.s.oddat.totvtn(2, 2), 1.0f);
-    EXPECT_FLOAT_EQ(r.s.lane_target.last_lane_change(6, 1), 30.0f);
     EXPECT_EQ(r.s.vehicle.nxtlnk(vid, 1), 2);
     EXPECT_EQ(r.s.oddat.vlan(vid, 2), 1) << "link 2 has a single lane";
 }
@@ -264,6 +265,32 @@ TEST(Enternet, EntrySetsTheLaneChangeStateItsFirstDecisionReads) {
         EXPECT_FLOAT_EQ(cw(vid0, k), expected[static_cast<std::size_t>(k - 1)]) << "carwal " << k;
     EXPECT_EQ(r.s.vehplot.splbck(vid0), 0);
     EXPECT_EQ(r.s.vehplot.held(vid0), 0);
+}
+
+// A link's toll: the last toll and the probe toll are the link's, the total
+// adds it up, the detector counts take its cents; a free link after a tolled
+// one sets both back to zero. A trip that never paid a toll keeps zero entries
+// (they are then left unwritten).
+TEST(ChargeLinkToll, LastAndProbeTollFollowTheLinkAndTheTotalAddsUp) {
+    Origin o;
+    struct Case {
+        float toll, last, total, probe;
+        int   cents;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, 0.0f, 0},
+                          {1.25f, 1.25f, 1.25f, 1.25f, 125},
+                          {0.0f, 0.0f, 1.25f, 0.0f, 125},
+                          {0.5f, 0.5f, 1.75f, 0.5f, 175},
+                          {0.0f, 0.0f, 1.75f, 0.0f, 175}};
+    for (const Case& c : cases) {
+        o.s.tolplaz.curtol(2, 1) = c.toll;
+        charge_link_toll(o.s, 9, 2, 1);
+        EXPECT_FLOAT_EQ(o.s.tolplaz.vehtol(9, 1), c.last) << c.toll;
+        EXPECT_FLOAT_EQ(o.s.tolplaz.vehtol(9, 2), c.total) << c.toll;
+        EXPECT_FLOAT_EQ(o.s.tolplaz.vehtol(9, 3), c.probe) << c.toll;
+        EXPECT_EQ(o.s.link1.detper(2, 3, 1), c.cents) << c.toll;
+        EXPECT_EQ(o.s.link1.detper(2, 6, 1), c.cents) << c.toll;
+    }
 }
 
 TEST(Enternet, StopsAtTheFirstTripNotYetDue) {

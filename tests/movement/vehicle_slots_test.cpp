@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace velm {
@@ -51,6 +52,15 @@ template <class T> int rows(const Array3<T>& a) {
 float tag(int slot, int table, int column) {
     return static_cast<float>(10000 * slot + 100 * table + column);
 }
+// The same within what an entry of type E holds: a narrowed entry (8 or 16
+// bits, at most five columns) takes a smaller value, still one per slot and
+// column, and differing between neighbouring tables.
+template <class E> float tag_for(int slot, int table, int column) {
+    if constexpr (std::is_class_v<E>)
+        return static_cast<float>(30 * slot + 4 * column + table % 4);
+    else
+        return tag(slot, table, column);
+}
 
 TEST(SlotCompactionList, NamesEveryPerSlotTableWithAllItsColumns) {
     std::map<std::string, int> expected = {
@@ -61,7 +71,7 @@ TEST(SlotCompactionList, NamesEveryPerSlotTableWithAllItsColumns) {
         {"dstbeh", 2}, {"wait", 5},    {"pspd", 1},     {"vacc", 2},
         {"curlnk", 1}, {"splbck", 1},  {"held", 1},     {"lanechan", 1},
         {"entden", 1}, {"vsigstp", 3}, {"pre_spd", 3},  {"accmod", 4},
-        {"envir", 14}, {"carwal", 12}, {"dis_his", 10}, {"veh_vsp_param", 8},
+        {"envir", 7},  {"carwal", 12}, {"dis_his", 10}, {"veh_vsp_param", 8},
         {"drawn", 1}};
     expected.insert({{"sh_flag", 1}, {"spd_ctl6", 1}}); // speed-harmonisation advisories
     MoveRun                    r;
@@ -94,7 +104,8 @@ TEST_P(SlotCompactionMoves, EveryFieldOfTheLastSlotMovesIntoTheHole) {
         ++table;
         for (int slot = 1; slot <= 3; ++slot)
             each_entry(a, slot, [&](auto& e, int c) {
-                e = static_cast<std::remove_reference_t<decltype(e)>>(tag(slot, table, c));
+                using E = std::remove_reference_t<decltype(e)>;
+                e = static_cast<E>(static_cast<int>(tag_for<E>(slot, table, c)));
             });
     });
 
@@ -116,17 +127,21 @@ TEST_P(SlotCompactionMoves, EveryFieldOfTheLastSlotMovesIntoTheHole) {
         ++table;
         const bool moves = how == SlotMove::always || power_model;
         each_entry(a, 1, [&](auto& e, int c) {
-            EXPECT_EQ(static_cast<float>(e), tag(1, table, c)) << a.name() << " column " << c;
+            using E = std::remove_reference_t<decltype(e)>;
+            EXPECT_EQ(static_cast<float>(e), tag_for<E>(1, table, c))
+                << a.name() << " column " << c;
         });
         each_entry(a, 2, [&](auto& e, int c) {
-            EXPECT_EQ(static_cast<float>(e), tag(moves ? 3 : 2, table, c))
+            using E = std::remove_reference_t<decltype(e)>;
+            EXPECT_EQ(static_cast<float>(e), tag_for<E>(moves ? 3 : 2, table, c))
                 << a.name() << " column " << c;
         });
         // The old slot keeps its values, except the power model's sums,
         // which are cleared once moved.
         const bool cleared = how == SlotMove::power_model && power_model;
         each_entry(a, 3, [&](auto& e, int c) {
-            EXPECT_EQ(static_cast<float>(e), cleared ? 0.0f : tag(3, table, c))
+            using E = std::remove_reference_t<decltype(e)>;
+            EXPECT_EQ(static_cast<float>(e), cleared ? 0.0f : tag_for<E>(3, table, c))
                 << a.name() << " column " << c;
         });
     });
@@ -239,7 +254,7 @@ TEST(SetVid, ANewTripOverwritesWhatCompactionLeftInItsSlot) {
     s.oddat.cmst(2, 2) = 4;
     s.oddat.cmst(2, 3) = 17;
     s.vehicle.nxtlnk(2, 1) = 33;
-    for (int k = 1; k <= 7; ++k) s.vehicle.envir(2, k, 1) = s.vehicle.envir(2, k, 2) = 1.5f;
+    for (int k = 1; k <= 7; ++k) s.vehicle.envir(2, k, 2) = 1.5f;
     s.vehplot.xq(2, 1) = 2.5f;
     s.vehplot.yq(2, 1) = 3.5f;
     s.vehplot.drawn(2) = 1;
@@ -261,10 +276,7 @@ TEST(SetVid, ANewTripOverwritesWhatCompactionLeftInItsSlot) {
     EXPECT_EQ(s.vehicle.nxtlnk(2, 1), kNextUnknown);
     EXPECT_EQ(s.shctl.sh_flag(2), 0);
     EXPECT_EQ(s.shctl.spd_ctl6(2), kNoSpeedLimit);
-    for (int k = 1; k <= 7; ++k) {
-        EXPECT_EQ(s.vehicle.envir(2, k, 1), 0.0f) << k;
-        EXPECT_EQ(s.vehicle.envir(2, k, 2), 0.0f) << k;
-    }
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(s.vehicle.envir(2, k, 2), 0.0f) << k;
     // Not drawn yet: the marker left behind is not the newcomer's.
     EXPECT_EQ(s.vehplot.xq(2, 1), -10000.0f);
     EXPECT_EQ(s.vehplot.yq(2, 1), -10000.0f);
