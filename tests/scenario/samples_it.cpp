@@ -698,14 +698,19 @@ TEST(SampleChecks, EachPlantedFaultIsFound) {
 // The console carries the start of a run, the banners of the features it
 // switches on and the end: a handful of lines, whatever the horizon. Lines
 // per link or per period belong in the run log.
-TEST_P(Sample, TheConsoleShowsNoPerLinkOrPerPeriodLines) {
+std::string console_of_run(const std::string& name, int horizon) {
     std::string console;
-    auto        s = support::sample_sim(GetParam(), horizon());
+    auto        s = support::sample_sim(name, horizon);
     s->units.set_console([&console](std::string_view t) {
         console.append(t);
         console.push_back('\n');
     });
     velmorantis(*s, 1);
+    return console;
+}
+
+TEST_P(Sample, TheConsoleShowsNoPerLinkOrPerPeriodLines) {
+    const std::string console = console_of_run(GetParam(), horizon());
     EXPECT_LE(std::count(console.begin(), console.end(), '\n'), 20) << console;
 }
 
@@ -717,13 +722,7 @@ TEST_P(Sample, TheConsoleSpeaksOnlyOfFeaturesTheSampleSwitchesOn) {
         const char* file;
         const char* word;
     } features[] = {{"platoon.dat", "latoon"}, {"platoon.dat", "veh_parameters"}};
-    std::string console;
-    auto        s = support::sample_sim(GetParam(), horizon());
-    s->units.set_console([&console](std::string_view t) {
-        console.append(t);
-        console.push_back('\n');
-    });
-    velmorantis(*s, 1);
+    const std::string console = console_of_run(GetParam(), horizon());
     for (const auto& f : features) {
         if (fs::exists(sample_dir(GetParam()) / "input" / f.file)) continue;
         EXPECT_EQ(console.find(f.word), std::string::npos)
