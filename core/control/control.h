@@ -44,6 +44,11 @@ void highway_spd_harm_run(Sim& s, int t10);
 void fun_divc(Sim& s, int t10);
 // True when signal n runs the plans of distributed intersection control.
 bool divc_controlled(const Sim& s, int n);
+// The phase distributed control has chosen to run after phase p of signal n,
+// while p ends; 0 when the signal is not under that control or has chosen
+// none yet. The phase windows cannot tell it when p's clearance ends at the
+// end of the signal's cycle: every phase not run has an empty window there.
+int divc_follower(const Sim& s, int n, int p);
 // Signal states from the external program's files.
 void prepsignal(Sim& s);
 // Signal phases of the tick.

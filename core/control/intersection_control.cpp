@@ -451,6 +451,13 @@ bool divc_controlled(const Sim& s, int n) {
            d.defined(n) == 1;
 }
 
+int divc_follower(const Sim& s, int n, int p) {
+    if (!divc_controlled(s, n)) return 0;
+    const PhaseRun before = run_of(s.divc, n, kDivcRunBefore);
+    const PhaseRun now = run_of(s.divc, n, kDivcRunNow);
+    return before.phase == p && now.phase >= 1 && now.phase != p ? now.phase : 0;
+}
+
 void fun_divc(Sim& s, int t10) {
     auto& d = s.divc;
     if (d.obj_divc != 1 && d.obj_divc != 2) return;

@@ -10,6 +10,7 @@
 // again once the minimum or the clearance has run.
 #include "core/control/signal_clearances.h"
 
+#include "core/control/control.h"
 #include "core/control/signal_indications.h"
 #include "core/io/units.h"
 #include "core/model/codes.h"
@@ -151,7 +152,8 @@ void hold_clearances(Sim& s, int t10) {
             p = st = kNoPhase; // a clearance never shows without its green
         }
         note_shown(sg, n, p, st, t10);
-        run(n, kFollower) = follower(sg, n, p, wp, wst);
+        const int chosen = divc_follower(s, n, p);
+        run(n, kFollower) = chosen > 0 ? chosen : follower(sg, n, p, wp, wst);
         sg.sigstat(n, 1) = p;
         sg.sigstat(n, 2) = st;
         // A clearance the windows still give runs to their end of intergreen.

@@ -112,15 +112,18 @@ int checked_type(Sim& s, int car) {
     return 1;
 }
 
-// Stop-line braking: the speed after braking toward a line X m ahead.
+// Stop-line braking: the speed after braking toward a line X m ahead, from s0
+// km/h, when car following would allow u.
 float brake_to_line(float u, float s0, float x, float jam) {
     const float c = 10.0f * (u - s0);
     const float tb = line_brake_time(u, x, jam);
     const float q = -u / tb;
     // Too late to stand short of the line: at the hardest rate the vehicle
-    // still stops before the line itself, or it runs on.
+    // still stops before the line itself, or it runs on. Whether it can stop
+    // is judged from the speed it has (as the stop-line decision judged it),
+    // not from the speed car following would take it to.
     if (!(q > kHardestBrakeRate))
-        return stops_before_line(u, x) ? s0 + 0.1f * kHardestBrakeRate : u;
+        return stops_before_line(s0, x) ? s0 + 0.1f * kHardestBrakeRate : u;
     if (q >= kComfortBrakeRate || c <= q) return tb <= 2.0f ? s0 + 0.1f * q : s0 + 0.1f * c;
     return s0 + 0.1f * q;
 }

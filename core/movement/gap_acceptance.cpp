@@ -5,6 +5,8 @@
 // equal approaches, who has waited longer.
 #include "core/base/random.h"
 #include "core/control/signal_indications.h"
+#include "core/movement/car_following.h"
+#include "core/movement/lane_choice.h"
 #include "core/movement/movement.h"
 #include "core/movement/stop_line.h"
 
@@ -21,15 +23,13 @@ namespace {
 constexpr int kRankTurnOnRed = 4;
 constexpr int kRankNotAllowed = 5;
 
-constexpr float kLeftFrom = 225.0f; // relative angles from here (above in the own turn): left
-constexpr float kStandingFarM =
-    10.0f; // ... and ignored when more than this far before its stop line
-constexpr float kPerExtraLane = 0.5f;      // s per opposing lane beyond the first
-constexpr float kRightTurnGap = -0.5f;     // s for the own right turn
-constexpr float kLeftTurnGap = 0.5f;       // s for the own left turn
-constexpr float kMinGap = 0.1f;            // s
-constexpr float kBothWaitingOver = 1.0f;   // s both heads must have waited to compare waits
-constexpr float kSameWait = 0.09f;         // s: waits this close count as equal
+constexpr float kLeftFrom = 225.0f;      // relative angles from here (above in the own turn): left
+constexpr float kPerExtraLane = 0.5f;    // s per opposing lane beyond the first
+constexpr float kRightTurnGap = -0.5f;   // s for the own right turn
+constexpr float kLeftTurnGap = 0.5f;     // s for the own left turn
+constexpr float kMinGap = 0.1f;          // s
+constexpr float kBothWaitingOver = 1.0f; // s both heads must have waited to compare waits
+constexpr float kSameWait = 0.09f;       // s: waits this close count as equal
 constexpr float kSpillbackPatience = 5.0f; // s after which a spill-back-held opponent is passed
 constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane 1 may go straight
 constexpr float kLeastGain = 0.5f; // m/s2 a vehicle is taken to gain at least, to its stop line
@@ -88,6 +88,30 @@ float time_to_cover(float d, float v, float a, float top) {
     return t_gain + (d - d_gain) / v1;
 }
 
+// The time (s) at which vehicle q of opposing link o may reach its stop line
+// at the soonest: gaining speed from its speed now as its engine allows, up
+// to its driver's free speed on the link. The link transfer lets a vehicle go
+// once it is within a tick's travel of its line, so that much counts as
+// covered. A standing vehicle is no exception: it may move off at once.
+float soonest_arrival(const Sim& s, int o, int q, float tr) {
+    const float u = s.vehplot.spd(q, 1);
+    const float top =
+        s.link1.spdvol(o, sv::kFreeSpeed) /
+        dispersion_factor(s.link4.pltdsp(o, 1), static_cast<float>(s.oddat.rhead(q, 2)) / 100.0f);
+    const float in_tick = std::max(u, top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1) - in_tick;
+    const float accel = std::max(s.vehplot.accmod(q, 3), kLeastGain);
+    return tr + time_to_cover(std::max(to_line, 0.0f), u, accel, top);
+}
+
+// Whether vehicle q of opposing link o may still change lanes before its
+// stop line: its link has other lanes and it is short of the last metres in
+// which a vehicle keeps its lane.
+bool may_change_lanes(const Sim& s, int o, int q) {
+    const float len = s.link4.llength(o) * kMetresPerKm;
+    return std::abs(s.link1.nulans(o)) > 1 && s.vehplot.dis(q, 1) < len - final_change_zone(len);
+}
+
 // The required gap against opposing link o, s.
 float required_gap(Sim& s, const Own& v, int o) {
     const int lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
@@ -122,16 +146,16 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
     const auto& vlan = s.oddat.vlan;
     const auto& ang = s.graph1.ang;
 
-    if (s.vehplot.spd(q, 1) <= kStandingKmh &&
-        s.vehplot.dis(q, 1) < s.link4.llength(o) * kMetresPerKm - kStandingFarM)
-        return -1;
-
     int       s_ops = s.opsgap.stopsign(o);
     int       s_veh = s.opsgap.stopsign(v.nl);
     const int onext = nxtlnk(q, 1);
     if (!link_known(v.next) || !link_known(onext)) return -1;
     if (onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext)) return -1;
-    if (onext == v.next && vlan(q, 2) != vlan(v.vid, 2)) return -1;
+    // Bound for the same exit into another lane of it: no conflict once it
+    // keeps its lane, but it may still change lanes and take ours.
+    const bool may_meet =
+        onext != v.next || vlan(q, 2) == vlan(v.vid, 2) || may_change_lanes(s, o, q);
+    if (!may_meet) return -1;
 
     // The opposing movement, and whether its own indication allows it.
     float rel = 0.0f;
@@ -182,7 +206,9 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
     if (s_veh < s_ops || con <= 0) return -1;
     if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
 
-    const bool opp_left = vlan(q, 2) > vlan(v.vid, 2);
+    // Lanes of a merge count as given only where neither may change.
+    const bool lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
+    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
     int        d = lag_fails ? 1 : -1;
     if (s_veh > s_ops) {
         if (s_veh == kRankTurnOnRed) {
@@ -207,7 +233,7 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
             d = opp_w < own_w ? 1 : 0;
     } else if (pri <= 0) {
         if (con == 1)
-            d = vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
+            d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
     }
@@ -216,9 +242,12 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
 
 // The decisions against the vehicles of opposing link o: the head of each
 // lane, and behind it every vehicle that may reach the stop line within the
-// gap. A head that does not cross the own path does not shield the vehicle
-// behind it, which may; a vehicle held at its stop line (or standing well
-// before it) does, and a lane is done at its first vehicle arriving a whole
+// gap, each at the soonest it may get there and no sooner than the vehicle
+// ahead of it. A head that does not cross the own path does not shield the
+// vehicle behind it, which may. A vehicle held at its stop line shields the
+// vehicles behind it on a link of one lane; where there are others, those
+// queued behind it (standing) wait for it, but one still moving may change
+// lanes and go round it. A lane is done at its first vehicle arriving a whole
 // gap after the own vehicle. True when some decision says yield.
 bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
     // On its last amber only the vehicles that still pass count: one that
@@ -230,6 +259,7 @@ bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
     int         head[kMaxLinkLanes + 1] = {};
     bool        done[kMaxLinkLanes + 1] = {};
     bool        seen[kMaxLinkLanes + 1] = {};   // the lane's head was looked at
+    bool        behind[kMaxLinkLanes + 1] = {}; // a vehicle held at its line is ahead
     float       latest[kMaxLinkLanes + 1] = {}; // arrival of the vehicle ahead in the lane
     int         open = 0;
     for (int j = 1; j <= lanes; ++j) {
@@ -238,6 +268,10 @@ bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
         done[j] = head[j] < 1 || head[j] > kMaxTrips;
         if (!done[j]) ++open;
     }
+    const auto lane_done = [&](int j) {
+        done[j] = true;
+        --open;
+    };
     bool      refused = false;
     const int base = s.link2.nbqu(o);
     for (int i = 1, n = s.link2.ntqu(o); i <= n && open > 0; ++i) {
@@ -248,26 +282,23 @@ bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
         const int j = s.oddat.vlan(q, 1);
         if (j < 1 || j > lanes || done[j]) continue;
         if (!seen[j] && pcar != head[j]) continue; // not behind the lane's head
-        const bool first = !seen[j];
+        if (behind[j] && s.vehplot.spd(q, 1) <= kStandingKmh) continue; // queued behind it
+        const bool  first = !seen[j];
+        const bool  held = s.oddat.vsigstp(q, 1) > 0;
+        const float soonest = soonest_arrival(s, o, q, v.tr);
+        const float arrival = first || behind[j] ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
-        // No vehicle reaches the stop line before the one ahead of it.
-        const float arrival =
-            first ? s.vehicle.dept(pcar) : std::max(s.vehicle.dept(pcar), latest[j]);
-        const bool standing =
-            s.vehplot.spd(q, 1) <= kStandingKmh &&
-            s.vehplot.dis(q, 1) < s.link4.llength(o) * kMetresPerKm - kStandingFarM;
-        if ((!first && (arrival >= horizon || standing)) ||
-            (last_amber && s.oddat.vsigstp(q, 1) > 0)) {
-            done[j] = true;
-            --open;
+        if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
+            lane_done(j);
             continue;
         }
         if (pair_decision(s, v, o, pcar, q, arrival, gap, merge) == 1) refused = true;
         latest[j] = arrival;
-        if (s.oddat.vsigstp(q, 1) > 0) {
-            done[j] = true;
-            --open;
-        }
+        if (!held) continue;
+        if (lanes > 1)
+            behind[j] = true;
+        else
+            lane_done(j);
     }
     return refused;
 }

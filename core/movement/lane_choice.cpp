@@ -22,8 +22,6 @@ namespace {
 constexpr float kBaseScore = 10.0f;        // km/h: score before the gap is looked at
 constexpr float kStayMargin = 10.0f;       // km/h a neighbour may be worse and still not taken
 constexpr float kHeavyKgPerKw = 30.0f;     // kg/kW above which a vehicle keeps right
-constexpr float kShortLink = 100.0f;       // m: links up to this keep their last fifth clear
-constexpr float kFinalZone = 20.0f;        // m before the end of a longer link without changes
 constexpr int   kRestWaits = 3;            // durations an unneeded change waits after the last
 constexpr float kFullChange = 1.0f;        // lanechan without a recent change
 constexpr float kChangeSpacing = 0.5f;     // lanechan at a change
@@ -355,7 +353,7 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (open && p.xxx[l1][1] <= 0.0f && p.xxx[target][6] < p.xxx[l1][6] && p.xxx[target][6] < 1.0f)
         return l1;
     if (p.incpen[target] < p.incpen[l1]) return l1;
-    const float final_zone = p.len <= kShortLink ? p.len / 5.0f : kFinalZone;
+    const float final_zone = final_change_zone(p.len);
     if (carwal(vid, 1) >= 0.99f && p.remdis < final_zone) return l1;
     if (p.spdcap > 0.0f && p.dnew < 2.0f * p.dencap * p.spd / p.spdcap) return l1;
 

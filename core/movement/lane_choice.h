@@ -15,6 +15,15 @@ namespace velm {
 // node cuts in no closer than this in front of another approach's vehicle.
 inline constexpr float kLeastLagGap = 0.875f;
 
+// The last metres of a link of len m in which a vehicle with no need to
+// change lanes keeps its lane: its last fifth up to 100 m, else 20 m.
+inline constexpr float kFifthZoneUpToM = 100.0f;
+inline constexpr float kFinalZoneM = 20.0f;
+
+inline float final_change_zone(float len) {
+    return len <= kFifthZoneUpToM ? len / 5.0f : kFinalZoneM;
+}
+
 // Current-lane bonus (km/h) of a vehicle at speed spd (km/h) with passenger-car
 // weight pcu: min(absolute + relative x spd, cap) x sqrt(|pcu|).
 float lane_inertia(const Sim& s, float spd, float pcu);

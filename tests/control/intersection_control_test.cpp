@@ -4,6 +4,7 @@
 #include "control/harmonisation_support.h"
 #include "core/control/control.h"
 #include "core/control/intersection_control.h"
+#include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
 #include "movement/movement_fixture.h"
 
@@ -304,6 +305,44 @@ TEST(IntersectionControl, AMovementPassedOverByEveryDecisionIsServedInBoundedTim
     ASSERT_GE(first_green4, 0) << "option 4 was never served";
     EXPECT_LE(first_green4, 10 * (kDivcWaitDecisions * kInterval + kInterval + kInter));
     EXPECT_GE(changes, 2) << "and option 1 is served again after it";
+}
+
+// While a phase shows its clearance, the phase said to follow it (what the
+// indications take to tell a last amber from one the next green carries on)
+// is the one that turns green after it, also when the clearance runs across
+// the end of the signal's cycle: with a 10-s cycle and decisions every 10 s,
+// every change begins 2 s before the cycle's end and its 3-s intergreen ends
+// in the next cycle, where the phase windows of this cycle cannot show it.
+TEST(IntersectionControl, TheNextGreenIsTheOneAClearanceAnnounced) {
+    DivcRun r;
+    r.s.signal.msignal = kN;
+    r.s.signal.cycle(kN) = 10.0f;
+    r.s.signal.offset(kN) = 2.0f;
+    for (int p = 1; p <= 4; ++p) {
+        r.s.signal.intgrn(kN, p) = 3.0f;
+        r.s.signal.mingrn(kN, p, 1) = 5.0f;
+    }
+    r.standard();
+    r.vehicle_of(6, 3, 0.5f);
+    for (int k = 0; k < 12; ++k) r.vehicle_of(2, 1 + k % 3, 1.0f + static_cast<float>(k));
+    std::vector<int> announced; // during the clearance under way
+    int              clearances = 0;
+    for (int t10 = 0; t10 <= 3000; ++t10) {
+        r.s.control.t10 = t10;
+        r.s.control.t = t10 / 10;
+        if (t10 % 10 == 0) sigact(r.s, t10 / 10);
+        fun_divc(r.s, t10);
+        setsignal1(r.s);
+        const int p = r.s.signal.sigstat(kN, 1), st = r.s.signal.sigstat(kN, 2);
+        if (st == kSignalIntergreen) {
+            announced.push_back(next_phase(r.s.signal, kN, p));
+        } else if (st == kSignalGreen && !announced.empty()) {
+            ++clearances;
+            for (const int a : announced) EXPECT_EQ(a, p) << "clearance ending at tick " << t10;
+            announced.clear();
+        }
+    }
+    EXPECT_GE(clearances, 2);
 }
 
 TEST(IntersectionControl, VehiclesWithoutAValidMovementAreNotListed) {

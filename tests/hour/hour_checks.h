@@ -20,7 +20,8 @@
 //   platoon tolerance on platooning lanes);
 // - lag: a permitted left turn is not followed through the junction, within
 //   the critical lag, by an opposing vehicle it had to give way to (the lags
-//   the scenario tests watch, support/accepted_lags.h).
+//   the scenario tests watch, support/accepted_lags.h, which also says which
+//   vehicles those are).
 //
 // Link exits are seen by comparing the lane heads before the link transfers
 // with where they are after them; the indications then are the ones the
@@ -101,6 +102,8 @@ class HourChecks final : public StepProbe {
             lags_.after_transfers(s_);
         } else if (name == "srtque") {
             spacing();
+        } else if (name == "vehpos5") {
+            lags_.before_decisions(s_);
         } else if (name == "det_sum") {
             occupancy();
         }

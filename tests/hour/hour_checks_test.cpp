@@ -202,6 +202,27 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
         {"a heavy turner needs twice the lag", [](Sim& s) { s.vehicle.pcu(1) = 2.0f; }, 30, 5,
          "critical lag 5.0"},
         {"a protected left", [](Sim& s) { s.link3.signal(1, 2) = kProtectedLeft; }, 10, 5, ""},
+        // Trip 2 turns right into link 4, the turner's exit: they conflict
+        // when they aim at the same lane of it as the turner crosses.
+        {"opposing right turner into the lane it aimed at",
+         [](Sim& s) {
+             s.vehicle.nxtlnk(2, 1) = 4;
+             s.oddat.vlan(2, 2) = 1;
+         },
+         10, 4, "turned left from link 1 into 4 1.0"},
+        {"opposing right turner that picks the turner's lane after it crossed",
+         [](Sim& s) {
+             s.vehicle.nxtlnk(2, 1) = 4;
+             s.oddat.vlan(2, 2) = 2;
+         },
+         10, 4, ""},
+        {"opposing right turner that takes another lane than it aimed at",
+         [](Sim& s) {
+             s.vehicle.nxtlnk(2, 1) = 4;
+             s.oddat.vlan(2, 2) = 1;
+             s.oddat.vlan(2, 1) = 2; // the lane it enters link 4 in
+         },
+         10, 4, ""},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -219,6 +240,41 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
         j.finish();
         expect_found(j, Check::lag, c.fault, c.what);
         EXPECT_EQ(j.found[Check::red].faults, 0) << c.what << "\n" << j.faults(Check::red);
+    }
+}
+
+TEST(HourChecks, AVehicleWaitingBehindOneHeldAtItsLineIsNotTimedAgainstTheTurner) {
+    // Trip 3 stands behind trip 2 on link 3. Trip 1 turns left at 10 s, trip
+    // 2 turns left (clear of it) at 10.1 s and trip 3 goes straight on at
+    // 11 s. When trip 2 was held at its line as trip 1 decided, trip 3 could
+    // only move off after it: no lag. Otherwise its 1 s is too short.
+    for (const int held : {40, 0}) {
+        Junction j;
+        j.s.graph1.ang(2) = 270; // for the westbound trips, link 2 lies to their left
+        j.s.set2.tdemand = 3;
+        j.s.vehindx.vehid(3) = 3;
+        j.s.oddat.curlnk(3) = 3;
+        j.s.oddat.vlan(3, 1) = 1;
+        j.s.oddat.vtyp(3) = 1;
+        j.s.vehicle.pcu(3) = 1.0f;
+        j.s.vehplot.dis(3, 1) = 292.0f;
+        j.s.vehicle.big(32) = 3;
+        j.s.link2.ntqu(3) = 2;
+        j.s.oddat.vsigstp(2, 1) = held;
+        j.s.control.t10 = 99;
+        j.step("vehpos5");
+        j.tick(100, leave(1, 4));
+        j.tick(101, [](Sim& s) {
+            s.link2.fvehlan(3) = 3; // trip 3 heads the lane now
+            s.vehicle.big(31) = 3;
+            s.link2.ntqu(3) = 1;
+            s.oddat.curlnk(2) = 2;
+        });
+        for (int t10 = 102; t10 <= 140; ++t10)
+            j.tick(t10, t10 == 110 ? leave(3, 5) : std::function<void(Sim&)>{});
+        j.finish();
+        expect_found(j, Check::lag, held > 0 ? "" : "turned left from link 1 into 4 1.0",
+                     held > 0 ? "behind a held vehicle" : "behind one that was not held");
     }
 }
 
@@ -326,8 +382,15 @@ void station(Sim& s, int period) {
     s.detloc.dettim(1) = period;
 }
 
-// Trip 2 moved on to lane 1 of link 2, d m from its start, the lane trip 1
-// aims at; trip 1 stays 1 m before the end of link 1.
+// Trip 2 behind trip 1 in lane 1 of link 1, at d m (trip 1 is at 299 m).
+void same_lane(Sim& s, float d) {
+    s.link2.ntqu(3) = 0;
+    s.link2.ntqu(1) = 2;
+    s.vehicle.big(12) = 2;
+    s.oddat.curlnk(2) = 1;
+    s.vehplot.dis(2, 1) = d;
+}
+
 // Trip 1, moving off at 5 km/h from 1 m before its node, with trip 2 d m
 // into the lane of link 2 it aims at.
 void ahead_on_next_link(Sim& s, float d) {
@@ -388,6 +451,12 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
              s.detloc.detocc(1, 2) = 20000;
          },
          "det_sum", Check::occupancy, ""},
+        {"two vehicles of one lane far enough apart", [](Sim& s) { same_lane(s, 295.0f); },
+         "srtque", Check::lane_order, ""},
+        {"two vehicles of one lane too close", [](Sim& s) { same_lane(s, 297.0f); }, "srtque",
+         Check::lane_order, "trip 2 on link 1 lane 1 is 2.000000 m behind trip 1"},
+        {"a vehicle that passed the one ahead in its lane", [](Sim& s) { same_lane(s, 299.5f); },
+         "srtque", Check::lane_order, "trip 2 on link 1 lane 1 at 299.500000 m passed trip 1"},
         {"far enough behind the last vehicle on the next link",
          [](Sim& s) { ahead_on_next_link(s, 3.0f); }, "srtque", Check::across_nodes, ""},
         {"too close to the last vehicle on the next link",

@@ -76,33 +76,6 @@ const HourRun& hour_run(const std::string& name) {
     return *r;
 }
 
-// Checks that fail on samples of the current program, each with the fault
-// it waits for: the check still runs and prints what it found, and is
-// reported as skipped. Remove a line once its fault is mended.
-// VELM_HOUR_PENDING=1 runs them as checks all the same.
-struct Pending {
-    const char* sample;
-    Check       check;
-    const char* fault;
-};
-constexpr const char* kShortLags =
-    "a few permitted left turners cross 0.1-0.7 s inside the critical lag of an opposing vehicle "
-    "(1 in 633 turns over arterial-eco's hour, 2 in 646 over arterial-signals', 2 in 8815 over "
-    "the grid's)";
-constexpr Pending kPending[] = {
-    {"grid", Check::lag, kShortLags},
-    {"arterial-signals", Check::lag, kShortLags},
-    {"arterial-eco", Check::lag, kShortLags},
-};
-
-const Pending* pending(const std::string& sample, Check c) {
-    if (const char* all = std::getenv("VELM_HOUR_PENDING"); all != nullptr && *all == '1')
-        return nullptr;
-    for (const Pending& p : kPending)
-        if (sample == p.sample && c == p.check) return &p;
-    return nullptr;
-}
-
 std::string described(const Finding& f) {
     std::string out =
         std::to_string(f.faults) + " faults in " + std::to_string(f.examined) + " looked at";
@@ -128,9 +101,6 @@ class Hour : public ::testing::TestWithParam<std::string> {
             for (const auto& line : f.first) std::cout << "  " << line << "\n";
         if (applies != nullptr && applies(r.found)) {
             EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
-        }
-        if (const Pending* p = pending(GetParam(), c)) {
-            GTEST_SKIP() << "pending: " << p->fault << "; " << described(f);
         }
         EXPECT_EQ(f.faults, 0) << described(f);
     }

@@ -184,6 +184,16 @@ TEST(SpeedUpdate, StopLineBrakingWorkedCases) {
     hard.update();
     EXPECT_NEAR(hard.s.vehplot.spd(hard.vid, 1), 50.0f - 0.72f, 0.003f);
 
+    // Whether the line can still be made is judged from the speed the vehicle
+    // has, as the stop-line decision judged it: at 10.94 km/h, 2.66 m before
+    // the line, -6.25 km/h/s stops it there, though from the 11.9 km/h car
+    // following would take it to it could not (-7.4). It brakes at -7.2.
+    OneVehicle refused(50.0f, 1000.0f - 2.66f, 10.94f);
+    refused.s.link5.minhd(1, 1) = 7.0f;
+    refused.s.oddat.vsigstp(refused.vid, 1) = 40;
+    refused.update();
+    EXPECT_NEAR(refused.s.vehplot.spd(refused.vid, 1), 10.94f - 0.72f, 0.003f);
+
     // Below the stop code's threshold speed there is no braking either.
     OneVehicle slow(50.0f, 900.0f, 5.0f);
     slow.s.oddat.vsigstp(slow.vid, 1) = 2000000;

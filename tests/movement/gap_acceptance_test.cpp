@@ -52,10 +52,12 @@ TEST(OpsAng, ClassifiesMergesCrossingsAndPriority) {
 // 4 (south); opposing approach 3 runs north into exit 8 (north), approach 5
 // runs south into 4 (south) and approach 7 runs west into 9 (west). Every link
 // end is unsignalised unless a test says otherwise; approach 1 has a critical
-// gap of 4 s that shrinks to nothing over 120 s of waiting.
+// gap of 4 s that shrinks to nothing over 120 s of waiting. Every link's free
+// speed is 50 km/h, and opposing vehicles gain at most 2 m/s2.
 struct Junction : MoveRun {
     static constexpr float kLenKm = 0.5f;
     static constexpr float kLenM = 500.0f;
+    static constexpr float kFreeKmh = 50.0f;
 
     Junction() {
         const float heading[] = {0,      kEast,  kEast, kNorth, kSouth,
@@ -63,6 +65,7 @@ struct Junction : MoveRun {
         for (int l = 1; l <= 9; ++l) {
             link(l, 1, kLenKm);
             s.graph1.ang(l) = heading[l];
+            s.link1.spdvol(l, 7) = kFreeKmh;
             show(l, 6, 111, 11111);
         }
         s.link1.opsgap(1, 1) = 400;
@@ -76,8 +79,12 @@ struct Junction : MoveRun {
         s.link3.signal(l, 3) = lanes;
     }
 
+    // Where a vehicle at the free speed is `secs` s from its stop line: the
+    // link transfer lets it go a tick's travel short of the line.
+    static float at(float secs) { return kLenM - kFreeKmh / 3.6f * (secs + 0.1f); }
+
     // Trip car at the head of lane `lane` of link l at pos m, speed kmh,
-    // reaching the link end at `arrival` s, bound for link next (target lane 1).
+    // with its exit time `arrival` s, bound for link next (target lane 1).
     int head(int car, int l, int lane, float pos, float kmh, float arrival, int next) {
         const int vid = behind(car, l, lane, pos, kmh, arrival, next);
         s.link2.fvehlan(lane_no(l, lane)) = car;
@@ -93,6 +100,7 @@ struct Junction : MoveRun {
         s.oddat.vtyp(car) = 1;
         s.vehicle.pcu(car) = 1.0f;
         s.vehicle.wait(vid, 1) = kNotWaiting;
+        s.vehplot.accmod(vid, 3) = 2.0f;
         return vid;
     }
 
@@ -152,7 +160,7 @@ TEST(Opslfac, RequiredGapShrinksWithWaitingButNeverBelowTheCriticalLag) {
         const int since = c.waited < 0 ? kNotWaiting : static_cast<int>(tr - c.waited);
         j.own(2, since);
         j.s.vehicle.pcu(1) = c.pcu;
-        j.head(30, 3, 1, 300.0f, 50.0f, tr + c.lead, 8);
+        j.head(30, 3, 1, Junction::at(c.lead), 50.0f, tr + c.lead, 8);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
@@ -187,7 +195,7 @@ TEST(Opslfac, ControlRanksDecideWhoGivesWay) {
         j.s.opsgap.stopsign(3) = c.opp_control;
         j.show(3, c.opp_ind, c.opp_moves, c.opp_lanes);
         j.own();
-        j.head(30, 3, 1, 480.0f, 50.0f, 101.0f, 8);
+        j.head(30, 3, 1, Junction::at(1.0f), 50.0f, 101.0f, 8);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -202,9 +210,9 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
         j.s.opsgap.stopsign(3) = kSignalised;
         j.show(3, 5, 111, 11111);
         j.own();
-        const int h = j.head(30, 3, 1, 490.0f, 30.0f, 101.2f, 8);
+        const int h = j.head(30, 3, 1, Junction::at(1.2f), 50.0f, 101.2f, 8);
         j.s.oddat.vsigstp(h, 1) = code;
-        j.behind(31, 3, 1, 480.0f, 50.0f, 101.5f, 8);
+        j.behind(31, 3, 1, Junction::at(1.5f), 50.0f, 101.5f, 8);
         EXPECT_EQ(j.decide(1, 100.0f), code > 0 ? 0 : 1) << "head's stop code " << code;
     }
 }
@@ -236,22 +244,31 @@ TEST(Opslfac, EqualApproachesTheLongerWaiterGoesAndTiesGoToTheLowerTrip) {
     }
 }
 
-TEST(Opslfac, OnlyOpposingHeadsAtOrNearTheirStopLineOrStillMovingCount) {
+TEST(Opslfac, OpposingVehiclesCountAtTheSoonestTheyMayReachTheirLine) {
+    // The own stop-sign approach needs 2 s. An opposing vehicle gains up to
+    // 2 m/s2 toward the 50-km/h free speed, whatever its exit time (kept
+    // here at 10 s) says, and the link transfer lets it go a tick's travel
+    // (1.39 m at the free speed) short of its line. From standing, x m take
+    // sqrt(x) s.
     struct Case {
         const char* name;
-        float       pos, kmh;
+        float       back, kmh; // m before the stop line, speed
         int         flag;
     };
     const Case cases[] = {
-        {"standing 10.5 m back: ignored", Junction::kLenM - 10.5f, 0.0f, 0},
-        {"standing 9.5 m back: counts", Junction::kLenM - 9.5f, 0.0f, 1},
-        {"creeping 50 m back at 5 km/h: counts", Junction::kLenM - 50.0f, 5.0f, 1},
+        {"standing at its line", 0.5f, 0.0f, 1},
+        {"standing 5.0 m back: 1.9 s", 1.39f + 1.9f * 1.9f, 0.0f, 1},
+        {"standing 5.8 m back: 2.1 s", 1.39f + 2.1f * 2.1f, 0.0f, 0},
+        // 2.4 s at 30 km/h, 1.8 s gaining speed.
+        {"at 30 km/h 20 m back", 20.0f, 30.0f, 1},
+        {"at the free speed 30 m back: 2.06 s", 30.0f, 50.0f, 0},
+        {"standing 50 m back", 50.0f, 0.0f, 0},
     };
     for (const auto& c : cases) {
         Junction j;
         j.s.opsgap.stopsign(1) = kStopSign;
         j.own();
-        j.head(30, 3, 1, c.pos, c.kmh, 100.5f, 8);
+        j.head(30, 3, 1, Junction::kLenM - c.back, c.kmh, 110.0f, 8);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -294,35 +311,44 @@ TEST(Opslfac, TheLeadIsMeasuredFromTheOwnArrivalToo) {
         // Its expected exit time, as the position update sets it (at the
         // speed at capacity, 0 here, when slower).
         j.s.vehicle.dept(1) = c.kmh > 0.0f ? tr + c.to_line / (c.kmh / 3.6f) : tr;
-        j.head(30, 3, 1, 480.0f, 50.0f, tr + c.opposing, 8);
+        j.head(30, 3, 1, Junction::at(c.opposing), 50.0f, tr + c.opposing, 8);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
 
-TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessTheHeadIsHeld) {
+TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) {
     // Approach 5 (southbound, uncontrolled): its head turns right into 9,
     // clear of the own straight path; the vehicle behind it goes straight
-    // into 4 and crosses it 1.5 s from now. The own stop-sign approach needs 2 s.
+    // into 4 and crosses it 1.5 s from now. The own stop-sign approach needs
+    // 2 s. Behind a head held at its line, a vehicle waits on a link of one
+    // lane; on a link of two it may change lanes and go round the head, unless
+    // it stands queued behind it.
     struct Case {
         const char* name;
-        int         head_code;    // stop code of the head
-        float       kmh, arrival; // the vehicle behind: speed and s to the line
+        int         lanes;     // of approach 5
+        int         head_code; // stop code of the head
+        float       pos, kmh;  // the vehicle behind
         int         flag;
     };
-    const Case cases[] = {
-        {"behind a head turning away", 0, 40.0f, 1.5f, 1},
-        {"behind a head held at its line", 40, 40.0f, 1.5f, 0},
-        {"standing 30 m back", 0, 0.0f, 1.5f, 0},
-        {"a whole gap away", 0, 40.0f, 2.05f, 0},
+    const float next_to = Junction::kLenM - 8.0f; // standing right behind the head
+    const Case  cases[] = {
+         {"behind a head turning away", 1, 0, Junction::at(1.5f), 50.0f, 1},
+         {"behind a head held at its line", 1, 40, Junction::at(1.5f), 50.0f, 0},
+         {"two lanes: behind a head held at its line", 2, 40, Junction::at(1.5f), 50.0f, 1},
+         {"two lanes: standing queued behind the held head", 2, 40, next_to, 0.0f, 0},
+         {"standing 30 m back", 1, 0, Junction::kLenM - 30.0f, 0.0f, 0},
+         {"a whole gap away", 1, 0, Junction::at(2.05f), 50.0f, 0},
     };
     for (const auto& c : cases) {
         Junction j;
         j.s.opsgap.stopsign(1) = kStopSign;
         j.s.link1.opslin(1, 1) = 5;
+        j.link(5, c.lanes, Junction::kLenKm);
+        j.s.link1.spdvol(5, 7) = Junction::kFreeKmh;
         j.own();
-        const int h = j.head(50, 5, 1, 490.0f, 30.0f, 101.2f, 9);
+        const int h = j.head(50, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 9);
         j.s.oddat.vsigstp(h, 1) = c.head_code;
-        j.behind(51, 5, 1, 470.0f, c.kmh, 100.0f + c.arrival, 4);
+        j.behind(51, 5, 1, c.pos, c.kmh, 110.0f, 4);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -332,7 +358,7 @@ TEST(Opslfac, ProtectedLeftNeverYields) {
     j.s.opsgap.stopsign(1) = kSignalised;
     j.show(1, 1, 100, 11111);
     j.own(6);
-    j.head(30, 3, 1, 480.0f, 50.0f, 100.2f, 8);
+    j.head(30, 3, 1, Junction::at(0.2f), 50.0f, 100.2f, 8);
     j.s.vehicle.wait(j.vid(1), 4) = 1001; // even a hold from an earlier refusal
     EXPECT_EQ(j.decide(1, 100.0f), 0);
 }
@@ -341,7 +367,7 @@ TEST(Opslfac, ARefusalHoldsUntilTheNextTick) {
     Junction j;
     j.s.opsgap.stopsign(1) = kStopSign;
     const int vid = j.own();
-    j.head(30, 3, 1, 480.0f, 50.0f, 101.0f, 8);
+    j.head(30, 3, 1, Junction::at(1.0f), 50.0f, 101.0f, 8);
     EXPECT_EQ(j.decide(1, 100.0f), 1);
     EXPECT_EQ(j.s.vehicle.wait(vid, 4), 1001);
     j.s.link2.ntqu(3) = 0; // the opposing head is gone
@@ -356,7 +382,7 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     j.s.opsgap.stopsign(1) = kYieldSign;
     j.s.link1.opslin(1, 1) = 5;
     j.own(4);
-    j.head(50, 5, 1, 480.0f, 50.0f, 100.5f, 4);
+    j.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
     int merge = 0;
     EXPECT_EQ(j.decide(1, 100.0f, merge), 1);
     EXPECT_EQ(merge, 1);
@@ -366,11 +392,29 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     k.s.opsgap.stopsign(1) = kYieldSign;
     k.s.link1.opslin(1, 1) = 5;
     k.own(4);
-    const int q = k.head(50, 5, 1, 480.0f, 50.0f, 100.5f, 4);
+    const int q = k.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
     k.s.oddat.vlan(q, 2) = 2;
     merge = 0;
     EXPECT_EQ(k.decide(1, 100.0f, merge), 0);
     EXPECT_EQ(merge, 0);
+
+    // On an approach of two lanes, one bound for the other lane of the exit
+    // may still change lanes and take ours, up to the last 20 m of its link
+    // (where a vehicle keeps its lane): 25 m back it is a conflict (it
+    // arrives 1.7 s from now), 15 m back it is not.
+    for (const float back : {25.0f, 15.0f}) {
+        Junction m;
+        m.s.opsgap.stopsign(1) = kYieldSign;
+        m.s.link1.opslin(1, 1) = 5;
+        m.link(5, 2, Junction::kLenKm);
+        m.s.link1.spdvol(5, 7) = Junction::kFreeKmh;
+        m.own(4);
+        const int o = m.head(50, 5, 2, Junction::kLenM - back, 50.0f, 110.0f, 4);
+        m.s.oddat.vlan(o, 2) = 2;
+        merge = 0;
+        EXPECT_EQ(m.decide(1, 100.0f, merge), back > 20.0f ? 1 : 0) << back << " m back";
+        EXPECT_EQ(merge, back > 20.0f ? 1 : 0) << back << " m back";
+    }
 }
 
 TEST(Opslfac, ARefusalByOneOpposingHeadIsNotUndoneByAnother) {
@@ -383,7 +427,7 @@ TEST(Opslfac, ARefusalByOneOpposingHeadIsNotUndoneByAnother) {
     j.s.link1.opslin(1, 1) = 3;
     j.s.link1.opslin(1, 2) = 5;
     j.own(2, 80);
-    j.head(30, 3, 1, 480.0f, 50.0f, 100.5f, 8);
+    j.head(30, 3, 1, Junction::at(0.5f), 50.0f, 100.5f, 8);
     const int q = j.head(50, 5, 1, Junction::kLenM - 1.0f, 0.0f, 99.0f, 4);
     j.s.vehicle.wait(q, 1) = 95;
     EXPECT_EQ(j.decide(1, 100.0f), 1);
@@ -408,7 +452,7 @@ TEST(Opslfac, AnUnsureDriverCountsACurbLaneRightTurnerAsGoingStraight) {
         j.s.lanexch.alanot(5, 1) = 2; // the right turn into 9 ranks first
         j.s.lanexch.alanot(5, 2) = 1; // then straight on into 4
         j.own();
-        const int q = j.head(50, 5, 1, 480.0f, 50.0f, 100.5f, 9);
+        const int q = j.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 9);
         j.s.vehicle.nxtlnk(q, 2) = 2; // 9 is the second downstream link of 5
         j.s.oddat.vrnd(50) = draw;
         EXPECT_EQ(j.decide(1, 100.0f), draw > 5000 ? 1 : 0) << "draw " << draw;
@@ -424,6 +468,7 @@ TEST(Opslfac, AnUnsureDriverStillCountsTheOpposingVehiclesOwnPath) {
         Junction j;
         j.link(10, 1, Junction::kLenKm);
         j.s.graph1.ang(10) = 225.0f;
+        j.s.link1.spdvol(10, 7) = Junction::kFreeKmh;
         j.show(10, 6, 111, 11111);
         j.s.opsgap.stopsign(1) = kStopSign;
         j.s.link1.opslin(1, 1) = 10;
@@ -433,7 +478,7 @@ TEST(Opslfac, AnUnsureDriverStillCountsTheOpposingVehiclesOwnPath) {
         j.s.lanexch.alanot(10, 1) = 1; // the right turn into 9 ranks first
         j.s.lanexch.alanot(10, 2) = 2; // then straight on into 4
         j.own(6);
-        const int q = j.head(50, 10, 1, 480.0f, 50.0f, 100.5f, 9);
+        const int q = j.head(50, 10, 1, Junction::at(0.5f), 50.0f, 100.5f, 9);
         j.s.vehicle.nxtlnk(q, 2) = 1;
         j.s.oddat.vrnd(50) = draw;
         EXPECT_EQ(j.decide(1, 100.0f), 1) << "draw " << draw;

@@ -454,6 +454,7 @@ TEST(ArterialSample, VehiclesKeepTheirOrderForTheWholeHour) {
 class LagProbe final : public StepProbe {
   public:
     void step(std::string_view name) override {
+        if (name == "vehpos5") watch.before_decisions(*s);
         if (name == "moveveh") watch.before_transfers(*s);
         if (name == "enternet") watch.after_transfers(*s);
     }
