@@ -93,6 +93,13 @@ void install_stop_signals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
+void keep_writing_past_size_limits() {
+    // By default a write past the file-size limit ends the process, every
+    // file cut mid-line; ignored, the write fails with EFBIG like a write to
+    // a full disk, and the unit table names and counts the file.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void track_stuff(Sim& s, int track_id, int veh_id, int veh_type_id, int iorg, int idst, int izon) {
     store(s, kTrackMode, track_id);
     switch (track_id) {

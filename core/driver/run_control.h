@@ -26,6 +26,11 @@ void stop_simulation(Sim& s);
 // its next tick as stop_simulation does; a second one ends the process at
 // once (the signal's default action). Installed by the console program.
 void install_stop_signals();
+// A write past the process's file-size limit (SIGXFSZ) fails as a write to a
+// full device does, instead of ending the process: the report is named in the
+// run log, counted as not written, and the run completes. Set by both
+// programs.
+void keep_writing_past_size_limits();
 // Records a stop signal (async-signal-safe); true for the first one.
 bool note_stop_signal(int signo) noexcept;
 // The first stop signal received, 0 when none.
