@@ -28,7 +28,7 @@ fi
 # the optional inputs' with the byte that picks the reader of a file of that
 # name (its position in fuzz/optional_inputs.h).
 files=(tiny.master nodes.dat links.dat signals.dat demand.dat incidents.dat)
-optional=($(sed -n 's/^ *{"\(input\/\)\{0,1\}\([A-Za-z_.]*\)".*/\2/p' fuzz/optional_inputs.h))
+optional=($(sed -n 's/^ *{"\([^"]*\/\)\{0,1\}\([^"/]*\)".*/\2/p' fuzz/optional_inputs.h))
 for t in "${targets[@]}"; do
     rm -rf "$build/seeds/$t"
     mkdir -p "$build/seeds/$t" "$build/corpus/$t" "$build/artifacts/$t"
@@ -53,6 +53,16 @@ for f in samples/*/*.master samples/*/*.dat samples/*/input/*; do
         fi
     done
 done
+# No sample carries an external controller's state file (its controller
+# writes them as the run goes): one for the three signals of the small network.
+if [ -d "$build/seeds/optional_inputs" ]; then
+    for i in "${!optional[@]}"; do
+        if [ "${optional[$i]}" = "t0000000.sig" ]; then
+            { printf "\\$(printf '%03o' "$i")"; printf '0 0 1 1\n0 0 2 3\n0 0 1 2\n'; } \
+                > "$build/seeds/optional_inputs/state-$i"
+        fi
+    done
+fi
 for t in "${targets[@]}"; do
     cp -n fuzz/regressions/$t/* "$build/seeds/$t/" 2>/dev/null || true
 done
