@@ -30,6 +30,9 @@ constexpr float kWholeNumberMax = 1.0e9f; // a signal field below this prints as
 // controllers add these times into cycles and windows held in whole seconds
 // (and a minimum green may lengthen the cycle), so they stay well inside an int.
 constexpr float kMaxSignalTime = 3600.0f;
+// Calls a waiting vehicle of a weighted class counts for at most; the calls of
+// a phase add up over its lanes in whole numbers.
+constexpr float kMaxCallWeight = 100.0f;
 
 const char* const kPlanFilePrefix = "interact\\signals.";
 
@@ -174,8 +177,12 @@ bool PlanReader::record(int layout, SignalRecord& r) {
     if (!times_in_range(r, extended)) return false;
     if (!extended) return true;
     if (!read(r.optmet[1]) || !read(r.optmet[2])) return false;
-    for (int c = 1; c <= kClasses; ++c)
+    for (int c = 1; c <= kClasses; ++c) {
         if (!read(r.wgt[c])) return false;
+        if (!(r.wgt[c] >= 0.0f && r.wgt[c] <= kMaxCallWeight))
+            return fatal(131130, "Signal ", r.s, " class ", c, " call weight ", r.wgt[c],
+                         " in file ", file, " on line ", line, " is outside 0 to 100");
+    }
     if (!read(r.m)) return false;
     if (r.m < 0 || r.m > kSignalApproaches)
         return fatal(131111, "Number of approach links for signal ", r.s, " is ", r.m,

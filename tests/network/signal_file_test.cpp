@@ -224,6 +224,40 @@ TEST(SignalFile, FatalFindingsStopTheReader) {
     EXPECT_EQ(seven.s.signal.msignal, 0);
 }
 
+// A call weight counts each waiting vehicle of its class as that many calls:
+// 0 to 100, or the calls of a phase would leave the whole numbers they add
+// up in.
+TEST(SignalFile, CallWeightsOutsideTheirRangeAreRefused) {
+    struct Case {
+        const char* weights;
+        const char* value; // as the error line prints it; nullptr: accepted
+    };
+    const Case cases[] = {
+        {"1 2 1 1 1", nullptr},
+        {"0 100 1 1 1", nullptr},
+        {"1 2147483647 1 1 1", "2.14748365E+09"},
+        {"1 1e30 1 1 1", "1.00000002E+30"},
+        {"1 1 1 1 -1", "-1.00000000"},
+        {"1 1 -2147483647 1 1", "-2.14748365E+09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weights);
+        TestRun r;
+        read_file_at(r, "-1\n1\n5.02 60 40 90 0 0 2 27 5 60 5 3 27 5 60 5 3 0 0.1 1 " +
+                            std::string(c.weights) + " 0\n");
+        if (c.value == nullptr) {
+            EXPECT_TRUE(r.codes(3).empty()) << r.log();
+            continue;
+        }
+        EXPECT_EQ(r.codes(3), std::vector<int>{131130}) << r.log();
+        const std::size_t at = r.log().find(free_line("Signal ", 5, " class "));
+        ASSERT_NE(at, std::string::npos) << r.log();
+        const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
+        EXPECT_NE(detail.find(c.value), std::string::npos) << detail;
+        EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
+    }
+}
+
 // An offset is a time in the cycle of at most 600 s either way (a negative
 // one in the standard layout names a cluster): anything else is refused at
 // the line that gives it, before the cycle arithmetic meets it.
