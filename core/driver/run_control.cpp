@@ -57,9 +57,6 @@ void stop_simulation(Sim& s) {
 
 namespace {
 
-std::atomic<int> g_stop_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores the stop signal");
-
 extern "C" void on_stop_signal(int signo) {
     if (note_stop_signal(signo)) return; // the run stops at its next tick
     // A second signal: its default action ends the process now.
@@ -68,21 +65,6 @@ extern "C" void on_stop_signal(int signo) {
 }
 
 } // namespace
-
-bool note_stop_signal(int signo) noexcept {
-    int none = 0;
-    return g_stop_signal.compare_exchange_strong(none, signo);
-}
-
-int stop_signal() noexcept {
-    return g_stop_signal.load();
-}
-
-std::string stop_signal_name(int signo) {
-    if (signo == SIGTERM) return "SIGTERM";
-    if (signo == SIGINT) return "SIGINT";
-    return "signal " + std::to_string(signo);
-}
 
 void install_stop_signals() {
     struct sigaction sa {};
