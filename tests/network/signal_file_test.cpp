@@ -224,6 +224,19 @@ TEST(SignalFile, FatalFindingsStopTheReader) {
     EXPECT_EQ(seven.s.signal.msignal, 0);
 }
 
+// A record refused at line 4 with `code`: its detail line starts with `head`
+// and names the value as the error line prints it, the file and the line.
+void expect_refused(const TestRun& r, int code, const std::string& head, const char* value) {
+    EXPECT_EQ(r.codes(3), std::vector<int>{code}) << r.log();
+    const std::size_t at = r.log().find(head);
+    ASSERT_NE(at, std::string::npos) << head << "\n" << r.log();
+    const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
+    EXPECT_NE(detail.find(value), std::string::npos) << detail;
+    EXPECT_NE(detail.find(kFile), std::string::npos) << detail;
+    EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
+    EXPECT_TRUE(has_line(r.log(), free_line("Attempting to read to LINE", 4))) << r.log();
+}
+
 // A call weight counts each waiting vehicle of its class as that many calls:
 // 0 to 100, or the calls of a phase would leave the whole numbers they add
 // up in.
@@ -249,12 +262,7 @@ TEST(SignalFile, CallWeightsOutsideTheirRangeAreRefused) {
             EXPECT_TRUE(r.codes(3).empty()) << r.log();
             continue;
         }
-        EXPECT_EQ(r.codes(3), std::vector<int>{131130}) << r.log();
-        const std::size_t at = r.log().find(free_line("Signal ", 5, " class "));
-        ASSERT_NE(at, std::string::npos) << r.log();
-        const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
-        EXPECT_NE(detail.find(c.value), std::string::npos) << detail;
-        EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
+        expect_refused(r, 131130, free_line("Signal ", 5, " class "), c.value);
     }
 }
 
@@ -287,14 +295,7 @@ TEST(SignalFile, OffsetsOutsideTheCycleRangeAreRefused) {
             EXPECT_EQ(r.log().find("Offset "), std::string::npos) << r.log();
             continue;
         }
-        EXPECT_EQ(r.codes(3), std::vector<int>{131201}) << r.log();
-        const std::size_t at = r.log().find("Offset ");
-        ASSERT_NE(at, std::string::npos) << r.log();
-        const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
-        EXPECT_NE(detail.find(c.value), std::string::npos) << detail;
-        EXPECT_NE(detail.find(kFile), std::string::npos) << detail;
-        EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
-        EXPECT_TRUE(has_line(r.log(), free_line("Attempting to read to LINE", 4))) << r.log();
+        expect_refused(r, 131201, "Offset ", c.value);
         EXPECT_EQ(r.s.pathnam.filuse[3], 0);
     }
 }
@@ -339,16 +340,9 @@ TEST(SignalFile, TimesBeyondAnHourAreRefused) {
             EXPECT_TRUE(r.codes(3).empty()) << r.log();
             continue;
         }
-        EXPECT_EQ(r.codes(3), std::vector<int>{131120}) << r.log();
         const std::string head = c.phase > 0 ? free_line("Signal ", 5, " phase ", c.phase, " ")
                                              : free_line("Signal ", 5, " ");
-        const std::size_t at = r.log().find(head + c.what + " ");
-        ASSERT_NE(at, std::string::npos) << r.log();
-        const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
-        EXPECT_NE(detail.find(c.value), std::string::npos) << detail;
-        EXPECT_NE(detail.find(kFile), std::string::npos) << detail;
-        EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
-        EXPECT_TRUE(has_line(r.log(), free_line("Attempting to read to LINE", 4))) << r.log();
+        expect_refused(r, 131120, head + c.what + " ", c.value);
     }
 }
 
