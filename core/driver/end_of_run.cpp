@@ -200,6 +200,11 @@ void run_summary(Sim& s) {
         wfree(u, kUnitRunLog, why);
         wfree(u, kUnitRunLog, std::string(36, ' '));
         wfree(u, kUnitConsole, why);
+    } else if (unread > 0) {
+        wfree(u, kUnitRunLog,
+              ended + "seconds under external signal control had no usable state file:", unread,
+              "(the signals kept the states of the second before)");
+        wfree(u, kUnitRunLog, std::string(36, ' '));
     }
     if (lost > 0) {
         wfree(u, kUnitRunLog, ended + "trips were lost without a path:", lost,

@@ -181,6 +181,31 @@ TEST(EndOfRun, OptionalInputErrorsAreCountedAndSaid) {
     }
 }
 
+// Seconds under external signal control without a usable state file (none
+// there, or one holding a phase or state the signal cannot show) are errors
+// of an input: counted, said below the figures, and the run is not a clean one.
+TEST(EndOfRun, SecondsWithoutAUsableStateFileAreSaidAndGiveTheirStatus) {
+    LoopRun run(3600);
+    Sim&    s = run.s;
+    s.control.t = 3600;
+    s.atms.mitrefl(1) = 1;
+    s.atms.states_read = 3597;
+    s.atms.states_missed = 3;
+    run_summary(s);
+    const std::string log = run.log();
+    EXPECT_NE(log.find(text_int("    - Number of errors found      : ", i11(3))), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(free_line(
+                  "Run completed, but seconds under external signal control had no usable state "
+                  "file:",
+                  3, "(the signals kept the states of the second before)")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(run_status(s), kExitInputErrors);
+    s.atms.states_read = 0; // never one: a status of its own
+    EXPECT_EQ(run_status(s), kExitNoSignalStates);
+}
+
 // One bad input file is two fatal errors in the count: the summary says so.
 TEST(EndOfRun, AnInputFileCountedTwiceIsExplained) {
     LoopRun run(2000);
