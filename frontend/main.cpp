@@ -1,5 +1,6 @@
 // The desktop program: the window on the main thread, each run on a core thread.
 #include "core/driver/driver.h"
+#include "core/driver/run_control.h"
 #include "frontend/app.h"
 #include "frontend/command_line.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     kept.push_back(nullptr);
     int    kept_count = int(kept.size()) - 1;
     char** kept_args = kept.data();
+    velm::keep_writing_past_size_limits();
     if (!gtk_init_check(&kept_count, &kept_args)) {
         std::cerr << "velmsims: cannot open the display\n";
         return 1;

@@ -12,6 +12,8 @@
 #include "core/driver/errchk.h"
 #include "core/energy/energy.h"
 #include "core/model/sim.h"
+#include "core/movement/detectors.h"
+#include "core/movement/movement.h"
 #include "core/network/network.h"
 #include "core/reports/reports.h"
 #include "core/routing/routing.h"
@@ -37,9 +39,16 @@ struct OptionalReader {
 inline constexpr std::string_view kShqlController =
     "weaving controller\n1 1 4\n1 3 4 5 6 1 500 30 1400 2000 100 0.9 150 7 1\n";
 
+// The states an external controller wrote for second 0, read as the run
+// reads them each second under external control.
+inline void external_states(Sim& s) {
+    s.atms.mitrefl(1) = 1;
+    prepsignal(s);
+}
+
 // The readers in the order of the first byte of an input. A file in the
 // working directory has no folder; the others lie in "input/".
-inline const std::array<OptionalReader, 38> kOptionalReaders = {{
+inline const std::array<OptionalReader, 46> kOptionalReaders = {{
     {"input/ecodrive.dat", [](Sim& s) { rd_ecodrive(s); }},
     {"input/ecaccms.dat", [](Sim& s) { rd_ecaccms(s); }},
     {"input/input_eccs.dat", [](Sim& s) { rd_eccs(s); }},
@@ -78,6 +87,14 @@ inline const std::array<OptionalReader, 38> kOptionalReaders = {{
     {"fut_wght.dat", [](Sim& s) { treebalance(s); }},
     {"accirate.dat", [](Sim& s) { readacci(s); }},
     {"input/stops.dat", [](Sim& s) { rdbusstp(s); }},
+    {"input/input_divc.dat", [](Sim& s) { rd_divc(s); }},
+    {"input/lanechange.dat", [](Sim& s) { rdwvedat(s); }},
+    {"input/stations.dat", [](Sim& s) { rddetloc(s); }},
+    {"interact/t0000000.sig", [](Sim& s) { external_states(s); }},
+    {"input/veh_parameters.dat", [](Sim& s) { rd_veh_param(s); }},
+    {"input/maxi_acc.dat", [](Sim& s) { rdmaxacc(s); }},
+    {"input/trp_gen.dat", [](Sim& s) { rdtrpgen(s); }},
+    {"input/mod_shf.dat", [](Sim& s) { rdmodshf(s); }},
 }};
 
 inline constexpr int kLinks = 12, kSignals = 3, kStations = 8, kLanes = 2;
@@ -90,6 +107,7 @@ inline void small_network(Sim& s) {
     s.pathnam.lpath[1] = 6;
     s.filenam.files(23) = "meters.dat";
     s.filenam.files(22) = "stops.dat";
+    s.filenam.files(kDetectorSlot) = "stations.dat";
     s.link2.mlnum = s.link2.nlinks = kLinks;
     for (int l = 1; l <= kLinks; ++l) {
         s.link4.llength(l) = 0.5f;

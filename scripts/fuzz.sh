@@ -5,7 +5,9 @@
 # build/fuzz/artifacts/; copy each into fuzz/regressions/<target>/ so that
 # `make check` runs it from then on. `scripts/fuzz.sh --build-only` builds the
 # targets and stops there (continuous integration: clang's warnings under
-# -Werror are not the ones GCC gives).
+# -Werror are not the ones GCC gives). FUZZ_TARGETS picks some of the targets,
+# e.g. FUZZ_TARGETS=optional_inputs; each target fuzzes on one core, so two
+# shells with a target each fuzz two at once.
 set -euo pipefail
 seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +15,7 @@ build="$top/build/fuzz"
 cd "$top"
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELM_FUZZ=ON -DVELM_CHECKED=ON -DVELM_WERROR=ON -DVELM_TESTS=OFF -DVELM_GUI=OFF >/dev/null
-targets=(free_reader input_phase optional_inputs)
+targets=(${FUZZ_TARGETS:-free_reader input_phase optional_inputs})
 cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]/#/velm_fuzz_}"
 if [ "$seconds" = "--build-only" ]; then
     echo "fuzz targets built: ${targets[*]}"
@@ -26,7 +28,7 @@ fi
 # the optional inputs' with the byte that picks the reader of a file of that
 # name (its position in fuzz/optional_inputs.h).
 files=(tiny.master nodes.dat links.dat signals.dat demand.dat incidents.dat)
-optional=($(sed -n 's/^ *{"\(input\/\)\{0,1\}\([A-Za-z_.]*\)".*/\2/p' fuzz/optional_inputs.h))
+optional=($(sed -n 's/^ *{"\([^"]*\/\)\{0,1\}\([^"/]*\)".*/\2/p' fuzz/optional_inputs.h))
 for t in "${targets[@]}"; do
     rm -rf "$build/seeds/$t"
     mkdir -p "$build/seeds/$t" "$build/corpus/$t" "$build/artifacts/$t"
@@ -35,23 +37,35 @@ n=0
 for f in samples/*/*.master samples/*/*.dat samples/*/input/*; do
     [ -f "$f" ] || continue
     n=$((n + 1))
-    { printf '\001\002\000\003\004\001\000\002'; cat "$f"; } > "$build/seeds/free_reader/s$n"
+    if [ -d "$build/seeds/free_reader" ]; then
+        { printf '\001\002\000\003\004\001\000\002'; cat "$f"; } > "$build/seeds/free_reader/s$n"
+    fi
     base=$(basename "$f")
     case "$base" in *.master) base=tiny.master ;; esac
     for i in "${!files[@]}"; do
-        if [ "${files[$i]}" = "$base" ]; then
+        if [ "${files[$i]}" = "$base" ] && [ -d "$build/seeds/input_phase" ]; then
             { printf "\\$(printf '%03o' "$i")"; cat "$f"; } > "$build/seeds/input_phase/s$n"
         fi
     done
     for i in "${!optional[@]}"; do
-        if [ "${optional[$i]}" = "$base" ]; then
+        if [ "${optional[$i]}" = "$base" ] && [ -d "$build/seeds/optional_inputs" ]; then
             { printf "\\$(printf '%03o' "$i")"; cat "$f"; } > "$build/seeds/optional_inputs/s$n-$i"
         fi
     done
 done
-cp -n fuzz/regressions/free_reader/* "$build/seeds/free_reader/" 2>/dev/null || true
-cp -n fuzz/regressions/input_phase/* "$build/seeds/input_phase/" 2>/dev/null || true
-cp -n fuzz/regressions/optional_inputs/* "$build/seeds/optional_inputs/" 2>/dev/null || true
+# No sample carries an external controller's state file (its controller
+# writes them as the run goes): one for the three signals of the small network.
+if [ -d "$build/seeds/optional_inputs" ]; then
+    for i in "${!optional[@]}"; do
+        if [ "${optional[$i]}" = "t0000000.sig" ]; then
+            { printf "\\$(printf '%03o' "$i")"; printf '0 0 1 1\n0 0 2 3\n0 0 1 2\n'; } \
+                > "$build/seeds/optional_inputs/state-$i"
+        fi
+    done
+fi
+for t in "${targets[@]}"; do
+    cp -n fuzz/regressions/$t/* "$build/seeds/$t/" 2>/dev/null || true
+done
 
 status=0
 for t in "${targets[@]}"; do

@@ -3,6 +3,7 @@
 // "interact" once per simulated second.
 #include "core/base/charcon.h"
 #include "core/base/errors.h"
+#include "core/base/stop_signal.h"
 #include "core/control/control.h"
 #include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
@@ -39,7 +40,8 @@ void report_damaged(Sim& s, const std::string& name, int line) {
 // Waits for the controller's trigger file: looks at once, then once a second
 // (sleeping, not spinning). Consumes the file when it comes. False when it
 // did not come within kTriggerLooks seconds (fatal error counted) or the run
-// was asked to stop meanwhile.
+// was asked to stop meanwhile (the window's stop, or a stop signal: the run
+// then stops at the head of its next tick, not after the whole wait).
 bool await_trigger(Sim& s, int t) {
     auto& u = s.units;
     for (int slept = 0;; ++slept) {
@@ -54,7 +56,7 @@ bool await_trigger(Sim& s, int t) {
             u.remove(kTriggerFile);
             return true;
         }
-        if (s.subtim.stop_requested()) return false;
+        if (s.subtim.stop_requested() || stop_signal() != 0) return false;
         if (slept == kTriggerLooks) break;
         // A wait is told on the console once a run, and then every
         // kWaitNotice seconds while one wait lasts, so that a run waiting

@@ -34,6 +34,14 @@ constexpr int kErrDivcLink = 639040;    // a link neither 0 nor a link of the ne
 constexpr int kErrDivcFlow = 639050;    // an approach without saturation flow or free speed
 constexpr int kErrDivcSignal = 639060;  // the signal is not coded with four phases
 constexpr int kErrDivcCrowded = 639070; // more vehicles than a decision lists
+constexpr int kErrDivcTimes = 639080;   // a clearing time or the decision interval out of range
+
+// A clearing time is a few seconds of one movement's discharge; beyond two
+// minutes it would hold every other option for most of a cycle. A decision
+// comes at least once an hour (0: every tick); a far larger interval stops
+// the decisions for the rest of the run without a word.
+constexpr netin::Range kClearing{"clearing time", 0.0, 120.0, "s"};
+constexpr netin::Range kDecisionInterval{"decision interval", 0.0, 3600.0, "s"};
 
 // Closer than this to the stop line (free-flow time x free speed, km/h x s) a
 // vehicle that has to wait is told to stop.
@@ -124,6 +132,11 @@ bool DivcReader::check(const DivcRecord& r) {
     }
     if (r.n > kMaxSignals || !(s.signal.cycle(r.n) > 0.0f) || s.signal.phases(r.n) < kDivcLegs)
         return refuse(kErrDivcSignal, "signal", r.n, "is not coded with at least four phases");
+    for (const float c : r.turn)
+        if (const std::string why = kClearing.refuses(c); !why.empty())
+            return refuse(kErrDivcTimes, "intersection", r.n, why);
+    if (const std::string why = kDecisionInterval.refuses(r.interval); !why.empty())
+        return refuse(kErrDivcTimes, "intersection", r.n, why);
     return true;
 }
 
@@ -438,10 +451,14 @@ void rd_divc(Sim& s) {
     f.opened = {"     - Distributed intersection vehicle control input file opened "};
     f.complete = {"  - Input of DIVC file complete "};
     f.absent = {kNoDivc};
-    // The intersections read before a refused record stay in force.
-    netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
-        return DivcReader{s, in, at}.read_all();
-    });
+    // A file that stops at a refused record is not used at all: no signal
+    // runs under control its file did not give whole.
+    netin::read_optional(
+        s, f,
+        [&](FreeReader& in, netin::OptionalStop& at) {
+            return DivcReader{s, in, at}.read_all();
+        },
+        [&d] { d.reset(); });
     wfree(u, kUnitSummary, "     ");
 }
 

@@ -21,7 +21,11 @@ namespace {
 constexpr float kStartGreen = 1.5f;    // s
 constexpr float kMinMeterCycle = 1.0f; // s
 constexpr float kStoppedCycle = 30.0f; // s, at a rate of 0 or below
-constexpr float kMinGreen = 0.1f;      // s: trimming never leaves a meter red for good
+// s: one vehicle an hour, the slowest a meter releases; a rate nearer 0
+// (the file's or one the control drifts to) would give a cycle beyond the
+// ticks a meter counts in.
+constexpr float kMaxMeterCycle = 3600.0f;
+constexpr float kMinGreen = 0.1f; // s: trimming never leaves a meter red for good
 // s: nor green for good. A vehicle standing at the line clears it within
 // about twice the start green; a longer green lets the next one through in
 // the same green, and a green as long as the cycle meters nothing.
@@ -280,8 +284,9 @@ void updatrmp(Sim& s, int flag) {
         if (!metered(rm, r)) continue;
         if (flag == 0) rm.rmpgrn(r) = kStartGreen;
         const float rate = rm.rmprat(r, kRateInForce);
-        rm.rmpcyc(r) =
-            rate > 0.0f ? std::max(kSecondsPerHour / rate, kMinMeterCycle) : kStoppedCycle;
+        rm.rmpcyc(r) = rate > 0.0f
+                           ? std::clamp(kSecondsPerHour / rate, kMinMeterCycle, kMaxMeterCycle)
+                           : kStoppedCycle;
     }
 }
 

@@ -124,7 +124,8 @@ bool read_entries(Sim& s, FreeReader& in) {
             return false;
         }
         // A free speed of 0 or below stops every vehicle on the link for good;
-        // one above what the link file accepts leaves the speed-flow relation.
+        // one outside what the link file accepts leaves the speed-flow
+        // relation (above) or the whole seconds of the link times (below).
         if (!(factor > 0.0f)) {
             error_code(s, kBadValue);
             wfree(u, kUnitRunLog, kEntryError, i);
@@ -138,6 +139,13 @@ bool read_entries(Sim& s, FreeReader& in) {
             wfree(u, kUnitRunLog, kEntryError, i);
             speed_file_error(s, "Speed factor", factor, " gives link", l, " a free speed above",
                              kMaxFreeSpeed, "km/h at LINE", in.line());
+            return false;
+        }
+        if (!(factor * base >= kMinFreeSpeed)) {
+            error_code(s, kBadValue);
+            wfree(u, kUnitRunLog, kEntryError, i);
+            speed_file_error(s, "Speed factor", factor, " gives link", l, " a free speed below",
+                             kMinFreeSpeed, "km/h at LINE", in.line());
             return false;
         }
         a(1, 2 * i - 1) = t_s;

@@ -2,6 +2,7 @@
 // Eco-driving at signalised approaches and eco speed advice through several
 // signals: the helpers their tests and each other use.
 #include "core/model/sim.h"
+#include "core/network/optional_file.h"
 
 #include <array>
 #include <string>
@@ -15,6 +16,10 @@ inline constexpr int kErrEcmsFile = 711020;       // "ecaccms.dat" not readable 
 // The longest distance an eco record may give, m: an advice zone, a distance
 // back to free speed or between two signals.
 inline constexpr double kMaxEcoDistance = 10000.0;
+// s: an advice is updated at least once an hour and at most every hundredth
+// of a second; outside, the update would never fall due and the advice stop
+// without a word.
+inline constexpr netin::Range kEcoInterval{"update interval", 0.01, 3600.0, "s"};
 
 // True when an update with interval T (s) is due at tick t10 (tenths of a
 // second): 10 t10 is a multiple of round(100 T). An interval that rounds to 0

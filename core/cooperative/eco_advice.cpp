@@ -52,7 +52,7 @@ constexpr netin::Range kEcmsDistance{"distance", 0.0, kMaxEcoDistance, "m"};
 // The reason a record's own values cannot be stored, or empty: a link the
 // network does not code, a class code whose digits are not each 0 or 1, a
 // distance the trajectories cannot span, a signal count out of range.
-std::string record_fault(const Sim& s, int l, double code, float dti, int ns) {
+std::string record_fault(const Sim& s, int l, double code, float dti, float freq, int ns) {
     if (!netin::link_coded(s, l))
         return "link " + std::to_string(l) + " is not a link of the network";
     bool digits = netin::whole_within(code, 0.0, kClassCodeMax);
@@ -61,6 +61,7 @@ std::string record_fault(const Sim& s, int l, double code, float dti, int ns) {
         return "class code " + netin::shown(code) +
                " names no class: it holds five class digits, each 0 or 1";
     if (std::string why = kEcmsZone.refuses(dti); !why.empty()) return why;
+    if (std::string why = kEcoInterval.refuses(freq); !why.empty()) return why;
     if (ns == 0 || ns > kEcmsSignals || ns < -1)
         return std::to_string(ns) + " signals given; a record lists 1.." +
                std::to_string(kEcmsSignals) + " signals, or -1 for a departure link";
@@ -89,7 +90,7 @@ bool read_ecaccms(Sim& s, FreeReader& in, netin::OptionalStop& at) {
         std::array<double, kEcmsSignalSlots * kValuesPerSignal> x{};
         for (int k = 0; k < std::min(given, kEcmsSignalSlots) * kValuesPerSignal; ++k)
             if (failed(in.next(x[static_cast<std::size_t>(k)]))) return false;
-        std::string why = record_fault(s, l, code, dti, ns);
+        std::string why = record_fault(s, l, code, dti, freq, ns);
         for (int k = 0; why.empty() && k < ns; ++k) {
             const auto value = [&](int j) {
                 return x[static_cast<std::size_t>(k * kValuesPerSignal + j)];

@@ -92,14 +92,24 @@ std::string band_fault(const char* what, float v) {
            std::to_string(static_cast<int>(kCruiseSpeedMax));
 }
 
+// An update comes at least once an hour (a larger interval would give the
+// advice once, at the start of the run); the look-ahead and the spacing
+// threshold are distances on the road ahead.
+constexpr int          kCruiseIntervalMax = 3600; // s
+constexpr netin::Range kLookAhead{"look-ahead distance", 0.0, 10000.0, "m"};
+constexpr netin::Range kSpacingThreshold{"spacing threshold", 0.0, 1000.0, "m"};
+
 std::string record_fault(const CruiseRecord& r) {
     if (r.k < 1 || r.k > kClasses)
         return "class " + std::to_string(r.k) + " is outside 1.." + std::to_string(kClasses);
     if (r.tinvl < 1) return "update interval " + std::to_string(r.tinvl) + " s is below 1 s";
+    if (r.tinvl > kCruiseIntervalMax)
+        return "update interval " + std::to_string(r.tinvl) + " s is above " +
+               std::to_string(kCruiseIntervalMax) + " s";
     if (std::string why = band_fault("target speed", r.v_targ); !why.empty()) return why;
     if (std::string why = band_fault("speed threshold", r.v_thr); !why.empty()) return why;
-    if (!(r.d_la >= 0.0f)) return "look-ahead distance " + free_real(r.d_la) + " m is below 0";
-    return {};
+    if (std::string why = kLookAhead.refuses(r.d_la); !why.empty()) return why;
+    return kSpacingThreshold.refuses(r.s_thr);
 }
 
 // Reads the header and the records; false, with the line where it stopped in

@@ -67,7 +67,7 @@ void skip_record(Sim& s, int record, int line, const std::string& why) {
 // The reason a record cannot be stored, or empty: a link or signal the
 // network does not code, a class code that is not five class digits, a role
 // or phase the advice does not know, a distance the trajectories cannot
-// span, an update interval below a hundredth of a second.
+// span, an update interval outside a hundredth of a second to an hour.
 std::string record_fault(const Sim& s, const EcoRecord& r) {
     if (!netin::link_coded(s, r.link))
         return "link " + std::to_string(r.link) + " is not a link of the network";
@@ -86,7 +86,7 @@ std::string record_fault(const Sim& s, const EcoRecord& r) {
     if (!netin::whole_within(r.station, 0.0, kMaxDetectors))
         return "detector station is outside 1.." + std::to_string(kMaxDetectors);
     for (float f : r.freq)
-        if (!(f >= 0.01f)) return "an update interval is below 0.01 s";
+        if (std::string why = kEcoInterval.refuses(f); !why.empty()) return why;
     return {};
 }
 

@@ -59,7 +59,8 @@ inline constexpr int kExitInputErrors = 7;    // completed, but optional inputs 
 
 // The exit status of one finished run: fatal errors first, then a stop before
 // the horizon, then a run under external signal control that never read a
-// state, then lost reports, then lost trips, then errors in optional inputs.
+// state, then lost reports, then lost trips, then errors in optional inputs
+// (seconds under external control without a usable state file among them).
 int run_status(const Sim& s);
 
 // The master-file name that follows the last "--master" of the arguments, or

@@ -181,26 +181,38 @@ void run_summary(Sim& s) {
     wfree(u, kUnitRunLog, "    - Trips lost without a path   : ", lost);
     wfree(u, kUnitRunLog, "    - last vehicle exit at        : ", s.subtim.lastext);
     wfree(u, kUnitRunLog, std::string(36, ' '));
+    // What else went wrong, after how the run ended: a run that stopped or
+    // failed did not complete.
+    const std::string ended = s.errcount.errt1 > 0       ? "Run ended on fatal errors, and "
+                              : s.subtim.stopped_at >= 0 ? "Run stopped before its horizon, and "
+                                                         : "Run completed, but ";
     if (unwritten > 0) {
-        wfree(u, kUnitRunLog, "Run completed, but some reports were not written:", unwritten,
+        wfree(u, kUnitRunLog, ended + "some reports were not written:", unwritten,
               "output files (\"Output file not written\" above)");
         wfree(u, kUnitRunLog, std::string(36, ' '));
     }
     if (s.atms.mitrefl(1) > 0 && s.atms.states_read == 0 && s.errcount.errt1 == 0) {
         const std::string why =
-            "Run completed under external signal control, but no controller state was ever read:"
+            std::string(s.subtim.stopped_at >= 0 ? "Run stopped before its horizon"
+                                                 : "Run completed") +
+            " under external signal control, but no controller state was ever read:"
             " every signal kept its first indication";
         wfree(u, kUnitRunLog, why);
         wfree(u, kUnitRunLog, std::string(36, ' '));
         wfree(u, kUnitConsole, why);
+    } else if (unread > 0) {
+        wfree(u, kUnitRunLog,
+              ended + "seconds under external signal control had no usable state file:", unread,
+              "(the signals kept the states of the second before)");
+        wfree(u, kUnitRunLog, std::string(36, ' '));
     }
     if (lost > 0) {
-        wfree(u, kUnitRunLog, "Run completed, but trips were lost without a path:", lost,
+        wfree(u, kUnitRunLog, ended + "trips were lost without a path:", lost,
               "trips (each named above)");
         wfree(u, kUnitRunLog, std::string(36, ' '));
     }
     if (refused > 0) {
-        wfree(u, kUnitRunLog, "Run completed, but optional inputs held errors:", refused,
+        wfree(u, kUnitRunLog, ended + "optional inputs held errors:", refused,
               "(each named above with its file and line); the run went on without what they"
               " refused");
         wfree(u, kUnitRunLog, std::string(36, ' '));

@@ -57,9 +57,6 @@ void stop_simulation(Sim& s) {
 
 namespace {
 
-std::atomic<int> g_stop_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores the stop signal");
-
 extern "C" void on_stop_signal(int signo) {
     if (note_stop_signal(signo)) return; // the run stops at its next tick
     // A second signal: its default action ends the process now.
@@ -69,21 +66,6 @@ extern "C" void on_stop_signal(int signo) {
 
 } // namespace
 
-bool note_stop_signal(int signo) noexcept {
-    int none = 0;
-    return g_stop_signal.compare_exchange_strong(none, signo);
-}
-
-int stop_signal() noexcept {
-    return g_stop_signal.load();
-}
-
-std::string stop_signal_name(int signo) {
-    if (signo == SIGTERM) return "SIGTERM";
-    if (signo == SIGINT) return "SIGINT";
-    return "signal " + std::to_string(signo);
-}
-
 void install_stop_signals() {
     struct sigaction sa {};
     sa.sa_handler = on_stop_signal;
@@ -91,6 +73,13 @@ void install_stop_signals() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
+
+void keep_writing_past_size_limits() {
+    // By default a write past the file-size limit ends the process, every
+    // file cut mid-line; ignored, the write fails with EFBIG like a write to
+    // a full disk, and the unit table names and counts the file.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void track_stuff(Sim& s, int track_id, int veh_id, int veh_type_id, int iorg, int idst, int izon) {

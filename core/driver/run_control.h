@@ -3,6 +3,7 @@
 // pause, step, pace and choose what the display tracks, and the two places
 // where the time loop obeys them (`check_pause` and `pace_tick`). The
 // entries only store run-control words; the core thread polls them.
+#include "core/base/stop_signal.h"
 #include "core/model/sim.h"
 
 #include <chrono>
@@ -26,12 +27,13 @@ void stop_simulation(Sim& s);
 // its next tick as stop_simulation does; a second one ends the process at
 // once (the signal's default action). Installed by the console program.
 void install_stop_signals();
-// Records a stop signal (async-signal-safe); true for the first one.
-bool note_stop_signal(int signo) noexcept;
-// The first stop signal received, 0 when none.
-int stop_signal() noexcept;
-// "SIGTERM", "SIGINT" or "signal N".
-std::string stop_signal_name(int signo);
+// A write past the process's file-size limit (SIGXFSZ) fails as a write to a
+// full device does, instead of ending the process: the report is named in the
+// run log, counted as not written, and the run completes. Set by both
+// programs.
+void keep_writing_past_size_limits();
+// The signal itself is kept in core/base/stop_signal.h (note_stop_signal,
+// stop_signal, stop_signal_name), below every layer that waits.
 
 // Tracking mode track_id (symb(11)) and the tracked numbers (symb(12), symb(13)).
 void track_stuff(Sim& s, int track_id, int veh_id, int veh_type_id, int iorg, int idst, int izon);

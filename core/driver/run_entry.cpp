@@ -72,7 +72,10 @@ int run_status(const Sim& s) {
     if (s.atms.mitrefl(1) > 0 && s.atms.states_read == 0) return kExitNoSignalStates;
     if (s.errcount.errt2 > 0) return kExitReportsLost;
     if (s.set1.tabnd + s.set1.tmisr > 0) return kExitTripsLost;
-    return s.errcount.errt3 > 0 ? kExitInputErrors : kExitCompleted;
+    // Seconds under external control without a usable state file are errors
+    // of an input too: the run went on with the states before them.
+    const bool missed = s.atms.mitrefl(1) > 0 && s.atms.states_missed > 0;
+    return s.errcount.errt3 > 0 || missed ? kExitInputErrors : kExitCompleted;
 }
 
 std::string read_cmdl_masterfile(std::span<const std::string> args) {

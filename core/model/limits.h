@@ -38,6 +38,9 @@ inline constexpr int kClassCodeMax = 99999;
 
 // The fastest free speed a link may have, km/h.
 inline constexpr float kMaxFreeSpeed = 200.0f;
+// The slowest, km/h: a slower one gives link times beyond the whole numbers
+// the link statistics count them in.
+inline constexpr float kMinFreeSpeed = 1.0f;
 
 // Sentinels.
 inline constexpr int   kNever = 604800;           // one week: never, or empty

@@ -218,7 +218,8 @@ void rddetloc(Sim& s) {
         listerr(s, name, kDetectorSlot, 0, kUnusedSlot, s.errcount.numerr);
         return;
     }
-    // A file that fails is not used: the run goes on without stations.
+    // A file that fails is not used, and the run ends after the input phase:
+    // listerr counts it among the fatal errors (once: the reader does not).
     netin::RequiredFile f(kDetectorSlot, name, netin::input_name(s, name));
     f.counts_failure = false;
     netin::read_required(

@@ -1,7 +1,8 @@
 // The optional lane-change parameter file "lanechange.dat": a title line and
-// up to ten values in free format. Values that cannot be read end the read
-// with a run-log line; what was read before them is used. Values outside
-// their ranges are fatal input errors.
+// ten values in free format. A file that ends early or holds something that
+// is not a number is an error of its own, counted, and none of its values is
+// used (every one of them then keeps its default, so no value escapes the
+// range checks). Values outside their ranges are fatal input errors.
 #include "core/movement/lane_change_params.h"
 
 #include "core/io/free_reader.h"
@@ -17,6 +18,7 @@ namespace velm {
 namespace {
 
 constexpr const char* kLaneChangeFile = "lanechange.dat";
+constexpr int         kErrLaneChangeFile = 412710; // the file cannot be read whole
 
 struct RangeCheck {
     int         index; // wvedat entry
@@ -70,31 +72,29 @@ void rdwvedat(Sim& s) {
         0, static_cast<std::size_t>(
                std::clamp(s.pathnam.lpath[1], 0, static_cast<int>(s.filenam.path1.size()))));
     name.append(kLaneChangeFile);
-    netin::OptionalFile f(name, kLaneChangeFile);
+    netin::OptionalFile f(name, kLaneChangeFile, kErrLaneChangeFile);
     f.opened = {"    - Lane change customization file opened "};
     f.complete = {"    - Input of lane change data complete "};
     f.absent = {"    - Lane change parameters set to defaults "};
-    // Values read before the one that failed stay in force: the line says the
-    // file was not read whole, and the rest keep their defaults.
-    f.broken = {"Error reading lane customization file", kUnitRunLog};
-    const auto read = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop& at) {
-        at.reported = true;
-        std::string title;
-        if (!in.text_line(title)) return false;
-        u.line(kUnitSummary,
-               free_line("    - Lane change customization file name: ") +
-                   fmt_a(title.substr(
-                             0, std::min(title.size(), static_cast<std::size_t>(kShortTitleChars))),
-                         kShortTitleChars));
-        in.start_record();
-        for (int k = 1; k <= kLaneChangeValues; ++k) {
-            float v = 0.0f;
-            if (in.next(v) != ReadResult::ok) return false;
-            s.wvedat.wvedat(k) = v;
-        }
-        return true;
-    });
-    if (read == netin::OptionalRead::stopped) return;
+    const auto read = netin::read_optional(
+        s, f,
+        [&](FreeReader& in, netin::OptionalStop& at) {
+            std::string title;
+            if (!in.text_line(title)) return false;
+            u.line(kUnitSummary,
+                   free_line("    - Lane change customization file name: ") +
+                       fmt_a(title.substr(0, std::min(title.size(),
+                                                      static_cast<std::size_t>(kShortTitleChars))),
+                             kShortTitleChars));
+            in.start_record();
+            for (int k = 1; k <= kLaneChangeValues; ++k) {
+                float v = 0.0f;
+                if (at.failed(in, in.next(v))) return false;
+                s.wvedat.wvedat(k) = v;
+            }
+            return true;
+        },
+        [&s] { s.wvedat.reset(); });
     if (read == netin::OptionalRead::complete) check_lane_change_params(s);
     wfree(u, kUnitSummary, "     ");
 }

@@ -93,7 +93,8 @@ bool LinkChecker::group_b() {
         s.errcount.errt1 += 1;
         return false;
     }
-    if (vf < 1.0f) return pair(122410, " has speed=", vf, " which is less than:", 1.0f, " km/h ");
+    if (vf < kMinFreeSpeed)
+        return pair(122410, " has speed=", vf, " which is less than:", kMinFreeSpeed, " km/h ");
     if (vf > kMaxFreeSpeed)
         return pair(122420, " has speed=", vf, " which is greater than:", kMaxFreeSpeed, " km/h ");
     return true;

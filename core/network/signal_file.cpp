@@ -26,6 +26,13 @@ constexpr int   kActuationDigits = 5;   // one decimal per vehicle class
 constexpr float kDefaultOptmet1 = 0.1f;
 constexpr float kDefaultOptmet2 = 1.0f;
 constexpr float kWholeNumberMax = 1.0e9f; // a signal field below this prints as a whole number
+// s: no cycle, green, intergreen or green limit of a plan lasts an hour. The
+// controllers add these times into cycles and windows held in whole seconds
+// (and a minimum green may lengthen the cycle), so they stay well inside an int.
+constexpr float kMaxSignalTime = 3600.0f;
+// Calls a waiting vehicle of a weighted class counts for at most; the calls of
+// a phase add up over its lanes in whole numbers.
+constexpr float kMaxCallWeight = 100.0f;
 
 const char* const kPlanFilePrefix = "interact\\signals.";
 
@@ -72,6 +79,7 @@ struct PlanReader {
     }
 
     bool offset_in_range(int layout, const SignalRecord& r);
+    bool times_in_range(const SignalRecord& r, bool extended);
     bool plan(int layout);
     bool record(int layout, SignalRecord& r);
     void store(int layout, const SignalRecord& r);
@@ -89,6 +97,30 @@ bool PlanReader::offset_in_range(int layout, const SignalRecord& r) {
     if (ok) return true;
     return fatal(131201, "Offset ", r.offset, " in file ", file, " on line ", line,
                  is_time ? " is outside -600 to 600 s" : " is above 600 s");
+}
+
+// The times of a record, each within an hour either way: a larger one is no
+// plan, and 1e30 or 2147483647 would overflow the whole-second arithmetic of
+// the cycle. The signs keep their own checks (131140 and on).
+bool PlanReader::times_in_range(const SignalRecord& r, bool extended) {
+    const auto ok = [&](const char* what, int p, float v) {
+        if (std::fabs(v) <= kMaxSignalTime) return true;
+        if (p > 0)
+            return fatal(131120, "Signal ", r.s, " phase ", p, " ", what, " ", v, " in file ", file,
+                         " on line ", line, " is outside -3600 to 3600 s");
+        return fatal(131120, "Signal ", r.s, " ", what, " ", v, " in file ", file, " on line ",
+                     line, " is outside -3600 to 3600 s");
+    };
+    if (!ok("cycle", 0, r.cycle) || !ok("minimum cycle", 0, r.mincyc) ||
+        !ok("maximum cycle", 0, r.maxcyc) || !ok("optimisation interval", 0, r.phasopt))
+        return false;
+    for (int p = 1; p <= r.n; ++p) {
+        if (!ok("green", p, r.green[p]) || !ok("intergreen", p, r.inter[p])) return false;
+        if (extended && (!ok("minimum green", p, r.mingr[p]) ||
+                         !ok("maximum green", p, r.maxgr[p]) || !ok("extension", p, r.ext[p])))
+            return false;
+    }
+    return true;
 }
 
 // Reads one record and makes the record checks; false on a failed read or check.
@@ -142,10 +174,15 @@ bool PlanReader::record(int layout, SignalRecord& r) {
         if (!read(r.inter[p])) return false;
     }
     if (!read(r.phasopt)) return false;
+    if (!times_in_range(r, extended)) return false;
     if (!extended) return true;
     if (!read(r.optmet[1]) || !read(r.optmet[2])) return false;
-    for (int c = 1; c <= kClasses; ++c)
+    for (int c = 1; c <= kClasses; ++c) {
         if (!read(r.wgt[c])) return false;
+        if (!(r.wgt[c] >= 0.0f && r.wgt[c] <= kMaxCallWeight))
+            return fatal(131130, "Signal ", r.s, " class ", c, " call weight ", r.wgt[c],
+                         " in file ", file, " on line ", line, " is outside 0 to 100");
+    }
     if (!read(r.m)) return false;
     if (r.m < 0 || r.m > kSignalApproaches)
         return fatal(131111, "Number of approach links for signal ", r.s, " is ", r.m,

@@ -1,6 +1,7 @@
 // External control: what the run finds at start, the signal states read from
 // the controller's files once a second, the trigger the controller may be
 // waited for, and the management programs run every minute.
+#include "core/base/stop_signal.h"
 #include "core/control/control.h"
 #include "core/driver/per_second.h"
 #include "support/memory_run.h"
@@ -9,8 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -369,6 +373,25 @@ TEST(ExternalControl, AStopDuringTheWaitEndsItWithoutAnError) {
     EXPECT_EQ(run.sleeps.size(), 2u);
     EXPECT_EQ(run.s.errcount.errt1, 0);
     EXPECT_EQ(run.shown(), (Shown{0, 0, 0}));
+}
+
+// A stop signal is the process's for good: the case runs in a process of its
+// own. The wait for the trigger ends at the next look, not after 600 s.
+TEST(ExternalControlDeathTest, AStopSignalDuringTheWaitEndsItWithoutAnError) {
+    EXPECT_EXIT(
+        {
+            ExternalRun run;
+            run.s.atms.mitrefl(2) = 1;
+            run.put("interact/t0000000.sig", "0 0 1 1\n0 0 1 1\n");
+            run.s.platform.sleep = [&run](int sec) {
+                run.sleeps.push_back(sec);
+                if (run.sleeps.size() == 2) note_stop_signal(SIGTERM);
+            };
+            run.tick(1);
+            const bool ok = run.sleeps.size() == 2u && run.s.errcount.errt1 == 0;
+            std::_Exit(ok ? 0 : static_cast<int>(std::min<std::size_t>(run.sleeps.size(), 100)));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ExternalControl, HookProgramsFoundAtStartRunEveryMinute) {

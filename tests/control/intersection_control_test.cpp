@@ -367,7 +367,10 @@ TEST(IntersectionControl, VehiclesWithoutAValidMovementAreNotListed) {
     EXPECT_EQ(r.advised_link(stopped), 0);
 }
 
-TEST(IntersectionControl, ReaderRefusesBadRecordsAndKeepsEarlierOnes) {
+// A record that cannot be used stops the file, and none of the file is used:
+// the intersection of the good record before it runs its own plan. Clearing
+// times and the decision interval are bounded to what a decision survives.
+TEST(IntersectionControl, ReaderRefusesBadRecordsAndUsesNoneOfTheFile) {
     const std::string good = "1  1 2 3 4  5 6 7 8  4 3 5  10\n";
     const struct {
         const char* what;
@@ -384,6 +387,13 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndKeepsEarlierOnes) {
         {"text", "2 1 1", "2  1 2 x 4  5 6 7 8  4 3 5  10\n", 639020},
         {"no saturation flow", "2 1 1", "2  9 2 3 4  5 6 7 8  4 3 5  10\n", 639050},
         {"signal of three phases", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 5  10\n", 639060},
+        {"clearing time not a number", "2 1 1", "2  1 2 3 4  5 6 7 8  nan 3 5  10\n", 639020},
+        {"negative clearing time", "2 1 1", "2  1 2 3 4  5 6 7 8  4 -3 5  10\n", 639080},
+        {"clearing time 1e30", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 1e30  10\n", 639080},
+        {"clearing time 2147483647", "2 1 1", "2  1 2 3 4  5 6 7 8  2147483647 3 5  10\n", 639080},
+        {"interval above an hour", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 5  3601\n", 639080},
+        {"interval -2147483647", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 5  -2147483647\n", 639080},
+        {"interval 1e30", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 5  1e30\n", 639080},
     };
     for (const auto& c : cases) {
         DivcRun r;
@@ -391,17 +401,17 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndKeepsEarlierOnes) {
         r.s.signal.cycle(2) = kCycle;
         r.s.signal.phases(2) = std::string(c.what) == "signal of three phases" ? 3 : 4;
         r.file(c.header, good + c.second);
-        EXPECT_EQ(error_code(r.log(), "input_divc.dat"), c.code) << c.what;
+        EXPECT_EQ(error_code(r.log(), "input_divc.dat"), c.code) << c.what << r.log();
+        EXPECT_NE(r.log().find("at line           4"), std::string::npos) << c.what << r.log();
         EXPECT_NE(r.summary().find("     - No DI Vehicle Control file input"), std::string::npos)
             << c.what;
         EXPECT_EQ(r.s.errcount.errt3, 1) << c.what << ": counted among the optional-input errors";
-        EXPECT_EQ(r.s.divc.defined(1), 1) << c.what << ": the earlier record stays";
-        if (c.header != "3 1 1") {
-            EXPECT_EQ(r.s.divc.defined(2), 0) << c.what;
-        }
+        EXPECT_EQ(r.s.divc.defined(1), 0) << c.what << ": the earlier record is not used";
+        EXPECT_EQ(r.s.divc.defined(2), 0) << c.what;
+        EXPECT_FALSE(divc_controlled(r.s, kN)) << c.what;
         r.vehicle_of(5, 1, 2.0f);
         fun_divc(r.s, 0);
-        EXPECT_EQ(r.green_phase(), 3) << c.what << ": the earlier intersection decides";
+        EXPECT_EQ(r.plan(3), (std::vector<float>{0, 0, 0})) << c.what << ": no decision";
     }
     { // Too many intersections in the header.
         DivcRun r;

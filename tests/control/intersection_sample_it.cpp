@@ -134,9 +134,11 @@ TEST(GridIntersectionControl, DecisionsAdvisoriesAndServedMovements) {
     EXPECT_GT(watch.resumed, 0);
 }
 
-// A second record naming a link the network lacks: the run logs its code and
-// the first junction is still decided.
-TEST(GridIntersectionControl, ABadRecordLeavesTheEarlierJunctionRunning) {
+// A second record naming a link the network lacks: the run logs its code,
+// counts it, and neither junction runs under control (the file is not used
+// when it cannot be used whole); the run ends with the status of an optional
+// input that held errors.
+TEST(GridIntersectionControl, ABadRecordLeavesEveryJunctionOnItsPlan) {
     auto        sim = support::sample_sim("grid", 60);
     Sim&        s = *sim;
     std::string text = s.units.file_text("input/input_divc.dat");
@@ -151,9 +153,11 @@ TEST(GridIntersectionControl, ABadRecordLeavesTheEarlierJunctionRunning) {
     const std::string log = s.units.file_text("runerr.out");
     EXPECT_NE(log.find("input_divc.dat Error      639040"), std::string::npos) << log;
     EXPECT_EQ(s.errcount.errt1, 0);
-    EXPECT_EQ(s.divc.nread, 1);
-    EXPECT_GT(watch.chosen[0].size(), 0u) << "junction 15 decides";
+    EXPECT_EQ(s.errcount.errt3, 1);
+    EXPECT_EQ(s.divc.nread, 0);
+    EXPECT_TRUE(watch.chosen[0].empty()) << "junction 15 keeps its plan";
     EXPECT_TRUE(watch.chosen[1].empty());
+    EXPECT_EQ(run_status(s), kExitInputErrors);
 }
 
 } // namespace VELM_UNITY_ID

@@ -166,6 +166,27 @@ TEST(RampMeterFile, CorrectionsOfRatesThresholdPeriodAndMode) {
                {"period 1000", "1 1000", record(1), 0, 900.0f, {p9a, p9b}},
                {"period 900", "1 900", record(1), 0, 900.0f, {}},
                {"period 1", "1 1", record(1), 0, 1.0f, {}},
+               // Values no meter can use are corrected like any other.
+               {"start rate 1e30", "1 20", record(1, "1e30  300  1200  150"), 1, 3600.0f, {}},
+               {"maximum 2147483647", "1 20", record(1, "900  300  2147483647  150"), 3, 3600.0f, {}},
+               {"minimum -2147483647", "1 20", record(1, "900  -2147483647  1200  150"), 2, 3600.0f, {}},
+               {"threshold 1e30", "1 20", record(1, "900  300  1200  1e30"), 4, 3000.0f, {}},
+               {"threshold -1e30", "1 20", record(1, "900  300  1200  -1e30"), 4, 1500.0f, {}},
+               {"period 2147483647",
+                "1 2147483647",
+                record(1),
+                0,
+                900.0f,
+                {free_line(" - Ramp Meter Optimization Time: ", 2147483647, " (seconds) must be <= 900 "),
+                 p9b}},
+               {"period -2147483647",
+                "1 -2147483647",
+                record(1),
+                0,
+                20.0f,
+                {free_line(" - Ramp Meter Optimization Time: ", -2147483647,
+                           " (seconds) must be greater than zero"),
+                 p0b}},
     };
     for (const auto& c : cases) {
         MeterRun r;

@@ -79,8 +79,15 @@ TEST(RampMeterSignal, CycleFollowsTheRateAndGreenComesFirst) {
         int   green; // ticks of the first 40
     };
     const Case cases[] = {
-        {900.0f, 4.0f, 16}, {4000.0f, 1.0f, 40}, {3600.0f, 1.0f, 40},
-        {0.0f, 30.0f, 16},  {-50.0f, 30.0f, 16}, {1800.0f, 2.0f, 32},
+        {900.0f, 4.0f, 16},
+        {4000.0f, 1.0f, 40},
+        {3600.0f, 1.0f, 40},
+        {0.0f, 30.0f, 16},
+        {-50.0f, 30.0f, 16},
+        {1800.0f, 2.0f, 32},
+        // Below one vehicle an hour the cycle stays an hour long.
+        {0.5f, 3600.0f, 16},
+        {1e-30f, 3600.0f, 16},
     };
     for (const auto& c : cases) {
         MeterRig g;

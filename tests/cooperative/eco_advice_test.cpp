@@ -82,6 +82,11 @@ TEST_F(EcmsReader, BadRecordsAreSkippedWithTheirCodeAndTheRestIsRead) {
          "distance to the first stop line 1e+30 m is outside 0..10000"},
         {"1 3 01000 0 1 1 2 0 0 0 2147483647 0\n", "distance 2147483647 m is outside"},
         {"1 3 01000 0 1 1 2 0 0 0 -5 0\n", "distance -5 m is outside"},
+        // An update that never falls due would stop the advice without a word.
+        {"1 3 01000 0 0 1 2 0 0 0 0 0\n", "update interval 0 s is outside 0.01..3600"},
+        {"1 3 01000 0 -1 1 2 0 0 0 0 0\n", "update interval -1 s is outside"},
+        {"1 3 01000 0 1e30 1 2 0 0 0 0 0\n", "update interval 1e+30 s is outside"},
+        {"1 3 01000 0 3601 1 2 0 0 0 0 0\n", "update interval 3601 s is outside"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

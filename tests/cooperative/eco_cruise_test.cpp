@@ -88,6 +88,12 @@ TEST(CruiseReader, BadRecordsAreSkippedWithTheirCodeAndTheRestStands) {
         {cruise(1, 1, 1e30f), "target speed"},
         {cruise(1, 1, -2147483648.0f), "target speed"},
         {cruise(1, 1, 60.0f, 5.0f, 0.0f, -1.0f), "look-ahead distance"},
+        // An interval beyond an hour would advise once, at the start of the run.
+        {cruise(1, 3601), "above 3600 s"},
+        {cruise(1, 2147483647), "above 3600 s"},
+        {cruise(1, 1, 60.0f, 5.0f, 0.0f, 1e30f), "look-ahead distance"},
+        {cruise(1, 1, 60.0f, 5.0f, -1.0f), "spacing threshold"},
+        {cruise(1, 1, 60.0f, 5.0f, 1e30f), "spacing threshold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -84,7 +84,12 @@ TEST_F(Reader, BadRecordsAreSkippedWithTheirCodeAndTheRestIsRead) {
         {record(-2147483647, "10000", 1, kSig, 2), "link -2147483647 is not"},
         {record(kLink, "10000", 1, 501, 2), "signal 501 is not coded"},
         {record(kLink, "10000", 1, 9, 2), "signal 9 is not coded in the signal plan"},
-        {record(kLink, "10000", 1, kSig, 2, "1 0.005 1 1 1"), "below 0.01"},
+        {record(kLink, "10000", 1, kSig, 2, "1 0.005 1 1 1"), "update interval 0.005 s is outside"},
+        // An update that never falls due would stop the advice without a word.
+        {record(kLink, "10000", 1, kSig, 2, "1 1 3601 1 1"), "update interval 3601 s is outside"},
+        {record(kLink, "10000", 1, kSig, 2, "1 1 1 1e30 1"), "update interval 1e+30 s is outside"},
+        {record(kLink, "10000", 1, kSig, 2, "2147483647 1 1 1 1"),
+         "update interval 2147483648 s is outside"},
         {"1 3 10000 1 2 2 200 1 1 1 1 1 3601 100\n", "detector station"},
         {record(kLink, "100000", 1, kSig, 2), "class code 100000 is not five class digits"},
         {record(kLink, "-1", 1, kSig, 2), "class code -1 is not"},

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,8 +118,9 @@ TEST_F(ConsoleProgram, OutputFolderUnusableCountsEveryReportNotWritten) {
         }
 }
 
-// A report the device refuses (a full disk: /dev/full in its place) or that
-// cannot be created (a folder that does not exist) is named in the run log,
+// A report the device refuses (a full disk: /dev/full in its place, or a
+// file-size limit it grows past) or that cannot be created (a folder that
+// does not exist) is named in the run log,
 // or on the console when it is the run log itself, counted among the errors,
 // and the run completes with the status "some reports were not written".
 TEST_F(ConsoleProgram, ReportsRefusedOrNotCreatedEndWithStatusThree) {
@@ -130,6 +132,7 @@ TEST_F(ConsoleProgram, ReportsRefusedOrNotCreatedEndWithStatusThree) {
         const char* full;       // file linked to /dev/full (empty: none)
         const char* named;      // the name the run gives
         bool        on_console; // named on the console, not in the run log
+        rlim_t      limit = 0;  // file-size limit the program runs under, bytes (0: none)
     } const cases[] = {
         {"run log on a full device", 0, "", "runerr.out", "runerr.out", true},
         {"summary output on a full device", 0, "", "output/tiny.u10", "output\\tiny.u10", false},
@@ -137,6 +140,9 @@ TEST_F(ConsoleProgram, ReportsRefusedOrNotCreatedEndWithStatusThree) {
          false},
         {"listing into a folder that does not exist", 12, "nosuchdir\\x.u11", "",
          "output\\nosuchdir\\x.u11", false},
+        // 16 KB: the summary output (about 26 KB) grows past it, the run log
+        // (about 9 KB) does not.
+        {"summary output past a file-size limit", 0, "", "", "output\\tiny.u10", false, 16384},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,8 +157,15 @@ TEST_F(ConsoleProgram, ReportsRefusedOrNotCreatedEndWithStatusThree) {
         out.close();
         if (*c.full) fs::create_symlink("/dev/full", work_ / c.full);
 
-        EXPECT_EQ(run("--master tiny.master"), kExitReportsLost)
-            << testing::slurp(work_ / "console.txt");
+        // The limit is inherited by the program; this process writes less.
+        rlimit was{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        rlimit now = was;
+        if (c.limit > 0) now.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &now), 0);
+        const int status = run("--master tiny.master");
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+        EXPECT_EQ(status, kExitReportsLost) << testing::slurp(work_ / "console.txt");
         const std::string console = testing::slurp(work_ / "console.txt");
         const std::string line = " Output file not written: " + std::string(c.named);
         if (c.on_console) { // the run log reads back as endless zeros

@@ -140,25 +140,70 @@ TEST(EndOfRun, RunSummaryLines) {
 
 // Errors of optional inputs count among the run's errors and give the run a
 // status of its own: a run that went on without what they refused never
-// looks like a clean one.
+// looks like a clean one. The line that says so tells how the run ended: a
+// run that stopped or failed did not complete.
 TEST(EndOfRun, OptionalInputErrorsAreCountedAndSaid) {
+    struct Case {
+        const char* how;
+        int         stopped_at, fatal;
+        const char* lead;
+        int         status;
+    } const cases[] = {
+        {"completed", -1, 0, "Run completed, but ", kExitInputErrors},
+        {"stopped", 1200, 0, "Run stopped before its horizon, and ", kExitStopped},
+        {"fatal", -1, 1, "Run ended on fatal errors, and ", kExitFatal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        LoopRun run(3600);
+        Sim&    s = run.s;
+        s.control.t = c.stopped_at >= 0 ? c.stopped_at : 3600;
+        s.subtim.stopped_at = c.stopped_at;
+        s.errcount.errt1 = c.fatal;
+        optional_input_error(s);
+        optional_input_error(s);
+        run_summary(s);
+        const std::string log = run.log();
+        EXPECT_NE(log.find(text_int("    - Number of errors found      : ", i11(2 + c.fatal))),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(free_line(std::string(c.lead) + "optional inputs held errors:", 2,
+                                     "(each named above with its file and line); the run went on"
+                                     " without what they refused")),
+                  std::string::npos)
+            << log;
+        if (c.status != kExitInputErrors) {
+            EXPECT_EQ(log.find("Run completed"), std::string::npos) << log;
+        }
+        EXPECT_EQ(run_status(s), c.status);
+        s.set1.tabnd = 1; // lost trips outrank it, and no more
+        EXPECT_EQ(run_status(s), c.status == kExitInputErrors ? kExitTripsLost : c.status);
+    }
+}
+
+// Seconds under external signal control without a usable state file (none
+// there, or one holding a phase or state the signal cannot show) are errors
+// of an input: counted, said below the figures, and the run is not a clean one.
+TEST(EndOfRun, SecondsWithoutAUsableStateFileAreSaidAndGiveTheirStatus) {
     LoopRun run(3600);
     Sim&    s = run.s;
     s.control.t = 3600;
-    optional_input_error(s);
-    optional_input_error(s);
+    s.atms.mitrefl(1) = 1;
+    s.atms.states_read = 3597;
+    s.atms.states_missed = 3;
     run_summary(s);
     const std::string log = run.log();
-    EXPECT_NE(log.find(text_int("    - Number of errors found      : ", i11(2))), std::string::npos)
+    EXPECT_NE(log.find(text_int("    - Number of errors found      : ", i11(3))), std::string::npos)
         << log;
-    EXPECT_NE(log.find(free_line("Run completed, but optional inputs held errors:", 2,
-                                 "(each named above with its file and line); the run went on"
-                                 " without what they refused")),
+    EXPECT_NE(log.find(free_line(
+                  "Run completed, but seconds under external signal control had no usable state "
+                  "file:",
+                  3, "(the signals kept the states of the second before)")),
               std::string::npos)
         << log;
     EXPECT_EQ(run_status(s), kExitInputErrors);
-    s.set1.tabnd = 1; // lost trips outrank it
-    EXPECT_EQ(run_status(s), kExitTripsLost);
+    s.atms.states_read = 0; // never one: a status of its own
+    EXPECT_EQ(run_status(s), kExitNoSignalStates);
 }
 
 // One bad input file is two fatal errors in the count: the summary says so.

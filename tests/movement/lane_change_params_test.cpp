@@ -1,5 +1,6 @@
-// The optional lane-change parameter file: defaults, partial reads, and the
+// The optional lane-change parameter file: defaults, files not read whole, and the
 // range checks with their fatal errors.
+#include "core/io/writers.h"
 #include "core/movement/lane_change_params.h"
 #include "core/movement/movement.h"
 #include "movement_fixture.h"
@@ -41,27 +42,34 @@ TEST(LaneChangeParams, AbsentFileKeepsDefaults) {
     EXPECT_EQ(r.s.errcount.errt1, 0);
 }
 
-TEST(LaneChangeParams, ShortFilesKeepWhatWasReadAndLogTheReadError) {
+// A file that cannot be read whole is an error of its own, counted and named
+// with its line, and none of its values is used: a value read before the
+// fault would otherwise stay in force without its range check.
+TEST(LaneChangeParams, FilesNotReadWholeAreCountedAndLeaveEveryDefault) {
     struct Case {
-        std::string        text;
-        std::vector<float> expect; // wvedat(1..k) read; the rest stay at their defaults
+        std::string text;
+        int         line; // where the read stopped
     };
     const Case cases[] = {
-        {"only a title\n", {}},
-        {"three values\n12 11 0.3\n", {12, 11, 0.3f}},
-        {"values over lines, then junk\n6,7\n0.1 x 9\n", {6, 7, 0.1f}},
+        {"only a title\n", 2},
+        {"three values\n12 11 0.3\n", 3},
+        {"values over lines, then junk\n6,7\n0.1 x 9\n", 3},
+        {"a hard-wall factor out of range, then the end\n0.1 10\n", 3},
+        {"", 1},
     };
     for (const Case& c : cases) {
         ParamRun r;
         r.read(&c.text);
         SCOPED_TRACE(c.text);
-        for (int k = 1; k <= 10; ++k) {
-            const auto i = static_cast<std::size_t>(k - 1);
-            EXPECT_FLOAT_EQ(r.w(k), i < c.expect.size() ? c.expect[i] : kDefaults[i]) << k;
-        }
-        EXPECT_TRUE(contains(r.log(), "Error reading lane customization file"));
+        for (int k = 1; k <= 10; ++k)
+            EXPECT_FLOAT_EQ(r.w(k), kDefaults[static_cast<std::size_t>(k - 1)]) << k;
+        EXPECT_TRUE(
+            contains(r.log(), free_line(" lanechange.dat Error", 412710, "at line", c.line)))
+            << r.log();
+        EXPECT_TRUE(contains(r.summary(), "    - Lane change parameters set to defaults "));
         EXPECT_FALSE(contains(r.summary(), "Input of lane change data complete"));
-        EXPECT_EQ(r.s.errcount.errt1, 0); // not an error: the run goes on
+        EXPECT_EQ(r.s.errcount.errt1, 0); // the run goes on with the defaults
+        EXPECT_EQ(r.s.errcount.errt3, 1);
     }
 }
 
@@ -100,12 +108,13 @@ TEST(LaneChangeParams, EchoesTheTitleAndUsesTheInputDirectory) {
     r.s.filenam.path1 = "inputs/";
     r.s.pathnam.lpath[1] = 7;
     r.s.units.put_file("inputs/lanechange.dat",
-                       "A title longer than forty characters is cut there\n8 9 0.1 4 12 3 0 0\n");
+                       "A title longer than forty characters is cut there\n8 9 0.1 4 12 3 0 0 "
+                       "0.7 0.8\n");
     rdwvedat(r.s);
     EXPECT_TRUE(contains(r.summary(), "    - Lane change customization file name: A title longer "
                                       "than forty characters i"));
     EXPECT_FLOAT_EQ(r.w(6), 3.0f);
-    EXPECT_FLOAT_EQ(r.w(9), 0.5f); // the file ends after eight values
+    EXPECT_FLOAT_EQ(r.w(10), 0.8f);
 }
 
 } // namespace VELM_UNITY_ID

@@ -224,6 +224,48 @@ TEST(SignalFile, FatalFindingsStopTheReader) {
     EXPECT_EQ(seven.s.signal.msignal, 0);
 }
 
+// A record refused at line 4 with `code`: its detail line starts with `head`
+// and names the value as the error line prints it, the file and the line.
+void expect_refused(const TestRun& r, int code, const std::string& head, const char* value) {
+    EXPECT_EQ(r.codes(3), std::vector<int>{code}) << r.log();
+    const std::size_t at = r.log().find(head);
+    ASSERT_NE(at, std::string::npos) << head << "\n" << r.log();
+    const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
+    EXPECT_NE(detail.find(value), std::string::npos) << detail;
+    EXPECT_NE(detail.find(kFile), std::string::npos) << detail;
+    EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
+    EXPECT_TRUE(has_line(r.log(), free_line("Attempting to read to LINE", 4))) << r.log();
+}
+
+// A call weight counts each waiting vehicle of its class as that many calls:
+// 0 to 100, or the calls of a phase would leave the whole numbers they add
+// up in.
+TEST(SignalFile, CallWeightsOutsideTheirRangeAreRefused) {
+    struct Case {
+        const char* weights;
+        const char* value; // as the error line prints it; nullptr: accepted
+    };
+    const Case cases[] = {
+        {"1 2 1 1 1", nullptr},
+        {"0 100 1 1 1", nullptr},
+        {"1 2147483647 1 1 1", "2.14748365E+09"},
+        {"1 1e30 1 1 1", "1.00000002E+30"},
+        {"1 1 1 1 -1", "-1.00000000"},
+        {"1 1 -2147483647 1 1", "-2.14748365E+09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weights);
+        TestRun r;
+        read_file_at(r, "-1\n1\n5.02 60 40 90 0 0 2 27 5 60 5 3 27 5 60 5 3 0 0.1 1 " +
+                            std::string(c.weights) + " 0\n");
+        if (c.value == nullptr) {
+            EXPECT_TRUE(r.codes(3).empty()) << r.log();
+            continue;
+        }
+        expect_refused(r, 131130, free_line("Signal ", 5, " class "), c.value);
+    }
+}
+
 // An offset is a time in the cycle of at most 600 s either way (a negative
 // one in the standard layout names a cluster): anything else is refused at
 // the line that gives it, before the cycle arithmetic meets it.
@@ -253,15 +295,54 @@ TEST(SignalFile, OffsetsOutsideTheCycleRangeAreRefused) {
             EXPECT_EQ(r.log().find("Offset "), std::string::npos) << r.log();
             continue;
         }
-        EXPECT_EQ(r.codes(3), std::vector<int>{131201}) << r.log();
-        const std::size_t at = r.log().find("Offset ");
-        ASSERT_NE(at, std::string::npos) << r.log();
-        const std::string detail = r.log().substr(at, r.log().find('\n', at) - at);
-        EXPECT_NE(detail.find(c.value), std::string::npos) << detail;
-        EXPECT_NE(detail.find(kFile), std::string::npos) << detail;
-        EXPECT_NE(detail.find("on line"), std::string::npos) << detail;
-        EXPECT_TRUE(has_line(r.log(), free_line("Attempting to read to LINE", 4))) << r.log();
+        expect_refused(r, 131201, "Offset ", c.value);
         EXPECT_EQ(r.s.pathnam.filuse[3], 0);
+    }
+}
+
+// No time of a plan lasts an hour either way: cycles, green limits and
+// optimisation intervals beyond it (a minimum green of 1e30 lengthened the
+// cycle past any whole number of seconds) are refused at their line, naming
+// signal, phase and value.
+TEST(SignalFile, TimesBeyondAnHourAreRefused) {
+    // Standard: signal cycle mincycle maxcycle offset n (g i) x 2 opt.
+    const auto standard = [](const std::string& fields) { return "1 1 900\n1\n" + fields + "\n"; };
+    // Extended: ... cluster offset n (g min max ext i) x 2 opt o1 o2 w1..w5 m.
+    const auto extended = [](const std::string& phases) {
+        return "-1\n1\n5 60 40 90 0 0 2 " + phases + " 0 0.1 1 1 1 1 1 1 0\n";
+    };
+    struct Case {
+        std::string body;
+        const char* what;  // the time refused; nullptr: accepted
+        int         phase; // its phase, 0 for the signal's own times
+        const char* value; // as the error line prints it
+    };
+    const std::vector<Case> cases = {
+        {standard("5 60 40 90 0 2 27 3 27 3 0"), nullptr, 0, ""},
+        {standard("5 1e30 40 90 0 2 27 3 27 3 0"), "cycle", 0, "1.00000002E+30"},
+        {standard("5 60 40 2147483647 0 2 27 3 27 3 0"), "maximum cycle", 0, "2.14748365E+09"},
+        {standard("5 60 -2147483647 90 0 2 27 3 27 3 0"), "minimum cycle", 0, "-2.14748365E+09"},
+        {standard("5 60 40 90 0 2 27 3 1e30 3 0"), "green", 2, "1.00000002E+30"},
+        {standard("5 60 40 90 0 2 27 -1e30 27 3 0"), "intergreen", 1, "-1.00000002E+30"},
+        {standard("5 60 40 90 0 2 27 3 27 3 2147483647"), "optimisation interval", 0,
+         "2.14748365E+09"},
+        {extended("27 5 60 5 3 27 3600 60 5 3"), nullptr, 0, ""},
+        {extended("27 1e30 60 5 3 27 5 60 5 3"), "minimum green", 1, "1.00000002E+30"},
+        {extended("27 5 60 5 3 27 2147483647 60 5 3"), "minimum green", 2, "2.14748365E+09"},
+        {extended("27 5 3601 5 3 27 5 60 5 3"), "maximum green", 1, "3601.00000"},
+        {extended("27 5 60 -2147483647 3 27 5 60 5 3"), "extension", 1, "-2.14748365E+09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TestRun r;
+        read_file_at(r, c.body);
+        if (c.what == nullptr) {
+            EXPECT_TRUE(r.codes(3).empty()) << r.log();
+            continue;
+        }
+        const std::string head = c.phase > 0 ? free_line("Signal ", 5, " phase ", c.phase, " ")
+                                             : free_line("Signal ", 5, " ");
+        expect_refused(r, 131120, head + c.what + " ", c.value);
     }
 }
 
