@@ -239,8 +239,9 @@ void keep_run(mod_divc& d, int n, int first, const PhaseRun& p) {
 }
 
 int ticks(float seconds) {
-    constexpr float kFar = 2.0e8f; // ticks: beyond any horizon
-    return static_cast<int>(std::lround(std::clamp(kTicksPerSecond * seconds, -kFar, kFar)));
+    constexpr float kBeyondHorizon = 2.0e8f; // ticks: beyond any horizon
+    return static_cast<int>(
+        std::lround(std::clamp(kTicksPerSecond * seconds, -kBeyondHorizon, kBeyondHorizon)));
 }
 
 // The option signal n runs after a decision for option best at tick t10. An

@@ -278,8 +278,9 @@ void NbReader::store(int i, const NbRecord& r) {
 // A time in whole ticks; beyond a million years it stays there (an interval
 // that long never falls due).
 long ticks(float seconds) {
-    constexpr double kFar = 3.2e14; // ticks
-    return std::lround(std::clamp(kTicksPerSecond * static_cast<double>(seconds), -kFar, kFar));
+    constexpr double kTickBound = 3.2e14; // ticks
+    return std::lround(
+        std::clamp(kTicksPerSecond * static_cast<double>(seconds), -kTickBound, kTickBound));
 }
 
 struct PhaseQueue {
