@@ -81,7 +81,7 @@ std::vector<RunFile> reports(const Sim& s) {
 // under the first 60 characters of their names), then the fixed-name files.
 std::vector<RunFile> inputs(const Sim& s) {
     std::vector<RunFile> in;
-    in.push_back({s.master.mastfile, "the master file", false});
+    in.push_back({std::string(trim_right(s.master.mastfile)), "the master file", false});
     for (int k = 1; k <= kMasterSlots; ++k) {
         const std::string& name = s.filenam.files(k);
         if (output_slot(k) || slot_unused(name)) continue;
@@ -105,19 +105,23 @@ void not_written(Sim& s, const RunFile& r, const std::string& why) {
     output_not_written(s, r.path, r.label + ": " + why);
 }
 
-// Opens slot k on unit k. One that cannot be created (a folder that does not
-// exist, say) is named and counted as a report not written; the run goes on
-// without it (its slot stays unused).
+// Slot k's file `name` that cannot be created (a folder that does not exist,
+// say): named and counted as a report not written; the run goes on without
+// it (its slot stays unused).
+void cannot_open(Sim& s, int k, const std::string& name) {
+    wfree(s.units, kUnitRunLog, "   ");
+    s.units.line(kUnitRunLog,
+                 "  -File:" + fmt_i(k, 4) + fmt_a(s.filenam.files(k), 200) + " Cannot be opened");
+    output_not_written(s, name);
+}
+
+// Opens slot k on unit k.
 void open_slot(Sim& s, int k) {
     const std::string name = output_path(s, s.filenam.files(k));
-    if (!s.units.open_write(k, name)) {
-        wfree(s.units, kUnitRunLog, "   ");
-        s.units.line(kUnitRunLog, "  -File:" + fmt_i(k, 4) + fmt_a(s.filenam.files(k), 200) +
-                                      " Cannot be opened");
-        output_not_written(s, name);
-        return;
-    }
-    s.pathnam.filuse[static_cast<std::size_t>(k)] = 1;
+    if (s.units.open_write(k, name))
+        s.pathnam.filuse[static_cast<std::size_t>(k)] = 1;
+    else
+        cannot_open(s, k, name);
 }
 
 // Creates (or empties) the file of a report whose writer opens it later, or
@@ -194,10 +198,7 @@ void filename(Sim& s) {
         // Nowhere else: no file is written where the master file did not
         // name one. The readers' echoes and the reports that need the
         // summary output are not kept.
-        wfree(u, kUnitRunLog, "   ");
-        u.line(kUnitRunLog, "  -File:" + fmt_i(kSummarySlot, 4) + fmt_a(files(kSummarySlot), 200) +
-                                " Cannot be opened");
-        output_not_written(s, summary);
+        cannot_open(s, kSummarySlot, summary);
         u.open_discard(kUnitSummary);
     }
 
