@@ -8,6 +8,7 @@
 #include "core/platform/platform.h"
 #include "driver/driver_fixture.h"
 #include "fuzz/tiny_sample.h"
+#include "support/processes.h"
 #include "support/samples.h"
 #include "support/temp_dir.h"
 
@@ -267,15 +268,6 @@ TEST_F(RunFolder, ASecondRunInAFolderInUseIsRefusedAndLeavesTheRunLogAlone) {
     EXPECT_NE(log().find(" D. Simulation summary statistics: "), std::string::npos);
 }
 
-// Whether process `pid` still runs (a zombie has ended).
-bool running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string   line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 // A stop signal while the external controller program runs (one that never
 // ends on its own, and has started a program of its own): the run stops as
 // from anywhere else, with its whole run log and the status of a stopped
@@ -308,7 +300,7 @@ TEST_F(RunFolder, AStopSignalDuringTheControllerProgramEndsTheRunAndTheControlle
     for (const char* f : {"controller.pid", "child.pid"}) {
         const int pid = std::atoi(testing::slurp(work_ / "interact" / f).c_str());
         ASSERT_GT(pid, 0) << f;
-        EXPECT_FALSE(running(pid)) << f << " " << pid;
+        EXPECT_FALSE(support::running(pid)) << f << " " << pid;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/platform/platform.h"
+#include "support/processes.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -75,15 +76,6 @@ TEST(Platform, RunCommandStartsTheProgramWithoutAShell) {
     fs::remove_all(dir);
 }
 
-// Whether process `pid` still runs (a zombie has ended).
-bool running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string   line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 // A program that does not end on its own (and has started one of its own):
 // a limit or a stop request ends both, soon, and says which; without either
 // the program runs to its end.
@@ -120,9 +112,9 @@ TEST(Platform, RunCommandEndsAProgramThatOutlivesItsLimitOrIsAskedToStop) {
             const int pid = std::atoi(read_all(dir / f).c_str());
             ASSERT_GT(pid, 0) << f;
             // The program's own child may take a moment to be reaped.
-            for (int i = 0; i < 50 && running(pid); ++i)
+            for (int i = 0; i < 50 && support::running(pid); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            EXPECT_FALSE(running(pid)) << f;
+            EXPECT_FALSE(support::running(pid)) << f;
         }
     }
     fs::remove_all(dir);
