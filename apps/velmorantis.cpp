@@ -1,12 +1,14 @@
 // Console program: runs a master file (or the list "batch.vlm") without a
-// window. Exit status 0 when every run completed, 1 after fatal errors, 2 when
-// nothing could be run, 3 when a run completed but some of its output files
-// could not be created or written whole (a full disk, a file-size limit), 4
-// when trips were lost without a path, 5 when a run under external signal
-// control never read a controller state, 6 when SIGTERM or SIGINT stopped the
-// run at a tick (its reports are written for the second reached; a second
-// signal ends the program at once), 7 when a run completed but an optional
-// input held errors.
+// window; "--help" prints the usage. Exit status 0 when every run completed,
+// 1 after fatal errors, 2 when nothing could be run (an argument that is no
+// option among the reasons), 3 when a run completed but some of its output
+// files could not be created or written whole (a full disk, a file-size
+// limit), 4 when trips were lost without a path, 5 when a run under external
+// signal control never read a controller state, 6 when SIGTERM or SIGINT
+// stopped the run at a tick (its reports are written for the second reached;
+// a second signal ends the program at once), 7 when a run completed but an
+// optional input held errors, 8 when another run was running in the same
+// working folder.
 #include "core/base/errors.h"
 #include "core/driver/driver.h"
 #include "core/driver/run_control.h"
@@ -17,42 +19,13 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// The message window of the console: each box is printed, its lines (ended by
-// carriage returns) one per console line.
-class ConsoleFrontEnd final : public velm::FrontEnd {
-  public:
-    void core_message(std::string_view title, std::string_view text) override {
-        std::printf("\n==== %.*s ====\n", static_cast<int>(title.size()), title.data());
-        std::string line;
-        for (char c : text) {
-            if (c == '\r') {
-                std::printf("  %s\n", line.c_str());
-                line.clear();
-            } else {
-                line.push_back(c);
-            }
-        }
-        if (!line.empty()) std::printf("  %s\n", line.c_str());
-        std::printf("\n");
-        std::fflush(stdout);
-    }
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     velm::install_stop_signals();
     velm::keep_writing_past_size_limits();
     std::vector<std::string> args(argv + 1, argv + argc);
-    ConsoleFrontEnd          fe;
     velm::ConsoleHost        host;
-    host.new_sim = [&fe]() {
-        auto s = std::make_unique<velm::Sim>();
-        s->fe = &fe;
-        return s;
-    };
+    // No window: the run shows its message boxes on the console.
+    host.new_sim = []() { return std::make_unique<velm::Sim>(); };
     try {
         return velm::velmorantis_main(args, host);
     } catch (const velm::FatalRunError&) {

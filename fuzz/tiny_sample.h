@@ -44,7 +44,9 @@ inline std::unique_ptr<Sim> tiny_sim(const std::filesystem::path& sample_dir, in
     s->units.use_memory_files();
     s->units.set_console([](std::string_view) {});
     // No external program is started and no second is slept away.
-    s->platform.run_command = [](std::string_view) { return false; };
+    s->platform.run_command = [](std::string_view, const CommandWatch&) {
+        return CommandEnd::not_started;
+    };
     s->platform.sleep = [](int) {};
     for (const char* f : {"tiny.master", "input/nodes.dat", "input/links.dat", "input/signals.dat",
                           "input/demand.dat", "input/incidents.dat"})

@@ -1,5 +1,6 @@
 #include "core/base/errors.h"
 
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 
 #include <algorithm>
@@ -75,11 +76,28 @@ void pop_box(Sim& s, int iy1, std::string& title, std::span<const std::string> m
     const std::size_t p1 = star_end(title, kBoxTitleMax);
     const std::size_t p2 = star_end(text, kBoxTextMax);
 
-    wfree(u, kUnitConsole, "TITLE = -", title, "-");
-    wfree(u, kUnitConsole, "Message = -", text, "-");
-    if (s.fe)
-        s.fe->core_message(std::string_view(title).substr(0, p1),
-                           std::string_view(text).substr(0, p2));
+    const std::string_view shown_title = std::string_view(title).substr(0, p1);
+    const std::string_view shown_text = std::string_view(text).substr(0, p2);
+    if (s.fe) {
+        s.fe->core_message(shown_title, shown_text);
+        return;
+    }
+    // Without a window the console shows the box once, a line for each line.
+    u.line(kUnitConsole, "");
+    u.line(kUnitConsole, "==== " + std::string(shown_title) + " ====");
+    std::size_t from = 0;
+    for (std::size_t cr = shown_text.find('\r'); from < shown_text.size();
+         cr = shown_text.find('\r', from)) {
+        const std::size_t end = cr == std::string_view::npos ? shown_text.size() : cr;
+        u.line(kUnitConsole, "  " + std::string(shown_text.substr(from, end - from)));
+        from = end + 1;
+    }
+    u.line(kUnitConsole, "");
+}
+
+int fatal_errors(const Sim& s) {
+    const int errt1 = s.errcount.errt1;
+    return errt1 > 0 ? std::max(errt1 - s.errcount.counted_twice, 1) : 0;
 }
 
 void fatal_error(Sim& s) {
@@ -88,7 +106,7 @@ void fatal_error(Sim& s) {
     std::string       title = "VELMORANTIS TERMINATION REPORT";
     const std::string mes[] = {
         "Traffic Simulation is Terminating Pre-Maturely",
-        "Total Number of errors is: " + fmt_i(s.errcount.errt1, 7),
+        "Total Number of errors is: " + fmt_i(fatal_errors(s), 7),
         "",
         "Please consult  RUNERR.OUT file for details",
     };
@@ -97,8 +115,12 @@ void fatal_error(Sim& s) {
     throw FatalRunError();
 }
 
-void output_not_written(Sim& s, std::string_view name) {
-    wfree(s.units, kUnitRunLog, "Output file not written: ", std::string(name));
+void output_not_written(Sim& s, std::string_view name, std::string_view why) {
+    auto& named = s.errcount.unwritten;
+    if (std::find(named.begin(), named.end(), name) != named.end()) return;
+    named.emplace_back(name);
+    wfree(s.units, kUnitRunLog, "Output file not written: ",
+          std::string(name) + (why.empty() ? "" : " - " + std::string(why)));
     ++s.errcount.errt2;
     ++s.errcount.numerr;
 }
@@ -113,7 +135,7 @@ void rep_err(Sim& s, int t10, int iflag, std::span<std::string> mes) {
         s.probe->checkpoint(iflag);
     Units& u = s.units;
     // Rewritten from its start each time: the file holds the latest checkpoint.
-    if (!u.open_write(kUnitCheckpoint, "rep_err.out")) return;
+    if (!u.open_write(kUnitCheckpoint, kFileCheckpoint)) return;
     const std::string fourth = "Time:" + fmt_i(t10, 10) + "  Code:" + fmt_i(iflag, 10);
     if (mes.size() >= 4) mes[3] = fourth;
     wfree(u, kUnitCheckpoint, " rep_err:", t10, iflag);

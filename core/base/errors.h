@@ -40,19 +40,26 @@ inline constexpr int kFixedNameFile = 99;
 // raise (callers pass s.errcount.numerr).
 void listerr(Sim& s, std::string_view filnam, int filnum, int line, int typerr, int& errnum);
 
-// Hands a message box (title and iy1 lines, 1..10) to the front end and echoes
-// it on the console. The title comes back with "*" after its last non-blank.
+// Hands a message box (title and iy1 lines, 1..10) to the front end, or
+// without one shows it on the console, its title framed and each line on a
+// line of its own. The title comes back with "*" after its last non-blank.
 void pop_box(Sim& s, int iy1, std::string& title, std::span<const std::string> mes);
+
+// The fatal errors of the run, each counted once: a required file whose
+// reader stopped is in errt1 twice (where the reader stopped and for the
+// file), and is shown as one error.
+int fatal_errors(const Sim& s);
 
 // Shows the termination box and ends the run (throws FatalRunError).
 [[noreturn]] void fatal_error(Sim& s);
 
 // An output file that could not be created where the run was told to write
-// it: the run log names it (after the caller's own line), and it counts among
-// the run's errors (numerr, and errt2, the count of reports not written, which
-// the run summary adds to its error count) without stopping the run; the exit
-// status then says some reports were not written.
-void output_not_written(Sim& s, std::string_view name);
+// it: the run log names it (after the caller's own line), with `why` when
+// given, and it counts among the run's errors (numerr, and errt2, the count
+// of reports not written, which the run summary adds to its error count)
+// without stopping the run; the exit status then says some reports were not
+// written. A file is named and counted once, however often it fails.
+void output_not_written(Sim& s, std::string_view name, std::string_view why = {});
 
 // An error of an optional input that the run goes on without (a file that
 // cannot be read whole, a record or value refused, a reference to something

@@ -13,9 +13,4 @@ inline std::string padded(std::string_view text, std::size_t w) {
     return out;
 }
 
-// "none" or "NONE" (trailing blanks already removed) marks a slot not in use.
-inline bool slot_unused(std::string_view name) {
-    return name == "none" || name == "NONE";
-}
-
 } // namespace velm

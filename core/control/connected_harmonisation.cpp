@@ -8,6 +8,7 @@
 // command is worked out once per pair and tick, when the speed update reaches
 // the controlled link.
 #include "core/base/errors.h" // output_not_written
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/highway_harmonisation.h"
 #include "core/io/free_reader.h"
@@ -15,7 +16,6 @@
 #include "core/model/codes.h"
 #include "core/network/input_support.h"
 #include "core/network/optional_file.h"
-#include "core/routing/path_store.h" // output_file
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,8 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kCvFile = "input_SpdHarmHw.dat";
-constexpr const char* kCvEcho = "SpdHarmHw_output_Code.txt";
+constexpr const char* kCvFile = kFileConnectedHarmonisation;
+constexpr const char* kCvEcho = kFileConnectedEcho;
 constexpr const char* kNoCvFile = "     - No High way speed harmonization (SpdHarmHw) file input";
 constexpr float       kMinInterval = 0.1f; // s: one tick
 // s: ten days, far beyond any run, and its ticks always a whole number.
@@ -166,7 +166,7 @@ void rd_spdharmhw(Sim& s) {
     c = mod_spdharmhw{};
     // The echo goes to a file of its own in the output folder.
     auto read = [&](FreeReader& in, netin::OptionalStop& at) {
-        const std::string echo_name = routing::output_file(s, kCvEcho);
+        const std::string echo_name = output_path(s, kCvEcho);
         if (!u.open_write(kUnitCvEcho, echo_name)) output_not_written(s, echo_name);
         std::string title;
         bool        ok = in.text_line(title);

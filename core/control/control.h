@@ -25,6 +25,9 @@ void rd_divc(Sim& s);
 void init_highway_spdharm(Sim& s);
 // External management programs and external signal control.
 void chkatms(Sim& s);
+// The longest the run waits for an external controller, s: for its trigger
+// file, and for a management program to end.
+inline constexpr int kControllerWaitS = 600;
 // Optional scheduled link speed changes "spd_ctrl.dat".
 void read_dyn_lnk_spd_ctrl(Sim& s);
 

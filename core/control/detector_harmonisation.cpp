@@ -5,6 +5,7 @@
 // bottleneck so that the flow reaching the bottleneck approaches a target.
 // Its inputs are the last polls of detector stations, kept as 60-slot
 // smoothed histories (one slot per polling period).
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h"
 #include "core/io/free_reader.h"
@@ -22,7 +23,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kShctlFile = "shcontrol.dat";
+constexpr const char* kShctlFile = kFileDetectorHarmonisation;
 constexpr const char* kNoShctl = "     - No Speed Harmonization Speed Control file input";
 constexpr float       kMinFrequency = 0.1f; // s: shortest controller interval
 constexpr int         kClassDigits = kClasses;

@@ -3,6 +3,7 @@
 // "interact" once per simulated second.
 #include "core/base/charcon.h"
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/base/stop_signal.h"
 #include "core/control/control.h"
 #include "core/control/signal_clearances.h"
@@ -21,13 +22,12 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kSignalsSwitch = "signals.dat"; // in the working directory
-constexpr const char* kTriggerFile = "interact\\sigtrig.trg";
-constexpr int         kHookNameW = 40;     // a program name in the presence lines
-constexpr int         kStateNameW = 60;    // a state file name in the run log
-constexpr int         kTriggerLooks = 600; // s a controller may take to write its trigger
-constexpr int         kStateFields = 4;    // per signal: two unused fields, phase, state
-constexpr int         kWaitNotice = 30;    // s of waiting between two console notices
+constexpr const char* kSignalsSwitch = kFileSignalsSwitch; // in the working directory
+constexpr const char* kTriggerFile = kFileSignalTrigger;
+constexpr int         kHookNameW = 40;  // a program name in the presence lines
+constexpr int         kStateNameW = 60; // a state file name in the run log
+constexpr int         kStateFields = 4; // per signal: two unused fields, phase, state
+constexpr int         kWaitNotice = 30; // s of waiting between two console notices
 
 // Reported like a reader's data error, but the run goes on: one bad exchange
 // file costs the controller one second, not the run.
@@ -39,7 +39,7 @@ void report_damaged(Sim& s, const std::string& name, int line) {
 
 // Waits for the controller's trigger file: looks at once, then once a second
 // (sleeping, not spinning). Consumes the file when it comes. False when it
-// did not come within kTriggerLooks seconds (fatal error counted) or the run
+// did not come within kControllerWaitS seconds (fatal error counted) or the run
 // was asked to stop meanwhile (the window's stop, or a stop signal: the run
 // then stops at the head of its next tick, not after the whole wait).
 bool await_trigger(Sim& s, int t) {
@@ -57,7 +57,7 @@ bool await_trigger(Sim& s, int t) {
             return true;
         }
         if (s.subtim.stop_requested() || stop_signal() != 0) return false;
-        if (slept == kTriggerLooks) break;
+        if (slept == kControllerWaitS) break;
         // A wait is told on the console once a run, and then every
         // kWaitNotice seconds while one wait lasts, so that a run waiting
         // for its controller is not taken for a hung one.
@@ -69,13 +69,13 @@ bool await_trigger(Sim& s, int t) {
                   t);
         } else if (slept > 0 && slept % kWaitNotice == 0) {
             wfree(u, kUnitConsole, " Still waiting for the external signal controller after", slept,
-                  "s at simulation second", t, "- the run gives up after", kTriggerLooks, "s");
+                  "s at simulation second", t, "- the run gives up after", kControllerWaitS, "s");
         }
         s.platform.sleep(1);
     }
     listerr(s, kTriggerFile, kFixedNameFile, 0, kReadOpen, s.errcount.numerr);
-    wfree(u, kUnitRunLog, " No trigger from the external signal controller within", kTriggerLooks,
-          "s at simulation second", t);
+    wfree(u, kUnitRunLog, " No trigger from the external signal controller within",
+          kControllerWaitS, "s at simulation second", t);
     return false;
 }
 

@@ -4,6 +4,7 @@
 // speed at which they carry their share of a sliding-mode inflow target. The
 // speed update caps every vehicle in a feeder's middle zone at that speed.
 #include "core/control/highway_harmonisation.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -20,7 +21,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kHighwayFile = "spd_highway.dat";
+constexpr const char* kHighwayFile = kFileHighwayHarmonisation;
 
 // The relation as spacing (km per vehicle) c1 + c2 / (uf - u) + c3 u, fitted
 // in float from the link's current values.

@@ -7,6 +7,7 @@
 // signal, and every listed vehicle is advised the speed that brings it to the
 // stop line at its scheduled time.
 #include "core/control/intersection_control.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h" // link_defined
 #include "core/io/free_reader.h"
@@ -24,7 +25,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kDivcFile = "input_divc.dat";
+constexpr const char* kDivcFile = kFileDistributedControl;
 constexpr const char* kNoDivc = "     - No DI Vehicle Control file input";
 
 constexpr int kErrDivcHeader = 639010;  // title or header missing, or too many intersections

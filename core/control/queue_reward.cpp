@@ -9,13 +9,13 @@
 // interval (s) and the priority phase. A record that cannot be used stops the
 // reader with a coded run-log line, counted, and none of the file is used.
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/signal_indications.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/optional_file.h"
-#include "core/routing/path_store.h" // output_file
 
 #include <algorithm>
 #include <array>
@@ -28,8 +28,8 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kNbFile = "input_NBsig.dat";
-constexpr const char* kNbCodeFile = "NB_output_Code.txt"; // created empty, as the run's marker
+constexpr const char* kNbFile = kFileQueueReward;
+constexpr const char* kNbCodeFile = kFileQueueRewardMarker; // created empty, as the run's marker
 
 // Codes of the run-log line that stops the reader.
 constexpr int kErrRead = 611010;         // the file ends early or a value is not a number
@@ -534,7 +534,7 @@ void rd_nbsig(Sim& s) {
     nb.size_run(std::clamp(s.signal.msignal, 0, kMaxSignals),
                 std::clamp(s.link2.mlnum, 0, kMaxLinks));
     auto read = [&](FreeReader& in, netin::OptionalStop& at) {
-        const std::string marker = routing::output_file(s, kNbCodeFile);
+        const std::string marker = output_path(s, kNbCodeFile);
         if (!u.open_write(kUnitNbCode, marker)) {
             wfree(u, kUnitRunLog, " Queue-reward signal control: cannot create ", marker);
             output_not_written(s, marker);

@@ -6,7 +6,7 @@
 // cannot be used leaves the run without meters and stops it after the input
 // phase.
 #include "core/base/errors.h"
-#include "core/base/run_text.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

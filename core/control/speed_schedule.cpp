@@ -1,6 +1,7 @@
 // Scheduled link free-speed changes: the optional file "spd_ctrl.dat" of the
 // input directory (work zones, variable limits on a timetable) and the events
 // it gives, applied at the head of every tick.
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -15,7 +16,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kSpeedFile = "spd_ctrl.dat";
+constexpr const char* kSpeedFile = kFileSpeedSchedule;
 constexpr const char* kFileError = "Error in Input File spd_ctrl.dat.  ";
 constexpr const char* kEntryError = "Error in Input File spd_ctrl.dat. Entry Number ";
 constexpr int         kTitleField = 70;

@@ -8,13 +8,13 @@
 // one once it exploits. The tables are read from the input folder and the
 // learned ones written to the output folder through a temporary file, so
 // that a run never loses them and never changes its inputs.
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/optional_file.h"
-#include "core/routing/path_store.h" // output_file
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +29,9 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kShqlFile = "input_shql.dat";
-constexpr const char* kShqlTableFile = "shql_table.dat";
-constexpr const char* kShqlVisitFile = "shql_ar.dat";
+constexpr const char* kShqlFile = kFileLearnedHarmonisation;
+constexpr const char* kShqlTableFile = kFileLearnedTable;
+constexpr const char* kShqlVisitFile = kFileLearnedVisits;
 constexpr const char* kNoShql = "     - No Q-Learning speed harmonization file input";
 constexpr int         kStateDefinitions = 4;
 constexpr int         kStateByClass = 4;
@@ -306,7 +306,7 @@ template <class Value> bool write_table(Sim& s, const char* file, Value&& value)
             out << '\n';
         }
     }
-    return s.units.replace_file(routing::output_file(s, file), out.str());
+    return s.units.replace_file(output_path(s, file), out.str());
 }
 
 } // namespace

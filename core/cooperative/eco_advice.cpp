@@ -4,6 +4,7 @@
 // the speed of the cheapest piecewise-constant acceleration profile through
 // the signals. Queue lengths come from a per-link history over the cycle
 // seconds, a count of the vehicles ahead, or the detector flow.
+#include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
@@ -21,7 +22,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kEcmsFile = "ecaccms.dat";
+constexpr const char* kEcmsFile = kFileEcoAdvice;
 constexpr int         kValuesPerSignal = 6;
 constexpr float       kHistoryNew = 0.8f; // weight of the current queue in the history
 constexpr float       kMaxDecel = 5.9f;   // m/s2

@@ -9,6 +9,7 @@
 #include "core/cooperative/eco_cruise.h"
 
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
@@ -28,9 +29,9 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kCruiseFile = "input_eccs.dat";
-constexpr const char* kFuelFile = "emission.dat";
-constexpr const char* kAlphaFile = "kzcpfm_config.dat";
+constexpr const char* kCruiseFile = kFileEcoCruise;
+constexpr const char* kFuelFile = kFileCruiseFuel;
+constexpr const char* kAlphaFile = kFileCruiseAlpha;
 // The dynamics helpers were calibrated with this gravity; the fuel pricing
 // uses the program's kGravity.
 constexpr float kDynGravity = 9.8067f;

@@ -4,6 +4,7 @@
 // shows green; on a departure link it is led back to free speed along the
 // cheapest throttle profile or at a bounded constant acceleration. The advice
 // is a speed cap per trip that the speed update applies.
+#include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
@@ -23,7 +24,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kEcoDriveFile = "ecodrive.dat";
+constexpr const char* kEcoDriveFile = kFileEcoDrive;
 constexpr float       kMaxDeceleration = 5.9f; // m/s2 of a retained profile
 constexpr float       kMaxAcceleration = 2.0f; // m/s2 of the constant-acceleration advice
 constexpr float       kAltitudeFactor = 0.95f;

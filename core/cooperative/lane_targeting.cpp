@@ -46,7 +46,7 @@ bool trace_ready(Sim& s) {
     if (st == 0) {
         st = s.units.open_write(kUnitLaneTargetTrace, kLaneTargetTrace) ? 1 : -1;
         if (st < 0) {
-            wfree(s.units, kUnitRunLog, " Cannot create the lane-targeting trace file",
+            wfree(s.units, kUnitRunLog, " Cannot create the lane-targeting trace file ",
                   std::string(kLaneTargetTrace));
             output_not_written(s, kLaneTargetTrace);
         }

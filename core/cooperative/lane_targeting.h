@@ -2,14 +2,15 @@
 // Lane targeting: segment speeds from connected vehicles, each vehicle's
 // expected speed per lane, and the lane it is advised to take. The entry
 // points the run calls are in energy.h.
+#include "core/base/run_files.h"
 #include "core/model/sim.h"
 
 #include <vector>
 
 namespace velm {
 
-inline constexpr const char* kLaneTargetFile = "ola.dat";
-inline constexpr const char* kLaneTargetTrace = "lane_targeting_trace.txt";
+inline constexpr const char* kLaneTargetFile = kFileLaneTargets;
+inline constexpr const char* kLaneTargetTrace = kFileLaneTargetTrace;
 inline constexpr int         kErrLaneTargetRead = 711410;   // "ola.dat" short or not numeric
 inline constexpr int         kErrLaneTargetValues = 711420; // segment length or share not positive
 inline constexpr int kErrLaneTargetRecord = 711430; // record naming a link or lane not there

@@ -2,6 +2,7 @@
 // "platoon.dat" (settings, platooning classes, links and lanes), the work
 // tables of the platoon step, the drag reduction by platoon position, the
 // link-membership test and the release at the end of the run.
+#include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/cooperative/platoon.h"
@@ -19,7 +20,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kPlatoonFile = "platoon.dat";
+constexpr const char* kPlatoonFile = kFilePlatoon;
 
 // Defaults before "platoon.dat" is read.
 constexpr float kDefaultTHat = 0.6f;    // s

@@ -1,4 +1,5 @@
 // Maximum speed per vehicle class from the optional "mxvehspd.dat".
+#include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
 #include "core/io/free_reader.h"
@@ -11,7 +12,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kCapsFile = "mxvehspd.dat";
+constexpr const char* kCapsFile = kFileClassSpeeds;
 constexpr int         kErrCapsFile = 310410;  // the file cannot be read whole
 constexpr int         kErrCapsValue = 310420; // a cap outside 1..kNoSpeedCap
 // A cap of 0 or below would stop the class for good, or drive it backwards.

@@ -2,6 +2,7 @@
 // Demand and vehicle types: the origin-destination demand file and its
 // checks, the departure list, the vehicle performance types and the
 // per-class speed caps.
+#include "core/base/run_files.h"
 #include "core/model/sim.h"
 
 #include <string>
@@ -9,7 +10,7 @@
 namespace velm {
 
 // The vehicle-type parameter file, read by the demand and the platoon set-up.
-inline constexpr const char* kVehicleParamFile = "veh_parameters.dat";
+inline constexpr const char* kVehicleParamFile = kFileVehicleParams;
 
 // Reads the origin-destination demand file of master slot 4.
 void read4(Sim& s, const std::string& filnam);

@@ -4,8 +4,8 @@
 #include "core/demand/departures.h"
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/base/run_files.h"
 #include "core/demand/demand.h"
-#include "core/demand/demand_files.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 
@@ -275,10 +275,8 @@ void merge_slice(Sim& s, Work& w, int n0, int n1, double end, int& kk, int nlast
 }
 
 void write_listing(Sim& s) {
-    const std::string name(trim_right(slot_name(s.filenam.files(kListingSlot))));
-    if (name.empty() || name == "NONE" || name == "none" ||
-        s.filenam.files(kListingSlot).front() == ' ')
-        return;
+    const std::string& name = s.filenam.files(kListingSlot);
+    if (slot_unused(name)) return;
     auto& u = s.units;
     wfree(u, kUnitSummary, " 100.  Listing of Individual Vehicle Departures ");
     if (!u.open_write(kUnitInput, output_path(s, name))) {

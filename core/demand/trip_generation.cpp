@@ -1,6 +1,7 @@
 // The inputs of demand synthesis: trip rates of the land uses and their
 // spread over the time slices ("trp_gen.dat"), and the coefficients of the
 // mode split and of the peak spreading ("mod_shf.dat").
+#include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -14,8 +15,8 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kTripGenFile = "trp_gen.dat";
-constexpr const char* kModeSplitFile = "mod_shf.dat";
+constexpr const char* kTripGenFile = kFileTripGeneration;
+constexpr const char* kModeSplitFile = kFileModeSplit;
 constexpr int         kTripGenTitle = 43; // entries of ftitle
 constexpr int         kModeSplitTitle = 44;
 constexpr int         kTripTitleEchoChars = 30; // characters of a title echoed

@@ -1,6 +1,7 @@
 // The 25 vehicle performance types: the built-in table and the optional
 // "veh_parameters.dat" that overrides it and selects the energy model.
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
 #include "core/demand/vehicle_type_table.h"
@@ -330,8 +331,8 @@ void init_veh_param(Sim& s) {
 void rdmaxacc(Sim& s) {
     section_heading(s);
     builtin_mechanics(s);
-    const std::string   name = netin::input_name(s, "maxi_acc.dat");
-    netin::OptionalFile f(name, "maxi_acc.dat");
+    const std::string   name = netin::input_name(s, kFileMaxAccelerations);
+    netin::OptionalFile f(name, kFileMaxAccelerations);
     const auto          r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
         read_acceleration_file(s, in, name);
         return true;

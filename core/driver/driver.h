@@ -29,8 +29,25 @@ void setup(Sim& s, int& t, int& simtim1, std::atomic<int>& indstp);
 // and reads the numbered input files 1 to 7.
 void readdata(Sim& s);
 
+// A master-file error found by a value check: its two run-log lines (" FATAL
+// ERROR", the code), counted as a fatal error.
+void master_check_error(Sim& s, int code);
+
+// Compares every report the run writes (the named output slots and the
+// program's fixed-name files) as a file with every other one and with every
+// file the run reads (the master file, the named input slots, the
+// fixed-name inputs). Each match is a fatal master-file error naming both;
+// the number of matches.
+int check_report_names(Sim& s);
+
+// Tries the folder and file of every named report and of the list of
+// vehicles en route: each that cannot be written is said on the console and
+// in the run log and counted as a report not written. Their number.
+int check_report_folders(Sim& s);
+
 // Opens the summary output (slot 10) and slots 11 to 19 and 25 in the output
-// directory and writes the summary output's banner.
+// directory, writes the summary output's banner, and creates the file of
+// every other named report (empty until its writer fills it).
 void filename(Sim& s);
 
 // Reads and checks the numbered input files 1 to 7 in their fixed order, each
@@ -56,8 +73,19 @@ inline constexpr int kExitTripsLost = 4;      // completed, but trips were lost 
 inline constexpr int kExitNoSignalStates = 5; // under external signal control, no state ever read
 inline constexpr int kExitStopped = 6;        // stopped before its horizon (a stop signal)
 inline constexpr int kExitInputErrors = 7;    // completed, but optional inputs held errors
+inline constexpr int kExitBusy = 8;           // not run: another run is using the working folder
 
-// The exit status of one finished run: fatal errors first, then a stop before
+// What an exit status means, in a few words (the usage and the console's
+// last line of a run say it).
+std::string_view exit_meaning(int status);
+
+// The console program's usage: its options, its exit statuses and where the
+// documentation is.
+std::string usage_text();
+
+// The exit status of one finished run: a run not started (another run in its
+// working folder, a master file that is a run log) first, then fatal errors,
+// then a stop before
 // the horizon, then a run under external signal control that never read a
 // state, then lost reports, then lost trips, then errors in optional inputs
 // (seconds under external control without a usable state file among them).
@@ -80,7 +108,10 @@ bool read_cmdl_traces(std::span<const std::string> args);
 // The console entry: "--master NAME" runs NAME once; without it the list
 // "batch.vlm" in the working directory is run file by file. "--tree-threads N"
 // sets the tree-build threads of every run, "--traces" asks every run for its
-// trace files.
+// trace files. "--help" (or "-h") prints the usage and returns 0; any other
+// argument, or an option without its value, prints the usage and returns
+// kExitNoRun. The console says when each run has finished: its status, the
+// trips completed and where its run log is.
 int velmorantis_main(std::span<const std::string> args, const ConsoleHost& host);
 
 } // namespace velm

@@ -7,6 +7,7 @@
 #include "core/base/charcon.h"
 #include "core/base/errors.h"
 #include "core/base/profiler.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/cooperative/cooperative.h"
 #include "core/driver/loop_step.h"
@@ -23,28 +24,18 @@ namespace velm {
 
 namespace {
 
-inline constexpr char kEnRouteFile[] = "en-route.out";
-inline constexpr int  kMaxPathLength = 360;
-inline constexpr int  kWriteTracedPaths = 10; // tr_tree's "write the traced paths" request
-inline constexpr int  kPlumeMinutes = 60;
+inline constexpr int kWriteTracedPaths = 10; // tr_tree's "write the traced paths" request
+inline constexpr int kPlumeMinutes = 60;
 
 bool slot_used(const Sim& s, int slot) {
     return s.pathnam.filuse[static_cast<std::size_t>(slot)] == 1;
 }
 
-// The output directory in front of a fixed file name.
-std::string output_name(const Sim& s, std::string_view name) {
-    const int   lp = s.pathnam.lpath[2];
-    std::string full;
-    if (lp > 0) full = s.filenam.path2.substr(0, static_cast<std::size_t>(lp));
-    full += name;
-    if (full.size() > kMaxPathLength) full.resize(kMaxPathLength);
-    return full;
-}
-
-// Every vehicle still on the network, link by link, front first.
+// Every vehicle still on the network, link by link, front first: the two
+// heading lines alone when there is none, so that the list in the output
+// folder is always this run's.
 void en_route_list(Sim& s) {
-    const std::string name = output_name(s, kEnRouteFile);
+    const std::string name = output_path(s, kFileEnRoute);
     if (!s.units.open_write(kUnitInput, name)) {
         wfree(s.units, kUnitRunLog, " Cannot create the list of vehicles en route: ", name);
         output_not_written(s, name);
@@ -92,7 +83,7 @@ void report_write_failures(Sim& s) {
 
 void termination_box(Sim& s) {
     std::string count;
-    charcon7(s.errcount.errt1, count, 1);
+    charcon7(fatal_errors(s), count, 1);
     auto& title = s.mainrun.title;
     auto& mes = s.mainrun.mes;
     title = "VELMORANTIS TERMINATION REPORT";
@@ -148,7 +139,7 @@ void run_summary(Sim& s) {
     // output files were opened (a master file that could not be read whole)
     // has none to write.
     if (u.is_open(kUnitSummary)) {
-        if (s1.tenr > 0) en_route_list(s);
+        en_route_list(s);
         tr_tree(s, 0, kWriteTracedPaths, 0);
     }
     // Every report still open goes to its device now, so that one the device
@@ -169,10 +160,7 @@ void run_summary(Sim& s) {
     wfree(u, kUnitRunLog, "    - Total simulation horizon    : ", s1.simtim1);
     wfree(u, kUnitRunLog, "    - Real world time elapsed     : ", s.subtim.cclock / 100);
     wfree(u, kUnitRunLog, "    - Number of errors found      : ",
-          s.errcount.errt1 + lost + unwritten + unread + refused);
-    if (s.errcount.counted_twice > 0)
-        wfree(u, kUnitRunLog, "      of them input files counted twice: ", s.errcount.counted_twice,
-              " (once where the reader stopped, once for the file)");
+          fatal_errors(s) + lost + unwritten + unread + refused);
     wfree(u, kUnitRunLog, std::string(36, ' '));
     wfree(u, kUnitRunLog, "    - Scheduled departures        : ", s1.tdep);
     wfree(u, kUnitRunLog, "    - Deferred departures         : ", s1.totin);

@@ -1,5 +1,6 @@
 #include "core/driver/errchk.h"
 
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/optional_file.h"
@@ -36,11 +37,7 @@ void rderrchk(Sim& s) {
     wfree(u, kUnitRunLog, "        ");
     section_heading(u, kUnitRunLog, " 11. Error check flag settings      ");
 
-    const int         lp = s.pathnam.lpath[1];
-    const std::string name =
-        (lp > 0 ? s.filenam.path1.substr(0, static_cast<std::size_t>(lp)) : std::string()) +
-        "err_chk.dat";
-    netin::OptionalFile f(name, "err_chk.dat", kErrSwitchFile);
+    netin::OptionalFile f(input_path(s, kFileErrorSwitches), kFileErrorSwitches, kErrSwitchFile);
     f.absent = {"     - No error check values set ", kUnitRunLog};
     const auto r = netin::read_optional(
         s, f, [&s](FreeReader& rd, netin::OptionalStop& at) { return read_switches(s, rd, at); },

@@ -2,6 +2,7 @@
 #include "core/driver/input_phase.h"
 
 #include "core/base/profiler.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/cooperative/cooperative.h"
 #include "core/demand/demand.h"
@@ -82,8 +83,8 @@ std::vector<InputStep> build_steps() {
     constexpr bool         G = true; // fatal-error guard after the step
     std::vector<InputStep> v;
     v.push_back(own("open_run_logs", [](Sim& s) {
-        open_run_log(s, kUnitRunLog, "runerr.out");
-        open_run_log(s, kUnitMoveLog, "moverr.out");
+        open_run_log(s, kUnitRunLog, kFileRunLog);
+        open_run_log(s, kUnitMoveLog, kFileMoveLog);
     }));
     v.push_back(own("no_link_costs", [](Sim& s) { s.mainrun.object1.fill(kNoLinkCost); }));
     v.push_back(profiler(kStimReset));

@@ -4,6 +4,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/base/run_files.h"
 #include "core/base/run_text.h"
 #include "core/driver/errchk.h"
 #include "core/io/free_reader.h"
@@ -109,13 +110,6 @@ int error_kind(Failure f) {
     }
 }
 
-// A master-file error found by a value check: no box, no listerr.
-void master_check_error(Sim& s, int code) {
-    wfree(s.units, kUnitRunLog, " FATAL ERROR");
-    wfree(s.units, kUnitRunLog, " Master File Error ", code);
-    s.errcount.errt1 += 1;
-}
-
 // Text then an integer in 8 columns (the run-parameter echo lines).
 std::string text_i8(std::string_view text, int v) {
     return std::string(text) + fmt_i(v, 8);
@@ -215,10 +209,12 @@ bool read_route_choice(Sim& s, FreeReader& in, int eqtr) {
     }
 }
 
-// A slot name: the whole line without trailing blanks (leading blanks kept).
-// False when it is longer than a slot holds.
+// A slot name: the line without the blanks around it, which no file name
+// begins or ends with. False when it is longer than a slot holds.
 bool slot_name(std::string_view text, std::string& name) {
-    name = std::string(trim_right(text));
+    const std::size_t first = text.find_first_not_of(" \t");
+    name = first == std::string_view::npos ? std::string()
+                                           : std::string(trim_right(text.substr(first)));
     return static_cast<int>(name.size()) <= kMasterNameChars;
 }
 
@@ -418,9 +414,9 @@ Stop read_slot_names(Sim& s, FreeReader& in) {
             if (k <= kRequiredSlots) return fail(Failure::names, line);
             // A missing optional line and every one after it take the defaults.
             for (int j = k; j <= kMasterSlots; ++j)
-                fn.files(j) = j == 28   ? "summary.out"
-                              : j == 30 ? "timespac.out"
-                              : j == 31 ? "assign.out"
+                fn.files(j) = j == 28   ? kFileDefaultGlobalSummary
+                              : j == 30 ? kFileDefaultTimeSpace
+                              : j == 31 ? kFileDefaultAssignment
                                         : "none";
             if (k <= 28)
                 u.line(kUnitRunLog, "     - Summary output   : " + fmt_a(fn.files(28), 200));
@@ -449,7 +445,7 @@ Stop check_external_tree_slots(Sim& s) {
         for (const Source& src : kSources) {
             if (s.set1.tremet(vt) != src.method) continue;
             const std::string& name = s.filenam.files(src.slot);
-            if (!name.empty() && !slot_unused(name)) continue;
+            if (!slot_unused(name)) continue;
             const Stop stop = check_failed(s, kErrRoutingMethod, kLineFirstName + src.slot - 1);
             wfree(s.units, kUnitRunLog, " Vehicle class", vt, " uses routing method", src.method,
                   " (external trees) but slot", src.slot, " names no file");
@@ -501,6 +497,11 @@ Outcome read_master(Sim& s) {
     if (Stop stop = read_directories(s, in)) return *stop;
     if (Stop stop = read_slot_names(s, in)) return *stop;
     if (Stop stop = check_external_tree_slots(s)) return *stop;
+    // Before anything is written: no report over another one or over a file
+    // the run reads (fatal), and every report that its folder cannot take is
+    // said now, before the first tick, not after the hour.
+    if (check_report_names(s) > 0) return Outcome{Failure::none, kLineFirstName, true};
+    check_report_folders(s);
     s.errcount.errl1 = 0;
     s.errcount.errl2 = 0;
     u.close(kUnitInput);
@@ -522,7 +523,7 @@ void report_failure(Sim& s, const Outcome& r) {
     }
     // Without a master file the summary output has no name yet.
     if (r.failure == Failure::no_name || r.failure == Failure::not_found)
-        u.open_write(kUnitSummary, "DEFAULT.U10");
+        u.open_write(kUnitSummary, kFileDefaultSummary);
 }
 
 void closing_summary(Sim& s) {
@@ -531,6 +532,9 @@ void closing_summary(Sim& s) {
     if (numerr >= 1) {
         wfree(u, kUnitRunLog, "   ");
         u.line(kUnitRunLog, "      - Number of errors found is " + fmt_i(numerr, 5));
+        // Not the run summary's figure: that one leaves the warnings out.
+        wfree(u, kUnitRunLog, "       (the errors and warnings of the master file and the input",
+              " files above; the run summary counts the errors alone)");
         wfree(u, kUnitRunLog, "     - Error descriptions can be found in", " the file runerr.out");
         if (s.pathnam.filuse[kUnitSummary] >= 1) {
             wfree(u, kUnitSummary, std::string(42, '-'));
@@ -543,7 +547,7 @@ void closing_summary(Sim& s) {
     }
     if (s.errcount.errt1 >= 1) {
         wfree(u, kUnitRunLog, "   ");
-        wfree(u, kUnitRunLog, "    - Total of:", s.errcount.errt1, " Fatal Errors Found");
+        wfree(u, kUnitRunLog, "    - Total of:", fatal_errors(s), " Fatal Errors Found");
         wfree(u, kUnitRunLog, "          >> PROGRAM TO BE TERMINATED  << ");
         wfree(u, kUnitRunLog, "   ");
     }
@@ -551,6 +555,12 @@ void closing_summary(Sim& s) {
 }
 
 } // namespace
+
+void master_check_error(Sim& s, int code) {
+    wfree(s.units, kUnitRunLog, " FATAL ERROR");
+    wfree(s.units, kUnitRunLog, " Master File Error ", code);
+    s.errcount.errt1 += 1;
+}
 
 void readdata(Sim& s) {
     s.filenam.ftitle.clear();

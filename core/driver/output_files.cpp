@@ -1,10 +1,18 @@
-// The numbered output files: the summary output (slot 10) and slots 11 to 19
-// and 25, each opened in the output directory on the unit of its slot.
+// The reports a master file names: before anything is written, every report
+// is compared as a file with every other one and with every file the run
+// reads, and the folder it goes to is tried; then the summary output (slot
+// 10) and slots 11 to 19 and 25 are opened on the units of their slots, and
+// every other named report is created for its writer to fill.
 #include "core/driver/driver.h"
 
 #include "core/base/errors.h"
-#include "core/base/run_text.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
+#include "core/network/input_support.h"
+#include "core/platform/platform.h"
+
+#include <string>
+#include <vector>
 
 namespace velm {
 
@@ -16,41 +24,165 @@ constexpr int kListedSlots = 29; // the banner lists slots 1..29
 constexpr char kReleaseLine[] = "  VELMORANTIS Release 3.3.58 of 10 Dec 2026 ";
 static_assert(sizeof kReleaseLine - 1 == 44);
 
-// A slot's file name under the output directory.
-std::string output_name(const Sim& s, const std::string& name) {
-    const int lpath = s.pathnam.lpath[2];
-    return lpath > 0 ? s.filenam.path2.substr(0, static_cast<std::size_t>(lpath)) + name : name;
+constexpr int kErrSameFile = 110014;   // two reports named into one file
+constexpr int kErrOverInput = 110015;  // a report named over a file the run reads
+constexpr int kErrNotWritten = 110016; // a report whose file or folder cannot take it
+
+// The slots whose files the run writes: 10 to 19 and 24 to 31.
+bool output_slot(int k) {
+    return (k >= kSummarySlot && k <= 19) || (k >= 24 && k <= kMasterSlots);
 }
 
-// The summary output that cannot be opened even in the working directory:
-// the run ends after the master file.
-void cannot_open(Sim& s, int slot) {
-    wfree(s.units, kUnitRunLog, "   ");
-    s.units.line(kUnitRunLog, "  -File:" + fmt_i(slot, 4) + fmt_a(s.filenam.files(slot), 200) +
-                                  " Cannot be opened");
-    s.errcount.errt1 += 1;
-}
-
-// Opens slot k on unit k. One that cannot be created (a folder that does not
-// exist, say) is named and counted as a report not written; the run goes on
-// without it (its slot stays unused).
-void open_slot(Sim& s, int k) {
-    const std::string name = output_name(s, s.filenam.files(k));
-    if (!s.units.open_write(k, name)) {
-        wfree(s.units, kUnitRunLog, "   ");
-        s.units.line(kUnitRunLog, "  -File:" + fmt_i(k, 4) + fmt_a(s.filenam.files(k), 200) +
-                                      " Cannot be opened");
-        output_not_written(s, name);
-        return;
-    }
-    s.pathnam.filuse[static_cast<std::size_t>(k)] = 1;
+// The output slots opened on the unit of their own number.
+bool unit_slot(int k) {
+    return (k >= kSummarySlot && k <= 19) || k == kTurnSlot;
 }
 
 bool listing_slot(int k) {
-    return k == 12 || k == 13 || k == 14;
+    return k == kFlowListSlot || k == kTreeListSlot || k == kTimingSlot;
+}
+
+// A file of the run as the checks see it.
+struct RunFile {
+    std::string path;  // the name it is opened under
+    std::string label; // how the run log names it
+    bool        fixed; // a fixed-name file of the program, not a slot of the master file
+};
+
+// Slot 10 writes "DEFAULT.U10" when it names no file.
+std::string report_name(const Sim& s, int k) {
+    const std::string& name = s.filenam.files(k);
+    return k == kSummarySlot && slot_unused(name) ? std::string(kFileDefaultSummary) : name;
+}
+
+std::string slot_label(int k) {
+    return "slot " + std::to_string(k);
+}
+
+std::string fixed_label(const FixedFile& f) {
+    return "the " + std::string(f.what);
+}
+
+// Every report of the run: the named output slots, then the fixed-name files
+// it writes.
+std::vector<RunFile> reports(const Sim& s) {
+    std::vector<RunFile> out;
+    for (int k = 1; k <= kMasterSlots; ++k) {
+        const std::string name = report_name(s, k);
+        if (output_slot(k) && !slot_unused(name))
+            out.push_back({output_path(s, name), slot_label(k), false});
+    }
+    for (const FixedFile& f : kFixedFiles)
+        if (f.use == RunFileUse::written) out.push_back({fixed_path(s, f), fixed_label(f), true});
+    return out;
+}
+
+// Every file the run reads: the master file, the named input slots (opened
+// under the first 60 characters of their names), then the fixed-name files.
+std::vector<RunFile> inputs(const Sim& s) {
+    std::vector<RunFile> in;
+    in.push_back({std::string(trim_right(s.master.mastfile)), "the master file", false});
+    for (int k = 1; k <= kMasterSlots; ++k) {
+        const std::string& name = s.filenam.files(k);
+        if (output_slot(k) || slot_unused(name)) continue;
+        in.push_back(
+            {input_path(s, netin::first_chars(name, kOpenNameChars)), slot_label(k), false});
+    }
+    for (const FixedFile& f : kFixedFiles)
+        if (f.use == RunFileUse::read) in.push_back({fixed_path(s, f), fixed_label(f), true});
+    return in;
+}
+
+void clash(Sim& s, int code, const std::string& text) {
+    master_check_error(s, code);
+    wfree(s.units, kUnitRunLog, text);
+}
+
+// Writes the reason a report will not be written and counts it.
+void not_written(Sim& s, const RunFile& r, const std::string& why) {
+    wfree(s.units, kUnitConsole,
+          "[WARNING] Report not written: " + r.path + " (" + r.label + ") - " + why);
+    output_not_written(s, r.path, r.label + ": " + why);
+}
+
+// Slot k's file `name` that cannot be created (a folder that does not exist,
+// say): named and counted as a report not written; the run goes on without
+// it (its slot stays unused).
+void cannot_open(Sim& s, int k, const std::string& name) {
+    wfree(s.units, kUnitRunLog, "   ");
+    s.units.line(kUnitRunLog,
+                 "  -File:" + fmt_i(k, 4) + fmt_a(s.filenam.files(k), 200) + " Cannot be opened");
+    output_not_written(s, name);
+}
+
+// Opens slot k on unit k.
+void open_slot(Sim& s, int k) {
+    const std::string name = output_path(s, s.filenam.files(k));
+    if (s.units.open_write(k, name))
+        s.pathnam.filuse[static_cast<std::size_t>(k)] = 1;
+    else
+        cannot_open(s, k, name);
+}
+
+// Creates (or empties) the file of a report whose writer opens it later, or
+// that this run has nothing to write into: what the folder holds under its
+// name is then this run's.
+void create_report(Sim& s, int k) {
+    const std::string name = output_path(s, s.filenam.files(k));
+    if (s.units.open_write(kUnitInput, name))
+        s.units.close(kUnitInput);
+    else
+        output_not_written(s, name);
 }
 
 } // namespace
+
+int check_report_names(Sim& s) {
+    const std::vector<RunFile> out = reports(s);
+    const std::vector<RunFile> in = inputs(s);
+    int                        found = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        for (std::size_t j = i + 1; j < out.size(); ++j) {
+            if (out[i].fixed && out[j].fixed) continue; // the program's own files never meet
+            if (!same_file(out[i].path, out[j].path)) continue;
+            clash(s, kErrSameFile,
+                  " The reports of " + out[i].label + " and " + out[j].label +
+                      " are the same file " + out[j].path + ": one would overwrite the other");
+            ++found;
+        }
+    }
+    for (const RunFile& o : out) {
+        for (const RunFile& r : in) {
+            // The learned tables are read and written under the same names
+            // on purpose: the program's own files are never compared.
+            if (o.fixed && r.fixed) continue;
+            if (!same_file(o.path, r.path)) continue;
+            clash(s, kErrOverInput,
+                  " The report of " + o.label + " is the file " + o.path +
+                      ", which the run reads as " + r.label + ": it would be overwritten");
+            ++found;
+        }
+    }
+    return found;
+}
+
+int check_report_folders(Sim& s) {
+    int found = 0;
+    for (const RunFile& r : reports(s)) {
+        // The fixed-name reports but the list of vehicles en route are
+        // written only by the features that need them; each says so when
+        // it cannot be created.
+        if (r.fixed && r.path != output_path(s, kFileEnRoute)) continue;
+        const std::string why = s.units.write_obstacle(r.path);
+        if (why.empty()) continue;
+        if (found == 0)
+            wfree(s.units, kUnitRunLog, " Error", kErrNotWritten,
+                  " - reports that will not be written, whatever the run does:");
+        not_written(s, r, why);
+        ++found;
+    }
+    return found;
+}
 
 void filename(Sim& s) {
     Units& u = s.units;
@@ -58,25 +190,16 @@ void filename(Sim& s) {
     auto&  filuse = s.pathnam.filuse;
     for (int k = kSummarySlot; k <= 19; ++k) filuse[static_cast<std::size_t>(k)] = 0;
 
-    if (slot_unused(files(kSummarySlot))) files(kSummarySlot) = "DEFAULT.U10";
-    if (u.open_write(kUnitSummary, output_name(s, files(kSummarySlot)))) {
+    files(kSummarySlot) = report_name(s, kSummarySlot);
+    const std::string summary = output_path(s, files(kSummarySlot));
+    if (u.open_write(kUnitSummary, summary)) {
         filuse[kSummarySlot] = 1;
-    } else if (u.open_write(kUnitSummary, files(kSummarySlot))) {
-        wfree(u, kUnitRunLog, "   ");
-        wfree(u, kUnitRunLog, " - File 10 could not be openend in specified ", " subdirectory ");
-        wfree(u, kUnitRunLog, "   Output subdirectory likely does not exist  ");
-        output_not_written(s, output_name(s, files(kSummarySlot)));
     } else {
-        cannot_open(s, kSummarySlot);
-        // The lines meant for the summary output go to the end of the run log
-        // instead; both units then append, so neither overwrites the other.
-        wfree(u, kUnitRunLog, " - The lines of the summary output follow at the end of this",
-              " file");
-        const std::string log = u.name(kUnitRunLog);
-        u.close(kUnitRunLog);
-        u.open_write(kUnitRunLog, log, true);
-        u.open_write(kUnitSummary, log, true);
-        return;
+        // Nowhere else: no file is written where the master file did not
+        // name one. The readers' echoes and the reports that need the
+        // summary output are not kept.
+        cannot_open(s, kSummarySlot, summary);
+        u.open_discard(kUnitSummary);
     }
 
     u.line(kUnitSummary, "  === VELMORANTIS FORMATTED OUTPUT FILE ===   ");
@@ -89,12 +212,15 @@ void filename(Sim& s) {
         u.line(kUnitSummary, "     - File: " + fmt_i(j, 2) + " is: " + fmt_a(files(j), 200));
     u.line(kUnitSummary, "");
 
-    for (int k = 11; k <= 19; ++k) {
-        if (listing_slot(k) && s.trees.pd_ot2 == 0) continue;
-        if (slot_unused(files(k))) continue;
-        open_slot(s, k);
+    for (int k = kSummarySlot + 1; k <= kMasterSlots; ++k) {
+        if (!output_slot(k) || slot_unused(files(k))) continue;
+        // The periodic listings are written only with an output period;
+        // without one their files are created empty.
+        if (unit_slot(k) && !(listing_slot(k) && s.trees.pd_ot2 == 0))
+            open_slot(s, k);
+        else
+            create_report(s, k);
     }
-    if (!slot_unused(files(kTurnSlot))) open_slot(s, kTurnSlot);
 }
 
 } // namespace velm

@@ -7,6 +7,7 @@
 
 #include "core/base/charcon.h"
 #include "core/base/profiler.h"
+#include "core/base/stop_signal.h"
 #include "core/control/control.h"
 #include "core/display/display.h"
 #include "core/driver/loop_step.h"
@@ -14,6 +15,7 @@
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
 #include "core/network/network.h"
+#include "core/platform/platform.h"
 #include "core/reports/reports.h"
 #include "core/routing/routing.h"
 
@@ -24,11 +26,12 @@ namespace velm {
 
 namespace {
 
-inline constexpr int kProgressLineS = 600; // s between run-log progress lines
-inline constexpr int kCompactTicks = 60;   // ticks between vehicle-slot compactions (6 s)
-inline constexpr int kDepartureCheck = 30; // s between departure-list compactions
-inline constexpr int kIncidentEvery = 5;   // s between incident updates
-inline constexpr int kHookCommandW = 40;   // width of the hook command text in the run log
+inline constexpr int kProgressLineS = 600;        // s between run-log progress lines
+inline constexpr int kCompactTicks = 60;          // ticks between vehicle-slot compactions (6 s)
+inline constexpr int kDepartureCheck = 30;        // s between departure-list compactions
+inline constexpr int kIncidentEvery = 5;          // s between incident updates
+inline constexpr int kHookCommandW = 40;          // width of the hook command text in the run log
+inline constexpr int kErrProgramOverran = 610310; // a management program outlived the wait
 
 // Run-log progress line: simulated minutes and processor minutes.
 void progress_line(Sim& s, int t) {
@@ -89,6 +92,11 @@ bool los_due(const Sim& s, int t) {
 void run_external_hooks(Sim& s, int t) {
     std::string when;
     charcon7(t, when, 1);
+    // The run waits on each program, watching for a stop (the window's stop
+    // key or a stop signal), for as long as it would wait for a trigger.
+    CommandWatch watch;
+    watch.limit_s = kControllerWaitS;
+    watch.stop = [&s] { return s.subtim.stop_requested() || stop_signal() != 0; };
     for (int k = 1; k <= kAtmsPrograms; ++k) {
         if (s.atms.atmsfl(k) != 1) continue;
         std::string hook;
@@ -99,7 +107,24 @@ void run_external_hooks(Sim& s, int t) {
         note_step(s, "atms");
         // The log keeps the program's short name; the host runs the file that
         // was found at start, which it would not find without ".exe".
-        s.platform.run_command(program + ".exe " + when);
+        const CommandEnd end = s.platform.run_command(program + ".exe " + when, watch);
+        if (end == CommandEnd::stopped) {
+            // The run stops at the head of its next tick, as from anywhere.
+            wfree(s.units, kUnitRunLog,
+                  " Management program " + program + " ended at simulation second", t,
+                  "- the run was asked to stop");
+            return;
+        }
+        if (end == CommandEnd::overran) {
+            // A controller that does not end would hold the run for good.
+            for (const int unit : {kUnitRunLog, kUnitConsole})
+                wfree(s.units, unit, " Error", kErrProgramOverran,
+                      "management program " + program + " still running after", kControllerWaitS,
+                      "s at simulation second", t, "- it was ended, and the run ends here");
+            ++s.errcount.errt1;
+            ++s.errcount.numerr;
+            return;
+        }
     }
 }
 

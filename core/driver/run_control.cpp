@@ -3,6 +3,7 @@
 #include "core/base/profiler.h"
 #include "core/display/display.h"
 #include "core/io/writers.h"
+#include "core/platform/platform.h"
 
 #include <atomic>
 #include <csignal>
@@ -59,7 +60,9 @@ namespace {
 
 extern "C" void on_stop_signal(int signo) {
     if (note_stop_signal(signo)) return; // the run stops at its next tick
-    // A second signal: its default action ends the process now.
+    // A second signal: its default action ends the process now, and a
+    // management program the run waits on ends with it, not after it.
+    end_running_command();
     std::signal(signo, SIG_DFL);
     std::raise(signo);
 }

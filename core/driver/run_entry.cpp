@@ -3,6 +3,8 @@
 #include "core/control/speed_harmonisation.h"
 #include "core/driver/driver.h"
 
+#include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/base/run_text.h"
 #include "core/base/unit_faults.h"
 #include "core/driver/end_of_run.h"
@@ -11,8 +13,10 @@
 #include "core/driver/time_loop.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/platform/platform.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +25,7 @@ namespace velm {
 namespace {
 
 constexpr std::string_view kDesktopMaster = "Default_Master_File.master";
-constexpr std::string_view kBatchList = "batch.vlm";
+constexpr std::string_view kBatchList = kFileBatchList;
 constexpr int              kMaxBatchRuns = 10000;
 
 // A run starts from clean run-wide settings, whatever an earlier run of the
@@ -46,6 +50,39 @@ void start_clean(Sim& s) {
     s.mainrun.reset();
 }
 
+// Shows why a run was not started: in the window, or on the console.
+void refuse(Sim& s, RunRefusal why, const std::string& reason, const std::string& remedy) {
+    s.mainrun.refused = why;
+    std::string                    title = "VELMORANTIS RUN NOT STARTED";
+    const std::vector<std::string> lines = {
+        "The run of " + std::string(trim_right(s.master.mastfile)) + " was not started:", reason,
+        "", remedy};
+    pop_box(s, static_cast<int>(lines.size()), title, lines);
+}
+
+// A run owns the run log of its working folder while it runs: a second run
+// there would empty it and write into it too, and a master file that is one
+// of the logs would be emptied before it is read. False, with the reason
+// shown, when the run must not start; nothing has been written then.
+bool claim_working_folder(Sim& s) {
+    const std::string master(trim_right(s.master.mastfile));
+    for (const char* log : {kFileRunLog, kFileMoveLog}) {
+        if (master.empty() || !same_file(master, log)) continue;
+        refuse(s, RunRefusal::master_is_log,
+               "it is the run's own log " + std::string(log) + ", which every run empties first",
+               "Name the master file differently");
+        return false;
+    }
+    if (!s.units.hold(kFileRunLog)) {
+        refuse(s, RunRefusal::busy,
+               "another run is running in this working folder (its run log " +
+                   std::string(kFileRunLog) + " is in use)",
+               "Wait for that run to end, or run from another folder");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void velmorantis_main_file_input(Sim& s) {
@@ -57,6 +94,7 @@ void velmorantis(Sim& s, int g1) {
     (void)g1; // single run or batch member: the run is the same
     route_unit_faults(s);
     start_clean(s);
+    if (!claim_working_folder(s)) return;
     if (run_input_steps(s, input_steps())) {
         const bool ended = time_loop(s);
         shql_save(s); // learning carries over, whatever ended the loop
@@ -66,7 +104,60 @@ void velmorantis(Sim& s, int g1) {
     run_summary(s);
 }
 
+std::string_view exit_meaning(int status) {
+    switch (status) {
+    case kExitCompleted:
+        return "the run completed and wrote every report";
+    case kExitFatal:
+        return "fatal input or run-time errors; runerr.out says why";
+    case kExitNoRun:
+        return "nothing was run: no master file, no usable batch.vlm, a bad option, or a master "
+               "file that is a run log";
+    case kExitReportsLost:
+        return "completed, but some reports could not be written";
+    case kExitTripsLost:
+        return "completed, but trips were lost without a path";
+    case kExitNoSignalStates:
+        return "under external signal control, and no controller state was ever read";
+    case kExitStopped:
+        return "stopped before its horizon by SIGTERM or SIGINT";
+    case kExitInputErrors:
+        return "completed, but an optional input held errors";
+    case kExitBusy:
+        return "not run: another run is running in the same working folder";
+    default:
+        return "unknown status";
+    }
+}
+
+std::string usage_text() {
+    std::string text =
+        "Usage: velmorantis --master FILE [--tree-threads N] [--traces]\n"
+        "       velmorantis [--tree-threads N] [--traces]   (runs the list in ./batch.vlm)\n"
+        "       velmorantis --help\n"
+        "\n"
+        "Run it from the master file's folder: the names inside the master file are\n"
+        "relative to the working folder, where the run log runerr.out is written.\n"
+        "\n"
+        "Options:\n"
+        "  --master FILE      run the master file FILE once (the last one given counts)\n"
+        "  --tree-threads N   each class tree build works on N destinations at once,\n"
+        "                     1 to 64 (default 1); the trees are the same for any N\n"
+        "  --traces           also write the trace files (lane targeting, plug-in hybrids)\n"
+        "  --help, -h         print this text\n"
+        "\n"
+        "Exit statuses (of a batch list: the worst of its runs):\n";
+    for (int st = kExitCompleted; st <= kExitBusy; ++st)
+        text += "  " + std::to_string(st) + "  " + std::string(exit_meaning(st)) + "\n";
+    text += "\n"
+            "Documentation: README.md and the docs/ folder beside it; docs/inputs/master.md\n"
+            "describes the master file, docs/outputs/logs.md the run log and the exit statuses.";
+    return text;
+}
+
 int run_status(const Sim& s) {
+    if (s.mainrun.refused == RunRefusal::busy) return kExitBusy;
+    if (s.mainrun.refused != RunRefusal::none) return kExitNoRun;
     if (s.errcount.errt1 > 0) return kExitFatal;
     if (s.subtim.stopped_at >= 0) return kExitStopped;
     if (s.atms.mitrefl(1) > 0 && s.atms.states_read == 0) return kExitNoSignalStates;
@@ -143,6 +234,22 @@ bool read_batch_list(Sim& con, std::vector<std::string>& names) {
     return ok;
 }
 
+// The console's last line of a run: how it ended, the trips it completed
+// and where its run log is.
+void finished_line(Sim& s, int status) {
+    const std::string head = "[INFO] Run of " + std::string(trim_right(s.master.mastfile));
+    const std::string ended =
+        " status " + std::to_string(status) + " (" + std::string(exit_meaning(status)) + ")";
+    if (s.mainrun.refused != RunRefusal::none) {
+        wfree(s.units, kUnitConsole, head + " not started:" + ended);
+        return;
+    }
+    wfree(s.units, kUnitConsole,
+          head + " finished:" + ended + "; trips completed " + std::to_string(s.set1.tarr) +
+              " of " + std::to_string(s.set1.tdep) + " scheduled; run log " +
+              absolute_path(kFileRunLog));
+}
+
 // One run on a fresh state (s, or a new one); its exit status.
 int run_one(const ConsoleHost& host, const std::string& mastfile, int g1, int tree_threads,
             bool traces, std::unique_ptr<Sim> s = nullptr) {
@@ -151,16 +258,22 @@ int run_one(const ConsoleHost& host, const std::string& mastfile, int g1, int tr
     s->trees.threads = tree_threads;
     s->write_traces = traces;
     host.run(*s, g1);
-    return run_status(*s);
+    const int status = run_status(*s);
+    finished_line(*s, status);
+    return status;
 }
 
-// The batch status: a run with fatal errors outweighs a stopped one, that one
-// a run that never read an external signal state, that one a run with lost
-// reports, that one a run with lost trips, and that one a run whose optional
-// inputs held errors.
+// The batch status: a run with fatal errors outweighs one not started for a
+// busy working folder, that one a run not started for any other reason (a
+// master file that is a run log), that one a stopped one, that one a run that
+// never read an external signal state, that one a run with lost reports, that
+// one a run with lost trips, and that one a run whose optional inputs held
+// errors.
 int worse(int a, int b) {
     auto rank = [](int st) {
-        return st == kExitFatal            ? 6
+        return st == kExitFatal            ? 8
+               : st == kExitBusy           ? 7
+               : st == kExitNoRun          ? 6
                : st == kExitStopped        ? 5
                : st == kExitNoSignalStates ? 4
                : st == kExitReportsLost    ? 3
@@ -171,6 +284,33 @@ int worse(int a, int b) {
     return rank(b) > rank(a) ? b : a;
 }
 
+// The first argument that is no option of the program, or an option without
+// its value; none when every argument is understood.
+std::optional<std::string> misunderstood(std::span<const std::string> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = trim_right(args[i]);
+        if (a == "--traces" || a == "--help" || a == "-h") continue;
+        if (a == "--master") {
+            if (i + 1 >= args.size()) return std::string(a) + " without its value";
+            ++i;
+            continue;
+        }
+        if (a == "--tree-threads") { // its value is checked with the count it gives
+            ++i;
+            continue;
+        }
+        return "\"" + std::string(a) + "\" is no option of the program";
+    }
+    return std::nullopt;
+}
+
+bool asks_for_help(std::span<const std::string> args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        const std::string_view t = trim_right(a);
+        return t == "--help" || t == "-h";
+    });
+}
+
 } // namespace
 
 int velmorantis_main(std::span<const std::string> args, const ConsoleHost& host) {
@@ -178,9 +318,18 @@ int velmorantis_main(std::span<const std::string> args, const ConsoleHost& host)
     // over as its own fresh one, so the process creates only one.
     std::unique_ptr<Sim> con = host.new_sim();
     Units&               u = con->units;
-    const std::string    mastfile = read_cmdl_masterfile(args);
-    const int            threads = read_cmdl_tree_threads(args);
-    const bool           traces = read_cmdl_traces(args);
+    if (const auto bad = misunderstood(args)) {
+        wfree(u, kUnitConsole, "[INFO] " + *bad + ".  Simulation will stop ");
+        u.line(kUnitConsole, usage_text());
+        return kExitNoRun;
+    }
+    if (asks_for_help(args)) {
+        u.line(kUnitConsole, usage_text());
+        return kExitCompleted;
+    }
+    const std::string mastfile = read_cmdl_masterfile(args);
+    const int         threads = read_cmdl_tree_threads(args);
+    const bool        traces = read_cmdl_traces(args);
     if (threads == 0) {
         wfree(u, kUnitConsole, "[INFO] --tree-threads takes a whole number from 1 to",
               kMaxTreeThreads, ".  Simulation will stop ");

@@ -5,6 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/profiler.h"
+#include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/cooperative/cooperative.h"
 #include "core/display/display.h"
@@ -26,11 +27,11 @@ namespace velm {
 
 namespace {
 
-inline constexpr int  kPauseShown = 9999999; // nxt_ptime once its box was shown
-inline constexpr char kPauseFile[] = "pause.vlm";
-inline constexpr int  kFlowDecaySteps = 5;  // dynflow's decay argument
-inline constexpr int  kProgressEvery = 100; // ticks between progress reports of an empty network
-inline constexpr int  kStopPollCs = 10;     // cs of processor time between stop polls
+inline constexpr int         kPauseShown = 9999999; // nxt_ptime once its box was shown
+inline constexpr const char* kPauseFile = kFilePauseRequest;
+inline constexpr int         kFlowDecaySteps = 5; // dynflow's decay argument
+inline constexpr int kProgressEvery = 100; // ticks between progress reports of an empty network
+inline constexpr int kStopPollCs = 10;     // cs of processor time between stop polls
 
 enum class TickEnd { next, fatal, stop };
 

@@ -2,6 +2,7 @@
 // type 1 ("fuelemis.dat" in the input directory), the speed-based model's
 // parameters ("fuelemis.dat" in the working directory) and the wind stations
 // ("windhead.dat").
+#include "core/base/run_files.h"
 #include "core/energy/energy.h"
 #include "core/energy/fuel_coefficients.h"
 #include "core/io/free_reader.h"
@@ -21,10 +22,10 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kCoefFile = "fuelemis.dat";
-constexpr const char* kSpeedModelFile = "fuelemis.dat"; // working directory, speed-based model
-constexpr const char* kSpeedModelFile2 = "fuel.fac";
-constexpr const char* kWindFile = "windhead.dat";
+constexpr const char* kCoefFile = kFileFuelEmissions;
+constexpr const char* kSpeedModelFile = kFileFuelEmissions; // working directory, speed-based model
+constexpr const char* kSpeedModelFile2 = kFileFuelFactors;
+constexpr const char* kWindFile = kFileWind;
 constexpr int         kErrCoefFile = 710510;  // coefficient file short or not numeric
 constexpr int         kErrParamFile = 710520; // speed-based parameter file broken after its title
 constexpr int         kErrWindFile = 710530;  // wind file broken after its title, or too large

@@ -2,6 +2,8 @@
 // power-based model with its battery-electric and hybrid drives.
 #include "core/energy/fuel_models.h"
 
+#include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 
 #include <algorithm>
@@ -240,9 +242,11 @@ bool trace_ready(Sim& s, int which, int unit, const char* name) {
     int& st = s.kzcpxm_energy.phev_trace[static_cast<std::size_t>(which)];
     if (st == 0) {
         st = s.units.open_write(unit, name) ? 1 : -1;
-        if (st < 0)
-            wfree(s.units, kUnitRunLog, " Error", kErrTraceFile, " cannot create trace file",
-                  std::string(name), "- the run goes on without it");
+        if (st < 0) {
+            wfree(s.units, kUnitRunLog, " Error", kErrTraceFile, " cannot create trace file ",
+                  std::string(name), " - the run goes on without it");
+            output_not_written(s, name);
+        }
     }
     return st > 0;
 }
@@ -354,7 +358,7 @@ void kzcpxm_fuel_rate(Sim& s, int car, int vid, int veh_type, int nl, float& veh
         break;
     case kEnginePlugInHybrid: {
         const bool electric = ke.veh_soc(car) >= ke.soc_threshold(car);
-        if (trace_ready(s, 0, kUnitPhevMode, "phev_mode_trace.txt"))
+        if (trace_ready(s, 0, kUnitPhevMode, kFilePhevModeTrace))
             wfree(s.units, kUnitPhevMode, "Time=", t, "Car_ID=", car, "SOC=", ke.veh_soc(car),
                   "SOC_BAR=", ke.soc_threshold(car), electric ? "Mode=ELECTRIC" : "Mode=GAS");
         if (electric) {
@@ -364,7 +368,7 @@ void kzcpxm_fuel_rate(Sim& s, int car, int vid, int veh_type, int nl, float& veh
             fuelrat =
                 hybrid_fuel(s, veh_type, vehspd, wheel_power_kw(s, veh_type, vehspd, veh_acc, nl));
         }
-        if (trace_ready(s, 1, kUnitPhevRate, "phev_rate_trace.txt"))
+        if (trace_ready(s, 1, kUnitPhevRate, kFilePhevRateTrace))
             wfree(s.units, kUnitPhevRate, "Car_ID =", car, "Fuel_Rate =", fuelrat,
                   "Energy_Rate =", energy_rate);
         break;

@@ -4,7 +4,7 @@
 #include "core/energy/grids.h"
 
 #include "core/base/errors.h"
-#include "core/demand/demand_files.h"
+#include "core/base/run_files.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 
@@ -47,11 +47,6 @@ void roll(Array4<float>& g, int layers, std::initializer_list<int> clear) {
             }
 }
 
-bool switched_off(std::string_view name) {
-    const std::string_view n = trim_right(name);
-    return n == "none" || n == "NONE";
-}
-
 void open_plume_file(Sim& s, int tim) {
     auto& u = s.units;
     wfree(u, kUnitSummary, "        ");
@@ -59,8 +54,8 @@ void open_plume_file(Sim& s, int tim) {
     wfree(u, kUnitSummary, "     Output interval:", tim, " secs");
     int& used = s.pathnam.filuse[kPlumeSlot];
     used = 0;
-    const std::string name(trim_right(slot_name(s.filenam.files(kPlumeSlot))));
-    if (!switched_off(name)) {
+    const std::string& name = s.filenam.files(kPlumeSlot);
+    if (!slot_unused(name)) {
         wfree(u, kUnitSummary, "    Plume dispersion file =", name);
         const std::string path = output_path(s, name);
         if (u.open_write(kUnitPlume, path))

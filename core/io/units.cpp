@@ -30,11 +30,19 @@ class StringSinkBuf : public std::streambuf {
     std::shared_ptr<std::string> s_;
 };
 
+// A stream buffer that takes every character and keeps none.
+class DiscardBuf : public std::streambuf {
+  protected:
+    int_type        overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
 struct Units::Open {
     std::string                    name;
     std::unique_ptr<std::istream>  in;
     std::unique_ptr<std::ostream>  out;
     std::unique_ptr<StringSinkBuf> sink;
+    std::unique_ptr<DiscardBuf>    discard;
     bool                           failed = false; // a write was refused
 };
 
@@ -115,6 +123,16 @@ bool Units::replace_file(std::string_view name, std::string_view text) {
     return !ec;
 }
 
+std::string Units::write_obstacle(std::string_view name) const {
+    return memory_ ? std::string() : velm::write_obstacle(name);
+}
+
+bool Units::hold(std::string_view name) {
+    if (memory_) return true;
+    release_file(hold_);
+    return hold_file(name, hold_) != FileHold::busy;
+}
+
 std::string Units::file_text(std::string_view name) const {
     const std::string n = native_path(name);
     if (memory_) {
@@ -188,6 +206,14 @@ bool Units::open_write(int unit, std::string_view name, bool append) {
     }
     units_[unit] = std::move(o);
     return true;
+}
+
+void Units::open_discard(int unit) {
+    close(unit);
+    auto o = std::make_unique<Open>();
+    o->discard = std::make_unique<DiscardBuf>();
+    o->out = std::make_unique<std::ostream>(o->discard.get());
+    units_[unit] = std::move(o);
 }
 
 bool Units::is_open(int unit) const {
@@ -278,6 +304,7 @@ void Units::close_range(int first, int last) {
 void Units::close_all() {
     for (auto& [u, o] : units_) finish(*o);
     units_.clear();
+    release_file(hold_);
     std::fflush(stdout); // the console (unit 6)
 }
 

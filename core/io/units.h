@@ -123,12 +123,24 @@ class Units {
     // is renamed into place, so the old file stays intact until the new one is
     // complete. False (the old file untouched) when that fails.
     bool replace_file(std::string_view name, std::string_view text);
+    // Why a file could not be created or replaced under the name (a folder
+    // that does not exist or cannot be written, ...); empty when nothing
+    // stands in the way, and always in memory.
+    std::string write_obstacle(std::string_view name) const;
+    // Holds the file against every other process (created when missing,
+    // never emptied) until close_all(). False when another process holds it;
+    // true also when no hold can be taken at all (a folder that cannot be
+    // written). In memory every hold is granted.
+    bool hold(std::string_view name);
 
     // --- units ------------------------------------------------------------
     // Opens an existing file for reading; false when it does not exist.
     bool open_read(int unit, std::string_view name);
     // Opens a file for writing, created or replaced (append keeps the text).
     bool open_write(int unit, std::string_view name, bool append = false);
+    // Opens a unit whose lines go nowhere: for a report that cannot be
+    // written where it is named while its writers still run.
+    void open_discard(int unit);
     bool is_open(int unit) const;
     bool is_input(int unit) const;
     // The name a unit was opened with (as given, before native_path).
@@ -185,6 +197,7 @@ class Units {
     std::function<void(int)>                            read_fault_;
     std::function<void(int)>                            write_fault_;
     std::vector<std::string>                            write_failures_;
+    int                                                 hold_ = -1; // the held file, -1: none
 };
 
 } // namespace velm

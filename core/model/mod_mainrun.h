@@ -14,6 +14,13 @@ inline constexpr float kNoLinkCost = 99999.0f;   // object1 of a link number wit
 inline constexpr int   kNoPauseAsked = 99999999; // nxt_ptime before "pause.vlm" names a second
 inline constexpr int   kBoxLines = 10;           // lines of one message box
 
+// Why a run was not started at all.
+enum class RunRefusal {
+    none,
+    master_is_log, // the master file is one of the run's logs, which the run would empty
+    busy,          // another run is running in the same working folder
+};
+
 struct mod_mainrun {
     Array1<float> object1{"object1", kMaxLinks}; // s per link; kNoLinkCost where no link exists
     float         temp = 0.0f;                   // ambient temperature (deg C) from infuel
@@ -22,6 +29,7 @@ struct mod_mainrun {
     bool          pause_reported = false;   // that text has had its run-log line
     std::string   title;                    // message-box title
     std::array<std::string, kBoxLines> mes; // message-box lines (0-based here)
+    RunRefusal refused = RunRefusal::none;  // the run was not started, and why
 
     void reset() {
         object1.fill(kNoLinkCost);
@@ -31,6 +39,7 @@ struct mod_mainrun {
         pause_reported = false;
         title.clear();
         for (auto& m : mes) m.clear();
+        refused = RunRefusal::none;
     }
 };
 

@@ -5,6 +5,7 @@
 // the results go to "detector.out" and to the exchange report files of the
 // "interact" folder that an external controller reads.
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 #include "core/movement/detectors.h"
 #include "core/movement/movement.h"
@@ -25,8 +26,8 @@ constexpr float kMinCountedSpeed = 1.0f; // km/h: floor of a counted vehicle's s
 constexpr float kMinuteOccupancyScale =
     100000.0f / (static_cast<float>(kTicksPerMinute) * kOccupiedTick);
 
-const char* const kOutputName = "detector.out";
-const char* const kTriggerName = "interact\\dettrig.trg";
+const char* const kOutputName = kFileDetectorReport;
+const char* const kTriggerName = kFileDetectorTrigger;
 
 // Flow in veh/h of `count` vehicles in a poll of `period` s, rounded down.
 // Whole numbers throughout, so that an exact flow is never one below.
@@ -206,9 +207,7 @@ void det_sum(Sim& s, int t) {
     auto& u = s.units;
     if (s.detloc.mdetloc <= 0) return;
     if (t == 0) {
-        const int         lp = s.pathnam.lpath[2];
-        const std::string name =
-            (lp > 0 ? s.filenam.path2.substr(0, static_cast<std::size_t>(lp)) : "") + kOutputName;
+        const std::string name = output_path(s, kOutputName);
         // Like every other report: named, counted as not written, and the
         // run goes on without it (the stations still poll for their users).
         if (!u.open_write(kUnitDetectorOut, name)) {

@@ -4,7 +4,7 @@
 // polling period s. The file is all or nothing: any record that cannot be
 // used leaves the run without stations and stops it after the input phase.
 #include "core/base/errors.h"
-#include "core/base/run_text.h"
+#include "core/base/run_files.h"
 #include "core/io/decimal_code.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"

@@ -5,6 +5,7 @@
 // range checks). Values outside their ranges are fatal input errors.
 #include "core/movement/lane_change_params.h"
 
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
@@ -17,7 +18,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kLaneChangeFile = "lanechange.dat";
+constexpr const char* kLaneChangeFile = kFileLaneChange;
 constexpr int         kErrLaneChangeFile = 412710; // the file cannot be read whole
 
 struct RangeCheck {

@@ -1,5 +1,6 @@
 // Traveller-information messages: the optional "atis_msg.dat" and the way
 // routing lays the messages in force on the link times of a tree build.
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
@@ -12,7 +13,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kAtisFile = "atis_msg.dat";
+constexpr const char* kAtisFile = kFileAtis;
 constexpr int         kErrAtisFile = 212510; // the file cannot be read whole
 constexpr float       kValueScale = 100.0f;  // values are kept in hundredths
 

@@ -1,5 +1,6 @@
 // The optional "plt_dsp.dat": per link, the driver-dispersion factors of the
 // free speed, the speed at capacity and the capacity.
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
@@ -11,7 +12,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kDispersionFile = "plt_dsp.dat";
+constexpr const char* kDispersionFile = kFileDispersion;
 constexpr float       kDispersionMarker = 1000.0f; // pltdsp(l, 4); nothing reads it
 constexpr int         kErrDispersionFile = 212430; // the file cannot be read whole
 

@@ -1,5 +1,6 @@
 // Two optional link-attribute files: the grade of each link ("lnkgrade.dat")
 // and the level-of-service report groups ("lnklos.dat").
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
@@ -13,8 +14,8 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kGradeFile = "lnkgrade.dat";
-constexpr const char* kLosFile = "lnklos.dat";
+constexpr const char* kGradeFile = kFileGrades;
+constexpr const char* kLosFile = kFileLosGroups;
 constexpr float       kGradeEchoed = 0.0001f; // smaller grades are stored but not listed
 // A grade is rise over run: beyond 1 (45 degrees) no road climbs, and the
 // dynamics and fuel models multiply it into forces.

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the network readers.
+#include "core/base/run_files.h"
 #include "core/model/sim.h"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace velm::netin {
 // The full name of an input file: the input directory (path1 up to lpath(1))
 // followed by the name; the name alone when no directory is set.
 inline std::string input_name(const Sim& s, std::string_view name) {
-    const int lp = s.pathnam.lpath[1];
-    if (lp <= 0) return std::string(name);
-    std::string dir = s.filenam.path1.substr(0, static_cast<std::size_t>(lp));
-    return dir + std::string(name);
+    return input_path(s, name);
 }
 
 // Largest magnitude a whole-number field holds. The range is symmetric so that

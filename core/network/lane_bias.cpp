@@ -1,6 +1,7 @@
 // The optional lane-bias file "lanebias.dat": per rule a link, the classes and
 // lanes it affects, a trigger link with its distance and the weight the lane
 // choice applies. Without the file there are no rules.
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -15,7 +16,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kLaneBiasFile = "lanebias.dat";
+constexpr const char* kLaneBiasFile = kFileLaneBias;
 constexpr float       kMaxClassCode = 11111.0f;  // five class digits
 constexpr float       kMaxLaneCode = 1111111.0f; // seven lane digits, units digit = lane 1
 constexpr float       kMaxTriggerKm = 10.0f;     // trigger distance, km

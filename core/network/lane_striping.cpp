@@ -2,6 +2,7 @@
 // its arrows allow and the vehicle classes it is closed to. Without the file
 // every lane allows every movement and is open to every class.
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -20,10 +21,6 @@ constexpr int   kMaxStripingCode = 111;     // left, through, right digits
 constexpr float kMaxProhibition = 11111.0f; // five class digits, after adding one half
 constexpr float kStripingRound = 0.00001f;  // keeps 110 from reading as 109.99999
 constexpr float kProhibitionRound = 0.5f;   // prohibition codes round to the nearest whole
-
-bool names_no_file(const std::string& name) {
-    return name.empty() || name == "NONE" || name == "none";
-}
 
 struct StripingReader {
     Sim&               s;
@@ -180,7 +177,7 @@ void rdlanshf(Sim& s) {
     s.pathnam.filuse[kStripingSlot] = 0;
 
     const std::string name = netin::first_chars(s.filenam.files(kStripingSlot), kOpenNameChars);
-    if (names_no_file(name)) {
+    if (slot_unused(name)) {
         listerr(s, name, kStripingSlot, 0, kReadComplete, s.errcount.numerr);
         return;
     }

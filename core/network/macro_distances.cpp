@@ -1,5 +1,6 @@
 // The optional "macrdist.dat": per destination node, the distance below which
 // routing leaves the tree toward the node's macro zone for the node's own tree.
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
@@ -12,7 +13,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kMacroDistanceFile = "macrdist.dat";
+constexpr const char* kMacroDistanceFile = kFileMacroDistances;
 constexpr float       kDefaultMacroDistance = 50.0f;
 constexpr float       kDistanceScale = 100.0f; // file values are in units of 100 of the table's
 constexpr int         kErrMacroDistanceFile = 212410; // the file cannot be read whole

@@ -1,5 +1,6 @@
 // The optional "cms_lag.dat": per node, the seconds between passing the node's
 // changeable message sign and the class change it prescribes taking effect.
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
@@ -12,7 +13,7 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kSignLagFile = "cms_lag.dat";
+constexpr const char* kSignLagFile = kFileSignLags;
 constexpr int         kDefaultSignLag = 60;     // s
 constexpr int         kMaxSignLag = 86400;      // s: a day; the lag is added to the clock
 constexpr int         kErrSignLagFile = 212420; // the file cannot be read whole

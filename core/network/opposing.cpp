@@ -1,6 +1,7 @@
 // Opposing links and gap-acceptance times: from the link file's opposing
 // codes, the built-in defaults and the optional file "ops_gaps.dat".
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -37,7 +38,7 @@ void oplinval(Sim& s) {
 
 namespace {
 
-constexpr const char* kGapFile = "ops_gaps.dat";
+constexpr const char* kGapFile = kFileOpposingGaps;
 
 void defaults_block(Sim& s) {
     auto&       u = s.units;

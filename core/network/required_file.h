@@ -49,6 +49,7 @@ bool read_required(Sim& s, const RequiredFile& f, Read&& read, Failed&& failed) 
     Units&    u = s.units;
     ReadPlace at;
     bool      ok = false;
+    const int fatal_before = s.errcount.errt1;
     if (u.open_read(kUnitInput, f.path)) {
         FreeReader in(u.in(kUnitInput));
         ok = read(in, at);
@@ -57,12 +58,13 @@ bool read_required(Sim& s, const RequiredFile& f, Read&& read, Failed&& failed) 
         failed(std::as_const(at));
         if (!f.failure_note.empty())
             wfree(u, f.note_unit, f.failure_note, fmt_a(f.name, f.note_width));
-        if (f.counts_failure) {
-            ++s.errcount.errt1;
-            ++s.errcount.counted_twice;
-        }
+        if (f.counts_failure) ++s.errcount.errt1;
     }
     listerr(s, f.name, f.slot, at.line, at.stage, s.errcount.numerr);
+    // A file that failed is one error wherever it was counted: here or by its
+    // reader's own stop, and again by listerr. The run shows it once.
+    if (!ok && at.stage != kReadComplete && s.errcount.errt1 - fatal_before >= 2)
+        ++s.errcount.counted_twice;
     u.close(kUnitInput);
     return ok;
 }

@@ -402,9 +402,11 @@ bool readsgnl_body(Sim& s, const std::string& name, int& stage, int& line) {
 }
 
 // Both readers end here. A failure counts once itself and once more in
-// listerr; a plan read without error during the run writes nothing more.
+// listerr (the run shows it once); a plan read without error during the run
+// writes nothing more.
 void finish(Sim& s, bool ok, std::string_view name, int t, int stage, int line) {
     if (!ok) ++s.errcount.errt1;
+    if (!ok && stage != kReadComplete) ++s.errcount.counted_twice;
     if (stage != kReadComplete || t == 0)
         listerr(s, name, kSignalSlot, line, stage, s.errcount.numerr);
 }

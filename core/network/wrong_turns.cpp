@@ -1,6 +1,7 @@
 // Two optional files that are read and echoed but drive no simulation step:
 // the wrong-turn probabilities ("wrg_turn.dat") and the pedestrian crossings
 // ("pedes_cr.dat", whose table has room for none).
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
@@ -10,8 +11,8 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kWrongTurnFile = "wrg_turn.dat";
-constexpr const char* kPedestrianFile = "pedes_cr.dat";
+constexpr const char* kWrongTurnFile = kFileWrongTurns;
+constexpr const char* kPedestrianFile = kFilePedestrians;
 constexpr int         kLoggedNameChars = 60;
 constexpr int         kErrWrongTurnFile = 213510; // the file cannot be read whole
 

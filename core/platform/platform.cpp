@@ -1,11 +1,15 @@
 #include "core/platform/platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +38,12 @@ bool same_file(std::string_view a, std::string_view b) {
     return fs::equivalent(pa, pb, ec) && !ec;
 }
 
+std::string absolute_path(std::string_view name) {
+    std::error_code             ec;
+    const std::filesystem::path p = std::filesystem::absolute(native_path(name), ec);
+    return ec ? std::string(name) : p.lexically_normal().string();
+}
+
 bool remove_file(std::string_view name) {
     std::error_code ec;
     return std::filesystem::remove(native_path(name), ec);
@@ -48,9 +58,49 @@ bool same_word(const std::string& a, const char* b) {
     }
     return i == a.size() && !b[i];
 }
+
+// The process group of the command being waited on; 0 when none.
+std::atomic<pid_t> g_running_group{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "a signal handler reads the group");
+
+constexpr int kWatchPollMs = 20;       // how often a running command's watch is looked at
+constexpr int kGraceMs = 2000;         // how long an ended command may take to terminate
+constexpr int kNotStartedStatus = 127; // the child's status when the program did not start
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Waits for the child without blocking; true once it has ended.
+bool reaped(pid_t pid, int& status) {
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return true; // reaped elsewhere: it has ended
+    }
+}
+
+// Ends the command's whole process group: asked to terminate, killed when it
+// has not within the grace, then waited for.
+void end_group(pid_t pid) {
+    int status = 0;
+    kill(-pid, SIGTERM);
+    for (int waited = 0; waited < kGraceMs; waited += kWatchPollMs) {
+        if (reaped(pid, status)) {
+            kill(-pid, SIGKILL); // what it started and left behind
+            return;
+        }
+        sleep_ms(kWatchPollMs);
+    }
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
-bool run_command_line(std::string_view command) {
+CommandEnd run_command_line(std::string_view command, const CommandWatch& watch) {
     std::string text(command);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     std::vector<std::string> words;
@@ -62,27 +112,91 @@ bool run_command_line(std::string_view command) {
         if (j > i) words.emplace_back(text.substr(i, j - i));
         i = j;
     }
-    if (words.empty()) return false;
+    if (words.empty()) return CommandEnd::not_started;
     if (same_word(words[0], "erase") || same_word(words[0], "del")) {
         for (std::size_t k = 1; k < words.size(); ++k) remove_file(words[k]);
-        return true;
+        return CommandEnd::finished;
     }
     words[0] = native_path(words[0]);
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return CommandEnd::not_started;
     if (pid == 0) {
+        // A group of its own, so that it and whatever it starts can be ended
+        // together, and the signals this process ignores reach it again.
+        setpgid(0, 0);
+        std::signal(SIGXFSZ, SIG_DFL);
         execv(argv[0], argv.data());
-        _exit(127);
+        _exit(kNotStartedStatus);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return true; // reaped elsewhere: it did start
+    setpgid(pid, pid); // also here: the child may not have run yet
+    g_running_group.store(pid);
+    const auto started = std::chrono::steady_clock::now();
+    int        status = 0;
+    CommandEnd end = CommandEnd::finished;
+    while (!reaped(pid, status)) {
+        if (watch.stop && watch.stop()) {
+            end = CommandEnd::stopped;
+        } else if (watch.limit_s > 0 && std::chrono::steady_clock::now() - started >=
+                                            std::chrono::seconds(watch.limit_s)) {
+            end = CommandEnd::overran;
+        } else {
+            sleep_ms(kWatchPollMs);
+            continue;
+        }
+        end_group(pid);
+        break;
     }
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    g_running_group.store(0);
+    if (end == CommandEnd::finished && WIFEXITED(status) &&
+        WEXITSTATUS(status) == kNotStartedStatus)
+        return CommandEnd::not_started;
+    return end;
+}
+
+void end_running_command() noexcept {
+    const pid_t group = g_running_group.load();
+    if (group > 0) kill(-group, SIGKILL);
+}
+
+std::string write_obstacle(std::string_view name) {
+    namespace fs = std::filesystem;
+    const fs::path  file(native_path(name));
+    const fs::path  folder = file.parent_path();
+    std::error_code ec;
+    if (file.filename().empty() || fs::is_directory(file, ec))
+        return "it names a folder, not a file";
+    if (!folder.empty()) {
+        if (!fs::exists(folder, ec)) return "its folder does not exist";
+        if (!fs::is_directory(folder, ec)) return "its folder is a file, not a folder";
+    }
+    const std::string where = folder.empty() ? std::string(".") : folder.string();
+    if (access(where.c_str(), W_OK | X_OK) != 0) return "its folder is not writable";
+    if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) return "the file is read-only";
+    return "";
+}
+
+FileHold hold_file(std::string_view name, int& handle) {
+    handle = -1;
+    const std::string n = native_path(name);
+    const int         fd = open(n.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return FileHold::unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        close(fd);
+        return busy ? FileHold::busy : FileHold::unavailable;
+    }
+    handle = fd;
+    return FileHold::held;
+}
+
+void release_file(int& handle) {
+    if (handle < 0) return;
+    close(handle); // closing the last descriptor lets the hold go
+    handle = -1;
 }
 
 long cpu_time_cs() {

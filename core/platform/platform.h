@@ -22,17 +22,57 @@ bool file_exists(std::string_view name);
 // different paths.
 bool same_file(std::string_view a, std::string_view b);
 
+// The name as an absolute path of the host (for the console to show where a
+// file is); the name itself when the working folder cannot be told.
+std::string absolute_path(std::string_view name);
+
 // Deletes a file of the host; false when there was none. Stands in for the
 // command interpreter's "erase".
 bool remove_file(std::string_view name);
 
+// Why a file could not be created or replaced under this (model) name, in a
+// few words ("its folder does not exist", "it is a folder", ...); empty when
+// nothing stands in the way. Tells nothing about a full disk.
+std::string write_obstacle(std::string_view name);
+
+// An exclusive hold on a file of the host (created when missing, never
+// emptied) that other processes asking for it see, kept until released or
+// the process ends, however it ends.
+enum class FileHold { held, busy, unavailable };
+// Takes the hold: `busy` when another process keeps one on the file,
+// `unavailable` when the file cannot be opened (no hold then). `handle` is
+// what release_file() gives back, -1 without a hold.
+FileHold hold_file(std::string_view name, int& handle);
+void     release_file(int& handle);
+
+// How a command's run ended.
+enum class CommandEnd {
+    finished,    // it ran to its end (its exit status is not used)
+    not_started, // the program could not be started
+    stopped,     // the run was asked to stop meanwhile: the program was ended
+    overran,     // it ran longer than its limit: it was ended
+};
+
+// What a command is watched for while the run waits on it.
+struct CommandWatch {
+    int                   limit_s = 0; // s the program may run; 0: no limit
+    std::function<bool()> stop;        // true once the run is asked to stop
+};
+
 // Runs a command line such as "interact\atms1      60" and waits for it. The
 // text holds no shell syntax: the program (a native path) is split from its
-// blank-separated arguments and started without a shell. Trailing blanks are
-// removed first; the exit status is not used. Returns false when the program
-// could not be started. The interpreter's own "erase" (or "del") deletes the
-// named files instead of starting a program.
-bool run_command_line(std::string_view command);
+// blank-separated arguments and started without a shell, in a process group
+// of its own. Trailing blanks are removed first. While it runs, the watch is
+// looked at every few milliseconds: when the run is asked to stop or the
+// program outlives its limit, the program and everything it started are
+// ended (asked to terminate, then killed after a short grace) and waited
+// for, so none is left running. The interpreter's own "erase" (or "del")
+// deletes the named files instead of starting a program.
+CommandEnd run_command_line(std::string_view command, const CommandWatch& watch = {});
+
+// Kills the process group of the command being waited on, if any, at once.
+// Safe inside a signal handler: the program ends before the process does.
+void end_running_command() noexcept;
 
 // Processor time of this process in centiseconds (a system call on every read).
 long cpu_time_cs();
@@ -49,9 +89,9 @@ long run_clock_cs();
 void sleep_seconds(int seconds);
 
 struct Platform {
-    std::function<bool(std::string_view)> run_command = run_command_line;
-    std::function<long()>                 cpu_clock = run_clock_cs; // the profiler's clock, cs
-    std::function<void(int)>              sleep = sleep_seconds;
+    std::function<CommandEnd(std::string_view, const CommandWatch&)> run_command = run_command_line;
+    std::function<long()>    cpu_clock = run_clock_cs; // the profiler's clock, cs
+    std::function<void(int)> sleep = sleep_seconds;
     // Short waits in microseconds for a watched run: when set, a held run
     // polls its step word every kHoldPollMs and pacing sleeps until the next
     // tick is due on `fine_clock` instead of reading the clock until it is;

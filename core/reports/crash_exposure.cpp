@@ -2,6 +2,7 @@
 // and the optional accident-rate file.
 #include "core/reports/crash_exposure.h"
 
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
@@ -61,12 +62,12 @@ template <std::size_t N> void shares(const Cubic (&poly)[N], float v, std::array
 
 // --- the accident-rate file ---------------------------------------------------
 
-constexpr char  kAcciFile[] = "accirate.dat";
-constexpr int   kErrAcciFile = 810810; // the file opened but could not be read to its end
-constexpr float kDefaultBaseRate = 0.352f;
-constexpr float kDefaultGadget = 1.0f;
-constexpr int   kDefaultGroup = 9;
-constexpr int   kAcciTitleChars = 40;
+constexpr const char* kAcciFile = kFileCrashRates;
+constexpr int         kErrAcciFile = 810810; // the file opened but could not be read to its end
+constexpr float       kDefaultBaseRate = 0.352f;
+constexpr float       kDefaultGadget = 1.0f;
+constexpr int         kDefaultGroup = 9;
+constexpr int         kAcciTitleChars = 40;
 
 // Reads `rows` records of the table's columns, row by row.
 template <class Table> ReadResult read_rows(FreeReader& in, Table& table, int rows, int cols) {

@@ -2,8 +2,7 @@
 // and in total, as sums and as averages per trip, in the file of master slot
 // 28 (written at the end of every run).
 #include "core/base/errors.h"
-#include "core/base/run_text.h"
-#include "core/demand/demand_files.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
 
@@ -122,8 +121,8 @@ void globsum(Sim& s) {
     const std::string name = output_path(s, s.filenam.files(kGlobalSlot));
     if (!u.open_write(kUnitInput, name)) {
         wfree(u, kUnitRunLog, " Error", kErrGlobalFile, " cannot create the global summary ", name,
-              "- the run goes on without it");
-        wfree(u, kUnitConsole, " Global summary not written: cannot create", name);
+              " - the run goes on without it");
+        wfree(u, kUnitConsole, " Global summary not written: cannot create ", name);
         output_not_written(s, name);
         return;
     }

@@ -2,7 +2,7 @@
 // 3 vehicles each second, and the subnetwork crossings of the links marked in
 // "subnet.dat".
 #include "core/base/errors.h"
-#include "core/demand/demand_files.h"
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
@@ -23,12 +23,12 @@ namespace {
 inline constexpr int kTimeSpaceSlot = 30;
 inline constexpr int kTimeSpaceProbe = 3; // probe class of the traced vehicles
 
-inline constexpr char kSubnetFile[] = "subnet.dat";
-inline constexpr char kSubnetOut[] = "subnet.out";
-inline constexpr int  kErrSubnetRecord = 810710; // a record skipped
-inline constexpr int  kErrSubnetFile = 810720;   // the file cannot be read whole
-inline constexpr int  kSubnetTitleChars = 40;
-inline constexpr int  kSubnetFields = 9; // integers of a crossing record
+inline constexpr const char* kSubnetFile = kFileSubnet;
+inline constexpr const char* kSubnetOut = kFileSubnetTrace;
+inline constexpr int         kErrSubnetRecord = 810710; // a record skipped
+inline constexpr int         kErrSubnetFile = 810720;   // the file cannot be read whole
+inline constexpr int         kSubnetTitleChars = 40;
+inline constexpr int         kSubnetFields = 9; // integers of a crossing record
 
 // One free-format number of "subnet.dat", truncated to an integer.
 ReadResult next_whole(FreeReader& in, int& v) {
@@ -76,7 +76,7 @@ bool read_marks(Sim& s, FreeReader& in, netin::OptionalStop& at, int count, int&
 void vehpos7(Sim& s, int t, int flag) {
     auto& u = s.units;
     if (flag == 1) {
-        if (s.vehplot.timspc != 1) return;
+        if (s.vehplot.timspc != 1 || slot_unused(s.filenam.files(kTimeSpaceSlot))) return;
         const std::string name = output_path(s, s.filenam.files(kTimeSpaceSlot));
         if (!u.open_write(kUnitTimeSpace, name)) output_not_written(s, name);
         return;

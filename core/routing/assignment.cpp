@@ -8,6 +8,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
 #include "core/routing/path_store.h"
@@ -113,9 +114,9 @@ template <class... T> void out_free(Sim& s, const T&... items) {
 void open_report(Sim& s) {
     auto& a = s.assigns;
     a.report = false;
-    const std::string name = routing::slot_file(s, routing::kAssignSlot);
-    if (routing::slot_off(name)) return;
-    const std::string file = routing::output_file(s, name);
+    const std::string& name = s.filenam.files(routing::kAssignSlot);
+    if (slot_unused(name)) return;
+    const std::string file = output_path(s, name);
     if (!s.units.open_write(kUnitAssign, file)) {
         // The assignment runs on without its report.
         output_not_written(s, file);

@@ -5,6 +5,7 @@
 #include "core/routing/forecast.h"
 
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 #include "core/routing/path_store.h"
 #include "core/routing/performance_functions.h"
@@ -291,9 +292,9 @@ void pforecast(Sim& s, int /*t*/, int /*ddd*/) {
     auto&  tr = s.trees;
     tr.ftint = routing::forecast_interval(s.set1.simtim1);
     s.pathnam.filuse[kForecastSlot] = 0;
-    const std::string name = routing::slot_file(s, kForecastSlot);
-    if (routing::slot_off(name)) return;
-    const std::string file = routing::output_file(s, name);
+    const std::string& name = s.filenam.files(kForecastSlot);
+    if (slot_unused(name)) return;
+    const std::string file = output_path(s, name);
     if (!u.open_write(kUnitForecast, file)) {
         wfree(u, kUnitRunLog, " Cannot create the forecast listing: ", file);
         output_not_written(s, file);

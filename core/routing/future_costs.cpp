@@ -3,6 +3,7 @@
 // against current costs.
 #include "core/routing/routing.h"
 
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/optional_file.h"
@@ -70,7 +71,7 @@ void treebalance(Sim& s) {
         c = rc;
         return true;
     };
-    netin::OptionalFile f("fut_wght.dat", "fut_wght.dat", kErrFactorFile);
+    netin::OptionalFile f(kFileFutureWeights, kFileFutureWeights, kErrFactorFile);
     f.unit = kUnitInput;
     f.opened = {" Reading parameters for vehicle type 3 ", kUnitRunLog};
     netin::read_optional(s, f, read);

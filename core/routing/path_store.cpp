@@ -3,6 +3,7 @@
 #include "core/routing/path_store.h"
 
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/writers.h"
 #include "core/routing/routing.h"
 
@@ -51,22 +52,6 @@ bool hold_entries(Sim& s, int car, int last) {
     st.nxtfre = to + held;
     st.used = std::max(st.used, st.tre_ind(car, 5));
     return true;
-}
-
-std::string slot_file(const Sim& s, int slot) {
-    std::string_view name = s.filenam.files(slot);
-    name = name.substr(0, std::min(name.size(), static_cast<std::size_t>(kOpenNameChars)));
-    return std::string(trim_right(name));
-}
-
-bool slot_off(std::string_view name) {
-    return name.empty() || name == "NONE" || name == "none";
-}
-
-std::string output_file(const Sim& s, std::string_view name) {
-    const int   lp = s.pathnam.lpath[2];
-    std::string full = lp > 0 ? s.filenam.path2.substr(0, static_cast<std::size_t>(lp)) : "";
-    return full + std::string(name);
 }
 
 } // namespace routing
@@ -175,11 +160,11 @@ float trip_time(const Sim& s, int i) {
 }
 
 void write_paths(Sim& s) {
-    Units&            u = s.units;
-    const std::string name = routing::slot_file(s, kPathsSlot);
-    if (routing::slot_off(name)) return;
+    Units&             u = s.units;
+    const std::string& name = s.filenam.files(kPathsSlot);
+    if (slot_unused(name)) return;
     u.line(kUnitSummary, "    Individual Vehicle Paths:" + fmt_a(name, kOpenNameChars));
-    const std::string file = routing::output_file(s, name);
+    const std::string file = output_path(s, name);
     if (!u.open_write(kUnitInput, file)) {
         wfree(u, kUnitRunLog, " Cannot create the vehicle paths file: ", file);
         output_not_written(s, file);

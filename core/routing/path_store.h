@@ -23,14 +23,4 @@ int path_margin(int n);
 // room left for it.
 bool hold_entries(Sim& s, int car, int last);
 
-// The first 60 characters of the name in master slot `slot`, without
-// trailing blanks.
-std::string slot_file(const Sim& s, int slot);
-
-// True when a slot name leaves the file off ("NONE", "none" or no name).
-bool slot_off(std::string_view name);
-
-// The output directory (its recorded length) followed by the name.
-std::string output_file(const Sim& s, std::string_view name);
-
 } // namespace velm::routing

@@ -2,6 +2,7 @@
 // run (slot 6), the expected future link costs (slot 7), the external routing
 // trees (slots 8 and 9), and the check of the first class trees.
 #include "core/base/errors.h"
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -38,11 +39,6 @@ constexpr int         kCodeNoPath = 2030;
 constexpr const char* kTreeErrorText = "Tree builder has detected an error in the input data";
 constexpr int         kTreeErrorWidth = 55;
 constexpr float       kNoShare = 0.00001f;
-
-bool slot_none(const std::string& name) {
-    const std::string_view t = trim_right(name);
-    return t == "NONE" || t == "none";
-}
 
 std::string full_name(const Sim& s, const std::string& name) {
     std::string n = netin::input_name(s, name);
@@ -202,7 +198,7 @@ bool read7_body(FileReader& r) {
 // Opens and reads a numbered slot file; a failure counts only in listerr.
 template <class Body> bool read_slot(Sim& s, int slot, const std::string& filnam, Body body) {
     const std::string name = netin::first_chars(filnam, kOpenNameChars);
-    if (slot_none(name)) {
+    if (slot_unused(name)) {
         listerr(s, name, slot, 0, kReadComplete, s.errcount.numerr);
         return false;
     }
@@ -377,7 +373,7 @@ void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper,
         nper = 0;
         perlen = 0;
         wfree(u, kUnitSummary, " 8. Checking Externally Specified Trees - File 8");
-        if (slot_none(name)) return;
+        if (slot_unused(name)) return;
         const std::string full = full_name(s, name);
         wfree(u, kUnitSummary, "   a. Looking for File  :", name);
         wfree(u, kUnitSummary, "   b. Attempting to Open:", fmt_a(full, kFullNameChars));

@@ -2,6 +2,7 @@
 // time, the tolls in force, the cost a class tree is built on, and the
 // route-cost bias factors per link.
 #include "core/base/random.h"
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
@@ -17,8 +18,8 @@ namespace velm {
 
 namespace {
 
-constexpr const char* kTollFile = "multi_objective_routing.dat";
-constexpr const char* kBiasFile = "biasfact.dat";
+constexpr const char* kTollFile = kFileTolls;
+constexpr const char* kBiasFile = kFileRouteBias;
 constexpr int         kErrTollFile = 510910; // the pricing file cannot be read whole
 constexpr int         kErrBiasFile = 510920; // the bias file cannot be read whole
 constexpr int         kPerPassage = 1;       // toltyp: a fixed toll per passage

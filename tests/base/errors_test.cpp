@@ -93,10 +93,8 @@ TEST_F(ErrorsTest, PopBoxWithThreeLines) {
     EXPECT_EQ(fe.boxes[0].title, "Incident warning");
     EXPECT_EQ(fe.boxes[0].text, text);
     EXPECT_EQ(title, "Incident warning*");
-    // The console shows the box, none of the routine's own workings.
-    EXPECT_EQ(console, " TITLE = -Incident warning*-\n"
-                       " Message = -" +
-                           text + "*-\n");
+    // The window shows the box; the console does not show it a second time.
+    EXPECT_EQ(console, "");
 }
 
 TEST_F(ErrorsTest, PopBoxCutsAtStarsAndAtThreeThousandCharacters) {
@@ -115,12 +113,13 @@ TEST_F(ErrorsTest, PopBoxCutsAtStarsAndAtThreeThousandCharacters) {
     EXPECT_EQ(fe.boxes[1].text.size(), 3000u);
     EXPECT_EQ(fe.boxes[1].text.substr(2702), "\r" + std::string(297, 'x')); // 3 x (900 + CR) + 297
 
-    // Without a front end only the console sees the box.
+    // Without a front end the console shows the box once, a line for each of
+    // its lines.
     s->fe = nullptr;
     title = "Quiet";
-    pop_box(*s, 1, title, mes);
+    pop_box(*s, 2, title, mes);
     EXPECT_EQ(fe.boxes.size(), 2u);
-    EXPECT_EQ(support::lines_of(console).back(), " Message = -one\r*-");
+    EXPECT_EQ(console, "\n==== Quiet ====\n  one\n  two\n\n");
 }
 
 TEST_F(ErrorsTest, FatalErrorShowsTheCountClosesTheFilesAndThrows) {

@@ -106,8 +106,8 @@ TEST(TinyExternalControl, AShortStateFileIsReportedAndTheStatesBeforeItStay) {
     const auto hooks = s->platform.run_command;
     Sim&       sim = *s;
     // The controller's minute-one batch, with second 100's file cut empty.
-    s->platform.run_command = [hooks, &sim](std::string_view command) {
-        const bool ran = hooks(command);
+    s->platform.run_command = [hooks, &sim](std::string_view command, const CommandWatch& watch) {
+        const CommandEnd ran = hooks(command, watch);
         if (command.find("     60") != std::string_view::npos)
             sim.units.put_file(state_file(100), "");
         return ran;

@@ -45,9 +45,9 @@ struct ExternalRun : MemoryRun {
         link(3, 2, {{1, 1}});
         s.atms.mitrefl(1) = 1;
         s.platform.sleep = [this](int sec) { sleeps.push_back(sec); };
-        s.platform.run_command = [this](std::string_view c) {
+        s.platform.run_command = [this](std::string_view c, const CommandWatch&) {
             commands.emplace_back(c);
-            return true;
+            return CommandEnd::finished;
         };
     }
     void link(int l, int sig, std::initializer_list<std::array<int, 2>> slots) {

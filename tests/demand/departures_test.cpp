@@ -399,7 +399,7 @@ TEST(Departures, ListingOfTheDepartures) {
     EXPECT_TRUE(contains(listing, "      10       1       2 1    95.0\n"));
     EXPECT_TRUE(contains(t.summary(), " 100.  Listing of Individual Vehicle Departures "));
 
-    for (const char* name : {"none", "NONE", " dep.out", ""}) {
+    for (const char* name : {"none", "NONE", "None", "", "   "}) {
         DemandSim u;
         u.put_record(1, 1, 2, 360.0f, 0.0f, 0.0f, 100.0f);
         u.s.filenam.files(24) = name;

@@ -65,10 +65,10 @@ TEST_F(ConsoleProgram, MissingMasterFileEndsWithFatalStatus) {
     EXPECT_NE(console.find("Master file on command line could not be found"), std::string::npos);
 }
 
-// The output folder missing, or a plain file in its place: the summary output
-// falls back to the working directory and the run completes, but every output
-// file not created where asked is named, counted and ends the run with the
-// status "completed, but some reports were not written". The four-leg sample
+// The output folder missing, or a plain file in its place: the run completes,
+// but every output file not created where asked is named, counted and ends
+// the run with the status "completed, but some reports were not written"; no
+// summary output lands in the working directory instead. The four-leg sample
 // (cut to a minute) has detector stations: their report too.
 TEST_F(ConsoleProgram, OutputFolderUnusableCountsEveryReportNotWritten) {
     struct Case {
@@ -97,9 +97,7 @@ TEST_F(ConsoleProgram, OutputFolderUnusableCountsEveryReportNotWritten) {
 
             EXPECT_EQ(run("--master " + std::string(c.sample) + ".master"), kExitReportsLost)
                 << testing::slurp(work_ / "console.txt");
-            EXPECT_TRUE(fs::exists(work_ / u10));
-            EXPECT_NE(testing::slurp(work_ / u10).find(" 200. Starting Minimum Path Calculations "),
-                      std::string::npos);
+            EXPECT_FALSE(fs::exists(work_ / u10));
 
             const std::string log = testing::slurp(work_ / "runerr.out");
             const int         lost = testing::count_of(log, " Output file not written: ");

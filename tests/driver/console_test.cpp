@@ -1,6 +1,7 @@
 // The console entry: "--master", the batch list "batch.vlm", exit statuses.
 #include "core/driver/driver.h"
 #include "core/driver/run_control.h"
+#include "core/platform/platform.h"
 #include "driver_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ struct FakeHost {
     std::vector<std::string> stopped;      // ... whose run was stopped at second 60
     std::vector<std::string> input_errors; // ... whose optional inputs held an error
     std::vector<std::string> signalled;    // ... during whose run a stop signal came
+    std::vector<std::string> busy;         // ... whose working folder another run was using
     int                      sims = 0;     // run states created
     ConsoleHost              host;
 
@@ -55,6 +57,10 @@ struct FakeHost {
                 if (f == s.master.mastfile) s.subtim.stopped_at = 60;
             for (const auto& f : input_errors)
                 if (f == s.master.mastfile) s.errcount.errt3 = 1;
+            for (const auto& f : busy)
+                if (f == s.master.mastfile) s.mainrun.refused = RunRefusal::busy;
+            s.set1.tdep = 50;
+            s.set1.tarr = 40;
             for (const auto& f : signalled)
                 if (f == s.master.mastfile) {
                     note_stop_signal(SIGTERM);
@@ -76,6 +82,68 @@ TEST(ConsoleEntry, LastMasterOptionWins) {
     EXPECT_NE(f.console.find("[INFO] Attempting to run using master file  b.master"),
               std::string::npos);
     EXPECT_EQ(f.sims, 1); // the single run's state is the console's
+}
+
+// "--help" prints the usage, naming every option, every exit status and
+// where the documentation is, and runs nothing; an argument that is no option,
+// or "--master" without its name, prints the usage too and runs nothing, with
+// the status of a run that could not start.
+TEST(ConsoleEntry, HelpAndArgumentsThatAreNoOption) {
+    struct Case {
+        std::vector<std::string> args;
+        int                      status;
+        const char*              says; // before the usage, when refused
+    } const cases[] = {
+        {{"--help"}, kExitCompleted, nullptr},
+        {{"-h"}, kExitCompleted, nullptr},
+        {{"--master", "a.master", "--help"}, kExitCompleted, nullptr},
+        {{"--bogus"}, kExitNoRun, "\"--bogus\" is no option of the program"},
+        {{"a.master"}, kExitNoRun, "\"a.master\" is no option of the program"},
+        {{"--master", "a.master", "--verbose"}, kExitNoRun, "\"--verbose\" is no option"},
+        {{"--master"}, kExitNoRun, "--master without its value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        FakeHost f;
+        f.batch = "t\n1\na.master\n";
+        EXPECT_EQ(f.main(c.args), c.status);
+        EXPECT_TRUE(f.runs.empty());
+        EXPECT_NE(f.console.find("Usage: velmorantis --master FILE"), std::string::npos)
+            << f.console;
+        for (const char* option : {"--tree-threads N", "--traces", "--help"})
+            EXPECT_NE(f.console.find(option), std::string::npos) << option;
+        for (int st = kExitCompleted; st <= kExitBusy; ++st)
+            EXPECT_NE(
+                f.console.find("  " + std::to_string(st) + "  " + std::string(exit_meaning(st))),
+                std::string::npos)
+                << st;
+        EXPECT_NE(f.console.find("docs/outputs/logs.md"), std::string::npos);
+        if (c.says) {
+            EXPECT_NE(f.console.find(c.says), std::string::npos) << f.console;
+        }
+    }
+}
+
+// The console's last line of each run: how it ended, the trips completed of
+// those scheduled, and where the run log is; a run that did not start says
+// that instead.
+TEST(ConsoleEntry, TheConsoleSaysWhenEachRunHasFinished) {
+    FakeHost f;
+    f.batch = "t\n3\na.master\nb.master\nc.master\n";
+    f.fatal = {"b.master"};
+    f.busy = {"c.master"};
+    EXPECT_EQ(f.main({}), kExitFatal);
+    const std::string log = absolute_path("runerr.out");
+    EXPECT_NE(f.console.find("[INFO] Run of a.master finished: status 0 (" +
+                             std::string(exit_meaning(0)) +
+                             "); trips completed 40 of 50 scheduled; run log " + log),
+              std::string::npos)
+        << f.console;
+    EXPECT_NE(f.console.find("[INFO] Run of b.master finished: status 1 ("), std::string::npos);
+    EXPECT_NE(f.console.find("[INFO] Run of c.master not started: status 8 (" +
+                             std::string(exit_meaning(kExitBusy)) + ")"),
+              std::string::npos)
+        << f.console;
 }
 
 TEST(ConsoleEntry, CommandLineNames) {
@@ -208,6 +276,7 @@ TEST(ConsoleEntry, ExitStatusOfRunsAndBatches) {
     struct Case {
         std::vector<std::string> fatal, reports_lost, trips_lost, stopped, input_errors;
         int                      status;
+        std::vector<std::string> busy = {};
     };
     const std::vector<Case> cases = {
         {{}, {}, {}, {}, {}, kExitCompleted},
@@ -222,6 +291,11 @@ TEST(ConsoleEntry, ExitStatusOfRunsAndBatches) {
         {{}, {}, {}, {}, {"b.master"}, kExitInputErrors},
         {{}, {}, {"a.master"}, {}, {"b.master"}, kExitTripsLost},
         {{}, {}, {"b.master"}, {}, {"b.master"}, kExitTripsLost}, // one run, both
+        // A run not started for a working folder in use: before a stop, after
+        // fatal errors.
+        {{}, {}, {}, {}, {}, kExitBusy, {"b.master"}},
+        {{}, {"a.master"}, {}, {"c.master"}, {}, kExitBusy, {"b.master"}},
+        {{"a.master"}, {}, {}, {}, {}, kExitFatal, {"b.master"}},
     };
     for (const auto& c : cases) {
         FakeHost f;
@@ -231,6 +305,7 @@ TEST(ConsoleEntry, ExitStatusOfRunsAndBatches) {
         f.trips_lost = c.trips_lost;
         f.stopped = c.stopped;
         f.input_errors = c.input_errors;
+        f.busy = c.busy;
         EXPECT_EQ(f.main({}), c.status) << "case with status " << c.status;
         EXPECT_EQ(f.runs.size(), 3u);
     }

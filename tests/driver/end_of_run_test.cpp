@@ -134,7 +134,8 @@ TEST(EndOfRun, RunSummaryLines) {
     EXPECT_EQ(run_status(s), kExitTripsLost);
     // The profiler report comes first.
     EXPECT_LT(run.log().find("C. Activity distribution"), run.log().find("D. Simulation"));
-    EXPECT_FALSE(s.units.exists("en-route.out"));
+    // No vehicle en route: the list holds its heading alone, this run's.
+    EXPECT_EQ(lines_of(s.units.file_text("en-route.out")).size(), 2u);
     EXPECT_THAT(run.fe.titles, IsEmpty());
 }
 
@@ -206,15 +207,17 @@ TEST(EndOfRun, SecondsWithoutAUsableStateFileAreSaidAndGiveTheirStatus) {
     EXPECT_EQ(run_status(s), kExitNoSignalStates);
 }
 
-// One bad input file is two fatal errors in the count: the summary says so.
-TEST(EndOfRun, AnInputFileCountedTwiceIsExplained) {
+// One bad input file is two fatal errors in errt1 (where its reader stopped,
+// and for the file), and one error in every count the run shows.
+TEST(EndOfRun, AnInputFileCountedTwiceIsOneError) {
     LoopRun run(2000);
     run.s.errcount.errt1 = 2;
     run.s.errcount.counted_twice = 1;
     run_summary(run.s);
-    EXPECT_THAT(run.log(), HasSubstr(text_int("    - Number of errors found      : ", i11(2))));
-    EXPECT_THAT(run.log(), HasSubstr("       of them input files counted twice:            1 "
-                                     " (once where the reader stopped, once for the file)\n"));
+    EXPECT_THAT(run.log(), HasSubstr(text_int("    - Number of errors found      : ", i11(1))));
+    EXPECT_THAT(run.log(), Not(HasSubstr("counted twice")));
+    ASSERT_EQ(run.fe.texts.size(), 1u);
+    EXPECT_THAT(run.fe.texts[0], HasSubstr("Total Number of errors is:       1\r"));
 }
 
 TEST(EndOfRun, FatalErrorInTheLoopGoesToTheRunSummaryWithTheTerminationBox) {

@@ -1,11 +1,11 @@
 // The two error counters of the input phase after one bad file of the tiny
 // sample: numerr, every error and warning reported ("Number of errors found
-// is"), and errt1, the fatal errors ("Total of: ... Fatal Errors Found").
-// The file epilogue counts each failure it lists once in both. A reader that
-// stops through its own error exit adds one fatal error of its own before the
-// epilogue, so such a stop counts two fatal errors against one listed error;
-// a failure that goes straight to the epilogue, and a failed check, count one
-// of each.
+// is"), and errt1, the fatal errors. The file epilogue counts each failure it
+// lists once in both. A reader that stops through its own error exit adds one
+// fatal error of its own before the epilogue, so errt1 holds such a stop
+// twice; every count the run shows ("Total of: ... Fatal Errors Found", the
+// termination box, the run summary) takes one failure once, so one bad file
+// is one error on every line.
 #include "core/io/writers.h"
 #include "driver/driver_fixture.h"
 #include "fuzz/tiny_sample.h"
@@ -79,9 +79,11 @@ TEST(ErrorCounts, OneBadFile) {
         EXPECT_TRUE(testing::has_line(log, "      - Number of errors found is " +
                                                testing::right(c.listed, 5)))
             << log;
-        EXPECT_TRUE(
-            testing::has_line(log, free_line("    - Total of:", c.fatal, " Fatal Errors Found")))
+        EXPECT_TRUE(testing::has_line(log, free_line("    - Total of:", 1, " Fatal Errors Found")))
             << log;
+        EXPECT_TRUE(testing::has_line(log, free_line("    - Number of errors found      : ", 1)))
+            << log;
+        EXPECT_EQ(fatal_errors(*s), 1);
     }
 }
 

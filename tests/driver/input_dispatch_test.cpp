@@ -70,10 +70,10 @@ TEST(InputDispatch, NodeStepsShowTheirBoxes) {
         std::vector<std::string> calls;
         run_dispatch(*s, recorded(calls, c.fails));
         if (c.title) {
-            EXPECT_NE(console.find(std::string("TITLE = -") + c.title + "*-"), std::string::npos)
+            EXPECT_NE(console.find(std::string("==== ") + c.title + " ====\n"), std::string::npos)
                 << console;
         } else {
-            EXPECT_EQ(console.find("TITLE"), std::string::npos) << console;
+            EXPECT_EQ(console.find("===="), std::string::npos) << console;
         }
     }
 }

@@ -90,9 +90,9 @@ struct LoopRun : MemoryRun {
             ++sleeps;
             if (on_sleep) on_sleep();
         };
-        s.platform.run_command = [this](std::string_view c) {
+        s.platform.run_command = [this](std::string_view c, const CommandWatch&) {
             commands.emplace_back(c);
-            return true;
+            return CommandEnd::finished;
         };
         s.probe = &probe;
         s.fe = &fe;

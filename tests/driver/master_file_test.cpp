@@ -355,11 +355,13 @@ TEST(MasterFile, OptionalSlotsTakeTheirDefaultsWhenMissing) {
     for (int k = 20; k <= 31; ++k) EXPECT_EQ(b->s->filenam.files(k), "") << k;
 }
 
-TEST(MasterFile, SlotNamesAreWholeLines) {
+// A name is its line without the blanks and tabs around it.
+TEST(MasterFile, SlotNamesAreLinesWithoutTheBlanksAroundThem) {
     Master m;
-    m.extra = {"  lanes.dat  ", "none", "none", "none", "departures.out"};
+    m.extra = {"  lanes.dat  ", "none", "\t none", "none", "departures.out"};
     auto r = read_master(m.text());
-    EXPECT_EQ(r->s->filenam.files(20), "  lanes.dat"); // leading blanks kept
+    EXPECT_EQ(r->s->filenam.files(20), "lanes.dat");
+    EXPECT_EQ(r->s->filenam.files(22), "none");
     EXPECT_EQ(r->s->filenam.files(24), "departures.out");
     EXPECT_EQ(r->s->filenam.files(28), "summary.out");
 }

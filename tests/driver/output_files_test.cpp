@@ -1,5 +1,5 @@
-// The numbered output files: which slots open, the summary output's banner,
-// and the fallbacks when the output directory is missing.
+// The numbered output files: which slots open, which are created for their
+// writers, the summary output's banner, and a missing output directory.
 #include "core/driver/driver.h"
 #include "core/io/writers.h"
 #include "driver_fixture.h"
@@ -45,15 +45,26 @@ TEST(OutputFiles, SlotsOpenedByOutputRateTwo) {
             EXPECT_TRUE(s->units.is_open(k)) << k;
             EXPECT_TRUE(s->units.exists("out\\f" + std::to_string(k) + ".out")) << k;
         }
-        for (int k : {12, 13, 14}) EXPECT_EQ(s->pathnam.filuse[k], pd_ot2 != 0 ? 1 : 0) << k;
+        // Without a listing period the listings are not written, but their
+        // files are this run's: created empty.
+        for (int k : {12, 13, 14}) {
+            EXPECT_EQ(s->pathnam.filuse[k], pd_ot2 != 0 ? 1 : 0) << k;
+            EXPECT_TRUE(s->units.exists("out\\f" + std::to_string(k) + ".out")) << k;
+        }
+        // The reports their own writers open later are created now.
+        for (const char* later : {"out\\summary.out", "out\\timespac.out"}) {
+            EXPECT_TRUE(s->units.exists(later)) << later;
+            EXPECT_EQ(s->units.file_text(later), "") << later;
+        }
         EXPECT_EQ(s->pathnam.filuse[16], 0);
         EXPECT_FALSE(s->units.is_open(16));
+        EXPECT_FALSE(s->units.exists("out\\NONE"));
         EXPECT_EQ(s->errcount.errt1, 0);
     }
 }
 
 TEST(OutputFiles, SummaryOutputNamedNoneBecomesDefaultU10) {
-    for (const char* none : {"none", "NONE"}) {
+    for (const char* none : {"none", "NONE", "", "   "}) {
         auto s = memory_sim();
         s->units.open_write(kUnitRunLog, "runerr.out");
         name_slots(*s, "out\\");
@@ -106,55 +117,38 @@ class OnDisk : public ::testing::Test {
 };
 
 // Every named output slot that cannot be created is named and counted as a
-// report not written; none of them ends the run, and each stays unused.
-TEST_F(OnDisk, MissingOutputDirectoryFallsBackAndNamesEverySlotNotWritten) {
+// report not written, the summary output too; none of them ends the run, each
+// stays unused, and nothing is written anywhere the master file did not name
+// (no summary output in the working directory).
+TEST_F(OnDisk, MissingOutputDirectoryNamesEverySlotNotWrittenAndWritesNothingElsewhere) {
     auto s = std::make_unique<Sim>();
     s->units.open_write(kUnitRunLog, "runerr.out");
     name_slots(*s, "missing\\");
     s->filenam.files(11) = "none";
     filename(*s);
-    // Slot 10 falls back to the working directory, without counting as open.
-    EXPECT_TRUE(std::filesystem::exists("f10.out"));
     EXPECT_EQ(s->pathnam.filuse[10], 0);
     EXPECT_EQ(s->errcount.errt1, 0);
-    // Not where they were asked for: slot 10, and 15 to 19 and 25 (11 is
-    // unused, 12 to 14 are not opened without a listing period).
-    EXPECT_EQ(s->errcount.errt2, 7);
-    EXPECT_EQ(s->errcount.numerr, 7);
+    // Slots 10, 12 to 19 (11 is unused), 25, 28 and 30.
+    EXPECT_EQ(s->errcount.errt2, 12);
+    EXPECT_EQ(s->errcount.numerr, 12);
     for (int k : {15, 16, 17, 18, 19, 25}) {
         EXPECT_EQ(s->pathnam.filuse[static_cast<std::size_t>(k)], 0) << k;
         EXPECT_FALSE(s->units.is_open(k)) << k;
     }
-    s->units.close_all();
-    const std::string log = s->units.file_text("runerr.out");
-    EXPECT_TRUE(has_line(log, "  - File 10 could not be openend in specified  subdirectory "));
-    EXPECT_TRUE(has_line(log, "    Output subdirectory likely does not exist  "));
-    EXPECT_TRUE(has_line(log, " Output file not written: missing\\f10.out")) << log;
-    EXPECT_TRUE(has_line(log, "  -File:  15f15.out" + std::string(193, ' ') + " Cannot be opened"));
-    for (int k : {15, 16, 17, 18, 19, 25})
-        EXPECT_TRUE(
-            has_line(log, " Output file not written: missing\\f" + std::to_string(k) + ".out"))
-            << k << log;
-    EXPECT_NE(s->units.file_text("f10.out").find("     - File: 15 is: f15.out"), std::string::npos);
-}
-
-TEST_F(OnDisk, SummaryOutputThatCannotBeOpenedGoesToTheRunLog) {
-    auto s = std::make_unique<Sim>();
-    s->units.open_write(kUnitRunLog, "runerr.out");
-    name_slots(*s, "missing\\");
-    s->filenam.files(10) = "nodir\\f10.out";
-    filename(*s);
-    EXPECT_EQ(s->errcount.errt1, 1);
-    EXPECT_EQ(s->pathnam.filuse[10], 0);
-    wfree(s->units, kUnitRunLog, " run log line");
     s->units.line(kUnitSummary, "a summary line");
     s->units.close_all();
     const std::string log = s->units.file_text("runerr.out");
-    EXPECT_NE(log.find("  -File:  10nodir\\f10.out"), std::string::npos);
-    EXPECT_NE(log.find("the summary output follow"), std::string::npos);
-    EXPECT_TRUE(has_line(log, "  run log line"));
-    EXPECT_TRUE(has_line(log, "a summary line"));
-    EXPECT_EQ(s->units.is_open(kUnitSummary), false);
+    EXPECT_TRUE(has_line(log, "  -File:  10f10.out" + std::string(193, ' ') + " Cannot be opened"));
+    EXPECT_TRUE(has_line(log, "  -File:  15f15.out" + std::string(193, ' ') + " Cannot be opened"));
+    for (int k : {10, 12, 13, 14, 15, 16, 17, 18, 19, 25})
+        EXPECT_TRUE(
+            has_line(log, " Output file not written: missing\\f" + std::to_string(k) + ".out"))
+            << k << log;
+    EXPECT_EQ(log.find("a summary line"), std::string::npos);
+    std::vector<std::string> written;
+    for (const auto& f : std::filesystem::directory_iterator(dir_))
+        written.push_back(f.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"runerr.out"});
 }
 
 } // namespace VELM_UNITY_ID

@@ -3,7 +3,9 @@
 // management programs and the meter-rate history.
 #include "driver/loop_fixture.h"
 
+#include "core/control/control.h"
 #include "core/driver/per_second.h"
+#include "core/driver/run_control.h"
 #include "core/driver/time_loop.h"
 
 #include <gmock/gmock.h>
@@ -205,6 +207,62 @@ TEST(PerSecond, ExternalProgramsAtSecondZeroAndNoneWhenNotFound) {
     run_second(none, 0);
     EXPECT_THAT(none.commands, IsEmpty());
     EXPECT_EQ(none.log().find("ATMS"), std::string::npos);
+}
+
+// A management program is watched while the run waits on it: the watch
+// carries the controller wait and sees a stop request. One that was ended
+// for a stop ends the calls of the minute quietly (the run stops at its next
+// tick); one that outlived the wait ends them with a fatal error said on the
+// console, so the second's block ends the run.
+TEST(PerSecond, ExternalProgramEndedForAStopOrForOverrunningTheWait) {
+    struct Case {
+        CommandEnd  end;     // how the first program's run ends
+        int         calls;   // programs started in the minute
+        int         fatal;   // errt1 afterwards
+        const char* log;     // a line the run log shows
+        bool        console; // the console says it too
+    } const cases[] = {
+        {CommandEnd::finished, 2, 0,
+         "  ATMS Routine Call:interact\\atms5      60                  ", false},
+        {CommandEnd::not_started, 2, 0,
+         "  ATMS Routine Call:interact\\atms5      60                  ", false},
+        {CommandEnd::stopped, 1, 0,
+         "  Management program interact\\atms2 ended at simulation second          60 - the run "
+         "was asked to stop",
+         false},
+        {CommandEnd::overran, 1, 1,
+         "  Error      610310 management program interact\\atms2 still running after         600 s "
+         "at simulation second          60 - it was ended, and the run ends here",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        LoopRun     run;
+        Sim&        s = run.s;
+        std::string console;
+        s.units.set_console([&console](std::string_view l) { console += std::string(l) + "\n"; });
+        s.atms.atmsfl(2) = 1;
+        s.atms.atmsfl(5) = 1;
+        std::vector<CommandWatch> watches;
+        s.platform.run_command = [&](std::string_view command, const CommandWatch& w) {
+            run.commands.emplace_back(command);
+            watches.push_back(w);
+            return run.commands.size() == 1 ? c.end : CommandEnd::finished;
+        };
+        s.control.t = 60;
+        s.control.t10 = 600;
+        EXPECT_EQ(per_second(s), c.fatal == 0);
+        EXPECT_EQ(static_cast<int>(run.commands.size()), c.calls);
+        EXPECT_EQ(s.errcount.errt1, c.fatal);
+        EXPECT_TRUE(velm::testing::has_line(run.log(), c.log)) << run.log();
+        EXPECT_EQ(console.find("610310") != std::string::npos, c.console) << console;
+        ASSERT_FALSE(watches.empty());
+        EXPECT_EQ(watches[0].limit_s, kControllerWaitS);
+        ASSERT_TRUE(watches[0].stop);
+        EXPECT_FALSE(watches[0].stop());
+        stop_simulation(s);
+        EXPECT_TRUE(watches[0].stop());
+    }
 }
 
 TEST(PerSecond, MeterRateHistoryGoesIntoTheSlotOfTheMinute) {

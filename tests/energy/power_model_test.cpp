@@ -368,8 +368,8 @@ TEST_F(PowerModel, OlderVariantOnTheSlotsOwnMotion) {
     EXPECT_EQ(energy, 0.0f);
 }
 
-// A trace file that cannot be created is named once in the run log; the
-// evaluation goes on.
+// A trace file that cannot be created is named once in the run log and
+// counted once among the reports not written; the evaluation goes on.
 TEST(PowerModelTraces, UncreatableTraceFileIsReportedOnce) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("velm_phev_" + std::to_string(getpid()));
@@ -404,9 +404,11 @@ TEST(PowerModelTraces, UncreatableTraceFileIsReportedOnce) {
     rate_text << rate.rdbuf();
     fs::current_path(home);
     fs::remove_all(dir);
-    EXPECT_EQ(lines(log), 1) << log;
+    // The error line, and the file counted once among the reports not written.
+    EXPECT_EQ(lines(log), 2) << log;
     EXPECT_NE(log.find("710310"), std::string::npos);
     EXPECT_NE(log.find("phev_mode_trace.txt"), std::string::npos);
+    EXPECT_NE(log.find(" Output file not written: phev_mode_trace.txt\n"), std::string::npos);
     EXPECT_EQ(lines(rate_text.str()), 3);
 }
 

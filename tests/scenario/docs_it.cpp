@@ -99,7 +99,9 @@ DocRun run_with(const std::map<std::string, std::string>& base,
     auto s = support::memory_sim();
     s->platform.cpu_clock = [] { return 0L; };
     s->platform.sleep = [](int) {};
-    s->platform.run_command = [](std::string_view) { return false; };
+    s->platform.run_command = [](std::string_view, const CommandWatch&) {
+        return CommandEnd::not_started;
+    };
     std::map<std::string, std::string> files = base;
     for (const auto& [name, text] : extra) files[name] = text;
     for (const auto& [name, text] : files) {

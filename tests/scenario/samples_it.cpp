@@ -423,6 +423,11 @@ TEST_P(Sample, ConsoleRunsOnDiskAreIdentical) {
         for (const auto& f : fs::recursive_directory_iterator(work))
             if (f.is_regular_file() && f.path().extension() != ".dat")
                 runs[k][fs::relative(f.path(), work).string()] = slurp(f.path());
+        // The console's last line names where the run log is: the folder of
+        // this run.
+        std::string& console = runs[k]["console.txt"];
+        for (std::size_t at; (at = console.find(work.string())) != std::string::npos;)
+            console.replace(at, work.string().size(), "WORK");
         fs::remove_all(work);
     }
     ASSERT_TRUE(runs[0].count("runerr.out") == 1 &&

@@ -56,13 +56,15 @@ inline void put_sample(Sim& s, const std::string& name) {
 // folder, and every file there is then loaded into the run's memory files,
 // so the run reads what the program wrote, as a run on disk does. Without
 // that folder no command runs.
-inline std::function<bool(std::string_view)> hook_runner(Sim& s, const std::string& name) {
+inline std::function<CommandEnd(std::string_view, const CommandWatch&)>
+hook_runner(Sim& s, const std::string& name) {
     namespace fs = std::filesystem;
     const fs::path from = sample_dir(name) / "interact";
-    if (!fs::is_directory(from)) return [](std::string_view) { return false; };
+    if (!fs::is_directory(from))
+        return [](std::string_view, const CommandWatch&) { return CommandEnd::not_started; };
     auto scratch = std::make_shared<TempDir>();
     fs::copy(from, scratch->path() / "interact", fs::copy_options::recursive);
-    return [scratch, &s](std::string_view command) {
+    return [scratch, &s](std::string_view command, const CommandWatch&) {
         std::istringstream words{std::string(command)};
         std::string        program, args, w;
         words >> program;
@@ -72,7 +74,8 @@ inline std::function<bool(std::string_view)> hook_runner(Sim& s, const std::stri
         const int rc = std::system(line.c_str());
         for (const auto& f : fs::directory_iterator(scratch->path() / "interact"))
             s.units.put_file("interact/" + f.path().filename().string(), slurp(f.path()));
-        return WIFEXITED(rc) && WEXITSTATUS(rc) != 127;
+        return WIFEXITED(rc) && WEXITSTATUS(rc) != 127 ? CommandEnd::finished
+                                                       : CommandEnd::not_started;
     };
 }
 

@@ -1,0 +1,59 @@
+#include "core/base/run_files.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velm {
+
+namespace {
+
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The name without the blanks around it.
+std::string_view trimmed(std::string_view name) {
+    while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+    return name;
+}
+
+// The folder prefix of the master file's directory line, cut to its length.
+std::string prefix(const std::string& path, int length) {
+    return length > 0 ? path.substr(0, std::min(path.size(), static_cast<std::size_t>(length)))
+                      : std::string();
+}
+
+} // namespace
+
+bool slot_unused(std::string_view name) {
+    const std::string_view t = trimmed(name);
+    if (t.empty()) return true;
+    constexpr std::string_view kNone = "none";
+    return t.size() == kNone.size() &&
+           std::equal(t.begin(), t.end(), kNone.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+std::string input_path(const Sim& s, std::string_view name) {
+    return prefix(s.filenam.path1, s.pathnam.lpath[1]) + std::string(name);
+}
+
+std::string output_path(const Sim& s, std::string_view name) {
+    return prefix(s.filenam.path2, s.pathnam.lpath[2]) + std::string(trimmed(name));
+}
+
+std::string fixed_path(const Sim& s, const FixedFile& f) {
+    switch (f.folder) {
+    case RunFolder::input:
+        return input_path(s, f.name);
+    case RunFolder::output:
+        return output_path(s, f.name);
+    case RunFolder::working:
+        break;
+    }
+    return f.name;
+}
+
+} // namespace velm
