@@ -27,9 +27,6 @@ constexpr int kOldNotWorse = 5;
 constexpr int kNotTimed = -1; // path-entry time of an entry the forecast did not count
 constexpr int kStoredRemainder = 1;
 constexpr int kTracedRemainder = 2;
-// Periodic re-routing: a switch must save more than 15 s and more than 10 %.
-constexpr float kMinSaving = 15.0f;
-constexpr float kSwitchMinShare = 0.1f;
 
 // The run-log line of the i-th link of a remainder, nl, that is not coded.
 void note_uncoded_link(Sim& s, int car, int t, int which, std::size_t i, int nl) {
@@ -204,7 +201,7 @@ void chk_enrt(Sim& s, int t) {
                 const int car = big(nbqu(l) + i);
                 if (car < 1 || car > kMaxTrips || vtyp(car) != vt1) continue;
                 int iflag = 0;
-                comppath(s, car, t, iflag, 1, 1, kMinSaving, kSwitchMinShare);
+                comppath(s, car, t, iflag, 1, 1, kSwitchMinSaving, kSwitchMinShare);
             }
         }
     }
