@@ -30,7 +30,8 @@ bool valid_trip(int car) {
     return car >= 1 && car <= kMaxTrips;
 }
 
-// The class's routing method recomputes the path at every entry attempt.
+// The class's routing method recomputes the path at every entry attempt (a
+// walk on unchanged trees is not traced again).
 bool recompute_path(const Sim& s, int vt) {
     const int m = s.set1.tremet(vt);
     return (m == 2 || m == 3 || m > 8) && s.set1.trefrq(vt, 1) > 0;
@@ -196,10 +197,7 @@ bool try_to_enter(Sim& s, int car, int t, int t10, float tm) {
         abandon(s, car, o);
         return true;
     }
-    if (recompute_path(s, vt)) {
-        int code = 0;
-        comppath(s, car, t, code, kForceSwitch, 1, kSwitchMinSaving, kSwitchMinShare);
-    }
+    if (recompute_path(s, vt)) entry_path(s, car, t);
 
     const int first = s.vehtre.tre_ind(car, 1);
     const int l = first >= 1 && first <= kMaxPathEntries ? s.vehtre.vehtre(first, 1) : 0;
