@@ -8,7 +8,7 @@ PRESET  ?= ci
 JOBS    ?= $(shell nproc)
 FUZZ_TIME ?= 60
 DEBS    := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
-           libbenchmark-dev libgtk-3-dev xvfb xauth python3
+           libbenchmark-dev libgtk-3-dev xvfb xauth python3 clang-format
 
 .PHONY: all deps build check run release bench fuzz coverage format clean
 
@@ -45,7 +45,7 @@ fuzz: deps
 	@bash scripts/fuzz.sh $(FUZZ_TIME)
 
 format:
-	@find core apps frontend tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find core apps frontend tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

@@ -1,19 +1,33 @@
 #!/usr/bin/env python3
 """Checks that the folders of core/ include one another only down the layers.
 
-  check-layers.py [SOURCE_DIR]
+  check-layers.py [SOURCE_DIR] [--compiler CXX] [--allowed FILE] [--expect FILE]
+
+The include graph is the compiler's, not a reading of the text: every file of
+core/ is run through the preprocessor of CXX (the CXX variable, else c++) in
+one translation unit, and each live #include directive of each file is
+followed to the file the compiler opens for it. So an include written
+relative to the file (../), between angle brackets or through a macro counts
+like any other, and one inside #if 0 does not. A file the compiler does not
+open again (it was read before and is included once) is found on the
+compiler's search path: the including file's folder for a quoted name, then
+SOURCE_DIR.
 
 The layers, from the bottom up, are listed in LAYERS; a folder may include
-its own files and those of any folder below it. An include of a folder
+its own files and those of any folder below it, and nothing of the source
+tree outside core/ (frontend/, apps/, tests/, ...). An include of a folder
 higher up is an upward include: the few that remain are listed in ALLOWED,
 each with its reason in docs/architecture.md. Fails (status 1, one line per
-fault) on an upward include not in ALLOWED, on an ALLOWED entry that is no
-longer there (so the list only shrinks), and on a folder of core/ that has no
-layer.
+fault) on an upward include not in ALLOWED, on an include of a file outside
+core/, on an ALLOWED entry that is no longer there (so the list only
+shrinks), on a folder of core/ that has no layer, and when the preprocessor
+fails.
 """
 import os
 import re
+import subprocess
 import sys
+import tempfile
 
 import source_check
 
@@ -45,37 +59,156 @@ ALLOWED = {
     ("core/movement/link_transfer.cpp", "core/reports/reports.h"),
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"(core/([\w]+)/[\w/.]+)"', re.M)
+# A line marker of the preprocessor: # LINE "FILE" FLAGS (1 enters FILE, 2
+# returns to it), and a directive -dI prints as the compiler read it, with
+# any macro expanded (clang adds a comment after it).
+MARKER = re.compile(r'^# (\d+) "((?:[^"\\]|\\.)*)"((?: \d)*)$')
+DIRECTIVE = re.compile(r'^#\s*include(?:_next)?\s*(?:"([^"]*)"|<([^>]*)>)')
 
 
-def faults(root, allowed=ALLOWED):
+class Tree:
+    """The files of SOURCE_DIR as the checks name them (core/movement/x.h)."""
+
+    def __init__(self, root):
+        self.root = os.path.realpath(root)
+
+    def name(self, path):
+        """Path relative to the tree, or None outside it."""
+        rel = os.path.relpath(os.path.realpath(path), self.root)
+        return None if rel.startswith("..") else rel.replace(os.sep, "/")
+
+    def sources(self):
+        core = os.path.join(self.root, "core")
+        for folder, dirs, files in os.walk(core):
+            dirs.sort()
+            for f in sorted(files):
+                if f.endswith((".h", ".cpp")):
+                    yield os.path.join(folder, f)
+
+
+def unescape(name):
+    return name.replace("\\\\", "\\").replace('\\"', '"')
+
+
+def find_on_path(tree, including, quoted, spelled):
+    """The file the compiler opens for #include SPELLED in INCLUDING."""
+    dirs = ([os.path.dirname(including)] if quoted else []) + [tree.root]
+    for d in dirs:
+        path = os.path.normpath(os.path.join(d, spelled))
+        if os.path.isfile(path):
+            return path
+    return None  # a system header
+
+
+def includes(tree, compiler):
+    """(including file, line, included file) of every include of core/ the
+    preprocessor read, both named within the tree (the included file None for
+    a system header), and its complaint (None when it ran to the end)."""
+    sources = list(tree.sources())
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp", delete=False) as unit:
+        for path in sources:
+            unit.write(f'#include "{path}"\n')
+    try:
+        run = subprocess.run(
+            [compiler, "-std=c++20", "-E", "-dI", f"-I{tree.root}", unit.name],
+            capture_output=True,
+            text=True,
+            errors="replace",
+        )
+    finally:
+        os.unlink(unit.name)
+    # What it read before a failure (a header it cannot find, say) still counts.
+    failure = None if run.returncode == 0 else run.stderr.strip() or f"{compiler} failed"
+
+    found = []
+    stack = []  # [file, line of the next output line]
+    pending = None  # a directive waiting to see whether it opens a file
+
+    def settle():
+        nonlocal pending
+        if pending:
+            path, line, quoted, spelled = pending
+            target = find_on_path(tree, path, quoted, spelled)
+            found.append((path, line, target))
+        pending = None
+
+    for text in run.stdout.splitlines():
+        m = MARKER.match(text)
+        if m:
+            line, path, flags = int(m.group(1)), unescape(m.group(2)), m.group(3).split()
+            if "1" in flags:
+                if pending:
+                    found.append((pending[0], pending[1], path))
+                    pending = None
+                stack.append([path, line])
+            elif "2" in flags:
+                settle()
+                while stack and stack[-1][0] != path:
+                    stack.pop()
+                if stack:
+                    stack[-1][1] = line
+            elif stack:
+                stack[-1][1] = line
+            continue
+        d = DIRECTIVE.match(text)
+        if d and stack:
+            settle()
+            quoted = d.group(1) is not None
+            pending = (stack[-1][0], stack[-1][1], quoted, d.group(1) if quoted else d.group(2))
+        if stack:
+            stack[-1][1] += 1
+    settle()
+
+    named = []
+    for path, line, target in found:
+        rel = tree.name(path)
+        if rel is None or not rel.startswith("core/"):
+            continue
+        named.append((rel, line, tree.name(target) if target else None))
+    return named, failure
+
+
+def read_allowed(path):
+    """ALLOWED from a file: one upward include a line, "FILE HEADER"."""
+    with open(path, encoding="utf-8") as fh:
+        return {tuple(line.split()) for line in fh if line.strip() and not line.startswith("#")}
+
+
+def faults(root, args):
+    allowed = read_allowed(args.allowed) if args.allowed else ALLOWED
+    tree = Tree(root)
     rank = {name: i for i, name in enumerate(LAYERS)}
     out, seen = [], set()
-    core = os.path.join(root, "core")
+    core = os.path.join(tree.root, "core")
     for folder in sorted(os.listdir(core)):
         if os.path.isdir(os.path.join(core, folder)) and folder not in rank:
             out.append(f"core/{folder}: a folder without a layer (add it to LAYERS)")
-    for folder, _, files in sorted(os.walk(core)):
-        for f in sorted(files):
-            if not f.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(folder, f)
-            rel = os.path.relpath(path, root).replace(os.sep, "/")
-            own = rel.split("/")[1]
-            with open(path, encoding="utf-8", errors="replace") as fh:
-                text = fh.read()
-            for m in INCLUDE.finditer(text):
-                header, target = m.group(1), m.group(2)
-                if target not in rank or own not in rank or rank[target] <= rank[own]:
-                    continue
-                if (rel, header) in allowed:
-                    seen.add((rel, header))
-                    continue
-                line = text.count("\n", 0, m.start()) + 1
-                out.append(f"{rel}:{line}: {own} includes {header}, a layer above it")
-    for rel, header in sorted(allowed - seen):
+    found, failure = includes(tree, args.compiler)
+    if failure:
+        out.append(f"the preprocessor failed: {failure}")
+    for rel, line, header in sorted(set(found)):
+        if header is None:
+            continue
+        if not header.startswith("core/"):
+            out.append(f"{rel}:{line}: core includes {header}, outside core/")
+            continue
+        own, target = rel.split("/")[1], header.split("/")[1]
+        if target not in rank or own not in rank or rank[target] <= rank[own]:
+            continue
+        if (rel, header) in allowed:
+            seen.add((rel, header))
+            continue
+        out.append(f"{rel}:{line}: {own} includes {header}, a layer above it")
+    for rel, header in sorted(allowed - seen if not failure else set()):
         out.append(f"{rel} no longer includes {header}: take it off ALLOWED and the docs")
     return out
+
+
+def options(parser):
+    parser.add_argument("--compiler", default=os.environ.get("CXX", "c++"),
+                        help="the compiler whose preprocessor reads the tree")
+    parser.add_argument("--allowed", metavar="FILE",
+                        help="the upward includes that stay, instead of ALLOWED")
 
 
 def main():
@@ -83,6 +216,7 @@ def main():
         faults,
         lambda n: f"{n} includes against the layers",
         f"core/ includes down the layers, but for the {len(ALLOWED)} named upward includes",
+        options,
     )
 
 

@@ -1,14 +1,28 @@
 #!/usr/bin/env python3
-"""Checks that every shared name and unit number of core/ has one home.
+"""Checks that every shared name, number and unit number of core/ has one home.
 
-  check-shared-names.py [SOURCE_DIR]
+  check-shared-names.py [SOURCE_DIR] [--expect FILE]
 
 Fails (status 1, one line per fault) when
-  - a constexpr name k... is defined in two files of core/: the second
-    definition belongs in the header of the first, or under its own name;
-  - a file unit number (an integer constexpr named kUnit... or ...Unit) is
-    declared anywhere but core/io/units.h, the register of unit numbers, or a
-    unit is opened, read or written by a bare number.
+  - a name is defined at namespace scope in two files of core/: a constant
+    (const, constexpr or constinit, whatever its type), an enumeration or an
+    enumerator of a plain enum, or a macro; the second definition belongs in
+    the header of the first, or under its own name;
+  - two files define constants of the same number (integers and floating
+    values apart) under different names that share two words, or all the
+    words of one of them (kShortTitleChars and kSubnetTitleChars, kTick and
+    kSecondsPerTick): one quantity written twice. Numbers from -1 to 10 are
+    codes and counts that tables share by chance, and words such as Max, Min
+    or Default say nothing of the quantity, so neither counts; DISTINCT lists
+    the pairs that only look alike;
+  - a file unit number is declared anywhere but core/io/units.h, the register
+    of unit numbers: a constant named kUnit... or ...Unit that holds an
+    integer (int, unsigned, auto, ...); a name given to a unit argument
+    (open_read, line, wfree, ...) that is a constant or macro defined outside
+    the register, or that its file sets to a number; the number of a master
+    output slot (a ...Slot constant of 10 to 19 or 25) is its unit; and a
+    unit given by a bare number.
+Names inside a function or a class are that function's or class's own.
 """
 import os
 import re
@@ -17,7 +31,38 @@ import sys
 import source_check
 
 REGISTRY = "core/io/units.h"
-UNIT_CALLS = r"(?:open_read|open_write|is_open|is_input|\bin|\bout|\bline|\bclose)"
+
+# Calls whose first argument (second for the free functions, after the Units)
+# is a unit number.
+UNIT_CALLS = re.compile(
+    r"(?:\.|->)\s*(?:open_read|open_write|is_open|is_input|name|in|out|line|put|flush|close"
+    r"|write_failed)\s*\(\s*([^,()]+?)\s*[,)]"
+    r"|\b(?:wfree|section_heading)\s*\(\s*[^,()]+,\s*([^,()]+?)\s*[,)]"
+)
+OUTPUT_SLOTS = set(range(10, 20)) | {25}  # a master output slot is written on its own unit
+
+# Words of a name that say nothing of the quantity it holds.
+GENERIC_WORDS = {"k", "max", "min", "no", "not", "per", "default", "first", "last", "all", "of"}
+SMALL_INTEGERS = range(-1, 11)
+
+# Pairs of names that hold the same number for different things.
+DISTINCT = {
+    frozenset({"kLaneLineWidth", "kLaneLineSetBack"}),  # a lane line's width; its gap to the set-back
+    frozenset({"kLaneLineSetBack", "kEdgeSetBack"}),  # lane lines stop short; a highlight goes beyond
+    frozenset({"kAlphaSoc", "kSocMax"}),  # charge the eco alphas assume; a type's highest charge
+    frozenset({"kMinMeterCycle", "kMinCycle"}),  # a ramp meter's shortest cycle; a signal plan's
+    frozenset({"kPedal", "kMaxPedal"}),  # a type's default pedal; the cap on a pedal read
+}
+
+INTEGER_TYPES = re.compile(
+    r"^(?:(?:signed|unsigned|short|long|int|char)\s*)+$|^(?:std::)?u?int\d*_t$|^(?:std::)?size_t$"
+)
+FLOAT_TYPES = {"float", "double", "long double"}
+NUMBER = re.compile(
+    r"^[+-]?(?:0[xX][0-9a-fA-F']+|\d[\d']*\.?[\d']*(?:[eE][+-]?\d+)?|\.\d+(?:[eE][+-]?\d+)?)"
+    r"[fFlLuU]*$"
+)
+QUALIFIERS = {"static", "inline", "extern", "constexpr", "const", "constinit", "volatile"}
 
 
 def strip_comments(text):
@@ -34,15 +79,19 @@ def strip_comments(text):
             j = n if j < 0 else j + 2
             out.append("\n" * text.count("\n", i, j))
             i = j
-        elif text.startswith('R"', i):
+        elif text.startswith('R"', i) and not (i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_")):
             m = re.match(r'R"([^(]*)\(', text[i:])
             end = text.find(")" + m.group(1) + '"', i) if m else -1
             j = n if end < 0 else end + len(m.group(1)) + 2
             out.append('""' + "\n" * text.count("\n", i, j))
             i = j
         elif c in "\"'":
+            if c == "'" and i > 0 and text[i - 1].isalnum():  # a digit separator: 1'000
+                out.append(c)
+                i += 1
+                continue
             j = i + 1
-            while j < n and text[j] != c:
+            while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
             out.append(c + c)
             i = j + 1
@@ -50,6 +99,24 @@ def strip_comments(text):
             out.append(c)
             i += 1
     return "".join(out)
+
+
+def split_directives(text):
+    """(the text with every preprocessor line blanked, [(macro, line)])."""
+    lines = text.split("\n")
+    macros = []
+    i = 0
+    while i < len(lines):
+        if lines[i].lstrip().startswith("#"):
+            m = re.match(r"\s*#\s*define\s+(\w+)", lines[i])
+            if m:
+                macros.append((m.group(1), i + 1))
+            while lines[i].rstrip().endswith("\\") and i + 1 < len(lines):
+                lines[i] = ""
+                i += 1
+            lines[i] = ""
+        i += 1
+    return "\n".join(lines), macros
 
 
 def top_level(decl):
@@ -69,74 +136,228 @@ def top_level(decl):
     return "".join(out)
 
 
-def brace_kind(head):
-    """What a brace opens, from the text since the statement before it."""
-    head = head.strip()
-    if re.search(r"(^|\s)namespace(\s+[\w:]+)?$", head) or re.search(r'extern\s+"?C?"?$', head):
+def brace_kind(head, inside_initializer):
+    """What a brace opens, from the statement before it."""
+    if inside_initializer:
+        return "init"
+    head = top_level(head).strip()
+    if re.search(r"(^|\s)namespace(\s+[\w:]+)?$", head) or re.search(r'extern\s+""$', head):
         return "namespace"
-    if re.search(r"\b(struct|class|union|enum)\b", head) and "(" not in head:
+    if re.search(r"\benum\b", head):
+        return "enum"
+    if "operator" in head:
+        return "block"
+    if re.search(r"(?<![=!<>])=(?!=)", head):
+        return "init"
+    if re.search(r"\b(struct|class|union)\b", head) and "(" not in head:
         return "class"
-    return "block"
+    if "(" in head:
+        return "block"
+    return "init"
 
 
-def definitions(text):
-    """(name, type, line) of every constexpr name k... defined at namespace
-    scope: names inside a function or a class are that function's or class's
-    own."""
-    found = []
-    stack, start = [], 0
-    for m in re.finditer(r"[{};]|\bconstexpr\b", text):
+def statements(text):
+    """(statement, line) of every statement at namespace scope: the text up to
+    its semicolon, with the braces of its initialisers and enumerators, without
+    function and class bodies."""
+    found, stack, start = [], [], 0
+    for m in re.finditer(r"[{};]", text):
         tok = m.group(0)
+        inside = bool(stack) and stack[-1] in ("init", "enum")
         if tok == "{":
-            stack.append(brace_kind(text[start : m.start()]))
-            start = m.end()
+            kind = brace_kind(text[start : m.start()], inside)
+            stack.append(kind)
+            if kind in ("namespace", "class", "block"):
+                start = m.end()
         elif tok == "}":
-            if stack:
-                stack.pop()
+            kind = stack.pop() if stack else "namespace"
+            if kind in ("namespace", "class", "block"):
+                start = m.end()
+        elif not inside:
+            if all(k == "namespace" for k in stack):
+                stmt = text[start : m.start()]
+                lead = len(stmt) - len(stmt.lstrip())
+                found.append((stmt.strip(), text.count("\n", 0, start + lead) + 1))
             start = m.end()
-        elif tok == ";":
-            start = m.end()
-        elif all(k == "namespace" for k in stack):
-            end = text.find(";", m.end())
-            decl = top_level(text[m.end() : end if end >= 0 else len(text)])
-            line = text.count("\n", 0, m.start()) + 1
-            kind = re.match(r"\s*(?:(?:static|inline|const)\s+)*([\w:<>]+)", decl)
-            for name in re.finditer(r"(?:^|[\s*&,])(k[A-Z]\w*)\s*(?:\[\w*\])?\s*(?:=|\{)", decl):
-                found.append((name.group(1), kind.group(1) if kind else "", line))
     return found
 
 
-def faults(root):
-    homes = {}
+def declarators(rest):
+    """(name, initialiser or None) of each declarator of a declaration."""
+    parts, depth, cur = [], 0, []
+    for c in rest:
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        if c == "," and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(c)
+    parts.append("".join(cur))
     out = []
-    for folder, _, files in sorted(os.walk(os.path.join(root, "core"))):
+    for p in parts:
+        m = re.match(r"\s*[*&\s]*(?:const\s+)?(\w+)\s*(\[[^\]]*\])?\s*(=|\{|\(|$)", p, re.S)
+        if not m:
+            continue
+        if m.group(3) == "(":
+            return []  # a function
+        init = None
+        if m.group(3) == "=":
+            init = p[m.end() :].strip()
+        elif m.group(3) == "{":
+            init = p[m.end() : p.rfind("}")].strip()
+        out.append((m.group(1), init))
+    return out
+
+
+def definitions(text):
+    """(name, kind, type, initialiser, line) of every constant, enumeration and
+    enumerator defined at namespace scope; kind is "constant", "enum" or
+    "enumerator"."""
+    found = []
+    for stmt, line in statements(text):
+        stmt = re.sub(r"\[\[.*?\]\]", " ", stmt, flags=re.S).strip()
+        if stmt.startswith("template"):
+            continue
+        e = re.match(r"enum\s+(class\s+|struct\s+)?(\w+)?\s*(?::\s*[\w:\s]+)?\{(.*)\}", stmt, re.S)
+        if e:
+            if e.group(2):
+                found.append((e.group(2), "enum", "", None, line))
+            if not e.group(1):
+                for item in e.group(3).split(","):
+                    m = re.match(r"\s*(\w+)\s*(?:=\s*(.+))?$", item, re.S)
+                    if m:
+                        init = m.group(2).strip() if m.group(2) else None
+                        found.append((m.group(1), "enumerator", "int", init, line))
+            continue
+        head = top_level(stmt)
+        if not re.search(r"\b(const|constexpr|constinit)\b", head) or re.match(r"(using|typedef|friend|static_assert)\b", stmt):
+            continue
+        if stmt.startswith("extern") and "=" not in head:
+            continue  # a declaration of a constant defined elsewhere
+        # The declaration specifiers are the words before the first declarator.
+        m = re.match(r"((?:[\w:]+(?:\s*<[^;]*?>)?[\s*&]+)+?)(?=[*&\s]*\w+\s*(?:\[[^\]]*\]\s*)?(?:=|\{|\(|,|$))", stmt, re.S)
+        if not m:
+            continue
+        specifiers = m.group(1)
+        kind = " ".join(w for w in re.findall(r"[\w:]+(?:\s*<[^;]*?>)?", specifiers) if w not in QUALIFIERS)
+        for name, init in declarators(stmt[m.end() :]):
+            found.append((name, "constant", kind.strip(), init, line))
+    return found
+
+
+def number(init):
+    """The number a literal initialiser holds, as (is_float, value), else None."""
+    if init is None:
+        return None
+    text = init.strip()
+    while text.startswith("(") and text.endswith(")"):
+        text = text[1:-1].strip()
+    if not NUMBER.match(text):
+        return None
+    core = text.replace("'", "")
+    core = core.rstrip("fFlLuU") if not core.lower().startswith("0x") else core.rstrip("lLuU")
+    is_float = not core.lower().startswith("0x") and any(c in core for c in ".eE")
+    try:
+        value = float(core) if is_float else int(core, 0)
+    except ValueError:
+        return None
+    return is_float, value
+
+
+def words(name):
+    return {w.lower() for w in re.findall(r"[A-Z][a-z]*|[a-z]+|\d+", name[1:] if name.startswith("k") else name)} - GENERIC_WORDS
+
+
+def one_quantity(a, b):
+    """True when two names of the same number name one quantity."""
+    if frozenset({a, b}) in DISTINCT:
+        return False
+    wa, wb = words(a), words(b)
+    common = wa & wb
+    return len(common) >= 2 or (common and (common == wa or common == wb))
+
+
+def integral(kind, value):
+    if kind in FLOAT_TYPES:
+        return False
+    if kind == "auto":
+        return value is not None and not value[0]
+    return bool(INTEGER_TYPES.match(kind))
+
+
+def faults(root, _args=None):
+    homes = {}  # name -> {file: line}
+    numbers = {}  # (is_float, value) -> [(name, file, line)]
+    registered, unit_uses, set_to_number = set(), [], {}
+    slot_constants = {}
+    out = []
+    for folder, dirs, files in os.walk(os.path.join(root, "core")):
+        dirs.sort()
         for f in sorted(files):
             if not f.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(folder, f)
             rel = os.path.relpath(path, root).replace(os.sep, "/")
             with open(path, encoding="utf-8", errors="replace") as fh:
-                text = strip_comments(fh.read())
-            for name, kind, line in definitions(text):
+                text, macros = split_directives(strip_comments(fh.read()))
+            for name, line in macros:
                 homes.setdefault(name, {}).setdefault(rel, line)
-                is_unit = re.match(r"kUnit[A-Z]|k\w*Unit$", name) and kind in ("int", "long")
-                if is_unit and rel != REGISTRY:
+            for name, kind, vtype, init, line in definitions(text):
+                homes.setdefault(name, {}).setdefault(rel, line)
+                value = number(init)
+                if rel == REGISTRY:
+                    registered.add(name)
+                elif kind == "constant" and re.match(r"kUnit[A-Z]|k\w*Unit$", name) and integral(vtype, value):
                     out.append(f"{rel}:{line}: unit number {name} declared outside {REGISTRY}")
-            for m in re.finditer(UNIT_CALLS + r"\(\s*\d+\s*[,)]", text):
+                if kind != "constant" or value is None:
+                    continue
+                if name.endswith("Slot") and not value[0] and value[1] in OUTPUT_SLOTS:
+                    slot_constants[name] = rel
+                if value[0] or value[1] not in SMALL_INTEGERS:
+                    numbers.setdefault(value, []).append((name, rel, line))
+            for m in UNIT_CALLS.finditer(text):
+                arg = (m.group(1) or m.group(2)).strip()
                 line = text.count("\n", 0, m.start()) + 1
-                out.append(f"{rel}:{line}: a unit given by a bare number: {m.group(0)}")
+                if re.fullmatch(r"\d+", arg):
+                    out.append(f"{rel}:{line}: a unit given by a bare number: {arg}")
+                elif re.fullmatch(r"[\w:.>-]+", arg):
+                    unit_uses.append((re.split(r"\.|->|::", arg)[-1], rel, line))
+            # A constant of a function, or a member, set to a number.
+            for m in re.finditer(
+                r"(?:\b(?:const|constexpr)\b[^;{}()=]*?\b|(?:\.|->)\s*)(\w+)\s*(?:=|\{)\s*\d+\s*[;},]",
+                text,
+            ):
+                set_to_number.setdefault((rel, m.group(1)), text.count("\n", 0, m.start()) + 1)
+
+    for name, rel, line in unit_uses:
+        if name in registered or name in slot_constants:
+            continue
+        if name in homes:
+            where = ", ".join(sorted(homes[name]))
+            out.append(f"{rel}:{line}: unit {name} is declared outside {REGISTRY} ({where})")
+        elif (rel, name) in set_to_number:
+            out.append(f"{rel}:{line}: unit {name} is set to a number at line {set_to_number[(rel, name)]}")
     for name, where in sorted(homes.items()):
         if len(where) > 1:
             files = ", ".join(f"{f}:{line}" for f, line in sorted(where.items()))
             out.append(f"{name} is defined in {len(where)} files: {files}")
-    return out
+    for value, named in sorted(numbers.items()):
+        for i, (a, fa, la) in enumerate(named):
+            for b, fb, lb in named[i + 1 :]:
+                if fa != fb and a != b and one_quantity(a, b):
+                    shown = repr(value[1]) if value[0] else str(value[1])
+                    out.append(f"{a} ({fa}:{la}) and {b} ({fb}:{lb}) both hold {shown}: one quantity, one home")
+    return sorted(set(out), key=out.index)
 
 
 def main():
     return source_check.run(
         faults,
-        lambda n: f"{n} shared names or unit numbers without one home",
-        "every constexpr name and unit number of core/ has one home",
+        lambda n: f"{n} shared names, numbers or unit numbers without one home",
+        "every shared name, number and unit number of core/ has one home",
     )
 
 

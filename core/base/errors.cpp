@@ -8,11 +8,10 @@
 namespace velm {
 
 namespace {
-constexpr int         kErrorNameChars = 60; // characters of a file name in the error lines
-constexpr std::size_t kBoxTitleMax = 250;   // characters of a box title
-constexpr std::size_t kBoxTextMax = 3000;   // characters of a box message
-constexpr int         kBoxLinesMax = 10;    // lines of a box
-constexpr int         kCheckpointW = 200;   // width of a checkpoint line
+constexpr std::size_t kBoxTitleMax = 250; // characters of a box title
+constexpr std::size_t kBoxTextMax = 3000; // characters of a box message
+constexpr int         kBoxLinesMax = 10;  // lines of a box
+constexpr int         kCheckpointW = 200; // width of a checkpoint line
 
 // Appends "*" after the last non-blank of a text cut to `limit` characters
 // and returns the length up to the first "*" (the part that is shown).
@@ -26,7 +25,7 @@ std::size_t star_end(std::string& text, std::size_t limit) {
 
 void listerr(Sim& s, std::string_view filnam, int filnum, int line, int typerr, int& errnum) {
     Units&            u = s.units;
-    const std::string name = fmt_a(filnam, kErrorNameChars);
+    const std::string name = fmt_a(filnam, kOpenNameChars);
     switch (typerr) {
     case kReadComplete:
         if (filnum >= 1) wfree(u, kUnitSummary, " ");

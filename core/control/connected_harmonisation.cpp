@@ -29,7 +29,6 @@ namespace {
 constexpr const char* kCvFile = kFileConnectedHarmonisation;
 constexpr const char* kCvEcho = kFileConnectedEcho;
 constexpr const char* kNoCvFile = "     - No High way speed harmonization (SpdHarmHw) file input";
-constexpr float       kMinInterval = 0.1f; // s: one tick
 // s: ten days, far beyond any run, and its ticks always a whole number.
 constexpr float kMaxInterval = 864000.0f;
 
@@ -79,7 +78,7 @@ bool read_parameters(Sim& s, FreeReader& in) {
                     free_line("interval", c.spdharmhw_interval, "s is beyond", kMaxInterval, "s"));
         return false;
     }
-    if (!(c.spdharmhw_interval >= kMinInterval) || !std::isfinite(c.spdharmhw_interval) ||
+    if (!(c.spdharmhw_interval >= kSecondsPerTick) || !std::isfinite(c.spdharmhw_interval) ||
         c.nctrdlinks < 0 || c.nctrdlinks > kMaxLinks || c.a_constant == 0.0f ||
         !(c.cv_classes >= 0.0f && c.cv_classes < 100000.0f)) {
         log_refused(s, kErrCvHeader, in.line(),

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kShctlFile = kFileDetectorHarmonisation;
 constexpr const char* kNoShctl = "     - No Speed Harmonization Speed Control file input";
-constexpr float       kMinFrequency = 0.1f; // s: shortest controller interval
 constexpr int         kClassDigits = kClasses;
 
 // Errors of the controller file.
@@ -46,7 +45,7 @@ constexpr netin::Range                 kSmoothing{"smoothing factor", 0.0, 1.0};
 constexpr std::array<netin::Range, 13> kRecordRanges = {{
     {},
     {},
-    {"controller interval", kMinFrequency, 86400.0, "s"},
+    {"controller interval", kSecondsPerTick, 86400.0, "s"},
     {},
     {"beta0", 0.0, 10.0},
     {},
@@ -143,7 +142,7 @@ bool ShctlReader::check(const ShctlRecord& r) {
     for (int d : r.station)
         if (!active_station(s, d))
             return refuse(kErrShctlStation, "ramp station", d, "is not an active station");
-    if (!(r.v[2] >= kMinFrequency))
+    if (!(r.v[2] >= kSecondsPerTick))
         return refuse(kErrShctlFreq, "controller interval", r.v[2], "is below 0.1 s");
     for (std::size_t k = 0; k < kRecordRanges.size(); ++k)
         if (!kRecordRanges[k].what.empty() && !refuse_range(kRecordRanges[k], r.v[k])) return false;

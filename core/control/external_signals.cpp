@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kSignalsSwitch = kFileSignalsSwitch; // in the working directory
 constexpr const char* kTriggerFile = kFileSignalTrigger;
-constexpr int         kHookNameW = 40;  // a program name in the presence lines
 constexpr int         kStateNameW = 60; // a state file name in the run log
 constexpr int         kStateFields = 4; // per signal: two unused fields, phase, state
 constexpr int         kWaitNotice = 30; // s of waiting between two console notices
@@ -134,7 +133,8 @@ void chkatms(Sim& s) {
         const std::string name = "interact\\atms" + std::to_string(k) + ".exe";
         a.atmsfl(k) = u.exists(name) ? 1 : 0;
         wfree(u, kUnitSummary,
-              "     - " + fmt_a(name, kHookNameW) + (a.atmsfl(k) == 1 ? " found " : " not found "));
+              "     - " + fmt_a(name, kAtmsNameChars) +
+                  (a.atmsfl(k) == 1 ? " found " : " not found "));
     }
     wfree(u, kUnitSummary, "  ");
 

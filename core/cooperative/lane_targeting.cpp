@@ -30,7 +30,6 @@ namespace {
 constexpr float kStartLaneSpeed = 10.0f; // km/h of every trip and lane before the first update
 constexpr float kBlendOld = 0.8f;        // share of the free speed in a counted cell's speed
 constexpr float kBestStart = -10.0f;     // below any expectation
-constexpr int   kTitleEcho = 70;
 
 int link_lanes(const Sim& s, int l) {
     return std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
@@ -261,8 +260,8 @@ void rd_ola(Sim& s) {
         std::string title;
         if (!in.text_line(title)) read_failed(s, 1);
         wfree(u, kUnitSummary, "  Open Lane targeting file:", name);
-        u.line(kUnitSummary,
-                                   "     - " + title.substr(0, std::min<std::size_t>(title.size(), kTitleEcho)));
+        u.line(kUnitSummary, "     - " + title.substr(0, std::min<std::size_t>(
+                                                             title.size(), kWideTitleEchoChars)));
         const Parameters p = read_parameters(s, in);
         read_records(s, in, p, penalties);
         return true;

@@ -17,7 +17,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kDt = 0.1f; // s, one tick
 // m/s2: the value the limits of the following law were set with.
 constexpr float kPlatoonGravity = 9.806f;
 constexpr float kDragHeight = 1.0f;         // drag height factor
@@ -156,7 +155,7 @@ float compute_acceleration(const mod_platoon& pl, const PlatoonVehicle& p, LinkS
 PlatoonState compute_new_velocity(const mod_platoon& pl, const PlatoonVehicle& p, LinkSlope slope,
                                   float cd_factor, PlatoonState f, PlatoonState v, float& acx) {
     acx = compute_acceleration(pl, p, slope, cd_factor, f, v);
-    return PlatoonState{f.x + kDt * f.v, f.v + kDt * acx};
+    return PlatoonState{f.x + kSecondsPerTick * f.v, f.v + kSecondsPerTick * acx};
 }
 
 void get_veh_data_of_next_link(const Sim& s, int car, float& r_vel, float& r_pos, int& out_flag) {
@@ -285,8 +284,8 @@ void first_vehicle(Sim& s, const LaneLink& k, int lane, int n) {
     }
     float a = -kFreeSpeedGain * (vp - k.uf);
     a = std::max(std::min(a, a_max), d.a_min);
-    const float v_new = vp + kDt * a;
-    plat(2 * lane - 1, 1) += kDt * v_new;
+    const float v_new = vp + kSecondsPerTick * a;
+    plat(2 * lane - 1, 1) += kSecondsPerTick * v_new;
     plat(2 * lane, 1) = std::min(k.uf, v_new);
 }
 

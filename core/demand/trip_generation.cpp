@@ -19,8 +19,7 @@ constexpr const char* kTripGenFile = kFileTripGeneration;
 constexpr const char* kModeSplitFile = kFileModeSplit;
 constexpr int         kTripGenTitle = 43; // entries of ftitle
 constexpr int         kModeSplitTitle = 44;
-constexpr int         kTripTitleEchoChars = 30; // characters of a title echoed
-constexpr float       kMaxRandomness = 1.0f;    // headway randomness lies in -1..1
+constexpr float       kMaxRandomness = 1.0f; // headway randomness lies in -1..1
 
 void section(Units& u, const char* heading) {
     wfree(u, kUnitSummary, "   ");
@@ -88,7 +87,7 @@ TripGenRead read_trip_generation(Sim& s, FreeReader& in, int& line) {
     std::string title;
     if (!in.text_line(title)) return TripGenRead::unreadable;
     s.filenam.ftitle(kTripGenTitle) = netin::first_chars(title, kTitleLineChars);
-    u.line(kUnitSummary, "     - Trip Generation file: " + fmt_a(title, kTripTitleEchoChars));
+    u.line(kUnitSummary, "     - Trip Generation file: " + fmt_a(title, kNarrowTitleEchoChars));
 
     line = 2;
     int   nland = 0, nslices = 0, duration = 0;
@@ -145,7 +144,7 @@ bool read_mode_split(Sim& s, FreeReader& in, int& line) {
     std::string title;
     if (!in.text_line(title)) return false;
     s.filenam.ftitle(kModeSplitTitle) = netin::first_chars(title, kTitleLineChars);
-    u.line(kUnitSummary, "     - Mode Utility file: " + fmt_a(title, kTripTitleEchoChars));
+    u.line(kUnitSummary, "     - Mode Utility file: " + fmt_a(title, kNarrowTitleEchoChars));
 
     std::array<float, kClasses> v{};
     auto                        five = [&](int record) {

@@ -22,12 +22,11 @@ namespace {
 
 namespace bt = builtin_vehicle_types;
 
-constexpr int         kTypeFields = 30;
-constexpr std::size_t kAccelerationTitleChars = 40;
-constexpr float       kMinPedal = 0.05f;
-constexpr float       kMaxPedal = 1.0f;
-constexpr float       kHybridPa = 10.0f; // kW
-constexpr float       kHybridVa = 32.0f; // km/h
+constexpr int   kTypeFields = 30;
+constexpr float kMinPedal = 0.05f;
+constexpr float kMaxPedal = 1.0f;
+constexpr float kHybridPa = 10.0f; // kW
+constexpr float kHybridVa = 32.0f; // km/h
 
 // One type record: fields 2..30 into row t.
 void store_record(Sim& s, int t, const float (&v)[kTypeFields + 1]) {
@@ -261,7 +260,7 @@ void read_acceleration_file(Sim& s, FreeReader& r, const std::string& name) {
     std::string title;
     if (!r.text_line(title)) unreadable(s, name, 1);
     wfree(u, kUnitSummary, "     - Acceleration Data file :",
-          std::string(trim_right(title.substr(0, kAccelerationTitleChars))));
+          std::string(trim_right(title.substr(0, static_cast<std::size_t>(kShortTitleChars)))));
     int        count = 0;
     ReadResult rr = r.record(count);
     if (rr != ReadResult::ok) unreadable(s, name, 2);

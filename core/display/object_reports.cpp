@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/display/display.h"
 #include "core/display/graphing.h"
+#include "core/display/lane_geometry.h"
 #include "core/display/picking.h"
 
 #include <cstdio>
@@ -17,7 +18,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kUnit = 0.0074f; // km, one lane unit
 constexpr int   kHighlightPen = 10;
 constexpr int   kHighlightSteps = 20;
 constexpr float kEdgeInner = 0.1f;   // lane units right of the node line
@@ -25,8 +25,7 @@ constexpr float kEdgeSetBack = 0.5f; // beyond the node's set-back
 constexpr int   kVehiclePen = 14;
 constexpr int   kOutline = 5;
 constexpr float kHighlightShare = 0.01f; // of the view width above 1 km
-constexpr int   kNameWidth = 40;
-constexpr int   kMaxZoneNode = 2; // node types up to this are zones
+constexpr int   kMaxZoneNode = 2;        // node types up to this are zones
 
 int trunc_int(float v) {
     return static_cast<int>(v);
@@ -56,9 +55,9 @@ void edge(Sim& s, int l, int e) {
                     static_cast<float>(s.link1.nulans(l) * (e - 1));
     const float b1 = static_cast<float>(g.mlanes(l, 1)) + kEdgeSetBack;
     const float b2 = static_cast<float>(g.mlanes(l, 2)) + kEdgeSetBack;
-    mline(s, kNetworkWindow, g.x(f) + kUnit * (-dy * o - dx * b1),
-          g.y(f) + kUnit * (dx * o - dy * b1), g.x(n) + kUnit * (dx * b2 - dy * o),
-          g.y(n) + kUnit * (dx * o + dy * b2), 0.0f, kHighlightPen, kHighlightSteps);
+    mline(s, kNetworkWindow, g.x(f) + kLaneUnit * (-dy * o - dx * b1),
+          g.y(f) + kLaneUnit * (dx * o - dy * b1), g.x(n) + kLaneUnit * (dx * b2 - dy * o),
+          g.y(n) + kLaneUnit * (dx * o + dy * b2), 0.0f, kHighlightPen, kHighlightSteps);
 }
 
 } // namespace
@@ -69,7 +68,7 @@ LinkReport link_report(const Sim& s, int l) {
     r.to_node = s.link1.tonode(l);
     r.from_node = s.link1.frnode(l);
     r.name = s.link5.linkname(l);
-    r.name.resize(static_cast<std::size_t>(kNameWidth), ' ');
+    r.name.resize(static_cast<std::size_t>(kLinkNameWidth), ' ');
     r.free_speed = trunc_int(s.link4.freespd(l));
     r.capacity_speed = trunc_int(s.link1.spdvol(l, sv::kCapacitySpeed));
     r.saturation_flow = trunc_int(s.link4.lanesat(l));

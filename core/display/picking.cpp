@@ -4,6 +4,7 @@
 // active incidents along their blocked section and detector stations.
 #include "core/display/picking.h"
 #include "core/display/graphing.h"
+#include "core/display/lane_geometry.h"
 #include "core/io/writers.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@ namespace velm {
 
 namespace {
 
-constexpr float kPickUnit = 0.0074f; // km, the pick line's distance from the node line
 constexpr int   kSamples = 10;
 constexpr float kFarAway = 99999.0f; // km
 
@@ -52,8 +52,8 @@ void pick_line(const Sim& s, int l, Point& a, Point& b) {
     const auto& g = s.graph1;
     const int   f = s.link1.frnode(l), n = s.link1.tonode(l);
     const float dx = g.dx(l), dy = g.dy(l);
-    a = {g.x(f) - kPickUnit * (dx + dy), g.y(f) + kPickUnit * (dx - dy)};
-    b = {g.x(n) + kPickUnit * (dx - dy), g.y(n) + kPickUnit * (dx + dy)};
+    a = {g.x(f) - kLaneUnit * (dx + dy), g.y(f) + kLaneUnit * (dx - dy)};
+    b = {g.x(n) + kLaneUnit * (dx - dy), g.y(n) + kLaneUnit * (dx + dy)};
 }
 
 Point to_node(const Sim& s, int l) {

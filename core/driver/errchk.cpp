@@ -10,8 +10,7 @@
 namespace velm {
 
 namespace {
-constexpr int kTitleKept = 40; // characters of the title shown in the run log
-constexpr int kPerLine = 10;   // switch values per run-log line
+constexpr int kPerLine = 10; // switch values per run-log line
 constexpr int kValueWidth = 5;
 constexpr int kLineIndent = 10;
 constexpr int kErrSwitchFile = 111310; // the file cannot be read whole
@@ -21,7 +20,7 @@ constexpr int kErrSwitchFile = 111310; // the file cannot be read whole
 bool read_switches(Sim& s, FreeReader& rd, netin::OptionalStop& at) {
     std::string title;
     if (!rd.text_line(title)) return false;
-    wfree(s.units, kUnitRunLog, "     - Error check file:", fmt_a(title, kTitleKept));
+    wfree(s.units, kUnitRunLog, "     - Error check file:", fmt_a(title, kShortTitleChars));
     rd.start_record();
     for (int k = 1; k <= kErrSwitches; ++k)
         if (at.failed(rd, rd.next(s.errflg.errchk[k]))) return false;

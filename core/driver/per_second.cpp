@@ -30,7 +30,6 @@ inline constexpr int kProgressLineS = 600;        // s between run-log progress 
 inline constexpr int kCompactTicks = 60;          // ticks between vehicle-slot compactions (6 s)
 inline constexpr int kDepartureCheck = 30;        // s between departure-list compactions
 inline constexpr int kIncidentEvery = 5;          // s between incident updates
-inline constexpr int kHookCommandW = 40;          // width of the hook command text in the run log
 inline constexpr int kErrProgramOverran = 610310; // a management program outlived the wait
 
 // Run-log progress line: simulated minutes and processor minutes.
@@ -103,7 +102,7 @@ void run_external_hooks(Sim& s, int t) {
         charcon2(k, hook, 1);
         const std::string program = "interact\\atms" + hook.substr(1, 1);
         const std::string command = program + " " + when;
-        wfree(s.units, kUnitRunLog, " ATMS Routine Call:", fmt_a(command, kHookCommandW));
+        wfree(s.units, kUnitRunLog, " ATMS Routine Call:", fmt_a(command, kAtmsNameChars));
         note_step(s, "atms");
         // The log keeps the program's short name; the host runs the file that
         // was found at start, which it would not find without ".exe".

@@ -192,6 +192,7 @@ void plumdisp(Sim& s, int inter) {
     auto&              g = s.plume.plume;
     std::vector<float> moved(static_cast<std::size_t>(kGridCells * kGridCells));
     const float        share = 1.0f / static_cast<float>(res * res);
+    const auto         fres = static_cast<float>(res);
     for (int k = 1; k <= kPlumeSpecies; ++k) {
         std::fill(moved.begin(), moved.end(), 0.0f);
         for (int iy = 1; iy <= kGridCells; ++iy)
@@ -200,8 +201,13 @@ void plumdisp(Sim& s, int inter) {
                 if (mass <= 0.0f) continue;
                 for (int a = 1; a <= res; ++a)
                     for (int b = 1; b <= res; ++b) {
-                        const float x1 = e.xmin(1) + (ix - 1 + (a - 0.5f) / res) * cw;
-                        const float y1 = e.ymin(1) + (iy - 1 + (b - 0.5f) / res) * ch;
+                        // The centre of sub-cell (a, b) of the cell, in cells.
+                        const float cx =
+                            static_cast<float>(ix - 1) + (static_cast<float>(a) - 0.5f) / fres;
+                        const float cy =
+                            static_cast<float>(iy - 1) + (static_cast<float>(b) - 0.5f) / fres;
+                        const float x1 = e.xmin(1) + cx * cw;
+                        const float y1 = e.ymin(1) + cy * ch;
                         for (int m = 1; m <= 5; ++m) {
                             float x2 = 0.0f, y2 = 0.0f, w1 = 0.0f;
                             pickxy(m, x1, y1, spd1, spd2, xspd1, xspd2, yspd1, yspd2, x2, y2, w1);

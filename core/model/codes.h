@@ -12,6 +12,8 @@ inline constexpr int   kSecondsPerMinute = 60;
 inline constexpr int   kTicksPerMinute = kTicksPerSecond * kSecondsPerMinute;
 inline constexpr int   kSecondsPerHourInt = 60 * kSecondsPerMinute;
 inline constexpr float kSecondsPerHour = kSecondsPerHourInt;
+inline constexpr float kSecondsPerTick = 0.1f;
+static_assert(kSecondsPerTick * kTicksPerSecond == 1.0f, "one tick in seconds");
 
 // Units.
 inline constexpr float kGravity = 9.8066f;         // m/s2

@@ -6,7 +6,8 @@
 
 namespace velm {
 
-inline constexpr int kAtmsPrograms = 5; // "interact\atms1" .. "interact\atms5"
+inline constexpr int kAtmsPrograms = 5;   // "interact\atms1" .. "interact\atms5"
+inline constexpr int kAtmsNameChars = 40; // a program's name or call as the logs echo it
 
 struct mod_atms {
     Array1<int> atmsfl{"atmsfl", kAtmsPrograms}; // 1: program k was found

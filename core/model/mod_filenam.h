@@ -13,9 +13,10 @@ inline constexpr int kMasterNameChars = 200; // the longest slot name the master
 inline constexpr int kOpenNameChars = 60;    // the part of a slot name used to open its file
 inline constexpr int kFullNameChars =
     360; // a directory prefix and slot name, or a title read whole
-inline constexpr int kTitleLineChars = 300;    // a title or directory line in full
-inline constexpr int kShortTitleChars = 40;    // a title as kept in ftitle and echoed
-inline constexpr int kWideTitleEchoChars = 70; // a title echoed with room for more
+inline constexpr int kTitleLineChars = 300;      // a title or directory line in full
+inline constexpr int kShortTitleChars = 40;      // a title as kept in ftitle and echoed
+inline constexpr int kWideTitleEchoChars = 70;   // a title echoed with room for more
+inline constexpr int kNarrowTitleEchoChars = 30; // a title echoed beside a long label
 
 // 1-based list of texts (slots 1..N).
 template <int N> struct Texts {

@@ -175,6 +175,9 @@ struct mod_trees {
     TreeTable<TreeLink> tree1o{"tree1o"};
     Array2<float>       tree_wt{"tree_wt", kStoredTrees, 2}; // weight, cumulative in the class
     int                 numtree = 0;                         // stored trees in use
+    // Rises whenever a class or stored tree, a tree weight or a distance tree
+    // is written: a path walked on the trees still holds while it stays.
+    int revision = 0;
     // distre(d, l, 1): next link toward zone node d by length (-1 ends at d,
     // 0 none); distre(d, l, 2): remaining length in 10 m units, -1 unreachable.
     TreeTable<int> distre{"distre"};
@@ -196,12 +199,16 @@ struct mod_trees {
 
     // Sizes the class and stored trees for the run's macro zones, links and zones.
     void size_trees(int mmazon, int mlnum, int mzones) {
+        ++revision;
         rgtree.resize(mmazon, mlnum, kClasses);
         ortree.resize(mmazon, mzones, kClasses);
         tree1l.resize(mmazon, mlnum, kStoredTrees);
         tree1o.resize(mmazon, mzones, kStoredTrees);
     }
-    void size_distance_trees(int zones, int mlnum) { distre.resize(zones, mlnum, 2); }
+    void size_distance_trees(int zones, int mlnum) {
+        ++revision;
+        distre.resize(zones, mlnum, 2);
+    }
 };
 
 } // namespace velm

@@ -30,8 +30,14 @@ struct mod_vehtre {
     Array2<int> tre_ind{"tre_ind", kMaxTrips, 5};
     // (k, 1) trip of the k-th traced trip; (car, 2) position k of trip car.
     Array2<int> trelst{"trelst", kMaxTrips, 2};
-    int         trecar = 0; // traced trips
-    int         nxtfre = 1; // next free entry
+    // The walk a waiting trip's path was last traced on at an entry attempt,
+    // kept while its path is that walk: (car, 1) the trees' revision, (car, 2)
+    // the tree walked (a stored tree k, or -class for the class's current
+    // tree; 0: none kept), (car, 3..5) tre_ind(car, 1), (car, 2) and (car, 4)
+    // after the attempt.
+    RowArray2<int> entry_walk{"entry_walk", kMaxTrips, 5};
+    int            trecar = 0; // traced trips
+    int            nxtfre = 1; // next free entry
     // Highest entry handed out since the store was last cleared: clearing
     // touches only entries below it (the table starts zeroed).
     int used = 0;

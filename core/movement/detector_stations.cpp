@@ -26,8 +26,7 @@ constexpr float kMinZone = 0.005f;      // km
 constexpr float kMaxZone = 0.050f;      // km
 constexpr int   kMinPoll = 1;           // s
 constexpr int   kMaxPoll = 300;         // s
-constexpr int   kTitleEchoChars = 30;
-constexpr int   kUnusedSlot = 5; // listerr stage of a slot named "none": nothing written
+constexpr int   kUnusedSlot = 5;        // listerr stage of a slot named "none": nothing written
 
 struct StationReader {
     Sim&        s;
@@ -52,7 +51,7 @@ bool StationReader::read_all() {
     std::string title;
     if (!in.text_line(title)) return false;
     s.filenam.ftitle(kDetectorSlot) = netin::first_chars(title, kTitleLineChars);
-    u.line(kUnitSummary, "     - Detector Location file: " + fmt_a(title, kTitleEchoChars));
+    u.line(kUnitSummary, "     - Detector Location file: " + fmt_a(title, kNarrowTitleEchoChars));
     stage = kReadData;
     line = 2;
 

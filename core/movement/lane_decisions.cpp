@@ -23,7 +23,6 @@ constexpr float kFarAhead = 1000.0f;    // m beyond the link end: no leader seen
 constexpr float kNoLeader = 1000.0f;    // preveh position when no leader is known
 constexpr float kNearEnd = 100.0f;      // m: lanes are evaluated every tick this close to the end
 constexpr float kDefaultAccel = 10.0f;  // leader acceleration handed on when none is known
-constexpr float kStanding = 1.0f;       // km/h: at or below counts as standing
 constexpr int   kAllLanesEvery = 50;    // ticks between evaluations of every lane
 constexpr int   kOtherLanesEvery = 5;   // ticks between evaluations of other lanes far from the end
 constexpr int   kRefreshEvery = 50;     // ticks between look-ahead refreshes far from the end
@@ -211,7 +210,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         p.preveh[l][1] = p.len + tail;
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
-        if (l == p.lane1) s.vehplot.splbck(vid) = tail < p.jdhead && p.spd <= kStanding ? 1 : 0;
+        if (l == p.lane1) s.vehplot.splbck(vid) = tail < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
         // Two lanes feeding one: the head bound there ahead of it enters first.
         const int m = bound_ahead(p, nlan);
         if (m > 0 && p.bound[m][0] < tpos) {

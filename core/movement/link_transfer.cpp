@@ -41,8 +41,6 @@ constexpr int   kLinkColour = 16;          // pen that paints over a vehicle on 
 constexpr int   kConnectorColour = 4;      // on a zone connector
 constexpr int   kMarkerType = 8;
 constexpr float kMarkerWidth = 0.006f;
-constexpr float kForcedImp1 = 15.0f; // s, comppath after message-sign advice
-constexpr float kForcedImp2 = 0.1f;
 
 bool is_link(int l) {
     return l >= 1 && l <= kMaxLinks;
@@ -75,7 +73,7 @@ void advice_reroute(Sim& s, int car, int l, int vt, int t) {
     chk_cms(s, car, l, vt, t, flag);
     if (flag > 0) {
         int code = 0;
-        comppath(s, car, t, code, kForceSwitch, 1, kForcedImp1, kForcedImp2);
+        comppath(s, car, t, code, kForceSwitch, 1, kSwitchMinSaving, kSwitchMinShare);
     }
 }
 

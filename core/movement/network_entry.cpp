@@ -19,21 +19,19 @@ namespace velm {
 namespace {
 
 constexpr float kDeferred = -1.0f;        // strtrp(car, 2) of a trip waiting at its origin
-constexpr float kEntryFlowStep = 90.0f;   // veh/h added to the smoothed entering flow
 constexpr float kCapacityShare = 0.8f;    // entry space: this share of the spacing at capacity
 constexpr float kJamShare = 0.2f;         // plus this share of the jam spacing
 constexpr int   kNoChangeTicks = 50;      // ticks after entry without a lane change
 constexpr int   kNoChangeMaxM = 50;       // m from the link start without a lane change
 constexpr float kFirstHeadway = 10000.0f; // m, the headway of the last car-following update
 constexpr float kNotDrawn = -1000.0f;     // dis(vid, 3) of a vehicle not drawn on this link
-constexpr float kPathImp1 = 15.0f;
-constexpr float kPathImp2 = 0.1f;
 
 bool valid_trip(int car) {
     return car >= 1 && car <= kMaxTrips;
 }
 
-// The class's routing method recomputes the path at every entry attempt.
+// The class's routing method recomputes the path at every entry attempt (a
+// walk on unchanged trees is not traced again).
 bool recompute_path(const Sim& s, int vt) {
     const int m = s.set1.tremet(vt);
     return (m == 2 || m == 3 || m > 8) && s.set1.trefrq(vt, 1) > 0;
@@ -170,7 +168,7 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     charge_link_toll(s, car, l, vt);
     nextlane(s, car, t, v.nxtlnk(vid, 1), l, 3);
     s.busstop.buswait(vid) = kNotWaiting;
-    s.link1.outflw(l, 1) += kEntryFlowStep;
+    s.link1.outflw(l, 1) += kFlowStep;
     v.vaccel(car, 1) = 0.0f;
     v.vaccel(car, 2) = 0.0f;
 }
@@ -199,10 +197,7 @@ bool try_to_enter(Sim& s, int car, int t, int t10, float tm) {
         abandon(s, car, o);
         return true;
     }
-    if (recompute_path(s, vt)) {
-        int code = 0;
-        comppath(s, car, t, code, kForceSwitch, 1, kPathImp1, kPathImp2);
-    }
+    if (recompute_path(s, vt)) entry_path(s, car, t);
 
     const int first = s.vehtre.tre_ind(car, 1);
     const int l = first >= 1 && first <= kMaxPathEntries ? s.vehtre.vehtre(first, 1) : 0;

@@ -131,7 +131,7 @@ void deflinks(Sim& s) {
             std::max(1, netin::trunc_sat(static_cast<double>(len) * static_cast<double>(kj) * n));
         spots += l2.amaxq(l);
 
-        s.link4.hrdwal(l) = lm;
+        s.link4.hrdwal(l) = static_cast<float>(lm);
         auto& hd = s.link5.minhd;
         hd(l, 1) = kMetresPerKm * (l1.spdvol(l, sv::kC1) + l1.spdvol(l, sv::kC2) / vf);
         hd(l, 2) = static_cast<float>(lm);

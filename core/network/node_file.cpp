@@ -17,7 +17,7 @@ namespace {
 constexpr int kNodeSlot = 1;
 
 // How a node-file read stopped.
-enum class Exit { done, failure, bad_value };
+enum class NodeExit { done, failure, bad_value };
 
 struct NodeReader {
     Sim&        s;
@@ -29,28 +29,28 @@ struct NodeReader {
 
     // A fatal record check: its first line (may be empty), the code line and
     // the detail line; the caller then takes the failure exit.
-    template <class... T> Exit fatal(const char* first, int code, const T&... detail) {
+    template <class... T> NodeExit fatal(const char* first, int code, const T&... detail) {
         if (first[0] != '\0') wfree(s.units, kUnitRunLog, first);
         wfree(s.units, kUnitRunLog, "Input File 1  Error ", code);
         wfree(s.units, kUnitRunLog, detail...);
-        return Exit::failure;
+        return NodeExit::failure;
     }
 
-    static Exit of(ReadResult r) {
-        return r == ReadResult::end_of_file ? Exit::failure : Exit::bad_value;
+    static NodeExit of(ReadResult r) {
+        return r == ReadResult::end_of_file ? NodeExit::failure : NodeExit::bad_value;
     }
 
-    Exit read_all();
-    Exit read_record(int k, bool layout2, double xs, double ys);
+    NodeExit read_all();
+    NodeExit read_record(int k, bool layout2, double xs, double ys);
 };
 
-Exit NodeReader::read_all() {
+NodeExit NodeReader::read_all() {
     auto& set2 = s.set2;
 
     stage = kReadTitle;
     line = 1;
     std::string title;
-    if (!in.text_line(title)) return Exit::failure;
+    if (!in.text_line(title)) return NodeExit::failure;
     s.filenam.ftitle(kNodeSlot) = netin::first_chars(title, kShortTitleChars);
     s.units.line(kUnitSummary, " 1. Open Node/Zone Coordinates File: ");
     s.units.line(kUnitSummary, "     - " + fmt_a(s.filenam.ftitle(kNodeSlot), kTitleLineChars));
@@ -82,7 +82,7 @@ Exit NodeReader::read_all() {
 
     for (int k = 1; k <= set2.nnodes; ++k) {
         line = k + 2;
-        if (Exit e = read_record(k, layout2, xs, ys); e != Exit::done) return e;
+        if (NodeExit e = read_record(k, layout2, xs, ys); e != NodeExit::done) return e;
         if (k % 1000 == 0)
             wfree(s.units, kUnitRunLog, "     - Reading node=", k, " of ", set2.nnodes);
     }
@@ -106,10 +106,10 @@ Exit NodeReader::read_all() {
                      "exceeds max.=", kMaxZones);
     setdep(s);
     stage = kReadComplete;
-    return Exit::done;
+    return NodeExit::done;
 }
 
-Exit NodeReader::read_record(int k, bool layout2, double xs, double ys) {
+NodeExit NodeReader::read_record(int k, bool layout2, double xs, double ys) {
     auto& g = s.graph1;
 
     double f[7] = {};
@@ -177,7 +177,7 @@ Exit NodeReader::read_record(int k, bool layout2, double xs, double ys) {
             wfree(s.units, kUnitRunLog, " Node=", n, " Vehicle Type=", c,
                   " is coded as becoming type ", d);
             wfree(s.units, kUnitRunLog, " this value should be 0-5 ");
-            return Exit::failure;
+            return NodeExit::failure;
         }
     }
     g.nodnum(k) = n;
@@ -197,7 +197,7 @@ Exit NodeReader::read_record(int k, bool layout2, double xs, double ys) {
     }
     s.set2.mnodenum = std::max(s.set2.mnodenum, n);
     maxnod(s, n, g.ntyp(n));
-    return Exit::done;
+    return NodeExit::done;
 }
 
 // Node columns of an earlier run of a batch must not survive into this one.
@@ -226,7 +226,7 @@ void read1(Sim& s, const std::string& filnam) {
     netin::RequiredFile file{kNodeSlot, filnam, netin::input_name(s, filnam)};
     file.failure_note = "Error in Reading Data file=";
     file.note_width = 200;
-    netin::read_required_by<NodeReader>(s, file, Exit::failure);
+    netin::read_required_by<NodeReader>(s, file, NodeExit::failure);
 }
 
 } // namespace velm

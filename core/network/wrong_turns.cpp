@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kWrongTurnFile = kFileWrongTurns;
 constexpr const char* kPedestrianFile = kFilePedestrians;
-constexpr int         kLoggedNameChars = 60;
 constexpr int         kErrWrongTurnFile = 213510; // the file cannot be read whole
 
 bool read_wrong_turns(Sim& s, FreeReader& in, netin::OptionalStop& at) {
@@ -65,7 +64,7 @@ void rdpdescr(Sim& s) {
             return fail();
         }
         wfree(u, kUnitRunLog,
-              "     - Reading Pedestrian File: ", fmt_a(kPedestrianFile, kLoggedNameChars));
+              "     - Reading Pedestrian File: ", fmt_a(kPedestrianFile, kOpenNameChars));
         wfree(u, kUnitSummary, " - Pedestrian file:", fmt_a(title, kShortTitleChars));
         int count = 0;
         if (at.failed(in, in.record(count))) return fail();

@@ -67,7 +67,6 @@ constexpr int         kErrAcciFile = 810810; // the file opened but could not be
 constexpr float       kDefaultBaseRate = 0.352f;
 constexpr float       kDefaultGadget = 1.0f;
 constexpr int         kDefaultGroup = 9;
-constexpr int         kAcciTitleChars = 40;
 
 // Reads `rows` records of the table's columns, row by row.
 template <class Table> ReadResult read_rows(FreeReader& in, Table& table, int rows, int cols) {
@@ -81,7 +80,7 @@ template <class Table> ReadResult read_rows(FreeReader& in, Table& table, int ro
 
 ReadResult read_title(FreeReader& in, std::string& title) {
     if (!in.text_line(title)) return ReadResult::end_of_file;
-    title = fmt_a(title, kAcciTitleChars);
+    title = fmt_a(title, kShortTitleChars);
     return ReadResult::ok;
 }
 

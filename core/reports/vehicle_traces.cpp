@@ -27,8 +27,7 @@ inline constexpr const char* kSubnetFile = kFileSubnet;
 inline constexpr const char* kSubnetOut = kFileSubnetTrace;
 inline constexpr int         kErrSubnetRecord = 810710; // a record skipped
 inline constexpr int         kErrSubnetFile = 810720;   // the file cannot be read whole
-inline constexpr int         kSubnetTitleChars = 40;
-inline constexpr int         kSubnetFields = 9; // integers of a crossing record
+inline constexpr int         kSubnetFields = 9;         // integers of a crossing record
 
 // One free-format number of "subnet.dat", truncated to an integer.
 ReadResult next_whole(FreeReader& in, int& v) {
@@ -124,7 +123,7 @@ void rdsubnet(Sim& s, int mlnum) {
     auto read = [&](FreeReader& in, netin::OptionalStop& at) {
         std::string title;
         if (!in.text_line(title)) return false;
-        wfree(u, kUnitSummary, "    - subnetwork file: ", fmt_a(title, kSubnetTitleChars));
+        wfree(u, kUnitSummary, "    - subnetwork file: ", fmt_a(title, kShortTitleChars));
         int count = 0;
         in.start_record();
         if (at.failed(in, next_whole(in, count))) return false;

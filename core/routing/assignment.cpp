@@ -212,6 +212,7 @@ class KeptTrees {
     void restore(Sim& s) const {
         auto& tr = s.trees;
         auto& od = s.feedback.odtime;
+        ++tr.revision;
         for (const Kept& k : kept_) {
             put_rows(k.rgtree, tr.rgtree, k.vt);
             put_rows(k.ortree, tr.ortree, k.vt);
@@ -503,6 +504,7 @@ void enumer(Sim& s, int t, int mlnum, const Array2<float>& tflow, Array2<float>&
 void assign(Sim& s, int t, int perdur, int mlnum, int imet) {
     auto& a = s.assigns;
     auto& wt = s.trees.tree_wt;
+    ++s.trees.revision;
     mlnum = std::clamp(mlnum, 0, kMaxLinks);
     size_work(a, mlnum);
     a.loops.clear();

@@ -27,9 +27,6 @@ constexpr int kOldNotWorse = 5;
 constexpr int kNotTimed = -1; // path-entry time of an entry the forecast did not count
 constexpr int kStoredRemainder = 1;
 constexpr int kTracedRemainder = 2;
-// Periodic re-routing: a switch must save more than 15 s and more than 10 %.
-constexpr float kMinSaving = 15.0f;
-constexpr float kSwitchMinShare = 0.1f;
 
 // The run-log line of the i-th link of a remainder, nl, that is not coded.
 void note_uncoded_link(Sim& s, int car, int t, int which, std::size_t i, int nl) {
@@ -134,21 +131,23 @@ void drop_forecast_counts(Sim& s, int car, int istart, int lo, std::span<const i
     }
 }
 
-} // namespace
+// What a comparison left the trip with: its stored path, which is (follows)
+// or is not (differs) the new trace of its trees to its destination.
+enum class Compared { differs, follows };
 
-void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int /*iflag3*/, float imp1,
-              float imp2) {
+Compared compare_paths(Sim& s, int car, int t, int& iflag, int iflag2, float imp1, float imp2) {
     iflag = kNothingStored;
-    if (car < 1 || car > kMaxTrips) return;
+    if (car < 1 || car > kMaxTrips) return Compared::differs;
     auto& st = s.vehtre;
-    if (st.tre_ind(car, 1) < 1) return;
+    if (st.tre_ind(car, 1) < 1) return Compared::differs;
     int lo = 0, ln = 0;
     rem_path(s, st.path2, lo, car, kStoredRemainder, t);
     rem_path(s, st.path3, ln, car, kTracedRemainder, t);
     const std::span<const int> old_path(st.path2.data(), static_cast<std::size_t>(lo));
     const std::span<const int> new_path(st.path3.data(), static_cast<std::size_t>(ln));
     const bool                 identical = std::ranges::equal(old_path, new_path);
-    if (!identical && !reaches_destination(s, car, new_path)) {
+    const bool                 reaches = reaches_destination(s, car, new_path);
+    if (!identical && !reaches) {
         // A trace cut short (no next link in the tree, zone out of reach, a
         // loop, the path-length cap) looks cheap only because it is short:
         // the stored path is kept, even where the switch would be forced.
@@ -156,7 +155,7 @@ void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int /*iflag3*/, fl
         wfree(s.units, kUnitRunLog, " comppath: new path of trip", car, " at", t, " ends at link",
               ln > 0 ? new_path.back() : 0, " short of its destination", s.vehicle.ndest(car),
               "; stored path kept");
-        return;
+        return Compared::differs;
     }
 
     float c1 = 0.0f, c2 = 0.0f;
@@ -172,7 +171,8 @@ void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int /*iflag3*/, fl
         c2 = path_cost(s, car, t, new_path, kTracedRemainder);
     }
     iflag = decision(c1, c2, iflag2, imp1, imp2);
-    if ((iflag != kForced && iflag != kSwitch) || identical) return;
+    if (identical) return reaches ? Compared::follows : Compared::differs;
+    if (iflag != kForced && iflag != kSwitch) return Compared::differs;
 
     // The count holds decisions, so it rises even when the new path does not fit.
     const int vid = s.vehindx.vehid(car);
@@ -181,12 +181,43 @@ void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int /*iflag3*/, fl
     if (st.tre_ind(car, 3) - from < ln || !routing::hold_entries(s, car, from + ln - 1)) {
         wfree(s.units, kUnitRunLog, " Path replacement skipped - trip", car, " at", t,
               ": new remainder of", ln, " links does not fit its block");
-        return;
+        return Compared::differs;
     }
     const int istart = st.tre_ind(car, 1) + st.tre_ind(car, 4); // the block may have moved
     drop_forecast_counts(s, car, istart, lo, new_path);
     for (int i = 0; i < ln; ++i) st.vehtre(istart + i, 1) = new_path[static_cast<std::size_t>(i)];
     st.tre_ind(car, 2) += ln - lo;
+    return Compared::follows;
+}
+
+} // namespace
+
+void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int /*iflag3*/, float imp1,
+              float imp2) {
+    compare_paths(s, car, t, iflag, iflag2, imp1, imp2);
+}
+
+void entry_path(Sim& s, int car, int t) {
+    if (car < 1 || car > kMaxTrips) return;
+    auto&     st = s.vehtre;
+    auto&     kept = st.entry_walk;
+    const int tree = routing::walked_tree(s, car, t);
+    const int revision = s.trees.revision;
+    // The walk is a pure function of the tree and the trip's stored path:
+    // while neither has changed since an attempt left the trip following the
+    // walk, tracing it again would give the same path and write nothing.
+    if (tree != 0 && kept(car, 2) == tree && kept(car, 1) == revision &&
+        kept(car, 3) == st.tre_ind(car, 1) && kept(car, 4) == st.tre_ind(car, 2) &&
+        kept(car, 5) == st.tre_ind(car, 4))
+        return;
+    int        iflag = 0;
+    const bool follows = compare_paths(s, car, t, iflag, kForceSwitch, kSwitchMinSaving,
+                                       kSwitchMinShare) == Compared::follows;
+    kept(car, 1) = revision;
+    kept(car, 2) = follows ? tree : 0;
+    kept(car, 3) = st.tre_ind(car, 1);
+    kept(car, 4) = st.tre_ind(car, 2);
+    kept(car, 5) = st.tre_ind(car, 4);
 }
 
 void chk_enrt(Sim& s, int t) {
@@ -204,7 +235,7 @@ void chk_enrt(Sim& s, int t) {
                 const int car = big(nbqu(l) + i);
                 if (car < 1 || car > kMaxTrips || vtyp(car) != vt1) continue;
                 int iflag = 0;
-                comppath(s, car, t, iflag, 1, 1, kMinSaving, kSwitchMinShare);
+                comppath(s, car, t, iflag, 1, 1, kSwitchMinSaving, kSwitchMinShare);
             }
         }
     }

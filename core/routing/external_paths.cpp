@@ -44,6 +44,7 @@ class TreeSnapshot {
     }
     void restore(Sim& s) const {
         auto& tr = s.trees;
+        ++tr.revision;
         for (std::size_t i = 0; i < trees_.size(); ++i) {
             const int n = trees_[i];
             put(tr.tree1o, n, i, o_, o_shape_);

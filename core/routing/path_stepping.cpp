@@ -77,11 +77,11 @@ const Array1<float>& forward_costs(Sim& s, int vt, int method, int t) {
 }
 
 // Class whose trees the trip follows at second t: a vehicle inside a message
-// sign's advice period follows the advised class.
-int routing_class(const Sim& s, int car, int t, int ind) {
+// sign's advice period follows the advised class, unless signs are ignored.
+int routing_class(const Sim& s, int car, int t, bool signs) {
     int       vt = s.oddat.vtyp(car);
     const int vid = s.vehindx.vehid(car);
-    if (ind != kIgnoreSigns && vid >= 1 && vid <= kMaxVehicles && s.oddat.cmst(vid, 1) >= t) {
+    if (signs && vid >= 1 && vid <= kMaxVehicles && s.oddat.cmst(vid, 1) >= t) {
         const int advised = s.oddat.cmst(vid, 2);
         if (advised >= 1 && advised <= kClasses) vt = advised;
     }
@@ -98,6 +98,15 @@ int new_walk(mod_vehtre& vt) {
 }
 
 } // namespace
+
+int routing::walked_tree(const Sim& s, int car, int t) {
+    if (car < 1 || car > kMaxTrips) return 0;
+    const int vt = routing_class(s, car, t, true);
+    if (vt < 1 || vt > kClasses) return 0;
+    const int method = s.set1.tremet(vt);
+    if (forward_tree_method(method)) return 0;
+    return method == kCurrentTreeMethod ? -vt : routing::stored_tree(s, car, vt);
+}
 
 void firstlnk(Sim& s, int car, int& nl, int ind) {
     nl = 0;
@@ -120,7 +129,7 @@ void steplink(Sim& s, int car, int t, int& ldest, int clink, std::span<int> path
     if (car < 1 || car > kMaxTrips || pathx.empty()) return;
     Units&      u = s.units;
     const auto& tr = s.trees;
-    const int   vt = routing_class(s, car, t, ind);
+    const int   vt = routing_class(s, car, t, ind != kIgnoreSigns);
     const int   method = vt >= 1 && vt <= kClasses ? s.set1.tremet(vt) : 0;
     const bool  current = method == kCurrentTreeMethod;
     const int   k = current ? 0 : routing::stored_tree(s, car, vt);

@@ -14,4 +14,10 @@ int stored_tree(const Sim& s, int car, int vt);
 // destination is not a zone node.
 int macro_destination(const Sim& s, int car);
 
+// The tree a trace of trip car's path at second t walks (message-sign advice
+// applies): the stored tree k of its class, -class for the class's current
+// tree, 0 for a forward search (traced on the link costs of the moment) or a
+// trip without a class.
+int walked_tree(const Sim& s, int car, int t);
+
 } // namespace velm::routing

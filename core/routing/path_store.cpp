@@ -79,7 +79,8 @@ void clear_store(Sim& s) {
         const int car = st.trelst(k, 1);
         if (car >= 1 && car <= kMaxTrips) {
             for (int c = 1; c <= 5; ++c) st.tre_ind(car, c) = 0;
-            st.trelst(car, 2) = 0; // only traced trips have a rank
+            st.trelst(car, 2) = 0;     // only traced trips have a rank
+            st.entry_walk(car, 2) = 0; // nor a walk kept
         }
     }
     const int used = std::min(st.used, kMaxPathEntries);
@@ -115,6 +116,7 @@ void trace(Sim& s, int car, int ind, int t) {
     }
     const int first = st.nxtfre;
     st.tre_ind(car, 1) = first;
+    st.entry_walk(car, 2) = 0; // a new path, walked on no tree yet
     st.trecar += 1;
     st.trelst(st.trecar, 1) = car;
     st.trelst(car, 2) = st.trecar;

@@ -299,6 +299,7 @@ struct TreeFileReader {
                                 " is outside the range 1 to", kMaxExternalTrees);
 
         const std::vector<int> cls = classes();
+        ++tr.revision;
         for (int c : cls)
             for (int k = 1; k <= kTreesPerClass; ++k) {
                 tr.tree_wt((c - 1) * kTreesPerClass + k, 1) = 0.0f;
@@ -461,6 +462,7 @@ void checktree(Sim& s, int vt) {
         }
         if (found > 0) {
             if (in_tree) tr.ortree(m, o, vt) = static_cast<TreeLink>(found);
+            ++tr.revision;
             wfree(u, kUnitRunLog, "     Potential path along link ", found,
                   " made infeasible due to link prohibitions ");
         } else {

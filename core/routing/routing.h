@@ -161,5 +161,15 @@ void chk_enrt(Sim& s, int t);
 // switch). iflag: 1 forced, 2 switched, 3 and 4 saving too small (relative,
 // absolute), 5 the old remainder is not worse, 0 the trip has no stored path.
 void comppath(Sim& s, int car, int t, int& iflag, int iflag2, int iflag3, float imp1, float imp2);
+// The path trip car takes into the network at an entry attempt at second t:
+// comppath with a forced switch, its stored path from the current link on
+// replaced by a new trace on its trees. A trip whose path already is the walk
+// on its tree, which has not changed since, keeps it without a new trace.
+void entry_path(Sim& s, int car, int t);
+// The saving a switch must make: more than 15 s (imp1) and more than 10 % of
+// the old remainder's cost (imp2). Every caller passes them; a forced switch
+// ignores them.
+inline constexpr float kSwitchMinSaving = 15.0f;
+inline constexpr float kSwitchMinShare = 0.1f;
 
 } // namespace velm

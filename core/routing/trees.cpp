@@ -419,6 +419,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
 void treecopy(Sim& s, int vt, int trn, int mmazon, int mlnum, int mzones) {
     auto& tr = s.trees;
     if (vt < 1 || vt > kClasses || trn < 1 || trn > kStoredTrees) return;
+    ++tr.revision;
     const int nd = std::min(mmazon, tr.rgtree.dests());
     const int nl = std::min(mlnum, tr.rgtree.rows());
     const int nz = std::min(mzones, tr.ortree.rows());
@@ -436,6 +437,7 @@ void setwgt(Sim& s, int fr_tr, int la_tr) {
     fr_tr = std::max(fr_tr, 1);
     la_tr = std::min(la_tr, kStoredTrees);
     auto& wt = s.trees.tree_wt;
+    ++s.trees.revision;
     float sum = 0.0f;
     for (int i = fr_tr; i <= la_tr; ++i) {
         float draw = 0.0f;

@@ -139,16 +139,16 @@ TEST_F(Control, PairOnALane) {
     put(1, 1, 500.0f, 20.0f);
     put(2, 1, 470.0f, 20.0f);
     platooning_scenario(s, kLink);
-    const PlatoonVehicle p = platoon_vehicle(s, 1);
     // The leader has no platoon ahead of it: car following drives it.
     const Answer lead = ask(1);
     EXPECT_EQ(lead.vmax, -1.0f);
-    // The follower at 30 m: the limit with its drag reduced as second of two.
-    const float cd = p.Cd * compute_cd_factor(s.platoon, 2, 2, 30.0f, 0.0f);
-    EXPECT_LT(cd, p.Cd);
+    // The follower at 30 m asks for far more than its limit, with its drag
+    // reduced as second of two by -1.7834 x 30^-0.0672 + 2.3614 = 0.94239:
+    // 0.94239 x 227.41 = 214.31 N at 20 m/s, so its limit is (4760 - 214.31 -
+    // 226.17) / 1900 = 2.27343 m/s2, and its speed after the tick 3.6 x (20 +
+    // 0.1 x 0.8 x 2.27343) km/h (72.6528 with the drag unreduced).
     const Answer follow = ask(2);
-    EXPECT_NEAR(follow.vmax, 3.6f * (20.0f + 0.1f * kRf * compute_bounds(p, 0.0f, 20.0f, cd).a_max),
-                1e-3f);
+    EXPECT_NEAR(follow.vmax, 72.6547f, 1e-4f);
     // (30 - 6) / 20 = 1.2 s is no tight platoon; the flag sits at the front
     // vehicle's entry, and the last vehicle has none.
     EXPECT_EQ(lead.flag, 0);
@@ -280,12 +280,14 @@ TEST_F(Control, LaneFirstFollowsAPlatoonOnItsNextLink) {
     // 25 m ahead on the next link (10 m to the link end + 15 m), slower.
     put(3, 1, 15.0f, 15.0f, 1, kNext);
     platooning_scenario(s, kLink);
-    // e = 25 - 6 - 12 = 7 m, a = (-5 + 70) / 0.6 > 0: held to the limit with
-    // the drag of rank 2 (second of two, 25 m).
-    const PlatoonVehicle p = platoon_vehicle(s, 1);
-    const float          cd = p.Cd * compute_cd_factor(s.platoon, 2, 2, 25.0f, 0.0f);
-    EXPECT_NEAR(ask(1).vmax, 3.6f * (20.0f + 0.1f * kRf * compute_bounds(p, 0.0f, 15.0f, cd).a_max),
-                1e-3f);
+    // e = 25 - 6 - 12 = 7 m, a = (-5 + 70) / 0.6 > 0: held to the limit at
+    // the leader's 15 m/s, with the drag of rank 2 (second of two, 25 m):
+    // traction 0.58 x 1900 x 9.806 x 0.5 = 5403.11 N (below the power bound
+    // 6346.7 N), drag 0.5 x 1.225 x 0.34 x 0.92489 x 2.73 x 225 = 118.31 N,
+    // rolling 1900 x 9.806 x 1.75 x (4.575 + 54 x 0.0328) / 1000 = 206.92 N:
+    // (5403.11 - 325.23) / 1900 = 2.67257 m/s2, 3.6 x (20 + 0.1 x 0.8 x
+    // 2.67257) km/h (72.7682 with the drag unreduced).
+    EXPECT_NEAR(ask(1).vmax, 72.7697f, 1e-4f);
     // A slow vehicle 2 m into the next link makes it brake: 12 m ahead at
     // 10 m/s, e = 12 - 6 - 12 = -6 m, a = (-10 - 60) / 0.6, held at the
     // friction limit.

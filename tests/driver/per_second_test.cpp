@@ -15,6 +15,7 @@ namespace {
 namespace VELM_UNITY_ID {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using velm::testing::lines_of;
 using velm::testing::LoopRun;
@@ -42,41 +43,44 @@ void switch_everything_on(Sim& s) {
     s.atms.atmsfl(1) = 1;
 }
 
-TEST(PerSecond, SecondZeroRunsOnlyTheStepsThatDoNotWaitForItsEnd) {
-    LoopRun run;
-    switch_everything_on(run.s);
-    run_second(run, 0);
-    EXPECT_THAT(run.probe.steps_at(0),
-                ElementsAre("sigact", "comp_tcol", "progress_line", "cputime", "arrival",
-                            "rsflwhis", "uptimhis", "resetvid", "atms", "detreset", "det_sum",
-                            "detreport", "meter_history", "readsgnl", "qtime", "systimer",
-                            "decdept", "lossum", "chk_enrt", "pflow", "pturn", "pminpath",
-                            "ptiming", "plumwrt", "plumset", "travelset", "incid", "resetflow",
-                            "sig_his", "psignal", "pincident"));
-}
-
-TEST(PerSecond, AMinuteSecondRunsEveryStep) {
-    LoopRun run;
-    switch_everything_on(run.s);
-    run_second(run, 600);
-    EXPECT_THAT(run.probe.steps_at(6000),
-                ElementsAre("sigact", "comp_tcol", "progress_line", "cputime", "arrival",
-                            "rsflwhis", "uptimhis", "offopt", "resetvid", "atms", "detreset",
-                            "det_sum", "detreport", "rampflow", "comprmp1", "updatrmp",
-                            "meter_history", "settolplz", "addnfnt", "readsgnl", "qtime",
-                            "systimer", "decdept", "lossum", "rebuild_trees", "chk_enrt", "pflow",
-                            "pturn", "pminpath", "ptiming", "plumwrt", "plumset", "travelset",
-                            "incid", "resetflow", "optsignal", "sig_his", "psignal", "pincident"));
-}
-
-TEST(PerSecond, AnOrdinarySecondRunsTheEverySecondSteps) {
-    LoopRun run;
-    switch_everything_on(run.s);
-    run_second(run, 7);
-    EXPECT_THAT(run.probe.steps_at(70),
-                ElementsAre("sigact", "comp_tcol", "uptimhis", "offopt", "detreset", "det_sum",
-                            "detreport", "meter_history", "qtime", "rebuild_trees", "chk_enrt",
-                            "resetflow", "psignal", "pincident"));
+// The steps of one second, in order, with every report and plan switch on.
+TEST(PerSecond, StepsOfASecond) {
+    struct Case {
+        const char*              label;
+        int                      t;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {"second 0 runs only the steps that do not wait for its end",
+         0,
+         {"sigact",        "comp_tcol", "progress_line", "cputime",   "arrival", "rsflwhis",
+          "uptimhis",      "resetvid",  "atms",          "detreset",  "det_sum", "detreport",
+          "meter_history", "readsgnl",  "qtime",         "systimer",  "decdept", "lossum",
+          "chk_enrt",      "pflow",     "pturn",         "pminpath",  "ptiming", "plumwrt",
+          "plumset",       "travelset", "incid",         "resetflow", "sig_his", "psignal",
+          "pincident"}},
+        {"a minute second runs every step",
+         600,
+         {"sigact",        "comp_tcol", "progress_line", "cputime",  "arrival",       "rsflwhis",
+          "uptimhis",      "offopt",    "resetvid",      "atms",     "detreset",      "det_sum",
+          "detreport",     "rampflow",  "comprmp1",      "updatrmp", "meter_history", "settolplz",
+          "addnfnt",       "readsgnl",  "qtime",         "systimer", "decdept",       "lossum",
+          "rebuild_trees", "chk_enrt",  "pflow",         "pturn",    "pminpath",      "ptiming",
+          "plumwrt",       "plumset",   "travelset",     "incid",    "resetflow",     "optsignal",
+          "sig_his",       "psignal",   "pincident"}},
+        {"an ordinary second runs the every-second steps",
+         7,
+         {"sigact", "comp_tcol", "uptimhis", "offopt", "detreset", "det_sum", "detreport",
+          "meter_history", "qtime", "rebuild_trees", "chk_enrt", "resetflow", "psignal",
+          "pincident"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoopRun run;
+        switch_everything_on(run.s);
+        run_second(run, c.t);
+        EXPECT_THAT(run.probe.steps_at(10 * c.t), ElementsAreArray(c.steps));
+    }
 }
 
 // Seconds in 0 .. last at which a step runs.

@@ -285,6 +285,70 @@ TEST_F(Diversion, PeriodicCheckOnlyForDueClasses) {
     EXPECT_EQ(stored_links(s, 2), kStraight);
 }
 
+// Trip 1 of class 1 waits at zone 1 to enter: traced straight on, its stored
+// tree gives the same path, and each tick it tries again.
+struct Waiting : ::testing::Test {
+    RouteNet net{paths_fixture("diversion.net")};
+    Sim&     s = net.s;
+    Waiting() {
+        stored_tree_routing(s);
+        stored_path(s, 1, 2, 1, kStraight);
+        trip(s, 1, 1, 2, 1, 0);
+        tr_tree(s, 0, 0, 0);
+        tr_tree(s, 1, 2, 0);
+    }
+    // Walks on the trees and run-log lines of an attempt at second t; the
+    // first attempt leaves the trip on its first link, as entry does.
+    std::pair<int, std::size_t> attempt(int t) {
+        const int         walks = s.vehtre.walk;
+        const std::size_t log = net.log().size();
+        entry_path(s, 1, t);
+        s.vehtre.tre_ind(1, 4) = 1;
+        return {s.vehtre.walk - walks, net.log().size() - log};
+    }
+    // Class 1's current tree along `links` (leading nowhere from link
+    // dead_end), stored as its tree 1, as a rebuild stores it.
+    void rebuild(const std::vector<int>& links, int dead_end = 0) {
+        current_path(s, 1, 2, 1, links);
+        if (dead_end > 0) s.trees.rgtree(2, dead_end, 1) = 0;
+        treecopy(s, 1, 1, s.set2.mmazon, s.link2.mlnum, s.set2.mzones);
+    }
+};
+
+// Its first attempts trace the path (from the origin, then from the first
+// link), and from then on the trip keeps that walk, tracing nothing and
+// writing nothing, until its tree is rebuilt: the next attempt takes the new
+// path, as tracing at every attempt would.
+TEST_F(Waiting, ATripTracesItsPathOnceUntilItsTreeChanges) {
+    using Attempt = std::pair<int, std::size_t>;
+    EXPECT_EQ(attempt(100), (Attempt{1, 0}));
+    EXPECT_EQ(attempt(100), (Attempt{1, 0}));
+    for (int t = 101; t <= 130; ++t) ASSERT_EQ(attempt(t), (Attempt{0, 0})) << t;
+    EXPECT_EQ(stored_links(s, 1), kStraight);
+
+    rebuild(kAround);
+    EXPECT_EQ(attempt(131), (Attempt{1, 0}));
+    EXPECT_EQ(stored_links(s, 1), kAround);
+    EXPECT_EQ(attempt(132), (Attempt{0, 0}));
+    // A rebuild that gives the same tree costs one walk.
+    rebuild(kAround);
+    EXPECT_EQ(attempt(133), (Attempt{1, 0}));
+    EXPECT_EQ(attempt(134), (Attempt{0, 0}));
+    EXPECT_EQ(stored_links(s, 1), kAround);
+}
+
+// A walk that stops short of the destination is no path to keep: every
+// attempt traces it again and names it on the run log, as it always did.
+TEST_F(Waiting, AWalkShortOfTheDestinationIsTracedAtEveryAttempt) {
+    rebuild(kAround, 7);
+    for (int t = 100; t <= 103; ++t) {
+        const auto [walks, written] = attempt(t);
+        EXPECT_EQ(walks, 1) << t;
+        EXPECT_GT(written, 0u) << t;
+    }
+    EXPECT_EQ(stored_links(s, 1), kStraight);
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

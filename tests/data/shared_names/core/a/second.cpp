@@ -1,5 +1,6 @@
-// Fixture of the shared-names check: the second definition of kShared, and a
-// unit opened by a bare number. Comments and text never count:
+// Fixture of the shared-names check: the second definition of kShared, a unit
+// opened by a bare number and one written on a constant of the function. The
+// function's constant is no shared name, and comments and text never count:
 // constexpr int kInComment = 1;
 namespace velm {
 inline constexpr double kShared = 2.0;

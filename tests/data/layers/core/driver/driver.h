@@ -1,0 +1,2 @@
+// Fixture of the layer check: the run layer, at the top of core.
+#pragma once
