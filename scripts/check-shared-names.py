@@ -52,6 +52,7 @@ DISTINCT = {
     frozenset({"kAlphaSoc", "kSocMax"}),  # charge the eco alphas assume; a type's highest charge
     frozenset({"kMinMeterCycle", "kMinCycle"}),  # a ramp meter's shortest cycle; a signal plan's
     frozenset({"kPedal", "kMaxPedal"}),  # a type's default pedal; the cap on a pedal read
+    frozenset({"kWatchPollMs", "kHoldPollMs"}),  # a running command's watch; a held run's step word
 }
 
 INTEGER_TYPES = re.compile(
