@@ -4,7 +4,10 @@
 Every fenced block whose info string is `velm-input NAME` is an example of
 input file NAME. `docs-examples.py list` prints "page NAME lines" per block;
 `docs-examples.py write DIR NAME...` writes the first example of each NAME
-into DIR (the master file into DIR, every other file into DIR/input).
+of the four-leg network into DIR (the master file into DIR, every other file
+into DIR/input). A page whose examples make a network of their own (it
+holds a master file other than the four-leg one, as junctions.md does) is
+left out of `write`.
 """
 import pathlib
 import re
@@ -12,6 +15,7 @@ import sys
 
 DOCS = pathlib.Path(__file__).resolve().parent.parent / "docs" / "inputs"
 FENCE = re.compile(r"^```velm-input\s+(\S+)\s*$")
+FOURLEG_MASTER = "fourleg.master"
 
 
 def blocks():
@@ -40,8 +44,11 @@ def main(argv):
     if len(argv) >= 4 and argv[1] == "write":
         out = pathlib.Path(argv[2])
         found = {}
-        for _, name, text in blocks():
-            found.setdefault(name, text)
+        own = {page for page, name, _ in blocks()
+               if name.endswith(".master") and name != FOURLEG_MASTER}
+        for page, name, text in blocks():
+            if page not in own:
+                found.setdefault(name, text)
         for name in argv[3:]:
             if name not in found:
                 print(f"no example of {name} in docs/inputs", file=sys.stderr)

@@ -17,6 +17,11 @@ inline constexpr int kStopSign = 3;
 inline constexpr float kGapBaseCut = 2.0f;
 // Movement code of a protected left turn: it yields to no one.
 inline constexpr int kProtectedLeft = 100;
+// Critical gap and gap decay interval (0.01 s) of a link whose fields 14 and
+// 15 are 0 0: neither the defaults below nor "ops_gaps.dat"'s header change
+// them.
+inline constexpr int kUncodedGap = 450;
+inline constexpr int kUncodedDecay = 10000;
 
 struct mod_opsgap {
     Array1<int> stopsign{"stopsign", kMaxLinks}; // 0 none, 1 signal, 2 yield, 3 stop sign

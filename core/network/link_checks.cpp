@@ -1,7 +1,8 @@
 // The link checks: end nodes, opposing links, and the model's limits on
 // lengths, speeds, flows, dispersion, lanes, densities, control codes and
 // phases. Checks run in groups; a group starts only when the one before it
-// passed every link.
+// passed every link. The warnings (end nodes on one spot, an opposing link
+// into another node) come last.
 #include "core/io/writers.h"
 #include "core/network/network.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kNegativeOpposingCode = 122540; // an opposing entry below 0
 constexpr int kBadControlCode = 122570;       // control code 10000 or 10003
+constexpr int kOpposedElsewhere = 122830;     // an opposing link into another node
 
 struct LinkChecker {
     Sim& s;
@@ -47,6 +49,7 @@ struct LinkChecker {
     bool group_f();
     bool group_g();
     void group_h();
+    void opposed_elsewhere();
 };
 
 bool node_coded(const Sim& s, int n) {
@@ -185,6 +188,27 @@ void LinkChecker::group_h() {
     }
 }
 
+// An opposing link that does not end at this link's downstream node: its
+// vehicles are weighed as if they were about to enter this node, by their
+// headings and their arrival at their own stop line, wherever that is. It is
+// accepted (a junction drawn as two nodes may want it), and named once, as a
+// warning. The link itself yields to nobody: nothing to say.
+void LinkChecker::opposed_elsewhere() {
+    const auto& l1 = s.link1;
+    for (int k = 1; k <= kOpposingLinks; ++k) {
+        const int o = l1.opslin(l, k);
+        if (o < 1 || o > kMaxLinks || o == l || l1.tonode(o) == l1.tonode(l)) continue;
+        bool named = false;
+        for (int j = 1; j < k; ++j) named = named || l1.opslin(l, j) == o;
+        if (named) continue;
+        report(kOpposedElsewhere, "Link=", l, " is opposed by link=", o,
+               " which ends at node=", l1.tonode(o), " not at node=", l1.tonode(l),
+               " where the link ends: its vehicles are weighed as if they entered node",
+               l1.tonode(l));
+        wfree(s.units, kUnitRunLog, " ");
+    }
+}
+
 } // namespace
 
 void checklink(Sim& s) {
@@ -198,7 +222,10 @@ void checklink(Sim& s) {
         for (c.l = 1; c.l <= ml; ++c.l)
             if (s.link4.llength(c.l) >= 0.0f && !(c.*group)()) return;
     for (c.l = 1; c.l <= ml; ++c.l)
-        if (s.link4.llength(c.l) >= 0.0f) c.group_h();
+        if (s.link4.llength(c.l) >= 0.0f) {
+            c.group_h();
+            c.opposed_elsewhere();
+        }
 }
 
 } // namespace velm

@@ -17,9 +17,9 @@ namespace {
 
 constexpr int   kLinkSlot = 2;
 constexpr int   kLaneCodeAll = 11111;
-constexpr float kMaxLinkLength = 10.0f; // km
-constexpr int   kNoOpposingGap = -450;  // critical gap code (0.01 s) of a link without codes
-constexpr int   kNoOpposingDecay = 10000;
+constexpr float kMaxLinkLength = 10.0f;        // km
+constexpr int   kNoOpposingGap = -kUncodedGap; // critical gap code of a link without codes
+constexpr int   kNoOpposingDecay = kUncodedDecay;
 constexpr int   kLaneLimitCode = 121130; // more lanes than the lane tables hold
 
 enum class Exit { done, error, end };

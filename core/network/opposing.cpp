@@ -51,6 +51,11 @@ void defaults_block(Sim& s) {
     wfree(u, kUnitSummary, "       e. Correction for left turn  :", 0.5f);
     wfree(u, kUnitSummary, "       f. Correction for stop sign  :", 0.0f);
     wfree(u, kUnitSummary, "       g. Correction for added lane :", 0.5f);
+    // a. and b. are the gap of the links that name their opposing links;
+    // the links coded 0 0, most of a network, keep their own.
+    wfree(u, kUnitSummary, "     - Links coded 0 0 in fields 14-15, whatever a. and b. say:");
+    wfree(u, kUnitSummary, "       Opposing gap size            :", kUncodedGap / 100.0f);
+    wfree(u, kUnitSummary, "       Opposing gap decay inter.    :", kUncodedDecay / 100.0f);
     wfree(u, kUnitSummary, "  ");
 }
 

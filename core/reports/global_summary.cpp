@@ -30,7 +30,7 @@ constexpr const char* kLabels[kRows] = {
     "     - accel/decel delay", "     - accel-noise",    "     - fuel (l)",
     "     - Energy (KWh)",      "     - HC (g)",         "     - CO (g)",
     "     - NOx (g)",           "     - CO2 (g)",        "     - PM (g)",
-    "     - crashes*10e-6",     "     - injury crashes", "     - fatal crashes",
+    "     - crashes*1e-6",      "     - injury crashes", "     - fatal crashes",
     "     - no damage",         "     - minor damage",   "     - moderate damage",
     "     - dollars of toll"};
 

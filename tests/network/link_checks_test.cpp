@@ -163,6 +163,45 @@ TEST(LinkChecks, CoincidentEndNodesAreAWarningThatMovesTheToNode) {
     EXPECT_FLOAT_EQ(r.s.graph1.x(3), 3.0f);
 }
 
+// A link may name its opposing links (fields 14 and 15). One that does not
+// end at the link's downstream node is accepted, but its vehicles are then
+// weighed as if they were about to enter that node: the run log names each
+// such pair once, as a warning that lets the run go on. Naming the link
+// itself (it yields to nobody) or a link into the same node says nothing.
+TEST(LinkChecks, AnOpposingLinkEndingElsewhereIsNamedOnce) {
+    struct Case {
+        const char* what;
+        int         first, second; // opposing links of link 1 (ends at node 2)
+        int         warnings;
+    };
+    const Case cases[] = {
+        {"a link into the same node", 3, 0, 0},
+        {"the link itself", 1, 0, 0},
+        {"a link ending at node 3", 2, 0, 1},
+        {"that link in both fields", 2, 2, 1},
+        {"one of each", 3, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetRun r;
+        base(r.s);
+        put_link(r.s, 3, 3, 2, 1); // node 3 to node 2
+        r.s.link1.opslin(1, 1) = c.first;
+        r.s.link1.opslin(1, 2) = c.second;
+        checklink(r.s);
+        EXPECT_EQ(r.codes(2), std::vector<int>(static_cast<std::size_t>(c.warnings), 122830))
+            << r.log();
+        EXPECT_EQ(r.s.errcount.numerr, c.warnings);
+        EXPECT_EQ(r.s.errcount.errt1, 0);
+        if (c.warnings > 0) {
+            EXPECT_TRUE(contains(r.log(),
+                                 "Link=           1  is opposed by link=           2  "
+                                 "which ends at node=           3  not at node=           2"))
+                << r.log();
+        }
+    }
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

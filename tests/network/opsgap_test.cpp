@@ -116,6 +116,26 @@ TEST(Opposing, FileChangesDefaultsAndLinks) {
     EXPECT_TRUE(contains(r->summary(), "     - Opposing Gap file:gaps"));
 }
 
+// Section 28 lists the gap and decay of the links coded 0 0 (link 6 here)
+// beside the defaults a file changes, which are those of the links naming
+// their opposing links (link 5): each as the links take it.
+TEST(Opposing, SectionTwentyEightGivesTheGapOfEveryCoding) {
+    auto        r = with_gap_file("gaps\n0 3.0 90.0 0\n");
+    const auto& s = r->s;
+    const auto  in_s = [](int v) { return static_cast<float>(v) / 100.0f; };
+    EXPECT_TRUE(has_line(r->summary(), free_line("       a. Opposing gap default size :",
+                                                 in_s(s.link1.opsgap(5, 1)))))
+        << r->summary();
+    EXPECT_TRUE(has_line(r->summary(), free_line("       Opposing gap size            :",
+                                                 in_s(s.link1.opsgap(6, 1)))))
+        << r->summary();
+    EXPECT_TRUE(has_line(r->summary(), free_line("       Opposing gap decay inter.    :",
+                                                 in_s(s.link1.opsgap(6, 2)))))
+        << r->summary();
+    EXPECT_EQ(s.link1.opsgap(6, 1), 450);
+    EXPECT_EQ(s.link1.opsgap(5, 1), 300);
+}
+
 // A file that cannot be read whole is one counted error, and none of it is
 // used: not the complete record before the fault, not its defaults.
 TEST(Opposing, DamagedFileIsNotUsedAndTheRunGoesOn) {

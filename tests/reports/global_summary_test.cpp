@@ -1,6 +1,7 @@
 // The global summary: sums and averages of the completed trips per class and
 // in total, its layout, and a file that cannot be created.
 #include "core/io/units.h"
+#include "core/reports/crash_exposure.h"
 #include "core/reports/reports.h"
 
 #include "support/memory_run.h"
@@ -126,6 +127,29 @@ TEST_F(GlobalSummary, LayoutTitleTablesAndLabels) {
     EXPECT_EQ(l[26].substr(87, 22), "     - dollars of toll");
     EXPECT_EQ(l[2].substr(3, 28), "          0.00          1.00");
     EXPECT_EQ(l[29].substr(3, 28), "        0.0000        1.0000");
+}
+
+// The crash row counts exposure in the unit its label gives: a trip's sum of
+// the per-second crash amounts, times the label's multiplier, is a number of
+// crashes. Read that way, a kilometre driven at 100 km/h on a 100-km/h link
+// must come to a freeway's crash rate, well under one crash in 100 000
+// vehicle-km (about one in a million); a label a factor of ten off ("10e-6",
+// which is 1e-5) gives ten times that.
+TEST_F(GlobalSummary, TheCrashRowIsLabelledInTheUnitOfItsFigure) {
+    trip(1, 1, 1);
+    const float per_second = crash_amounts(100.0f, 100.0f)[0];
+    s.accid.vehacc(1, 2, 1) = 36.0f * per_second; // 1 km at 100 km/h
+    const auto  l = lines_of(text());
+    const auto& row = l.at(2 + 18);
+    ASSERT_EQ(std::stoi(row.substr(0, 3)), 19) << row;
+    const std::string label = row.substr(87);
+    const auto        at = label.find("crashes*");
+    ASSERT_NE(at, std::string::npos) << label;
+    const double unit = std::stod(label.substr(at + 8));
+    const double per_million_km = row_values(text(), false, 19)[5] * unit * 1e6;
+    EXPECT_GT(per_million_km, 0.2) << label;
+    EXPECT_LT(per_million_km, 3.0)
+        << label << ": " << per_million_km << " crashes per million vehicle-km";
 }
 
 TEST(GlobalSummaryFile, ThatCannotBeCreatedIsNamedAndTheRunGoesOn) {

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -35,24 +37,46 @@ struct Example {
     int         line = 0; // line of the fence on its page
 };
 
-// Every example block of docs/inputs/, page by page in name order.
+const char* const kMaster = "fourleg.master";
+
+// The example blocks of one page, in page order.
+std::vector<Example> page_examples(const fs::path& page) {
+    const std::regex     fence(R"(^```velm-input\s+(\S+)\s*$)");
+    std::vector<Example> out;
+    std::istringstream   in(support::slurp(page));
+    std::string          line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        std::smatch m;
+        if (!std::regex_match(line, m, fence)) continue;
+        Example e{page.filename().string(), m[1].str(), "", n};
+        for (++n; std::getline(in, line) && line != "```"; ++n) e.text += line + "\n";
+        out.push_back(e);
+    }
+    return out;
+}
+
+// The master file of a page whose examples make a network of their own
+// (a worked example from its own nodes up), "" for a page whose examples
+// belong to the four-leg network.
+std::string own_master(const std::vector<Example>& page) {
+    for (const auto& e : page)
+        if (e.name != kMaster && e.name.size() > 7 &&
+            e.name.compare(e.name.size() - 7, 7, ".master") == 0)
+            return e.name;
+    return "";
+}
+
+// Every example block of docs/inputs/ that belongs to the four-leg network,
+// page by page in name order.
 std::vector<Example> examples() {
     std::vector<fs::path> pages;
     for (const auto& f : fs::directory_iterator(kDocs))
         if (f.path().extension() == ".md") pages.push_back(f.path());
     std::sort(pages.begin(), pages.end());
-    const std::regex     fence(R"(^```velm-input\s+(\S+)\s*$)");
     std::vector<Example> out;
     for (const auto& page : pages) {
-        std::istringstream in(support::slurp(page));
-        std::string        line;
-        for (int n = 1; std::getline(in, line); ++n) {
-            std::smatch m;
-            if (!std::regex_match(line, m, fence)) continue;
-            Example e{page.filename().string(), m[1].str(), "", n};
-            for (++n; std::getline(in, line) && line != "```"; ++n) e.text += line + "\n";
-            out.push_back(e);
-        }
+        const auto ex = page_examples(page);
+        if (own_master(ex).empty()) out.insert(out.end(), ex.begin(), ex.end());
     }
     return out;
 }
@@ -64,15 +88,13 @@ std::map<std::string, std::string> first_examples(const std::vector<Example>& al
     return first;
 }
 
-const char* const kMaster = "fourleg.master";
-
-// The master file's example with its horizon cut to kSeconds.
-std::string short_master(const std::string& text) {
+// A master file's example with its horizon cut to `seconds`.
+std::string short_master(const std::string& text, int seconds) {
     std::istringstream in(text);
     std::string        out, line;
     for (int k = 1; std::getline(in, line); ++k) {
         if (k == 2)
-            line = std::to_string(kSeconds) + line.substr(line.find_first_not_of("0123456789"));
+            line = std::to_string(seconds) + line.substr(line.find_first_not_of("0123456789"));
         out += line + "\n";
     }
     return out;
@@ -84,49 +106,80 @@ struct DocRun {
     std::string all;          // every report the example network writes
 };
 
-const char* const kReports[] = {
-    "runerr.out",          "output/fourleg.u10", "output/fourleg.u11",       "output/fourleg.u12",
-    "output/fourleg.u14",  "output/fourleg.u15", "output/summary.out",       "output/detector.out",
-    "output/en-route.out", "output/subnet.out",  "output/NB_output_Code.txt"};
+// The name a master file gives in slot n (after its route-choice lines and
+// its two folders), "" for none.
+std::string slot_name(const std::string& master, int n) {
+    const auto         lines = support::lines_of(master);
+    std::istringstream second(lines.at(1));
+    float              horizon = 0, rate1 = 0, rate2 = 0;
+    int                format = 0;
+    second >> horizon >> rate1 >> rate2 >> format;
+    const int         routing = format == 2 ? 2 : format == 3 ? 8 : 0;
+    const std::size_t at = static_cast<std::size_t>(2 + routing + 2 + n - 1);
+    if (at >= lines.size()) return "";
+    std::istringstream words(lines[at]);
+    std::string        name;
+    words >> name;
+    return name == "none" || name == "NONE" ? "" : name;
+}
 
 // Files a run reads from its working directory, not its input folder.
 const std::set<std::string> kWorkingDirectory = {"accirate.dat"};
 
-// Runs the documented network with `extra` files added to (or replacing
-// files of) its input folder.
-DocRun run_with(const std::map<std::string, std::string>& base,
-                const std::map<std::string, std::string>& extra) {
+// Runs a documented network: its master file `master` and the other files
+// (into the input folder), with the horizon cut to `seconds` (0: as the
+// master file says). The reports are those of the master's slots 10 to 19
+// and the fixed ones, in the folder "output".
+DocRun run_network(const std::map<std::string, std::string>& files, const std::string& master,
+                   int seconds) {
     auto s = support::memory_sim();
     s->platform.cpu_clock = [] { return 0L; };
     s->platform.sleep = [](int) {};
     s->platform.run_command = [](std::string_view, const CommandWatch&) {
         return CommandEnd::not_started;
     };
-    std::map<std::string, std::string> files = base;
-    for (const auto& [name, text] : extra) files[name] = text;
     for (const auto& [name, text] : files) {
-        if (name == kMaster) continue;
+        if (name == master) continue;
         s->units.put_file((kWorkingDirectory.count(name) != 0 ? "" : "input/") + name, text);
     }
-    s->units.put_file(kMaster, short_master(files.at(kMaster)));
-    s->master.mastfile = kMaster;
+    const std::string& text = files.at(master);
+    s->units.put_file(master, seconds > 0 ? short_master(text, seconds) : text);
+    s->master.mastfile = master;
     velmorantis(*s, 1);
     DocRun r;
     r.errt1 = s->errcount.errt1;
     r.numerr = s->errcount.numerr;
     r.log = s->units.file_text("runerr.out");
-    r.summary = s->units.file_text("output/fourleg.u10");
-    for (const char* f : kReports)
-        r.all += std::string(f) + (s->units.exists(f) ? "\n" + s->units.file_text(f) : "") + "\n";
+    r.summary = s->units.file_text("output/" + slot_name(text, 10));
+    std::vector<std::string> reports{"runerr.out"};
+    for (int slot = 10; slot <= 19; ++slot)
+        if (const auto name = slot_name(text, slot); !name.empty())
+            reports.push_back("output/" + name);
+    for (const char* f :
+         {"summary.out", "detector.out", "en-route.out", "subnet.out", "NB_output_Code.txt"})
+        reports.push_back(std::string("output/") + f);
+    for (const auto& f : reports)
+        r.all += f + (s->units.exists(f) ? "\n" + s->units.file_text(f) : "") + "\n";
     return r;
 }
 
-// The files the example master file names (slots with a file), plus the
-// example master itself: the base network every other example is added to.
-std::map<std::string, std::string> base_network(const std::map<std::string, std::string>& first) {
+// Runs the four-leg network with `extra` files added to (or replacing
+// files of) its input folder, for kSeconds.
+DocRun run_with(const std::map<std::string, std::string>& base,
+                const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> files = base;
+    for (const auto& [name, text] : extra) files[name] = text;
+    return run_network(files, kMaster, kSeconds);
+}
+
+// The files master file `master` names (slots with a file), plus the
+// master itself: the four-leg network every other example is added to, or
+// a page's own network.
+std::map<std::string, std::string> base_network(const std::map<std::string, std::string>& first,
+                                                const std::string& master = kMaster) {
     std::map<std::string, std::string> base;
-    base[kMaster] = first.at(kMaster);
-    std::istringstream in(first.at(kMaster));
+    base[master] = first.at(master);
+    std::istringstream in(first.at(master));
     std::string        line;
     for (int k = 1; std::getline(in, line); ++k) {
         const auto        b = line.find_first_not_of(" \t");
@@ -152,6 +205,16 @@ std::set<std::string> codes_beyond_the_cut(const std::string& log) {
 std::string joined(const std::set<std::string>& codes) {
     std::string out;
     for (const auto& c : codes) out += " " + c;
+    return out;
+}
+
+// The lines of a run log that hold "Warning" and are not in `plain`, the
+// log of the network without the example.
+std::string warnings_beyond(const std::string& log, const std::string& plain) {
+    std::string out;
+    for (const auto& line : support::lines_of(log))
+        if (line.find("Warning") != std::string::npos && !support::has_line(plain, line))
+            out += "\n" + line;
     return out;
 }
 
@@ -238,6 +301,10 @@ TEST(DocsInputs, EveryExampleIsReadWithoutAnError) {
         const DocRun r = run_with(base, extra);
         EXPECT_EQ(r.errt1, 0) << r.log;
         EXPECT_EQ(joined(codes_beyond_the_cut(r.log)), "") << r.log;
+        // Nor a warning without a code, such as that of a vehicle type whose
+        // cruise uses an implausible amount of fuel: an example is there to
+        // be copied.
+        EXPECT_EQ(warnings_beyond(r.log, plain.log), "");
         // Read: its title is echoed, or, for a file that echoes nothing, the
         // run differs from the network without it.
         const bool echoed = r.all.find(title_of(e.text)) != std::string::npos;
@@ -282,15 +349,23 @@ TEST(DocsInputs, EveryInputFileNameIsDocumented) {
     EXPECT_TRUE(missing.empty()) << "input files not named in docs/inputs/:" << missing;
 }
 
-// Every relative link of the README and of docs/ leads to a file that
-// exists (the part after a '#' is not checked).
-TEST(DocsInputs, EveryLinkOfTheDocsLeadsToAFile) {
+// The README, every page of docs/ and every sample's README.
+std::vector<fs::path> doc_pages() {
     const fs::path        top(VELM_SOURCE_DIR);
     std::vector<fs::path> pages{top / "README.md"};
     for (const auto& f : fs::recursive_directory_iterator(top / "docs"))
         if (f.path().extension() == ".md") pages.push_back(f.path());
     for (const auto& f : fs::directory_iterator(top / "samples"))
         if (fs::exists(f.path() / "README.md")) pages.push_back(f.path() / "README.md");
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+// Every relative link of the README and of docs/ leads to a file that
+// exists (the part after a '#' is not checked).
+TEST(DocsInputs, EveryLinkOfTheDocsLeadsToAFile) {
+    const fs::path   top(VELM_SOURCE_DIR);
+    const auto       pages = doc_pages();
     const std::regex link(R"(\]\(([^)#\s]+)(#[^)\s]*)?\))");
     std::string      broken;
     int              links = 0;
@@ -306,6 +381,323 @@ TEST(DocsInputs, EveryLinkOfTheDocsLeadsToAFile) {
     }
     EXPECT_GE(links, 50);
     EXPECT_TRUE(broken.empty()) << "links to no file:" << broken;
+}
+
+// The code fences of a page that do not open and close as meant, one line
+// each. A fence is a line of three backticks (up to three blanks before
+// them); the one that opens a block may name what it holds ("```velm-input
+// links.dat"), the one that closes it carries nothing after the backticks.
+// A fence with a name where a block is open does not close it: the fence
+// that should have opened the block before it was lost, so the prose around
+// renders as code and the example as prose. A block still open at the end
+// of the page swallows the rest of it.
+std::string fence_faults(const std::string& text) {
+    std::string faults;
+    int         open_at = 0; // line of the fence that opened the block, 0 none
+    int         n = 0;
+    for (const auto& line : support::lines_of(text)) {
+        ++n;
+        const auto b = line.find_first_not_of(' ');
+        if (b == std::string::npos || b > 3 || line.compare(b, 3, "```") != 0) continue;
+        const auto after = line.find_first_not_of('`', b);
+        const auto info_at =
+            after == std::string::npos ? after : line.find_first_not_of(" \t", after);
+        const std::string info = info_at == std::string::npos ? "" : line.substr(info_at);
+        if (open_at == 0) {
+            open_at = n;
+        } else if (info.empty()) {
+            open_at = 0;
+        } else {
+            faults += "\n  line " + std::to_string(n) + " \"" + line +
+                      "\" names its block where the block of line " + std::to_string(open_at) +
+                      " is still open: a fence before it was lost";
+        }
+    }
+    if (open_at != 0)
+        faults += "\n  line " + std::to_string(open_at) + ": its block is never closed";
+    return faults;
+}
+
+TEST(DocsPages, FenceFaultsAreFound) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int         faults;
+    };
+    const Case cases[] = {
+        {"an example, then a plain block", "Text.\n```velm-input a.dat\nx\n```\n\n```\ny\n```\n",
+         0},
+        {"fences indented and of four backticks",
+         "  ```velm-input a.dat\nx\n  ```\n````\ny\n````\n", 0},
+        // The opening fence ran into the sentence before it: the closing one
+        // opens a block that the next example's fence cannot close.
+        {"an opening fence lost",
+         "See below.velm-input a.dat\nx\n```\n\nProse.\n\n```velm-input b.dat\ny\n```\n", 1},
+        {"a closing fence with a name", "```\nx\n```velm-input a.dat\n", 2},
+        {"a block never closed", "Prose.\n```velm-input a.dat\nx\n", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string faults = fence_faults(c.text);
+        EXPECT_EQ(support::count_of(faults, "\n  line "), c.faults) << c.what << ":" << faults;
+    }
+}
+
+TEST(DocsPages, EveryFenceOpensAndCloses) {
+    const fs::path top(VELM_SOURCE_DIR);
+    std::string    faults;
+    for (const auto& page : doc_pages()) {
+        const std::string f = fence_faults(support::slurp(page));
+        if (!f.empty()) faults += "\n" + fs::relative(page, top).string() + ":" + f;
+    }
+    EXPECT_TRUE(faults.empty()) << "fences that do not open and close as meant:" << faults;
+}
+
+// Whole numbers of six or seven digits in core/ that are not error codes:
+// table sizes, sentinels, unit factors and the digits of the stop and
+// ramp-meter state codes.
+const std::set<std::string> kNotCodes = {
+    "100000",  // stop code: class barred by the phase; a ramp-meter state digit
+    "1000000", // microseconds a second
+    "2000000", // stop code: the amber ends before the stop line
+    "320000",  // demand records
+    "379999",  // network slots handed out
+    "380000",  // vehicles on the network at once
+    "480000",  // entries of the link vehicle lists
+    "500000",  // ramp-meter state digit
+    "559999",  // trips a run may hold
+    "560000",  // trip table entries
+    "600000",  // ramp-meter state digit
+    "604800",  // one week: a ban never lifted
+    "700000",  // ramp-meter state digit
+    "864000",  // a day in ticks: no arrival
+    "999990",  // waiting clock above which a vehicle is not waiting
+    "999999",  // not waiting; no end of the demand window
+    "9999999", // a pause box already shown; the widest seven-digit field
+};
+
+// The codes a text holds: whole numbers of six or seven digits standing
+// alone (not part of a name, a decimal or a longer number) and the reader
+// stops "ERROR 1020" to "ERROR 1023". Each with where it was first seen.
+void codes_in(const std::string& text, const std::string& where,
+              std::map<std::string, std::string>& out) {
+    const auto digit = [&](std::size_t i) {
+        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    };
+    // A letter, '_' or "'" joins a number to a word; a point only between
+    // digits (a decimal), not at the end of a sentence.
+    const auto joins = [&](std::size_t i, bool before) {
+        const char c = text[i];
+        if (c == '.') return before ? i > 0 && digit(i - 1) : digit(i + 1);
+        return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '\'';
+    };
+    int line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') ++line;
+        if (std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) != 0) ++j;
+        const bool alone =
+            (i == 0 || !joins(i - 1, true)) && (j == text.size() || !joins(j, false));
+        const std::string n = text.substr(i, j - i);
+        if (alone && (n.size() == 6 || n.size() == 7))
+            out.emplace(n, where + ":" + std::to_string(line));
+        else if (alone && n.size() == 4 && i >= 6 && text.compare(i - 6, 6, "ERROR ") == 0)
+            out.emplace("ERROR " + n, where + ":" + std::to_string(line));
+        i = j;
+    }
+}
+
+// Every code the program can write is listed in docs/outputs/errors.md, and
+// every code listed there is one the program has. Codes of new checks fail
+// here until the page lists them.
+TEST(DocsOutputs, EveryErrorCodeIsListed) {
+    const fs::path                     top(VELM_SOURCE_DIR);
+    std::map<std::string, std::string> in_source, listed;
+    for (const auto& f : fs::recursive_directory_iterator(top / "core")) {
+        if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
+        codes_in(support::slurp(f.path()), fs::relative(f.path(), top).string(), in_source);
+    }
+    for (const auto& n : kNotCodes) {
+        EXPECT_EQ(in_source.count(n), 1u) << n << " is no longer in core/: drop it from kNotCodes";
+        in_source.erase(n);
+    }
+    const fs::path page = top / "docs" / "outputs" / "errors.md";
+    codes_in(support::slurp(page), "docs/outputs/errors.md", listed);
+    // The codes of every kind: input readers and checks, options, run time,
+    // reader stops.
+    EXPECT_GE(in_source.size(), 200u);
+    EXPECT_EQ(in_source.count("ERROR 1022"), 1u);
+    std::string missing, unknown;
+    for (const auto& [code, where] : in_source)
+        if (listed.count(code) == 0) missing += "\n  " + code + " (" + where + ")";
+    for (const auto& [code, where] : listed)
+        if (in_source.count(code) == 0) unknown += "\n  " + code + " (" + where + ")";
+    EXPECT_TRUE(missing.empty()) << "codes in core/ that docs/outputs/errors.md does not list (or, "
+                                    "for a number that is no code, kNotCodes):"
+                                 << missing;
+    EXPECT_TRUE(unknown.empty()) << "codes docs/outputs/errors.md lists that core/ does not hold:"
+                                 << unknown;
+}
+
+// Every activity the run log's activity distribution can name is explained
+// in the table of docs/outputs/logs.md ("| 255 | ..."), and the table names
+// no other.
+TEST(DocsOutputs, EveryActivityIsExplained) {
+    const fs::path        top(VELM_SOURCE_DIR);
+    const std::string     header = support::slurp(top / "core" / "base" / "profiler.h");
+    const std::string     page = support::slurp(top / "docs" / "outputs" / "logs.md");
+    const std::regex      enumerator(R"(\n\s+\w+ = (\d+),)");
+    const std::regex      row(R"(\n\| (\d{3}) \| [^|\n]*\S[^|\n]* \|)");
+    std::set<std::string> activities, explained;
+    for (std::sregex_iterator m(header.begin(), header.end(), enumerator), end; m != end; ++m)
+        activities.insert((*m)[1].str());
+    for (std::sregex_iterator m(page.begin(), page.end(), row), end; m != end; ++m)
+        explained.insert((*m)[1].str());
+    EXPECT_GE(activities.size(), 40u);
+    std::string missing, unknown;
+    for (const auto& a : activities)
+        if (explained.count(a) == 0) missing += " " + a;
+    for (const auto& a : explained)
+        if (activities.count(a) == 0) unknown += " " + a;
+    EXPECT_TRUE(missing.empty()) << "activities docs/outputs/logs.md does not explain:" << missing;
+    EXPECT_TRUE(unknown.empty()) << "activities docs/outputs/logs.md explains that the run has not:"
+                                 << unknown;
+}
+
+// A page whose examples make a network of their own: the page, its master
+// file's name and its examples.
+struct WorkedNetwork {
+    std::string          page; // from the top of the source tree
+    std::string          master;
+    std::vector<Example> examples;
+};
+
+// Every worked network of the README, docs/ and the samples' READMEs.
+std::vector<WorkedNetwork> worked_networks() {
+    const fs::path             top(VELM_SOURCE_DIR);
+    std::vector<WorkedNetwork> out;
+    for (const auto& page : doc_pages()) {
+        auto ex = page_examples(page);
+        if (const auto m = own_master(ex); !m.empty())
+            out.push_back({fs::relative(page, top).string(), m, std::move(ex)});
+    }
+    return out;
+}
+
+// The worked network of `page` with the files of `variant` in place of its
+// own, run over the horizon its master file gives.
+DocRun run_worked(const std::string& page, const std::vector<Example>& variant = {}) {
+    for (const auto& w : worked_networks()) {
+        if (w.page != page) continue;
+        auto files = base_network(first_examples(w.examples), w.master);
+        for (const auto& e : variant) files[e.name] = e.text;
+        return run_network(files, w.master, 0);
+    }
+    ADD_FAILURE() << "no worked network on " << page;
+    return {};
+}
+
+// The examples of `page` named `name`, in page order.
+std::vector<Example> examples_named(const std::string& page, const std::string& name) {
+    std::vector<Example> out;
+    for (const auto& e : page_examples(fs::path(VELM_SOURCE_DIR) / page))
+        if (e.name == name) out.push_back(e);
+    return out;
+}
+
+// A value of the run summary at the end of a run log ("Total trips
+// completed"); -1 when the line is missing.
+long run_summary(const std::string& log, const std::string& label) {
+    const auto at = log.rfind(label);
+    if (at == std::string::npos) return -1;
+    return std::stol(log.substr(log.find(':', at) + 1));
+}
+
+// The stops per 100 vehicles ("Aver Stops") of link l in the last link flow
+// summary of a summary output; -1 when the link is not listed.
+double stops_on(const std::string& summary, int l) {
+    const auto from = summary.rfind("LINK FLOW SUMMARIES");
+    if (from == std::string::npos) return -1;
+    std::string number = std::to_string(l);
+    number.insert(0, 5 - std::min<std::size_t>(5, number.size()), ' ');
+    for (const auto& line : support::lines_of(summary.substr(from))) {
+        // Link, nodes and name take 39 columns; then free speed, saturation
+        // flow, lanes, length, flow, green, V/C, total, free and mean time,
+        // speed, stops.
+        if (line.size() < 40 || line.compare(0, 5, number) != 0) continue;
+        std::istringstream       in(line.substr(39));
+        std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+        return f.size() > 11 ? std::stod(f[11]) : -1;
+    }
+    return -1;
+}
+
+// Every worked network runs over its own horizon as its page gives it,
+// without an error or even a warning (it is there to be copied), reading
+// every file it names and completing trips; so does each variant the page
+// gives of one of its files.
+TEST(DocsPages, EveryWorkedNetworkRunsCleanly) {
+    const auto networks = worked_networks();
+    // The first network and the junctions' worked example at least.
+    EXPECT_GE(networks.size(), 2u);
+    for (const auto& w : networks) {
+        SCOPED_TRACE(w.page);
+        const auto files = base_network(first_examples(w.examples), w.master);
+        // Nodes, links, signals, demand, incidents and the master file.
+        EXPECT_GE(files.size(), 6u);
+        const DocRun r = run_network(files, w.master, 0);
+        EXPECT_EQ(r.errt1, 0) << r.log;
+        EXPECT_EQ(r.numerr, 0) << r.log;
+        EXPECT_EQ(run_summary(r.log, "Number of errors found"), 0) << r.log;
+        EXPECT_GT(run_summary(r.log, "Total trips completed"), 0) << r.log;
+        for (const auto& [name, text] : files) {
+            if (name == w.master) continue;
+            EXPECT_NE(r.summary.find(title_of(text)), std::string::npos)
+                << name << ": its title is not echoed, so the file was not read";
+        }
+        for (const auto& e : w.examples) {
+            if (files.count(e.name) == 0 || files.at(e.name) == e.text) continue;
+            SCOPED_TRACE(std::to_string(e.line) + " " + e.name);
+            const DocRun v = run_worked(w.page, {e});
+            EXPECT_EQ(v.errt1, 0) << v.log;
+            EXPECT_EQ(v.numerr, 0) << v.log;
+            EXPECT_NE(v.summary.find(title_of(e.text)), std::string::npos) << "not read";
+        }
+    }
+}
+
+// What docs/first-network.md tells its reader to find: no error, most of
+// the trips completed, the stop-controlled Side St (link 5) stopping about
+// every vehicle, Main St (links 1 to 4) few.
+TEST(DocsPages, TheFirstNetworkShowsWhatItsPageSays) {
+    const DocRun r = run_worked("docs/first-network.md");
+    EXPECT_EQ(run_summary(r.log, "Number of errors found"), 0) << r.log;
+    const long departures = run_summary(r.log, "Scheduled departures");
+    EXPECT_NEAR(static_cast<double>(departures), 375.0, 50.0) << r.log;
+    EXPECT_GE(run_summary(r.log, "Total trips completed"), departures * 8 / 10) << r.log;
+    EXPECT_GE(stops_on(r.summary, 5), 90.0) << r.summary;
+    for (int l = 1; l <= 4; ++l) EXPECT_LT(stops_on(r.summary, l), 30.0) << l;
+    EXPECT_GT(stops_on(r.summary, 3), stops_on(r.summary, 1))
+        << "westbound waits for its left turners";
+}
+
+// What docs/inputs/junctions.md says of its worked example: every driver
+// stops at Mill Rd's stop sign (link 8); at the merge, with the yield sign
+// the slip road (link 15) gives way to Main St (link 3), and without it the
+// slip road, joining from the right, goes first.
+TEST(DocsPages, TheJunctionPageMergesAsItSays) {
+    const std::string page = "docs/inputs/junctions.md";
+    const auto        links = examples_named(page, "links.dat");
+    ASSERT_EQ(links.size(), 2u);
+    const DocRun yield = run_worked(page);
+    EXPECT_GE(stops_on(yield.summary, 8), 90.0) << yield.summary;
+    EXPECT_LT(stops_on(yield.summary, 3), stops_on(yield.summary, 15)) << yield.summary;
+    const DocRun none = run_worked(page, {links[1]});
+    EXPECT_GT(stops_on(none.summary, 3), stops_on(none.summary, 15)) << none.summary;
+    EXPECT_GT(stops_on(none.summary, 3), stops_on(yield.summary, 3));
 }
 
 } // namespace VELM_UNITY_ID
