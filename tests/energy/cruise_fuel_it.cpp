@@ -57,10 +57,9 @@ std::unique_ptr<Sim> cruise_run(int free_speed) {
         demand += "  1  1.0  1  " + std::to_string(kTypeOfClass[c - 1]) + "\n";
     }
     s->units.put_file("input/demand.dat", demand);
-    std::string master = "Cruise at " + v + " km/h\n4500.123  0  0  1  0\n";
-    master += "input\\*\noutput\\*\nnodes.dat\nlinks.dat\nsignals.dat\ndemand.dat\nincidents.dat\n";
-    for (int slot = 6; slot <= 19; ++slot) master += slot == 16 ? "cruise.u16\n" : "none\n";
-    s->units.put_file("cruise.master", master);
+    s->units.put_file("cruise.master",
+                      support::small_master("Cruise at " + v + " km/h", "4500.123  0  0  1  0",
+                                            {{16, "cruise.u16"}}));
     s->master.mastfile = "cruise.master";
     velmorantis(*s, 1);
     return s;

@@ -44,11 +44,10 @@ std::unique_ptr<Sim> queued_run() {
                                           "1  1  2  1200  1.0  0  900  1 0 0 0 0  1  1.0\n");
     // Output rate 1 of the whole run: the link flow summary at its end.
     const std::string h = std::to_string(kHorizon);
-    std::string       master = "Queue at a signal\n" + h + ".123  " + h + "  0  1  0\n";
-    master += "input\\*\noutput\\*\nnodes.dat\nlinks.dat\nsignals.dat\ndemand.dat\nincidents.dat\n";
-    master += "none\nnone\nnone\nnone\nqueue.u10\nqueue.u11\n";
-    for (int slot = 12; slot <= 19; ++slot) master += slot == 16 ? "queue.u16\n" : "none\n";
-    s->units.put_file("queue.master", master);
+    s->units.put_file(
+        "queue.master",
+        support::small_master("Queue at a signal", h + ".123  " + h + "  0  1  0",
+                              {{10, "queue.u10"}, {11, "queue.u11"}, {16, "queue.u16"}}));
     s->master.mastfile = "queue.master";
     velmorantis(*s, 1);
     return s;
