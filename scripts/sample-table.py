@@ -225,9 +225,8 @@ def group(work, number_):
             m = re.match(r"^\s*(\d+)\s+([12])\s+(\d+)\s+([A-F])(.*)$", line)
             if not m or int(m.group(1)) != number_:
                 continue
-            moe = m.group(5)
-            cols = [moe[k:k + 6] for k in range(0, len(moe.rstrip()), 6)]
-            values = [number(c.strip(), f"{path}, group {number_}") for c in cols]
+            # The grade, a blank, MOE1 and (sections) MOE2.
+            values = [number(c, f"{path}, group {number_}") for c in m.group(5).split()]
             kind = "section" if m.group(2) == "1" else "junction"
             if len(values) != (2 if kind == "section" else 1):
                 raise Failure(f"{path}: group {number_}: cannot read '{line.strip()}'")

@@ -24,9 +24,6 @@ namespace {
 
 constexpr int kRequiredSlots = 19;   // slots 1..19 must be named
 constexpr int kMinTreeInterval = 60; // s, shortest tree update interval
-// A horizon of 10^7 s or more does not fit the fixed-width time texts of the
-// run (the external-program commands print the second in 7 characters).
-constexpr double kHorizonLimit = 1.0e7;
 
 // Logical lines of the master file, as its error messages count them.
 constexpr int kLineTitle = 1;

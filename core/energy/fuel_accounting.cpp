@@ -105,12 +105,12 @@ void compfuel(Sim& s, float temp, int, int t) {
             if (s.vehplot.drawn(vid) == 1)
                 plumsum(s, confact, s.vehplot.xq(vid, 1), s.vehplot.yq(vid, 1), t);
 
+            // The trip's stops on the link reach the link's sums when it
+            // leaves the link, as its time does.
             const float d = s1 - s2;
             float       sf = 0.0f;
             if (d > 0.0f && uf > 0.0f) {
                 sf = d / uf;
-                l1.stop(l, 1) += sf;
-                l1.stop(l, 2) += sf;
                 l1.stops(n, 1) += sf;
                 l1.stops(n, 2) += sf;
             }

@@ -24,19 +24,24 @@ constexpr float kOldRegenAcc = -0.001f;
 
 // --- regression model --------------------------------------------------------
 
-// Speed cap, acceleration range and upper acceleration line of a type group.
+// Acceleration range and upper acceleration line (line0 - line1 v) of a type
+// group, km/h per s. Every group is priced up to the same speed, trucks and
+// buses included: the speed terms of their table are the car's scaled, and
+// held at a lower speed a truck driving faster would burn per second what it
+// burns there, and so less per km the faster it went.
 struct Bounds {
-    float vmax, amin, amax, line0, line1;
+    float amin, amax, line0, line1;
 };
-constexpr Bounds kCarBounds{120.0f, -5.0f, 13.0f, 14.383f, 0.0926f};
-constexpr Bounds kLightTruckBounds{120.0f, -4.0f, 10.0f, 10.0f, 0.0714f}; // types 2..12
-constexpr Bounds kTruckBounds{107.0f, -4.0f, 8.0f, 8.0f, 0.0508f};        // types 22..24
-constexpr Bounds kHeavyBounds{96.0f, -3.0f, 7.0f, 10.0f, 0.0824f};        // type 25
+constexpr Bounds kCarBounds{-5.0f, 13.0f, 14.383f, 0.0926f};
+constexpr Bounds kLightTruckBounds{-4.0f, 10.0f, 10.0f, 0.0714f}; // types 2..12
+constexpr Bounds kTruckBounds{-4.0f, 8.0f, 8.0f, 0.0508f};        // types 22..24
+constexpr Bounds kHeavyBounds{-3.0f, 7.0f, 10.0f, 0.0824f};       // type 25
 
-template <class F> void apply(const Bounds& b, float& v, float& a, float& amax) {
-    v = std::min(v, b.vmax);
-    amax = F::sub(b.line0, F::mul(b.line1, v));
-    a = std::clamp(a, b.amin, b.amax);
+const Bounds& bounds_of(int vt2) {
+    if (vt2 >= 2 && vt2 <= 12) return kLightTruckBounds;
+    if (vt2 >= 22 && vt2 <= 24) return kTruckBounds;
+    if (vt2 == 25) return kHeavyBounds;
+    return kCarBounds;
 }
 
 // Below this magnitude a speed or an acceleration of the regression may reach
@@ -76,12 +81,9 @@ bool constant_only(const FuelCoefTable& k, int vt2, int e, int b, const float* v
 template <class F>
 void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
                       std::array<float, kSpecies>& confact) {
-    float amax = 0.0f;
-    apply<F>(kCarBounds, v, a, amax);
-    if (vt2 >= 2 && vt2 <= 12) apply<F>(kLightTruckBounds, v, a, amax);
-    if (vt2 >= 22 && vt2 <= 24) apply<F>(kTruckBounds, v, a, amax);
-    if (vt2 == 25) apply<F>(kHeavyBounds, v, a, amax);
-    a = std::min(a, amax);
+    const Bounds& g = bounds_of(vt2);
+    v = std::min(v, kRegressionSpeedCap);
+    a = std::min(std::clamp(a, g.amin, g.amax), F::sub(g.line0, F::mul(g.line1, v)));
     const int b = a >= 0.0f ? 1 : 2;
     float     vp[kFuelPowers], ap[kFuelPowers];
     vp[0] = ap[0] = 1.0f;

@@ -12,6 +12,10 @@ namespace velm {
 
 inline constexpr int kSpecies = 5; // HC, CO, NOx, CO2, PM
 
+// km/h: the regression's tables are fitted up to this speed; a vehicle
+// driving faster is priced at it.
+inline constexpr float kRegressionSpeedCap = 120.0f;
+
 inline constexpr int kErrTraceFile = 710310;  // a trace file could not be created
 inline constexpr int kErrEngineType = 710320; // engine type outside the known list
 

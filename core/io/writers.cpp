@@ -14,12 +14,20 @@ std::string right(const std::string& s, int w) {
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
+// A text of printf's that shows a zero with a sign ("-0.000", for -0.0 or a
+// small negative value rounded away) loses the sign: zero prints as zero.
+void unsigned_zero(std::string& s) {
+    if (!s.empty() && s[0] == '-' && s.find_first_of("123456789") == std::string::npos)
+        s.erase(0, 1);
+}
+
 std::string printf_text(const char* format, int digits, double v) {
     const int n = std::snprintf(nullptr, 0, format, digits, v);
     if (n <= 0) return {};
     std::string s(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(s.data(), s.size(), format, digits, v);
     s.pop_back();
+    unsigned_zero(s);
     return s;
 }
 
@@ -130,7 +138,7 @@ std::string fmt_e(double v, int w, int d) {
         std::snprintf(ebuf, sizeof ebuf, "E%+03d", exp10);
     else
         std::snprintf(ebuf, sizeof ebuf, "%+04d", exp10);
-    std::string s = std::string(std::signbit(v) ? "-" : "") + "0." + digits + ebuf;
+    std::string s = std::string(v < 0.0 ? "-" : "") + "0." + digits + ebuf;
     if (static_cast<int>(s.size()) > w) s.erase(s.find("0."), 1);
     return right(s, w);
 }

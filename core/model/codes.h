@@ -14,6 +14,10 @@ inline constexpr int   kSecondsPerHourInt = 60 * kSecondsPerMinute;
 inline constexpr float kSecondsPerHour = kSecondsPerHourInt;
 inline constexpr float kSecondsPerTick = 0.1f;
 static_assert(kSecondsPerTick * kTicksPerSecond == 1.0f, "one tick in seconds");
+// s: a run's horizon stays below this. A longer one does not fit the
+// fixed-width time texts of the run (the external-program commands print the
+// second in 7 characters).
+inline constexpr double kHorizonLimit = 1.0e7;
 
 // Units.
 inline constexpr float kGravity = 9.8066f;         // m/s2

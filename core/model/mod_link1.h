@@ -51,7 +51,7 @@ struct mod_link1 {
                        kClasses}; // per class: count, time 0.1 s, tolls (period, run)
     Array2<float> outflw{"outflw", kMaxLinks,
                          2};                  // smoothed entering (1) and leaving (2) flow, veh/h
-    Array2<float> stop{"stop", kMaxLinks, 2}; // stop sums: run, output period
+    Array2<float> stop{"stop", kMaxLinks, 2}; // stops of the vehicles that left: run, period
     Array2<float> stops{"stops", kMaxTrips,
                         2}; // per trip: stops over the trip, on the current link
     Array3<float> emis{"emis", kMaxLinks, kEmisQuantities, 3}; // run, period, smoothed

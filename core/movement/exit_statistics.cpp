@@ -78,6 +78,8 @@ void exit_counts(Sim& s, const LinkExit& e) {
     l1.flowhis(l, vt, m) += 1;
     if (s.shql.shql_fmt == kShqlStateByClass) s.shql.flowvt(l, vt) += 1;
     l1.stphis(l, m) += static_cast<int>(100.0f * l1.stops(e.car, 2));
+    l1.stop(l, 1) += l1.stops(e.car, 2);
+    l1.stop(l, 2) += l1.stops(e.car, 2);
     const int tenths = static_cast<int>(10.0f * e.lt);
     l1.detper(l, 2, vt) += tenths;
     l1.detper(l, 5, vt) += tenths;

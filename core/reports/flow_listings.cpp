@@ -33,6 +33,11 @@ long whole(double v) {
     return static_cast<long>(std::trunc(v));
 }
 
+// A real shown as the nearest whole number, with whole()'s bounds.
+long nearest(double v) {
+    return whole(std::round(v));
+}
+
 // count vehicles in `period` s as an hourly flow, truncated; the count itself
 // when there is no period.
 long hourly(long count, int period) {
@@ -237,9 +242,12 @@ void linktime(Sim& s, int funit, int t, int ddd, int flag) {
     if (!u.is_open(funit)) return;
     if (t == 0) listing_heading(s, funit, 1, ddd);
     // A period of no length (a run of one tick) has no block index and no
-    // hourly factor: its flows are counts.
+    // hourly factor: its flows are counts. The run's block stands for the
+    // period that ends at t; the assignment's slices start at t and count
+    // from 1, as the blocks of the periodic listings do.
     const int period = std::max(ddd, 0);
-    u.line(funit, fmt_i(t, 7) + fmt_i(period > 0 ? t / period : 0, 7));
+    const int index = (period > 0 ? t / period : 0) + (flag == 0 ? 0 : 1);
+    u.line(funit, fmt_i(t, 7) + fmt_i(index, 7));
     const auto& l1 = s.link1;
     const auto& as = s.assigns;
     for (int i = 1; i <= s.link2.mlnum; ++i) {
@@ -253,17 +261,20 @@ void linktime(Sim& s, int funit, int t, int ddd, int flag) {
                 f.queue = static_cast<float>(s.link2.totque(i, 1)) / static_cast<float>(t);
             }
         } else {
+            // Assigned flows are fractions of vehicles: each printed to the
+            // nearest whole one, the total from the unrounded flows, so that
+            // the listing's vehicle-km are the assignment's.
             f = link_figures(s, i);
             double time_sum = 0.0, flow_sum = 0.0;
             for (int c = 1; c <= kClasses; ++c) {
                 const auto k = static_cast<std::size_t>(c - 1);
-                f.flows[k] = whole(as.tflow(i, c));
+                f.flows[k] = nearest(as.tflow(i, c));
                 f.times[k] = as.ttime(i, c);
                 f.tolls[k] = as.tolls(i, c);
-                f.total = whole(static_cast<double>(f.total) + as.tflow(i, c));
                 time_sum += static_cast<double>(as.tflow(i, c)) * as.ttime(i, c);
                 flow_sum += static_cast<double>(as.tflow(i, c));
             }
+            f.total = nearest(flow_sum);
             // The flow-weighted mean of the class times, over the same
             // unrounded flows as its sum.
             f.mean = f.total >= 1 ? static_cast<float>(time_sum / flow_sum) : f.fretim;

@@ -30,6 +30,13 @@ constexpr int digits(int n) {
 // Fields that hold every link and node number a network may have.
 inline constexpr int kLinkDigits = digits(kMaxLinks);
 inline constexpr int kNodeDigits = digits(kMaxNodes);
+// The level-of-service MOE1 field holds any delay a run can give: a vehicle's
+// time on a link stays below the horizon limit, and an approach sums the mean
+// delays of its links. One decimal.
+inline constexpr int kMoe1Width = digits(static_cast<int>(kMaxLosLinks * kHorizonLimit) - 1) + 2;
+inline constexpr int kMoe2Width = 6;
+// Group, type, count, grade and separator take 33 columns.
+inline constexpr int kLosLineWidth = 33 + kMoe1Width + kMoe2Width;
 
 char grade(float value, const float (&bounds)[5]) {
     std::size_t k = 0;
@@ -152,8 +159,10 @@ void lossum(Sim& s, int pd_ot1) {
     u.line(kUnitSummary, " Freeway : MOE1 - Density (veh/km/lane)       ");
     u.line(kUnitSummary, "           MOE2 - Speed (km/h)                ");
     wfree(u, kUnitSummary);
-    u.line(kUnitSummary, "============================================= ");
-    u.line(kUnitSummary, " Group     Type    # Links   LOS  MOE1  MOE2  ");
+    // The grade, a blank, MOE1 and MOE2 right-aligned under their names.
+    u.line(kUnitSummary, std::string(kLosLineWidth, '=') + " ");
+    u.line(kUnitSummary, " Group     Type    # Links   LOS" + blanks(kMoe1Width - 3) + "MOE1" +
+                             blanks(kMoe2Width - 4) + "MOE2  ");
 
     for (int g = 1; g <= std::min(los.nlos, kMaxLosGroups); ++g) {
         const int   type = los.lostyp(g);
@@ -162,16 +171,16 @@ void lossum(Sim& s, int pd_ot1) {
         if (type == kLosFreeway) {
             const FreewayMoe m = freeway_section(s, g, period);
             letter = grade(m.density, kDensityBounds);
-            moe = fmt_f(m.density, 6, 1) + fmt_f(m.speed, 6, 1);
+            moe = fmt_f(m.density, kMoe1Width, 1) + fmt_f(m.speed, kMoe2Width, 1);
         } else if (type == kLosArterial) {
             const float delay = intersection_delay(s, g);
             letter = grade(delay, kDelayBounds);
-            moe = fmt_f(delay, 6, 1);
+            moe = fmt_f(delay, kMoe1Width, 1);
         } else {
             continue;
         }
         u.line(kUnitSummary, fmt_i(g, 5) + blanks(9) + fmt_i(type, 1) + blanks(5) +
-                                 fmt_i(los.n_los_lk(g), 5) + blanks(6) + letter + moe);
+                                 fmt_i(los.n_los_lk(g), 5) + blanks(6) + letter + " " + moe);
     }
     los.flow_los.zero();
     los.time_los.zero();

@@ -72,8 +72,9 @@ TEST_F(Accounting, StopFractionIsTheFallOfTheSmoothedSpeedOverTheFreeSpeed) {
         s->link2.ntqu(1) = 0;
         const int vid = put(1, n, 1, c.s1, c.s2);
         compfuel(*s, 0.0f, 10, 90);
-        EXPECT_FLOAT_EQ(s->link1.stop(1, 1) - run, c.sf);
-        EXPECT_FLOAT_EQ(s->link1.stop(1, 2) - period, c.sf);
+        // The link's sums take the trip's stops when it leaves the link.
+        EXPECT_EQ(s->link1.stop(1, 1), run);
+        EXPECT_EQ(s->link1.stop(1, 2), period);
         EXPECT_FLOAT_EQ(s->link1.stops(n, 1), c.sf);
         EXPECT_FLOAT_EQ(s->link1.stops(n, 2), c.sf);
         EXPECT_FLOAT_EQ(s->netstats.vehst(2) - minute, c.sf);

@@ -55,9 +55,12 @@ TEST(Environ2, HoldsSpeedAndAccelerationWithinTheFittedRegion) {
         {"type 1 holding 150 km/h", 1, 150.0f, 150.0f, 0.0f, 120.0, 0.0, 1},
         {"type 1 at 60 km/h gaining 12 km/h/s", 1, 54.0f, 66.0f, 0.0f, 60.0, 14.383 - 0.0926 * 60.0,
          1},
-        {"type 23 at 110 km/h accelerating hard", 23, 105.0f, 115.0f, 0.0f, 107.0,
-         8.0 - 0.0508 * 107.0, 1},
-        {"type 23 at 110 km/h braking hard", 23, 115.0f, 105.0f, 0.0f, 107.0, -4.0, 2},
+        {"type 23 at 110 km/h accelerating hard", 23, 105.0f, 115.0f, 0.0f, 110.0,
+         8.0 - 0.0508 * 110.0, 1},
+        {"type 23 at 110 km/h braking hard", 23, 115.0f, 105.0f, 0.0f, 110.0, -4.0, 2},
+        {"type 22 holding 130 km/h", 22, 130.0f, 130.0f, 0.0f, 120.0, 0.0, 1},
+        {"type 25 at 110 km/h gaining 3 km/h/s", 25, 108.5f, 111.5f, 0.0f, 110.0,
+         10.0 - 0.0824 * 110.0, 1},
         {"type 25 braking 6 km/h/s", 25, 63.0f, 57.0f, 0.0f, 60.0, -3.0, 2},
         {"type 5 braking 6 km/h/s", 5, 63.0f, 57.0f, 0.0f, 60.0, -4.0, 2},
         {"type 5 accelerating at 100 km/h", 5, 95.0f, 105.0f, 0.0f, 100.0, 10.0 - 7.14, 1},
@@ -83,7 +86,7 @@ TEST(Environ2, WorkedCasesOfTheBounds) {
     EXPECT_NEAR(evaluate(*s, 1, 54.0f, 66.0f, 0.0f).a, 8.827, 1e-3);
     EXPECT_NEAR(evaluate(*s, 1, 50.0f, 50.0f, 0.05f).a, 1.765, 1e-3);
     revealing_table(*s, 23);
-    EXPECT_NEAR(evaluate(*s, 23, 105.0f, 115.0f, 0.0f).a, 2.5644, 1e-4);
+    EXPECT_NEAR(evaluate(*s, 23, 105.0f, 115.0f, 0.0f).a, 2.412, 1e-4);
 }
 
 class BuiltInTables : public ::testing::Test {
@@ -169,7 +172,7 @@ TEST_F(BuiltInTables, RatesNearZeroThroughDoublesAreTheProcessorsBitForBit) {
         }
 }
 
-// Fuel rate (l/s) of the accelerating branch at a = 0, speed held to the type's cap.
+// Fuel rate (l/s) of the accelerating branch at a = 0 and speed v.
 double cruise_rate(const Sim& s, int type, double v) {
     double x = 0.0, vi = 1.0;
     for (int i = 0; i < kFuelPowers; ++i, vi *= v) x += s.fuel.fuelcoef(type, 1, 1, i, 0) * vi;
@@ -178,14 +181,13 @@ double cruise_rate(const Sim& s, int type, double v) {
 
 // Ten minutes at a held speed with the smoothed speed wobbling by a few
 // hundredths of a km/h, as car following leaves it: the fuel per km is the
-// table's cruise figure whichever branch each second falls on.
+// table's cruise figure at that speed whichever branch each second falls on,
+// trucks and buses included.
 TEST_F(BuiltInTables, SteadySpeedBurnsTheCruiseFuelOfTheTable) {
     const int   types[] = {1, 22, 23, 24, 25};
-    const float speeds[] = {50.0f, 100.0f};
-    const float caps[] = {120.0f, 107.0f, 107.0f, 107.0f, 96.0f};
-    for (std::size_t ti = 0; ti < std::size(types); ++ti)
+    const float speeds[] = {50.0f, 100.0f, 119.0f};
+    for (const int t : types)
         for (float v : speeds) {
-            const int t = types[ti];
             SCOPED_TRACE("type " + std::to_string(t) + " at " + std::to_string(v) + " km/h");
             double fuel = 0.0, km = 0.0;
             float  prev = v;
@@ -198,7 +200,7 @@ TEST_F(BuiltInTables, SteadySpeedBurnsTheCruiseFuelOfTheTable) {
                 km += (prev + now) / 2.0 / 3600.0;
                 prev = now;
             }
-            const double table = cruise_rate(*s, t, std::min(v, caps[ti])) * 3600.0 / v;
+            const double table = cruise_rate(*s, t, v) * 3600.0 / v;
             EXPECT_NEAR(fuel / km, table, 0.05 * table);
         }
 }

@@ -89,6 +89,8 @@ TEST(ExitStatistics, FreeFlowTimeIsTheLeastTimeForSumsButPeriodSumsKeepTheRealTi
         for (int k : {1, 3, 4, 5}) EXPECT_EQ(r.s.link5.turncnt(1, 2, k, 3), c.other);
         EXPECT_EQ(r.s.link1.flowhis(1, 2, 3), 1);
         EXPECT_EQ(r.s.link1.stphis(1, 3), 150);
+        EXPECT_FLOAT_EQ(r.s.link1.stop(1, 1), 1.5f); // the trip's stops on the link
+        EXPECT_FLOAT_EQ(r.s.link1.stop(1, 2), 1.5f);
         EXPECT_EQ(r.s.link3.otflwt(1, 2), 123400);
         EXPECT_EQ(r.s.link3.lotfl(r.e.lane, 1), 123400);
         EXPECT_EQ(r.s.link1.flow(1), 1);

@@ -250,26 +250,34 @@ TEST_F(Listings, AssignedLinkTimesEndInTwelveZeros) {
     auto& a = s.assigns;
     a.tflow(1, 1) = 100.6f;
     a.tflow(1, 2) = 20.7f;
+    a.tflow(1, 3) = 0.4f;
+    a.tflow(1, 4) = 0.4f;
     a.ttime(1, 1) = 40.0f;
     a.ttime(1, 2) = 50.0f;
+    a.ttime(1, 3) = a.ttime(1, 4) = 45.0f;
     a.tolls(1, 1) = 1.5f;
     s.link1.emis(1, 1, 1) = 9.0f; // measured figures stay out of assignment blocks
     s.accid.linkacc(1, 2, 1) = 9.0f;
     s.units.open_write(17, "assign.u17");
     linktime(s, 17, 0, 900, 1);
+    linktime(s, 17, 900, 900, 1);
     const auto l = lines("assign.u17");
-    ASSERT_EQ(l.size(), 4u);
+    ASSERT_EQ(l.size(), 6u);
     EXPECT_EQ(l[0], kTitle + std::string(300 - kTitle.size(), ' '));
     EXPECT_EQ(l[1], "     1   900     2     3");
-    EXPECT_EQ(l[2], "      0      0");
-    // Flows as assigned (no hourly factor); the total truncated as it grows,
-    // the mean time over the flows as assigned: 5059 / 121.3 = 41.7 s.
-    EXPECT_EQ(l[3], "    1 0.500  3600   120   100    20     0     0     0"
-                    "   30.0   41.7   40.0   50.0    0.0    0.0    0.0"
+    // Slices count from 1, as the periodic listings' blocks do.
+    EXPECT_EQ(l[2], "      0      1");
+    EXPECT_EQ(l[4], "    900      2");
+    // Flows as assigned (no hourly factor), each to the nearest vehicle, the
+    // total from the flows as assigned (122.1); the mean time over them:
+    // 5095 / 122.1 = 41.7 s.
+    EXPECT_EQ(l[3], "    1 0.500  3600   122   101    21     0     0     0"
+                    "   30.0   41.7   40.0   50.0   45.0   45.0    0.0"
                     "   1.50   0.00   0.00   0.00   0.00"
                     "   0.0   0.0   0.0"
                     "     0.000     0.000     0.000     0.000         0.000     0.000"
                     "      0.0      0.0      0.0      0.0      0.0      0.0");
+    EXPECT_EQ(l[5], l[3]);
 }
 
 TEST_F(Listings, LinkTimesOfARunWithoutLengthPrintCounts) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ std::vector<std::string> group_lines(const std::string& summary) {
     bool                     in = false;
     for (const auto& l : lines_of(summary)) {
         if (in) out.push_back(l);
-        if (l == " Group     Type    # Links   LOS  MOE1  MOE2  ") in = true;
+        if (l == " Group     Type    # Links   LOS        MOE1  MOE2  ") in = true;
     }
     return out;
 }
@@ -112,14 +113,14 @@ TEST(LevelOfService, GroupLinesHeadingAndClearedCounts) {
                                            " Freeway : MOE1 - Density (veh/km/lane)       ",
                                            "           MOE2 - Speed (km/h)                ",
                                            "",
-                                           "============================================= ",
-                                           " Group     Type    # Links   LOS  MOE1  MOE2  "};
+                                           "================================================== ",
+                                           " Group     Type    # Links   LOS        MOE1  MOE2  "};
     ASSERT_GE(lines.size(), heading.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 10), heading);
     // Density (5 + 0) / 2, speed (60 + 0) / 2: the empty link still counts.
     EXPECT_EQ(group_lines(r.summary()),
-              (std::vector<std::string>{"    1         1         2      A   2.5  30.0",
-                                        "    2         2         2      B  14.5"}));
+              (std::vector<std::string>{"    1         1         2      A         2.5  30.0",
+                                        "    2         2         2      B        14.5"}));
     for (int k = 1; k <= 5; ++k) {
         EXPECT_EQ(s.los.flow_los(k), 0.0f) << k;
         EXPECT_EQ(s.los.time_los(k), 0.0f) << k;
@@ -161,7 +162,36 @@ TEST(LevelOfService, GradesOnAndAboveTheirBounds) {
         const auto g = group_lines(r.summary());
         ASSERT_EQ(g.size(), 1u) << c.delay;
         EXPECT_EQ(g[0][31], c.grade) << g[0];
-        EXPECT_EQ(g[0].substr(32), fmt_f(c.delay, 6, 1)) << g[0];
+        EXPECT_EQ(g[0].substr(32), " " + fmt_f(c.delay, 11, 1)) << g[0];
+    }
+}
+
+// Delays of any length a run can give keep a blank after the grade and print
+// in full: a vehicle stays on a link for less than the horizon limit of 10^7
+// s, and an approach of 20 links sums their delays (2^23 s each: sums that
+// floats hold exactly).
+TEST(LevelOfService, LongestDelaysPrintInFullAfterTheirGrade) {
+    const struct {
+        int         links;
+        float       each; // s/veh on every link of the approach
+        const char* moe1;
+    } cases[] = {
+        {1, 1384.1f, "1384.1"}, {1, 8388608.0f, "8388608.0"}, {20, 8388608.0f, "167772160.0"}};
+    for (const auto& c : cases) {
+        MemoryRun        r;
+        std::vector<int> links;
+        for (int k = 1; k <= c.links; ++k) {
+            approach_link(r.s, k, 1.0f, c.each, 0.0f);
+            links.push_back(k);
+        }
+        r.s.los.nlos = 1;
+        arterial_group(r.s, 1, {links});
+        lossum(r.s, 300);
+        const auto g = group_lines(r.summary());
+        ASSERT_EQ(g.size(), 1u) << c.moe1;
+        EXPECT_EQ(g[0].substr(31),
+                  "F" + blanks(12 - static_cast<int>(std::strlen(c.moe1))) + c.moe1)
+            << g[0];
     }
 }
 
@@ -181,9 +211,10 @@ TEST(LevelOfService, GroupsAndApproachesWithoutLinksAreNamedOnce) {
         approach_link(s, 7, 10.0f, 10.0f * 30.0f, 5.0f);
         lossum(s, 300);
     }
-    const std::vector<std::string> once{
-        "    1         1         0      A   0.0   0.0", "    2         2         0      A   0.0",
-        "    3         2         2      A   0.0", "    4         2         2      C  25.0"};
+    const std::vector<std::string> once{"    1         1         0      A         0.0   0.0",
+                                        "    2         2         0      A         0.0",
+                                        "    3         2         2      A         0.0",
+                                        "    4         2         2      C        25.0"};
     EXPECT_EQ(count_of(r.summary(), " LOS SUMMARIES AT TIME:"), 2);
     EXPECT_EQ(group_lines(r.summary()).back(), once.back());
     for (const auto& l : once) EXPECT_EQ(count_of(r.summary(), l + "\n"), 2) << l;

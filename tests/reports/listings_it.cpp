@@ -45,6 +45,9 @@ class GridListings : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         sim_ = support::sample_sim("grid", kGridSeconds).release();
+        // Slot 17 (line 29 of the master file): the assignment's link listing.
+        sim_->units.put_file("grid.master", support::with_line(sim_->units.file_text("grid.master"),
+                                                               29, "grid.u17"));
         velmorantis(*sim_, 1);
     }
     static void TearDownTestSuite() {
@@ -136,6 +139,29 @@ TEST_F(GridListings, TreeListingsHoldTheRebuiltClassesAndTheDistanceTrees) {
     ASSERT_EQ(d.size(), 4 + 2 * static_cast<std::size_t>(kGridLinks));
     EXPECT_EQ(d[2], "       1       1       1");
     EXPECT_EQ(d[3], "       1  1.0000       1");
+}
+
+// The assignment's link listing carries the vehicle-km of the assignment
+// itself (objective 3 of assign.out, after the last iteration): the listing's
+// flows are rounded, not cut, to whole vehicles.
+TEST_F(GridListings, AssignmentListingGivesTheAssignmentsVehicleKm) {
+    const auto l = file("grid.u17");
+    ASSERT_EQ(l.size(), 3 + static_cast<std::size_t>(kGridLinks));
+    EXPECT_EQ(l[2], "      0      1");
+    double veh_km = 0.0;
+    long   total = 0, classes = 0;
+    for (std::size_t k = 3; k < l.size(); ++k) {
+        const auto f = fields(l[k], 17, 6, 6); // total, classes 1..5
+        veh_km += std::stod(l[k].substr(5, 6)) * static_cast<double>(f[0]);
+        total += f[0];
+        classes += f[1] + f[2] + f[3] + f[4] + f[5];
+    }
+    EXPECT_NEAR(static_cast<double>(classes), static_cast<double>(total), 0.01 * total);
+    double objective = 0.0;
+    for (const auto& x : file("assign.out"))
+        if (x.rfind("  > Objective Functions  =", 0) == 0) objective = std::stod(x.substr(50, 12));
+    ASSERT_GT(objective, 1000.0);
+    EXPECT_NEAR(veh_km, objective, 0.001 * objective);
 }
 
 TEST_F(GridListings, TimeSpaceRecordsAreProbeClassThreeVehiclesEachSecond) {

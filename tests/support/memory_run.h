@@ -7,6 +7,7 @@
 #include "core/model/sim.h"
 #include "support/text.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,21 @@ inline std::unique_ptr<Sim> logged_sim(Opened open = Opened::run_log) {
     s->units.open_write(kUnitRunLog, "runerr.out");
     if (open == Opened::run_log_and_summary) s->units.open_write(kUnitSummary, "summary.out");
     return s;
+}
+
+// The master file of a small network: its five input files in "input"
+// (nodes.dat, links.dat, signals.dat, demand.dat, incidents.dat), line 2
+// `params` (horizon and seed, output rates, format), and the reports of slots
+// 6 to 19 named in `reports` (in "output"), "none" for the others.
+inline std::string small_master(const std::string& title, const std::string& params,
+                                const std::map<int, std::string>& reports) {
+    std::string m = title + "\n" + params + "\ninput\\*\noutput\\*\n";
+    m += "nodes.dat\nlinks.dat\nsignals.dat\ndemand.dat\nincidents.dat\n";
+    for (int slot = 6; slot <= 19; ++slot) {
+        const auto it = reports.find(slot);
+        m += (it == reports.end() ? std::string("none") : it->second) + "\n";
+    }
+    return m;
 }
 
 struct MemoryRun {
