@@ -71,15 +71,20 @@ bool constant_only(const FuelCoefTable& k, int vt2, int e, int b, const float* v
 
 } // namespace
 
-template <class F>
-void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
-                      std::array<float, kSpecies>& confact) {
+template <class F> void regression_bounds(int vt2, float& v, float& a) {
     float amax = 0.0f;
     apply<F>(kCarBounds, v, a, amax);
     if (vt2 >= 2 && vt2 <= 12) apply<F>(kLightTruckBounds, v, a, amax);
     if (vt2 >= 22 && vt2 <= 24) apply<F>(kTruckBounds, v, a, amax);
     if (vt2 == 25) apply<F>(kHeavyBounds, v, a, amax);
     a = std::min(a, amax);
+}
+template void regression_bounds<PlainFloat>(int, float&, float&);
+
+template <class F>
+void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
+                      std::array<float, kSpecies>& confact) {
+    regression_bounds<F>(vt2, v, a);
     const int b = a >= 0.0f ? 1 : 2;
     float     vp[kFuelPowers], ap[kFuelPowers];
     vp[0] = ap[0] = 1.0f;
