@@ -331,6 +331,12 @@ std::optional<netin::ExtraRecord> beyond_lone_plan_lines(FreeReader& in, int pla
     return extra;
 }
 
+// The counts of a plan file as its record-count error names them.
+std::string plan_counts(int nsignals, int plans) {
+    return std::to_string(nsignals) + (nsignals == 1 ? " signal" : " signals") +
+           (plans > 1 ? " in each of " + std::to_string(plans) + " plans" : "");
+}
+
 // At the input phase, after the first plan: the plans the run reads later
 // are skimmed, and nothing may follow the last of them. The file stays where
 // the first plan left it. False after the fatal error of a record beyond the
@@ -349,10 +355,8 @@ bool plans_end_at_count(Sim& s, FreeReader& in, PlanReader& rd, const std::strin
                                               : netin::record_beyond_count(ahead)) {
                 extra->line += in.line();
                 rd.line = extra->line;
-                const std::string count =
-                    std::to_string(sg.nsignals) + (sg.nsignals == 1 ? " signal" : " signals") +
-                    (plans > 1 ? " in each of " + std::to_string(plans) + " plans" : "");
-                ok = rd.fatal(131030, netin::beyond_count_text(file, count, *extra));
+                ok = rd.fatal(131030, netin::beyond_count_text(
+                                          file, plan_counts(sg.nsignals, plans), *extra));
             }
     }
     is.clear(state);
@@ -461,6 +465,12 @@ bool readsgnl_body(Sim& s, const std::string& name, int& stage, int& line) {
         rd.start();
         if (!rd.read(k)) return false;
         if (!rd.plan(kSignalStandard)) return false;
+    }
+    if (const auto extra =
+            sg.nsignals > 0 ? netin::record_beyond_count(in) : beyond_lone_plan_lines(in, 1)) {
+        line = extra->line;
+        return rd.fatal(131030,
+                        netin::beyond_count_text(name, plan_counts(sg.nsignals, 1), *extra));
     }
     s.pathnam.filuse[kSignalSlot] = 1;
     stage = kReadComplete;
