@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -106,8 +107,19 @@ bool MeterReader::read_all() {
         period = kMaxPeriod;
     }
     rm.rmptm = period;
+    // Meters beyond a count the table cuts are told above; any other line
+    // after the last meter (after the count line, for none) is a record
+    // beyond the count.
+    const auto ends_at_count = [&] {
+        const auto extra = given == n ? netin::record_beyond_count(in) : std::nullopt;
+        if (!extra) return true;
+        line = extra->line;
+        log(" Error", kErrMeterBeyond, " ", netin::beyond_count_text(name, given, *extra));
+        return false;
+    };
     if (n < 1) {
         rm.nrmpmtr = 0;
+        if (!ends_at_count()) return false;
         wfree(u, kUnitSummary, kNoMeters);
         return true;
     }
@@ -120,14 +132,7 @@ bool MeterReader::read_all() {
         store(m);
         ++line;
     }
-    // Meters beyond a count the table cuts are told above; any other line
-    // after the last meter is a record beyond the count.
-    if (given == n)
-        if (const auto extra = netin::record_beyond_count(in)) {
-            line = extra->line;
-            log(" Error", kErrMeterBeyond, " ", netin::beyond_count_text(name, n, *extra));
-            return false;
-        }
+    if (!ends_at_count()) return false;
     // Numbers the records left out: such a meter has no link and is never
     // controlled.
     for (int r = 1; r <= n; ++r)

@@ -368,6 +368,14 @@ TEST(RampMeterFile, FaultsGiveTheirLinesAndStopTheRun) {
                     "File meters.dat holds more records than its count of 1: the first extra at "
                     "line 4 reads " +
                         record(2))}},
+        {"a meter after a count of 0",
+         meters("0 20", {record(1)}),
+         3,
+         0,
+         {free_line(" Error", 610710, " ",
+                    "File meters.dat holds more records than its count of 0: the first extra at "
+                    "line 3 reads " +
+                        record(1))}},
         {"no title", "", 1, 0, {}},
         {"bad count line", "Test meters\ntwo 20\n", 2, 0, {}},
     };
