@@ -40,7 +40,7 @@ constexpr int kErrTreeInterval = 110010;
 constexpr int kErrHorizon = 110011;
 constexpr int kErrRoutingMethod = 110012; // a routing method this version does not provide
 constexpr int kErrSeed = 110013;          // a seed with more than three decimals
-constexpr int kErrPerception = 110014;    // a perception error outside -1..1
+constexpr int kErrPerception = 110017;    // a perception error outside -1..1
 // The perception error spreads each perceived link cost by that share of it
 // (normally, or log-normally when negative), within a quarter and four times
 // the cost. Beyond one either way most draws fall on those limits, and a
@@ -53,7 +53,7 @@ enum class Failure { none, no_name, not_found, title, params, names, long_name }
 struct Outcome {
     Failure failure = Failure::none;
     int     line = 0;            // logical line reached
-    bool    fatal_check = false; // 110009 .. 110014: straight to the closing summary
+    bool    fatal_check = false; // 110009 .. 110013, 110017: straight to the closing summary
 };
 
 struct Box {

@@ -333,7 +333,7 @@ TEST(MasterFile, PerceptionErrorWithinMinusOneToOne) {
                           : format3("0 0 0 0 0", "0 0 0 0 0");
             if (format == 3) m.route[7] = "0 0 " + value + " 0 0";
             auto r = read_master(m.text());
-            EXPECT_EQ(has_line(r->log, "  Master File Error " + right(110014, 12)), refused)
+            EXPECT_EQ(has_line(r->log, "  Master File Error " + right(110017, 12)), refused)
                 << r->log;
             if (refused) {
                 EXPECT_EQ(r->s->errcount.errt1, 1);
