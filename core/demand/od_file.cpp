@@ -5,6 +5,7 @@
 #include "core/demand/demand_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/network/record_count.h"
 #include "core/network/required_file.h"
 
 #include <climits>
@@ -211,6 +212,11 @@ bool read_demand(Sim& s, FreeReader& r, int& line, int& stage) {
         od.vehper1(n) = vper;
         od.noshare(n) = 0;
         if (layout2) apply_class_factors(s, n, f);
+    }
+    if (const auto extra = netin::record_beyond_count(r)) {
+        line = extra->line;
+        return od_error(s, 141080,
+                        netin::beyond_count_text(s.filenam.files(kOdSlot), od.numodp, *extra));
     }
 
     if (first < 0.0f || last < 0.0f) {

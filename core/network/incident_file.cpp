@@ -5,6 +5,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/record_count.h"
 #include "core/network/required_file.h"
 
 #include <algorithm>
@@ -72,6 +73,11 @@ bool IncidentReader::read_all() {
 
     for (int i = 1; i <= inc.nminc; ++i)
         if (!record(long_layout)) return false;
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return fatal(151020,
+                     netin::beyond_count_text(s.filenam.files(kIncidentSlot), inc.nminc, *extra));
+    }
     stage = kReadComplete;
     return true;
 }

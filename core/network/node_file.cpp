@@ -5,6 +5,7 @@
 #include "core/io/writers.h"
 #include "core/network/input_support.h"
 #include "core/network/network.h"
+#include "core/network/record_count.h"
 #include "core/network/required_file.h"
 
 #include <cmath>
@@ -85,6 +86,11 @@ NodeExit NodeReader::read_all() {
         if (NodeExit e = read_record(k, layout2, xs, ys); e != NodeExit::done) return e;
         if (k % 1000 == 0)
             wfree(s.units, kUnitRunLog, "     - Reading node=", k, " of ", set2.nnodes);
+    }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return fatal(" FATAL ERROR", 111110,
+                     netin::beyond_count_text(s.filenam.files(kNodeSlot), set2.nnodes, *extra));
     }
 
     s.pathnam.filuse[kNodeSlot] = 1;
