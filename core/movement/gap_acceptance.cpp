@@ -2,7 +2,9 @@
 // junction only when no vehicle of an opposing approach that it must give way
 // to arrives within the driver's required gap. Right of way follows from the
 // control at both approaches, the geometry of the two movements and, between
-// equal approaches, who has waited longer.
+// equal approaches, who has waited longer. An approach on red counts only
+// when its red ends with the clearance its signal shows: its vehicles are on
+// their way once that clearance has run.
 #include "core/base/random.h"
 #include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
@@ -117,6 +119,18 @@ float time_to_cover(float d, float v, float a, float top) {
     return t_gain + (d - d_gain) / v1;
 }
 
+// What vehicle q of link o may reach on its way to its stop line: its
+// driver's free speed on the link (km/h) and the least it gains (m/s2).
+struct Gains {
+    float top = 0.0f, accel = 0.0f;
+};
+Gains gains(const Sim& s, int o, int q) {
+    return {s.link1.spdvol(o, sv::kFreeSpeed) /
+                dispersion_factor(s.link4.pltdsp(o, 1),
+                                  static_cast<float>(s.oddat.rhead(q, 2)) / 100.0f),
+            std::max(s.vehplot.accmod(q, 3), kLeastGain)};
+}
+
 // The time (s) vehicle q of opposing link o needs at the soonest to reach its
 // stop line from `to_line` m before it at u km/h: gaining speed as its engine
 // allows, up to its driver's free speed on the link. The link transfer lets a
@@ -124,12 +138,19 @@ float time_to_cover(float d, float v, float a, float top) {
 // counts as covered. A standing vehicle is no exception: it may move off at
 // once.
 float time_to_line(const Sim& s, int o, int q, float to_line, float u) {
-    const float top =
-        s.link1.spdvol(o, sv::kFreeSpeed) /
-        dispersion_factor(s.link4.pltdsp(o, 1), static_cast<float>(s.oddat.rhead(q, 2)) / 100.0f);
-    const float in_tick = std::max(u, top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
-    const float accel = std::max(s.vehplot.accmod(q, 3), kLeastGain);
-    return time_to_cover(std::max(to_line - in_tick, 0.0f), u, accel, top);
+    const Gains g = gains(s, o, q);
+    const float in_tick = std::max(u, g.top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    return time_to_cover(std::max(to_line - in_tick, 0.0f), u, g.accel, g.top);
+}
+
+// The same from standstill, once it may set off: the tick's travel the link
+// transfer allows is that at the speed it can have gained by its line.
+float time_from_standstill(const Sim& s, int o, int q, float to_line) {
+    const Gains g = gains(s, o, q);
+    const float at_line =
+        std::min(g.top / kKmhPerMps, std::sqrt(2.0f * g.accel * std::max(to_line, 0.0f)));
+    const float in_tick = at_line / static_cast<float>(kTicksPerSecond);
+    return time_to_cover(std::max(to_line - in_tick, 0.0f), 0.0f, g.accel, g.top);
 }
 
 // The time (s) at which vehicle q of opposing link o may reach its stop line
@@ -144,7 +165,7 @@ float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh) {
     if (!(sh.from > 0.0f)) return now;
     const float held_at =
         u <= kStandingKmh ? to_line : std::min(to_line, kLineStandOff * s.link5.minhd(o, 1));
-    return std::max(now, tr + sh.from + time_to_line(s, o, q, held_at, 0.0f));
+    return std::max(now, tr + sh.from + time_from_standstill(s, o, q, held_at));
 }
 
 // Whether vehicle q of opposing link o may still change lanes before its
