@@ -164,7 +164,7 @@ float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh) {
     const float now = tr + time_to_line(s, o, q, to_line, u);
     if (!(sh.from > 0.0f)) return now;
     const float held_at =
-        u <= kStandingKmh ? to_line : std::min(to_line, kLineStandOff * s.link5.minhd(o, 1));
+        u <= kStandingKmh ? to_line : std::min(to_line, kLineStandoff * s.link5.minhd(o, 1));
     return std::max(now, tr + sh.from + time_from_standstill(s, o, q, held_at));
 }
 
