@@ -20,7 +20,8 @@
 //   longer than two cycles of their signal, and the longest such standing;
 // - the longest time a vehicle spent on one link (those still on it at the
 //   end counted up to the end), with the link and trip;
-// - the trips completed.
+// - the trips completed and the vehicle-hours on the network over the run,
+//   the vehicles still en route at the end included.
 // VELM_FIGURES_TRACE=1 lists the turns and standings counted, on stderr.
 #include "core/driver/driver.h"
 #include "core/model/codes.h"
@@ -74,6 +75,7 @@ class Figures final : public StepProbe {
         int   heads = 0, head_longest = 0, head_link = 0, head_trip = 0;
         int   longest = 0, longest_link = 0, longest_trip = 0;
         int   trips = 0;
+        long  vehicle_seconds = 0; // vehicles on the network, summed once a second
     };
 
     Row finish() {
@@ -184,6 +186,7 @@ class Figures final : public StepProbe {
                 if (vid < 1) continue;
                 const auto at = static_cast<std::size_t>(car);
                 seen_[at] = 1;
+                ++row_.vehicle_seconds;
                 if (link_[at] != l || entered_[at] < 0) {
                     close_head(at, t);
                     if (entered_[at] >= 0) link_time(car, link_[at], t);
@@ -258,10 +261,11 @@ int run(const std::string& arg) {
     if (r.turns > 0)
         std::snprintf(margin, sizeof margin, "%.1f", static_cast<double>(r.least_margin));
     std::printf("| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
-                "trip %d) | %d (link %d, trip %d) | %d |\n",
+                "trip %d) | %d (link %d, trip %d) | %d | %.1f |\n",
                 arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
                 r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest,
-                r.head_link, r.head_trip, r.longest, r.longest_link, r.longest_trip, r.trips);
+                r.head_link, r.head_trip, r.longest, r.longest_link, r.longest_trip, r.trips,
+                static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt);
     std::fflush(stdout);
     return 0;
 }
@@ -278,8 +282,8 @@ int main(int argc, char** argv) {
                 "the critical lag | least margin over the critical lag (s) | left turns "
                 "followed by any straight-on vehicle within 1 s / 2 s | vehicles standing > 300 / "
                 "600 / 1200 s | lane heads at signals standing > 2 cycles | longest (s) | "
-                "longest link time (s) | trips |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "longest link time (s) | trips | vehicle-hours |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     int status = 0;
     for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
     return status;
