@@ -46,9 +46,8 @@ constexpr netin::Range kDecisionInterval{"decision interval", 0.0, 3600.0, "s"};
 // Closer than this to the stop line (free-flow time x free speed, km/h x s) a
 // vehicle that has to wait is told to stop.
 constexpr float kStopReach = 100.0f;
-// km/h: a vehicle that has to wait and would be advised less than this (the
-// speed below which a vehicle at its link end counts as waiting) would crawl
-// up to the line; it is told to stop there instead, arriving no later.
+// km/h: a vehicle that has to wait and would be advised less than this would
+// crawl up to the line; it is told to stop there instead, arriving no later.
 constexpr float kLeastAdvice = 15.0f;
 
 const DivcOption kOptions[kDivcLegs] = {{2, 8, 1, 7}, {3, 9, 0, 0}, {5, 11, 4, 10}, {6, 12, 0, 0}};

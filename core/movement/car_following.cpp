@@ -371,7 +371,7 @@ inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
     if (!(v.u < floor)) return;
     float keep = safe;
     if (v.line >= 0.0f)
-        keep = std::min(keep, safe_speed(v.line - 0.6f * k.jam, 0.0f, kHardestBraking));
+        keep = std::min(keep, safe_speed(v.line - kLineStandoff * k.jam, 0.0f, kHardestBraking));
     v.u = std::max(v.u, std::min(floor, keep));
 }
 

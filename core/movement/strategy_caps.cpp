@@ -157,8 +157,8 @@ float intersection_cap(const Sim& s, int l, int car, int vid, float u) {
     if (static_cast<int>(a(car, 2)) != l) return u;
     float adv = a(car, 1);
     if (!(adv > 0.0f)) {
-        const float room =
-            kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1) - 0.6f * s.link5.minhd(l, 1);
+        const float room = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1) -
+                           kLineStandoff * s.link5.minhd(l, 1);
         const float rate = -kHardestBrakeRate / kKmhPerMps; // m/s2
         adv = kKmhPerMps * std::sqrt(2.0f * rate * std::max(0.0f, room));
     }

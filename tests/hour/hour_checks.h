@@ -610,7 +610,7 @@ class HourChecks final : public StepProbe {
                 w = Seen{car,  l,    lane, t10, s_.vehplot.spd(vid, 1), s_.vehplot.dis(vid, 1),
                          true, false};
             const float room = kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1) -
-                               0.6f * s_.link5.minhd(l, 1);
+                               kLineStandoff * s_.link5.minhd(l, 1);
             const bool cannot_stop = safe_speed(room, 0.0f, kHardestBraking) < w.u - kHardestStep;
             w.late = s_.vehplot.held(vid) != 0 ||
                      (cannot_stop && (s_.oddat.vsigstp(vid, 1) > 0 || abreast(car, vid, l, lane)));
