@@ -5,18 +5,16 @@
 // it at the stop-line braking rate (2 m/s2), at which caps are approached.
 #include "core/control/highway_harmonisation.h"
 #include "core/driver/driver.h"
-#include "core/model/codes.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
-#include "core/model/stop_codes.h"
 #include "support/samples.h"
+#include "support/slowing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace velm {
 namespace {
@@ -35,7 +33,7 @@ class HarmonisationWatch : public StepProbe {
         if (name != "highway_spd_harm_run") return;
         capped_links();
         connected_link();
-        remember();
+        speeds_.remember(s_);
     }
 
     int         in_zone = 0, over_in_zone = 0, over_at_ends = 0, feeder_ticks = 0;
@@ -98,32 +96,9 @@ class HarmonisationWatch : public StepProbe {
             f(car, vt, s_.vehplot.dis(vid, 1), s_.vehplot.spd(vid, 1));
         }
     }
-    // Trip car, now at u km/h, lost at least the stop-line braking rate's
-    // speed since the tick before.
-    bool slowing(int car, float u) {
-        const Seen& w = seen(car);
-        return w.t10 == s_.control.t10 - 1 &&
-               u <= w.u + kHardestBrakeRate / kTicksPerSecond + kSpeedSlackKmh;
-    }
-    // Each trip's speed as the watch saw it last, and at which tick.
-    struct Seen {
-        int   t10 = -1;
-        float u = 0.0f;
-    };
-    Seen& seen(int car) {
-        const auto i = static_cast<std::size_t>(car);
-        if (i >= seen_.size()) seen_.resize(i + 1);
-        return seen_[i];
-    }
-    void remember() {
-        for (int l = 1; l <= s_.link2.mlnum; ++l)
-            each_vehicle(l, [&](int car, int, float, float u) {
-                seen(car) = Seen{s_.control.t10, u};
-            });
-    }
-    static constexpr float kSpeedSlackKmh = 0.01f;
-    std::vector<Seen>      seen_;
-    Sim&                   s_;
+    bool                 slowing(int car, float u) const { return speeds_.slowing(s_, car, u); }
+    support::SpeedMemory speeds_;
+    Sim&                 s_;
 };
 
 TEST(CorridorHarmonisation, FeedersAreCappedInTheMiddleAndConnectedVehiclesCommanded) {
