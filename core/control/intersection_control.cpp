@@ -48,6 +48,9 @@ constexpr netin::Range kDecisionInterval{"decision interval", 0.0, 3600.0, "s"};
 // Closer than this to the stop line (free-flow time x free speed, km/h x s) a
 // vehicle that has to wait is told to stop.
 constexpr float kStopReach = 100.0f;
+// km/h: a vehicle that has to wait and would be advised less than this would
+// crawl up to the line; it is told to stop there instead, arriving no later.
+constexpr float kLeastAdvice = 15.0f;
 
 const DivcOption kOptions[kDivcLegs] = {{2, 8, 1, 7}, {3, 9, 0, 0}, {5, 11, 4, 10}, {6, 12, 0, 0}};
 
@@ -367,9 +370,10 @@ void advise(Sim& s, int c) {
         const bool         blocking = lead[a][e] == k && served_behind[a][e] && !served(v);
         if (ts > 0.0f && !blocking) {
             adv = v.f * v.uf / ts;
-            // One that has to wait and is almost at the line stops there; one
-            // that is served keeps its speed and crosses.
-            if (ts > v.f && v.f * v.uf < kStopReach) adv = 0.0f;
+            // One that has to wait and is almost at the line, or would crawl
+            // to it, stops there; one that is served keeps its speed and
+            // crosses.
+            if (ts > v.f && (v.f * v.uf < kStopReach || adv < kLeastAdvice)) adv = 0.0f;
         }
         d.divcspd(v.car, 1) = adv;
         d.divcspd(v.car, 2) = static_cast<float>(v.link);

@@ -32,8 +32,12 @@ struct mod_vehplot {
     // at entry), (3) gap found by the last lane evaluation.
     RowArray2<float> hdwy{"hdwy", kMaxVehicles, 3, kInRowBlock};
     // Leader seen by the lane decision: (1) position or distance m, (2) speed
-    // km/h, (3) acceleration m/s2.
-    RowArray2<float> pre_spd{"pre_spd", kMaxVehicles, 3, kInRowBlock};
+    // km/h, (3) acceleration m/s2, as the lane decision hands them on (for a
+    // vehicle placed ahead on the link the free speed and 10); (4) the speed
+    // km/h of what ends the gap and can be run into (0 standing) and (5) the
+    // gap m to it: what the braking bound of the speed update judges safety
+    // by.
+    RowArray2<float> pre_spd{"pre_spd", kMaxVehicles, 5, kInRowBlock};
     // Acceleration limit: (1) tick of the last cut, (2) desired minus limited
     // speed km/h, (3) smoothed maximum acceleration, (4) noise term of the last
     // tick. At entry 0, 0, 1, 0.

@@ -2,8 +2,20 @@
 // speed-spacing relation allows at the headway the lane decision found, then
 // lane factors, cooperation caps, walls, the vehicle's acceleration limit,
 // closing on a slower leader, stop-line braking, anticipation of lower free
-// speeds ahead and the strategy caps; also delay, smoothed speeds and
-// accelerations, and the per-link entry speeds and spacings.
+// speeds ahead, the braking bound and the strategy caps; also delay, smoothed
+// speeds and accelerations, and the per-link entry speeds and spacings.
+//
+// The relation answers a spacing with a speed at once, whatever the speed was:
+// a leader first seen closer than the spacing the vehicle keeps (on entering
+// a link, behind a vehicle that changed lanes, at a lower free speed) would
+// drop its speed in one tick by more than any vehicle can brake. Three bounds
+// keep the motion a vehicle's: a lower free speed (lowered by a schedule, or
+// on the next link) is approached at the stop-line braking rate (2 m/s2); so
+// are the strategies' caps and advisories; and any other drop is held to the
+// hardest braking (0.8 g) wherever that still keeps a safe spacing to what is
+// ahead and stops the vehicle short of a stop line it brakes for. Where it
+// does not, the vehicle brakes as hard as that safety needs, and no harder
+// than the relation says.
 #include "core/movement/car_following.h"
 
 #include "core/base/errors.h"
@@ -28,11 +40,13 @@ constexpr float kHeavyPowerToWeight = 60.0f;  // kg/kW from which gear limits ap
 constexpr float kMinDispersion = 0.667f;      // driver factors are kept in 0.667..1.5
 constexpr float kMinAheadDispersion = 0.666f; // the same for the link after next
 constexpr float kMaxDispersion = 1.5f;
-constexpr float kRecordedDecelFloor = -7.8448f; // m/s2, strongest deceleration recorded
-constexpr float kComfortBrakeRate = -3.6f;      // km/h per s
-constexpr float kAnticipationRate = 5.0f;       // km/h per s before slowing for a slower link
-constexpr float kStandstill = 1.0f;             // km/h: at or below counts as stopped
-constexpr float kNoDynamicsLimit = 10.0f;       // m/s2, beyond any road vehicle
+constexpr float kComfortBrakeRate = -3.6f; // km/h per s
+constexpr float kAnticipationRate = 5.0f;  // km/h per s before slowing for a slower link
+constexpr float kStandstill = 1.0f;        // km/h: at or below counts as stopped
+constexpr float kNoDynamicsLimit = 10.0f;  // m/s2, beyond any road vehicle
+// km/h a tick: the speed lost in one tick at the stop-line braking rate, at
+// which lower free speeds, caps and advisories are approached.
+constexpr float kGentleStep = -kHardestBrakeRate / kTicksPerSecond;
 
 } // namespace
 
@@ -43,6 +57,14 @@ float dispersion_factor(float p, float z) {
     else if (p > 0.0f)
         f = 1.0f + z * p;
     return std::clamp(f, kMinDispersion, kMaxDispersion);
+}
+
+float safe_speed(float room, float lead, float b) {
+    const float tick = 1.0f / kTicksPerSecond; // s
+    const float vl = lead / kKmhPerMps;
+    const float c = room + vl * tick + vl * vl / (2.0f * b);
+    if (!(c > 0.0f)) return 0.0f;
+    return kKmhPerMps * (std::sqrt(b * b * tick * tick + 2.0f * b * c) - b * tick);
 }
 
 void fndspd(Sim& /*s*/, int /*car*/, float hd, float mhd, float c1, float c2, float c3, float sf,
@@ -128,12 +150,17 @@ float brake_to_line(float u, float s0, float x, float jam) {
     return s0 + 0.1f * q;
 }
 
-// Slowing ahead of a lower free speed un that lies T s ahead.
+// Slowing ahead of a lower free speed un that lies T s ahead, at no more than
+// the stop-line braking rate: what is left of the drop at the link end is
+// made on the slower link.
 float anticipate(float u, float s0, float un, float tt) {
     if (!(un < u)) return u;
-    if (tt < 1.0f) return un;
+    if (tt < 1.0f) return std::min(u, std::max(un, s0 - kGentleStep));
     const float q = (u - un) / tt;
-    if (q > kAnticipationRate) u = s0 - 0.1f * q;
+    if (q > -kHardestBrakeRate)
+        u = std::min(u, s0 - kGentleStep);
+    else if (q > kAnticipationRate)
+        u = s0 - 0.1f * q;
     return std::max(u, un);
 }
 
@@ -168,6 +195,7 @@ struct Follower {
     float sp = 0.0f;     // speed the spacing and the caps allow, km/h
     float u = 0.0f;      // speed after braking, km/h
     int   next = 0;      // next link
+    float line = -1.0f;  // m to the stop line it brakes for, -1 none
 };
 
 // Spacing speed: the speed-spacing relation at the headway the lane decision
@@ -196,9 +224,17 @@ inline void spacing_speed(Sim& s, const FollowLink& k, Follower& v) {
             own.c3 = fit.c3;
         }
         fndspd(s, v.car, h, k.jamkm, own.c1, own.c2, own.c3, own.uf, v.sp);
-        if (k.disp[1] == 0.0f) v.sp /= v.f1;
-        v.sp = std::max(v.sp, 0.0f);
+        const float f = k.disp[1] == 0.0f ? v.f1 : 1.0f;
+        v.sp = std::max(v.sp / f, 0.0f);
         v.uf_own = k.rel.uf / v.f1;
+        // Faster than the relation's free speed (it was lowered, or the
+        // vehicle came from a faster link): the free speed is approached at
+        // the stop-line braking rate, the spacing keeping its say.
+        if (v.s0 > own.uf / f && v.sp < v.s0 - kGentleStep) {
+            float wide = 0.0f;
+            fndspd(s, v.car, h, k.jamkm, own.c1, own.c2, own.c3, v.s0 * f, wide);
+            v.sp = std::max(v.sp, std::min(wide / f, v.s0 - kGentleStep));
+        }
     }
     s.vehplot.hdwy(v.vid, 2) = v.hd;
 }
@@ -256,11 +292,14 @@ inline void dynamics_limit(Sim& s, const FollowLink& k, Follower& v, int t10, Fo
     accmod(v.vid, 3) = smoothed(0.1f, amax, 0.9f, accmod(v.vid, 3));
 }
 
-// Closing on a slower leader.
+// Closing on a slower leader, by the leader's own speed: braking early at the
+// constant rate that matches its speed at jam spacing. (The leader speed the
+// lane decision hands on with its position is the free speed for a vehicle
+// placed ahead on the link, which would never be closed on.)
 inline void closing_on_leader(const Sim& s, const FollowLink& k, Follower& v) {
     const float sp = v.sp;
     v.u = sp;
-    const float lead = s.vehplot.pre_spd(v.vid, 2);
+    const float lead = s.vehplot.pre_spd(v.vid, 4);
     // The comparison first: it rules out a standing queue, whose leader speed
     // may have decayed to a subnormal that is slow to add.
     if (sp > lead && (sp + lead) / 2.0f > 0.0f) {
@@ -287,8 +326,10 @@ inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v) {
             s.rmpmeter.rmpset(v.next) == kMeterRed)
             x = v.r + kMetresPerKm * s.link4.llength(v.next);
     }
-    if (x >= 0.0f && v.u >= static_cast<float>(vsigstp(v.vid, 2)))
+    if (x >= 0.0f && v.u >= static_cast<float>(vsigstp(v.vid, 2))) {
         v.u = brake_to_line(v.u, v.s0, x, k.jam);
+        v.line = x;
+    }
     v.u = std::max(std::min(v.u, v.sp), 0.0f);
 }
 
@@ -309,10 +350,38 @@ inline void anticipation(const Sim& s, Follower& v) {
     v.u = std::min(anticipate(v.u, v.s0, u2, s.delay.fretim(v.next) + v.tt), v.sp);
 }
 
-// The strategies' caps, then the refusal at the link end: whatever room the
-// next link's tail seems to offer, a vehicle refused in this tick cannot move.
+// The braking bound, against what the lane decision found ahead that the
+// vehicle could run into (a vehicle, a wall, a blockage, the standing leader
+// at a stop line): the vehicle is no faster than lets it stop behind that,
+// both braking at the hardest braking from the next tick on; and a drop
+// harder than the hardest braking is held to it where that keeps so safe a
+// spacing and stops the vehicle short of the stop line it brakes for.
+// Elsewhere the vehicle brakes as hard as that safety needs, never harder
+// than the relation says.
+inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
+    const auto& pl = s.vehplot;
+    const float floor = v.s0 - kHardestStep;
+    const float lanechan = s.vehindx.lanechan(v.vid);
+    const float room =
+        pl.pre_spd(v.vid, 5) - standstill_spacing(k.jam, lanechan > 0.0f ? lanechan : 1.0f);
+    const float safe = safe_speed(room, pl.pre_spd(v.vid, 4), kHardestBraking);
+    // No faster than lets it stop behind that braking at the bound: a vehicle
+    // closing too fast starts braking (at no more than the bound) in time.
+    v.u = std::min(v.u, std::max(safe, floor));
+    if (!(v.u < floor)) return;
+    float keep = safe;
+    if (v.line >= 0.0f)
+        keep = std::min(keep, safe_speed(v.line - kLineStandoff * k.jam, 0.0f, kHardestBraking));
+    v.u = std::max(v.u, std::min(floor, keep));
+}
+
+// The strategies' caps, approached at the stop-line braking rate (a cap never
+// raises the speed); then the refusal at the link end: whatever room the next
+// link's tail seems to offer, a vehicle refused in this tick cannot move.
 inline void final_caps(Sim& s, const FollowLink& k, Follower& v, int t10) {
-    v.u = std::max(strategy_caps(s, k.ls, k.l, v.car, v.vid, v.s0, v.u, t10), 0.0f);
+    const float capped = std::max(strategy_caps(s, k.ls, k.l, v.car, v.vid, v.s0, v.u, t10), 0.0f);
+    if (capped < v.u) v.u = std::min(v.u, std::max(capped, v.s0 - kGentleStep));
+    v.u = std::max(v.u, 0.0f);
     auto& held = s.vehplot.held(v.vid);
     if (held != 0) {
         v.u = 0.0f;
@@ -346,9 +415,9 @@ inline void accumulate(Sim& s, const FollowLink& k, const Follower& v, bool firs
 
     float a = 10.0f * (u - v.s0) / kKmhPerMps;
     float ua = u;
-    if (a < kRecordedDecelFloor) {
-        a = kRecordedDecelFloor;
-        ua = v.s0 - kKmhPerTickPerMps2 * -kRecordedDecelFloor;
+    if (a < -kHardestBraking) {
+        a = -kHardestBraking;
+        ua = v.s0 - kHardestStep;
     }
     veh.vacc(vid, 1) = a;
     veh.vacc(vid, 2) = smoothed(0.3f, a, 0.7f, veh.vacc(vid, 2));
@@ -428,6 +497,7 @@ void vehpos1(Sim& s, int t10) {
             closing_on_leader(s, k, v);
             stop_line_braking(s, k, v);
             anticipation(s, v);
+            braking_bound(s, k, v);
             final_caps(s, k, v, t10);
             accumulate(s, k, v, i == 1, t);
         }

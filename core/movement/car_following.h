@@ -31,4 +31,24 @@ void max_acc(Sim& s, int t, int nl, float dis, int car, int vt, float& speed, fl
 // 0.667..1.5.
 float dispersion_factor(float p, float z);
 
+// The hardest a road vehicle brakes, m/s2 (0.8 g, what tyres give on a dry
+// road). The speed update brakes harder only where the spacing to what is
+// ahead demands it, and a lane change is accepted only where the follower in
+// the target lane keeps a safe spacing braking no harder than this.
+inline constexpr float kHardestBraking = 7.8448f;
+// km/h lost in one tick braking that hard.
+inline constexpr float kHardestStep = kHardestBraking * kKmhPerTickPerMps2;
+
+// The spacing (m) at which car following stands a vehicle whose lane-change
+// spacing factor is lanechan, on a link of jam spacing jam m: three quarters
+// of the jam spacing plus lanechan times the last quarter.
+inline float standstill_spacing(float jam, float lanechan) {
+    return 0.75f * jam + 0.25f * jam * lanechan;
+}
+
+// The highest speed (km/h) a vehicle may take for the next tick and still
+// stop, braking at b m/s2 from then on, `room` m behind where what it follows
+// stops when that, now at `lead` km/h, brakes at b too. 0 when no speed is.
+float safe_speed(float room, float lead, float b);
+
 } // namespace velm

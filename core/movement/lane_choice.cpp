@@ -283,11 +283,26 @@ float lag_needed(Sim& s, const LanePass& p, int target, int f, int g) {
     return std::max(r, kLeastLagGap * p.jdhead * std::fabs(s.vehicle.pcu(p.car)));
 }
 
+// The follower (slot g) `behind` m behind the changer could not keep a safe
+// spacing behind it braking no harder than the hardest braking: it would have
+// to brake harder in the tick after the change. Its spacing counts as car
+// following counts it, the gap over the changer's weight; the changer is
+// taken at its speed, braking as hard from there on.
+bool follower_brakes_too_hard(const Sim& s, const LanePass& p, int g, float behind) {
+    const float w = std::max(1.0f, std::fabs(s.vehicle.pcu(p.car)));
+    const float lanechan = s.vehindx.lanechan(g);
+    const float room = behind / w - standstill_spacing(p.jdhead, lanechan > 0.0f ? lanechan : 1.0f);
+    return safe_speed(room, s.vehplot.spd(p.vid, 1), kHardestBraking) <
+           s.vehplot.spd(g, 1) - kHardestStep;
+}
+
 bool lag_gap_short(Sim& s, const LanePass& p, int target) {
     const int f = s.vehicle.dstbeh(p.vid, target > p.lane1 ? 2 : 1);
     const int g = f > 0 ? s.vehindx.vehid(f) : 0;
-    if (g >= 1 && g <= kMaxVehicles)
-        return p.dnew - s.vehplot.dis(g, 1) < lag_needed(s, p, target, f, g);
+    if (g >= 1 && g <= kMaxVehicles) {
+        const float behind = p.dnew - s.vehplot.dis(g, 1);
+        return behind < lag_needed(s, p, target, f, g) || follower_brakes_too_hard(s, p, g, behind);
+    }
     // Nobody behind on this link: the follower is then the lane head of an
     // upstream link about to enter the target lane, however close it is to
     // its node.
@@ -305,7 +320,9 @@ bool lag_gap_short(Sim& s, const LanePass& p, int target) {
                 s.vehicle.nxtlnk(hv, 1) != p.nl || s.oddat.vlan(hv, 2) != target)
                 continue;
             const float behind = p.dnew + up_len - s.vehplot.dis(hv, 1);
-            if (behind < lag_needed(s, p, target, h, hv)) return true;
+            if (behind < lag_needed(s, p, target, h, hv) ||
+                follower_brakes_too_hard(s, p, hv, behind))
+                return true;
         }
     }
     return false;
@@ -313,9 +330,14 @@ bool lag_gap_short(Sim& s, const LanePass& p, int target) {
 
 // The new leader in the target lane (the last vehicle placed in it this tick)
 // must be far enough ahead: a changer never lands closer behind it than a
-// follower may hold behind a vehicle of its weight after a change.
-bool lead_gap_short(const LanePass& p, int target) {
-    return p.prepos[target] - p.dnew < kLeastLagGap * p.jdhead * p.prepcu[target];
+// follower may hold behind a vehicle of its weight after a change; nor where
+// it could not keep a safe spacing behind what ends the gap there braking no
+// harder than the hardest braking, with the spacing factor of a change.
+bool lead_gap_short(const Sim& s, const LanePass& p, int target) {
+    if (p.prepos[target] - p.dnew < kLeastLagGap * p.jdhead * p.prepcu[target]) return true;
+    const float room = p.formed[target] - standstill_spacing(p.jdhead, kChangeSpacing);
+    return safe_speed(room, p.lead[target], kHardestBraking) <
+           s.vehplot.spd(p.vid, 1) - kHardestStep;
 }
 
 // C2..C13 for the best lane; returns the lane taken.
@@ -345,7 +367,7 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
         p.lanocc[target][6] = s.vehplot.accmod(vid, 3);
     }
 
-    if (lag_gap_short(s, p, target) || lead_gap_short(p, target)) return l1;
+    if (lag_gap_short(s, p, target) || lead_gap_short(s, p, target)) return l1;
     const bool  open = restriction(s, p, l1) == 0;
     const float own_block = own_incident_start(s, p);
     if (open && p.xxx[l1][1] < p.xxx[target][1] && p.xxx[target][1] >= 1.0f && own_block > p.len)

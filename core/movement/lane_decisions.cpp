@@ -9,6 +9,7 @@
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"
+#include "core/movement/car_following.h"
 #include "core/movement/movement.h"
 
 #include <algorithm>
@@ -62,8 +63,8 @@ void start_link(Sim& s, LanePass& p, int nl) {
     const float far = p.len + kFarAhead;
     for (int l = 1; l <= kMaxLinkLanes; ++l) {
         p.vinlan[l] = 0;
-        p.xpos[l][1] = p.xpos[l][2] = far;
-        p.xspd[l] = p.frespd;
+        p.xpos[l][1] = p.xpos[l][2] = p.xat[l] = far;
+        p.xspd[l] = p.xnow[l] = p.frespd;
         p.pcucar[l] = 1.0f;
         p.prepos[l] = far;
         p.prepcu[l] = 1.0f;
@@ -106,6 +107,30 @@ void read_vehicle(Sim& s, LanePass& p, int car, float t) {
     p.linkot = p.ldest > 0 ? s.vehicle.nxtlnk(vid, 2) : 0;
 }
 
+// The head of another lane placed before the vehicle (so not behind it) and
+// bound for network lane nlan of the next link, the nearest such; 0 none.
+int bound_ahead(const LanePass& p, int nlan) {
+    int best = 0;
+    for (int k = 1; k <= p.numlans; ++k)
+        if (p.bound_lane[k] == nlan && (best == 0 || p.bound[k][0] < p.bound[best][0])) best = k;
+    return best;
+}
+
+// Lane r of the next link has another lane's head bound for it ahead of the
+// vehicle, which it could neither follow nor stop short of the node behind,
+// braking at the hardest braking.
+bool late_merge(const Sim& s, const LanePass& p, int r) {
+    if (p.ldest < 1 || p.ldest > kMaxLinks || r < 1 || r > lanes_of(s, p.ldest)) return false;
+    const int m = bound_ahead(p, s.lanexch.lannum(p.ldest, r));
+    if (m == 0) return false;
+    const float lc = s.vehindx.lanechan(p.vid);
+    const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
+    const float can =
+        std::max(safe_speed(p.remdis - standstill, 0.0f, kHardestBraking),
+                 safe_speed(p.bound[m][0] - p.dnew - standstill, p.bound[m][4], kHardestBraking));
+    return can < s.vehplot.spd(p.vid, 1) - kHardestStep;
+}
+
 // Step 6: next link and target lane, refreshed when unknown, periodically far
 // from the end, and for a lane head near the end.
 void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
@@ -117,10 +142,16 @@ void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
         new_link(s, p.car, kLookAheadKeepLink);
         nextlane(s, p.car, t, nxtlnk(vid, 1), p.nl, kLaneAfterNextlink);
     } else if (p.vinlan[p.lane1] == 0) {
+        const int aimed = s.oddat.vlan(vid, 2);
         if ((t10 + p.car) % kHeadRefreshEvery == 0)
             nextlane(s, p.car, t, p.ldest, p.nl, kLaneRefresh);
         else if (p.remtim <= 1.0f)
             nextlane(s, p.car, t, p.ldest, p.nl, kLaneNearEnd);
+        // Nor does it take another lane there that a head of a neighbouring
+        // lane, ahead of it, is bound for when it could no longer stop short
+        // of the node behind it.
+        if (s.oddat.vlan(vid, 2) != aimed && aimed >= 1 && late_merge(s, p, s.oddat.vlan(vid, 2)))
+            s.oddat.vlan(vid, 2) = aimed;
     }
     p.ldest = nxtlnk(vid, 1);
     p.linkot = p.ldest > 0 ? nxtlnk(vid, 2) : 0;
@@ -153,6 +184,8 @@ void candidate_lanes(Sim& s, LanePass& p, int t10) {
         p.preacc[l] = kDefaultAccel;
         p.spre[l] = p.frespd;
         p.xgap[l] = p.agap[l] = p.jdhead; // a lane closed to the class offers no more
+        p.formed[l] = p.jdhead;
+        p.lead[l] = 0.0f;
         p.xxx[l][1] = p.xxx[l][5] = 0.0f;
         p.xxx[l][2] = 0.0f;
         p.xxx[l][3] = p.xxx[l][6] = 1.0f;
@@ -183,13 +216,27 @@ bool next_link_tail(Sim& s, LanePass& p, int& nlan) {
     return true;
 }
 
-// The head of another lane placed before the vehicle (so not behind it) and
-// bound for network lane nlan of the next link, the nearest such; 0 none.
-int bound_ahead(const LanePass& p, int nlan) {
-    int best = 0;
-    for (int k = 1; k <= p.numlans; ++k)
-        if (p.bound_lane[k] == nlan && (best == 0 || p.bound[k][0] < p.bound[best][0])) best = k;
-    return best;
+// Behind another lane's head m that merges in front of it at the node, the
+// vehicle is safe while it can keep clear of that head, or can still stop a
+// standstill spacing short of the node (their paths join only there); when
+// that binds more than what it found ahead in lane l, it is what the braking
+// bound judges by.
+void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
+    const float lc = s.vehindx.lanechan(p.vid);
+    const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
+    const float behind =
+        safe_speed(p.bound[m][0] - p.dnew - standstill, p.bound[m][4], kHardestBraking);
+    const float short_of_node = safe_speed(p.remdis - standstill, 0.0f, kHardestBraking);
+    if (std::max(behind, short_of_node) >=
+        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking))
+        return;
+    if (short_of_node > behind) {
+        p.formed[l] = p.remdis;
+        p.lead[l] = 0.0f;
+    } else {
+        p.formed[l] = p.bound[m][0] - p.dnew;
+        p.lead[l] = p.bound[m][4];
+    }
 }
 
 // Step 9 for candidate lane l: the leader, the stop code, the gap.
@@ -199,21 +246,24 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     float       tpos = 0.0f;
     float       lstpcu = 1.0f;
     int         nlan = 0;
+    float       at = 0.0f;  // where the leader is, unstretched
+    int         merger = 0; // another lane's head bound for the lane it aims at, ahead of it
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
         const float vfn = s.link1.spdvol(p.ldest, sv::kFreeSpeed);
         // A slower next link is seen stretched: its tail appears further away.
         const float k = vfn > 0.0f ? std::max(1.0f, p.frespd / vfn) : 1.0f;
         const float tail = static_cast<float>(lstveh(nlan, 2));
         tpos = p.len + k * tail;
-        p.spre[l] = static_cast<float>(lstveh(nlan, 4));
+        p.spre[l] = p.lead[l] = static_cast<float>(lstveh(nlan, 4));
         lstpcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
-        p.preveh[l][1] = p.len + tail;
+        p.preveh[l][1] = at = p.len + tail;
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
         if (l == p.lane1) s.vehplot.splbck(vid) = tail < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
         // Two lanes feeding one: the head bound there ahead of it enters first.
         const int m = bound_ahead(p, nlan);
         if (m > 0 && p.bound[m][0] < tpos) {
+            merger = m;
             tpos = p.bound[m][0];
             p.spre[l] = p.bound[m][1];
             lstpcu = p.bound[m][3];
@@ -224,8 +274,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     } else if (p.vinlan[l] == 0) {
         // The trip ends here (or the next lane is unusable): the lane's own end.
         const int lan = s.lanexch.lannum(p.nl, l);
-        tpos = static_cast<float>(lstveh(lan, 1));
-        p.spre[l] = static_cast<float>(lstveh(lan, 3));
+        tpos = at = static_cast<float>(lstveh(lan, 1));
+        p.spre[l] = p.lead[l] = static_cast<float>(lstveh(lan, 3));
         lstpcu = static_cast<float>(std::abs(lstveh(lan, 5))) / 10.0f;
         p.preveh[l][1] = tpos;
         p.preveh[l][2] = p.spre[l];
@@ -234,6 +284,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         tpos = l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2];
         lstpcu = p.pcucar[l];
         p.spre[l] = p.xspd[l];
+        p.lead[l] = p.xnow[l];
         p.preveh[l][1] = tpos;
         p.preveh[l][2] = p.prespd[l];
         p.preveh[l][3] = p.preacc[l];
@@ -241,7 +292,17 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         const int oldlane = s.vehindx.lnchtm(vid, 3);
         if (changing > 0 && oldlane >= 1 && oldlane <= p.numlans && p.weavedur > 0.0f) {
             const float x0 = static_cast<float>(changing) / p.weavedur;
-            tpos = std::min(tpos, p.xpos[oldlane][1] + (1.0f - x0) * p.jdhead);
+            const float old = p.xpos[oldlane][1] + (1.0f - x0) * p.jdhead;
+            if (old < tpos) {
+                tpos = old;
+                p.lead[l] = p.xnow[oldlane];
+            }
+        }
+        // Where that leader is: a changer's trackers stand ahead of it.
+        at = std::min(tpos, p.xat[l]);
+        if (changing > 0 && oldlane >= 1 && oldlane <= p.numlans && p.xat[oldlane] < at) {
+            at = p.xat[oldlane];
+            p.lead[l] = p.xnow[oldlane];
         }
     }
     // A lane end record without a weight (no vehicle has left the lane yet)
@@ -251,17 +312,24 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     // A vehicle that must stop sees a standing leader just past the stop line.
     const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
     if (p.stopcode > 0 && tpos > p.len && p.remdis > 0.4f * jam9) {
-        tpos = stop_line_leader(p, jam9);
+        tpos = at = stop_line_leader(p, jam9);
         lstpcu = 1.0f;
-        p.spre[l] = 0.0f;
+        p.spre[l] = p.lead[l] = 0.0f;
     }
     s.oddat.vsigstp(vid, 1) = p.stopcode;
     s.oddat.vsigstp(vid, 2) = p.stopthr;
 
+    const float leader = tpos;
     lane_walls_incidents(s, p, l, tpos);
+    if (tpos < leader) { // a wall or a blockage stands in front
+        p.lead[l] = 0.0f;
+        at = std::min(at, tpos);
+    }
     p.xgap[l] = (tpos - p.dnew) * p.incpen[l];
     p.agap[l] = p.xgap[l];
     p.xgap[l] /= lstpcu;
+    p.formed[l] = (at - p.dnew) / lstpcu;
+    if (merger > 0) merge_at_node(s, p, l, merger);
     lane_gap_conditioning(s, p, l);
 }
 
@@ -276,6 +344,7 @@ void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
     p.bound[lm][1] = p.spd;
     p.bound[lm][2] = s.vehplot.accmod(p.vid, 3);
     p.bound[lm][3] = apcu;
+    p.bound[lm][4] = s.vehplot.spd(p.vid, 1);
 }
 
 // Step 17: the vehicle takes lane lmax; the trackers of the lanes it occupies
@@ -305,11 +374,14 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     p.vinlan[lm] += 1;
     p.pcucar[lm] = apcu;
     for (int k = 1; k <= 3; ++k) s.vehplot.pre_spd(vid, k) = p.preveh[lm][k];
+    s.vehplot.pre_spd(vid, 4) = p.lead[lm];
+    s.vehplot.pre_spd(vid, 5) = p.formed[lm];
 
     const int r = s.vehindx.lnchtm(vid, 1) - t10;
     if (r < 1) {
-        p.xpos[lm][1] = p.xpos[lm][2] = p.dnew;
+        p.xpos[lm][1] = p.xpos[lm][2] = p.xat[lm] = p.dnew;
         p.xspd[lm] = p.spd;
+        p.xnow[lm] = s.vehplot.spd(vid, 1);
         p.lanocc[lm][3] = 0.0f;
         p.lanocc[lm][4] = p.spd;
     } else {
@@ -317,7 +389,9 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
         const float x0 = p.weavedur > 0.0f ? static_cast<float>(r) / p.weavedur : 0.0f;
         const float x1 = 1.0f - x0;
         if (p.dnew < p.xpos[lm][1]) p.xpos[lm][1] = p.xpos[lm][2] = p.dnew;
+        p.xat[lm] = std::min(p.xat[lm], p.dnew);
         p.xspd[lm] = p.spd;
+        p.xnow[lm] = s.vehplot.spd(vid, 1);
         const int lane0 = s.vehindx.lnchtm(vid, 3);
         if (lane0 >= 1 && lane0 <= p.numlans) {
             p.vinlan[lane0] += 1;
@@ -325,7 +399,9 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
             if (p.dnew < p.xpos[p.lane1][2]) p.xpos[lane0][2] = p.dnew + x0 * p.jdhead;
             if (p.dnew + p.jdhead < p.xpos[lane0][1])
                 p.xpos[lane0][1] = p.dnew + (1.0f + 2.0f * x1) * p.jdhead;
+            p.xat[lane0] = std::min(p.xat[lane0], p.dnew);
             p.xspd[lane0] = p.spd;
+            p.xnow[lane0] = s.vehplot.spd(vid, 1);
         }
         p.lanocc[lm][3] = x0;
         p.lanocc[lm][4] = p.spd;

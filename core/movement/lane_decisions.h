@@ -36,7 +36,9 @@ struct LanePass {
     // --- per-lane trackers: the most upstream vehicle placed so far ---------
     int   vinlan[kPassLanes] = {};  // vehicles placed in the lane
     float xpos[kPassLanes][3] = {}; // (1) leader position for the lane, (2) seen from a side lane
-    float xspd[kPassLanes] = {};    // its speed km/h
+    float xspd[kPassLanes] = {};    // its smoothed speed km/h
+    float xnow[kPassLanes] = {};    // its speed km/h as the last speed update left it
+    float xat[kPassLanes] = {};     // where it is, m (a changer's trackers stand ahead of it)
     float pcucar[kPassLanes] = {};  // its |pcu|
     float prepos[kPassLanes] = {};  // position of the last vehicle placed
     float prepcu[kPassLanes] = {};  // its |pcu| (pcucar may be a changer's leaving the lane)
@@ -45,11 +47,12 @@ struct LanePass {
     int   desmov_car[kPassLanes] = {}; // trip registered as wishing to enter the lane
     float desmov_pos[kPassLanes] = {}; // its position m
     // The head placed in each lane, when it goes on to the next link: the
-    // network lane it is bound for there (0 none), its position m, speed km/h,
-    // acceleration and |pcu|. A later head of another lane bound for the same
-    // lane enters it behind this one, so it follows it up to the node.
+    // network lane it is bound for there (0 none), its position m, smoothed
+    // speed km/h, acceleration, |pcu| and speed km/h. A later head of another
+    // lane bound for the same lane enters it behind this one, so it follows
+    // it up to the node.
     int   bound_lane[kPassLanes] = {};
-    float bound[kPassLanes][4] = {};
+    float bound[kPassLanes][5] = {};
     // Leader speed and acceleration handed to car following; they carry over
     // from link to link.
     float prespd[kPassLanes] = {};
@@ -75,13 +78,23 @@ struct LanePass {
     // --- per-lane tables of the vehicle ---------------------------------------
     float preveh[kPassLanes][4] = {}; // leader position m, speed km/h, acceleration
     float spre[kPassLanes] = {};      // leader speed for anticipation
-    float xgap[kPassLanes] = {};      // effective gap m
-    float agap[kPassLanes] = {};      // gap after the incident factor only
-    float xxx[kPassLanes][7] = {};    // lane needs (walls, weaving)
-    float incpen[kPassLanes] = {};    // incident factor
-    float buspen[kPassLanes] = {};    // bus-stop factor
-    int   prohib[kPassLanes] = {};    // pushed out of a restricted lane
-    float lanspd[kPassLanes] = {};    // lane score km/h
+    // What ends the gap in lane l and can be run into: the leader's own speed
+    // km/h (0 for a wall, a blockage or a stop line held as a standing
+    // leader) and the gap m to it over the leader's weight, as car following
+    // counts it (a slower next link's tail not stretched, no incident
+    // factor); the conditioning's shorter gaps (room for a merger, a weaving
+    // zone, a bus stop) are what a driver keeps to, not what it would hit.
+    // The braking bound of the speed update judges safety by them.
+    float lead[kPassLanes] = {};
+    float formed[kPassLanes] = {};
+
+    float xgap[kPassLanes] = {};   // effective gap m
+    float agap[kPassLanes] = {};   // gap after the incident factor only
+    float xxx[kPassLanes][7] = {}; // lane needs (walls, weaving)
+    float incpen[kPassLanes] = {}; // incident factor
+    float buspen[kPassLanes] = {}; // bus-stop factor
+    int   prohib[kPassLanes] = {}; // pushed out of a restricted lane
+    float lanspd[kPassLanes] = {}; // lane score km/h
 };
 
 // The driver's own factor u in 0..1 of trip car, from its stored draw.

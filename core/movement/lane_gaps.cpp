@@ -16,11 +16,10 @@ namespace velm {
 
 namespace {
 
-constexpr float kNoWallBeyond = 1000.0f; // m past the link end: soft wall of a lane without walls
-constexpr float kPastBothWalls = 2.0f;   // wall zone share when the two walls coincide
-constexpr float kBlocked = 0.95f;        // absolute blockage above which a lane is blocked
-constexpr float kPartial = 0.1f;         // blockage above which a lane is partly blocked
-constexpr float kIncidentReach = 200.0f; // m over which a blockage ahead lowers the factor
+constexpr float kPastBothWalls = 2.0f;       // wall zone share when the two walls coincide
+constexpr float kBlocked = 0.95f;            // absolute blockage above which a lane is blocked
+constexpr float kPartial = 0.1f;             // blockage above which a lane is partly blocked
+constexpr float kIncidentReach = 200.0f;     // m over which a blockage ahead lowers the factor
 constexpr float kNextIncidentReach = 500.0f; // m: blockage on the next link seen this far
 constexpr float kInsideBlockOwn = 0.1f;      // factor inside a blockage, own lane
 constexpr float kWeavingLookAhead = 2500.0f; // m to the link end within which weaving is seen
@@ -274,8 +273,7 @@ int lane_shift(const Sim& s, const LanePass& p, int l) {
 
 LaneWalls lane_walls(const Sim& s, const LanePass& p, float a) {
     LaneWalls w;
-    w.c1 = kNoHardWall;
-    w.c2 = p.len + kNoWallBeyond;
+    w.c1 = w.c2 = p.len + kNoWallBeyond;
     if (a <= 0.99f || static_cast<float>(p.tmolink) >= kWallMemory) return w;
     const auto& wv = s.wvedat.wvedat;
     const float u = driver_u(s, p.car);

@@ -9,13 +9,15 @@
 
 namespace velm {
 
-inline constexpr float kNoHardWall = 9999.0f;     // c1 (m) of a lane without walls
 inline constexpr float kNoWeavingWall = -9999.0f; // weaving walls (m) when none is found
+// m past the link end where both walls of a lane without walls lie: beyond
+// any link's end, whatever its length.
+inline constexpr float kNoWallBeyond = 1000.0f;
 
 // Hard wall c1 and soft wall c2 (m from the link start) of a lane needing `a`
 // lane changes, for the vehicle of the pass.
 struct LaneWalls {
-    float c1 = kNoHardWall;
+    float c1 = 0.0f;
     float c2 = 0.0f;
     bool  any = false;
 };

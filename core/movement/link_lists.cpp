@@ -85,9 +85,10 @@ void srtque(Sim& s) {
     }
 }
 
-void vehpos2b(Sim& s, int /*t10*/) {
+void vehpos2b(Sim& s, int t10) {
     const auto& vehid = s.vehindx.vehid;
     const auto& vlan = s.oddat.vlan;
+    const auto& lnchtm = s.vehindx.lnchtm;
     const auto& big = s.vehicle.big;
     auto&       dstbeh = s.vehicle.dstbeh;
     const int   ml = std::min(s.link2.mlnum, kMaxLinks);
@@ -109,9 +110,13 @@ void vehpos2b(Sim& s, int /*t10*/) {
                 dstbeh(vid, 2) = 0;
                 continue;
             }
-            last[k] = car;
             dstbeh(vid, 1) = last[k - 1];
             dstbeh(vid, 2) = last[k + 1];
+            last[k] = car;
+            // In the middle of a lane change it still holds the lane it
+            // leaves: it follows whoever moves into that lane ahead of it.
+            const int old = lnchtm(vid, 3);
+            if (lnchtm(vid, 1) > t10 && old >= 1 && old <= nl) last[old] = car;
         }
     }
 }

@@ -128,10 +128,22 @@ void nextlane(Sim& s, int car, int t, int ldest, int nl, int ind) {
     const Candidate r1 = candidate(1);
     const Candidate r2 = candidate(2);
     int             chosen = 0;
-    if (r1.shift != r2.shift)
+    if (r1.shift != r2.shift) {
         chosen = r1.shift < r2.shift ? r1.r : r2.r;
-    else
+    } else {
         chosen = r2.space > r1.space ? r2.r : r1.r;
+        // Of two lanes as good, the one it aims at is kept unless the other's
+        // tail is a jam spacing further on: a choice flipping with the tails'
+        // positions puts a vehicle bound for a lane in front of the head of
+        // the neighbouring lane, bound there too, in the last metres before
+        // the node.
+        const int   held = vlan(vid, 2);
+        const float margin = s.link5.minhd(ldest, 1);
+        if (r1.r >= 1 && r2.r >= 1 && r1.r != r2.r) {
+            if (held == r1.r && !(static_cast<float>(r2.space - r1.space) > margin)) chosen = r1.r;
+            if (held == r2.r && !(static_cast<float>(r1.space - r2.space) > margin)) chosen = r2.r;
+        }
+    }
 
     if (chosen < 1 || chosen > std::abs(s.link1.nulans(ldest))) {
         s.units.line(kUnitRunLog, "nextlane-" + fmt_i(car, 6) + fmt_i(t, 6) + fmt_i(nl, 6) +

@@ -30,7 +30,8 @@ void enternet(Sim& s, int t, int t10);
 void vehpos2(Sim& s, int t10);
 // Re-sorts every link's vehicle list by position, front first.
 void srtque(Sim& s);
-// Nearest followers in the side lanes.
+// Nearest followers in the side lanes; a vehicle in the middle of a lane
+// change follows in the lane it leaves too.
 void vehpos2b(Sim& s, int t10);
 // Free entry space per lane and link.
 void spilback(Sim& s);

@@ -16,6 +16,7 @@
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
+#include "core/model/stop_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,9 +149,20 @@ float weaving_cap(Sim& s, const LinkStrategies& ls, int l, float u, int t10) {
 }
 
 // The intersection advisory of a trip, on the approach it was given for.
-float intersection_cap(const Sim& s, int l, int car, float u) {
+// Advice to stop is advice to stop at the line: the vehicle drives on and
+// brakes at the stop-line braking rate to stand 0.6 jam spacings short of it,
+// as it does for a red.
+float intersection_cap(const Sim& s, int l, int car, int vid, float u) {
     const auto& a = s.divc.divcspd;
-    return static_cast<int>(a(car, 2)) == l ? std::min(u, a(car, 1)) : u;
+    if (static_cast<int>(a(car, 2)) != l) return u;
+    float adv = a(car, 1);
+    if (!(adv > 0.0f)) {
+        const float room = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1) -
+                           kLineStandoff * s.link5.minhd(l, 1);
+        const float rate = -kHardestBrakeRate / kKmhPerMps; // m/s2
+        adv = kKmhPerMps * std::sqrt(2.0f * rate * std::max(0.0f, room));
+    }
+    return std::min(u, adv);
 }
 
 } // namespace
@@ -166,7 +178,7 @@ float strategy_caps(Sim& s, const LinkStrategies& ls, int l, int car, int vid, f
     u = eco_caps(s, ls, l, vt, car, vid, s0, u, t10, d);
     if (ls.eccs) u = cruise_cap(s, l, vt, car, vid, u, t10, d);
     if (ls.weave > 0) u = weaving_cap(s, ls, l, u, t10);
-    if (ls.divc) u = intersection_cap(s, l, car, u);
+    if (ls.divc) u = intersection_cap(s, l, car, vid, u);
     if (vt >= 1 && vt <= kClasses) u = std::min(u, static_cast<float>(s.mxvehspd.mspvh(vt)));
     return u;
 }

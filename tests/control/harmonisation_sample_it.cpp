@@ -4,6 +4,7 @@
 #include "core/driver/driver.h"
 #include "core/model/step_probe.h"
 #include "support/samples.h"
+#include "support/slowing.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,18 @@ constexpr int kWeaving = 6;    // km 6.0-7.0
 constexpr int kSeconds = 240;
 
 // After each speed update: no vehicle of a controlled class on the
-// harmonised link runs above its class limit.
+// harmonised link runs above its class limit, but one slowing to it.
 struct LimitWatch : StepProbe {
-    Sim& s;
-    bool after_speed = false;
-    int  checked = 0, over = 0;
+    Sim&                 s;
+    bool                 after_speed = false;
+    int                  checked = 0, over = 0;
+    support::SpeedMemory speeds;
     explicit LimitWatch(Sim& sim) : s(sim) {}
     void step(std::string_view name) override {
-        if (after_speed) check();
+        if (after_speed) {
+            check();
+            speeds.remember(s);
+        }
         after_speed = name == "vehpos1";
     }
     void check() {
@@ -39,7 +44,8 @@ struct LimitWatch : StepProbe {
             if (vid <= 0 || vt < 1 || vt > kClasses || h.shctl_flag(kHarmonised, vt) != 1) continue;
             const float limit = h.shctl_fmt == 1 ? h.spd_ctl(kHarmonised, vt) : h.spd_ctl6(vid);
             ++checked;
-            if (s.vehplot.spd(vid, 1) > limit + 1e-3f) ++over;
+            const float u = s.vehplot.spd(vid, 1);
+            if (u > limit + 1e-3f && !speeds.slowing(s, car, u)) ++over;
         }
     }
 };

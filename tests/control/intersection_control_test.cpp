@@ -223,6 +223,27 @@ TEST(IntersectionControl, NearTheLineOnlyWaitingVehiclesStop) {
     EXPECT_EQ(r.advice(waiting), 0.0f);
 }
 
+// Waiting vehicles are advised the speed that brings them to the line at
+// their time, but none a crawl: one that would be advised less than 15 km/h
+// is told to stop at the line instead (the speed update brings it there),
+// though it is further from the line than the stop reach. Four vehicles of
+// movement 2 and four of movement 5 queue in lane 1 of their approaches: the
+// last of the queue the decision holds waits several headways.
+TEST(IntersectionControl, AWaitingVehicleIsNeverAdvisedACrawl) {
+    DivcRun          r;
+    std::vector<int> listed;
+    r.standard();
+    for (const float f : {2.0f, 2.1f, 2.2f, 2.3f}) listed.push_back(r.vehicle_of(5, 1, f));
+    for (const float f : {3.0f, 3.1f, 3.2f, 3.3f}) listed.push_back(r.vehicle_of(2, 1, f));
+    fun_divc(r.s, 0);
+    int stop = 0;
+    for (const int car : listed) {
+        EXPECT_TRUE(r.advice(car) == 0.0f || r.advice(car) >= 15.0f) << car << " " << r.advice(car);
+        if (r.advice(car) == 0.0f) ++stop;
+    }
+    EXPECT_GT(stop, 0);
+}
+
 // A waiting vehicle at the head of its lane holds back everyone behind it:
 // with vehicles of the served option behind it, it is not told to stop (the
 // indication decides whether it may go); with none, it is.

@@ -6,6 +6,7 @@
 #include "core/driver/driver.h"
 #include "core/model/step_probe.h"
 #include "support/samples.h"
+#include "support/slowing.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,15 @@ struct DivcWatch : StepProbe {
     int                  decisions = 0, served = 0, served_stopped = 0;
     int                  advised = 0, slowed = 0, over = 0, resumed = 0;
     std::map<int, float> slowest; // trips slowed by an advisory: their lowest advisory
+    support::SpeedMemory speeds_seen;
     explicit DivcWatch(Sim& sim) : s(sim) {}
 
     void step(std::string_view name) override {
         if (after_divc) decided();
-        if (after_speed) speeds();
+        if (after_speed) {
+            speeds();
+            speeds_seen.remember(s);
+        }
         after_divc = name == "fun_divc";
         after_speed = name == "vehpos1";
         if (after_divc)
@@ -84,7 +89,7 @@ struct DivcWatch : StepProbe {
                     if (static_cast<int>(s.divc.divcspd(car, 2)) != l) continue;
                     const float adv = s.divc.divcspd(car, 1);
                     ++advised;
-                    if (u > adv + 1e-3f) ++over;
+                    if (u > adv + 1e-3f && !speeds_seen.slowing(s, car, u)) ++over;
                     if (adv < uf - 1.0f && u > 0.0f && u <= adv + 1e-3f) {
                         ++slowed;
                         auto [it, fresh] = slowest.emplace(car, adv);

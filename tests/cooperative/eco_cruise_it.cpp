@@ -7,6 +7,7 @@
 #include "core/model/step_probe.h"
 
 #include "support/samples.h"
+#include "support/slowing.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,13 @@ constexpr int kSeconds = 240;
 struct CruiseWatch final : StepProbe {
     explicit CruiseWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name != "moveveh" || s_.control.t10 % 10 != 0) return;
+        if (name != "moveveh") return;
+        if (s_.control.t10 % 10 == 0) check();
+        speeds_seen.remember(s_);
+    }
+    // Once a second: the advice of every vehicle on the network, and its
+    // speed against it (one newly advised lower slows to it at 2 m/s2).
+    void check() {
         const auto& e = s_.eccs;
         for (int l = 1; l <= s_.link2.mlnum; ++l) {
             for (int i = 1; i <= s_.link2.ntqu(l); ++i) {
@@ -45,12 +52,14 @@ struct CruiseWatch final : StepProbe {
                 if (advice == low) ++at_low;
                 if (advice == top) ++released;
                 if (advice != low && advice != top) ++elsewhere;
-                if (s_.vehplot.spd(vid, 1) > advice + 0.01f) ++raised;
+                const float u = s_.vehplot.spd(vid, 1);
+                if (u > advice + 0.01f && !speeds_seen.slowing(s_, car, u)) ++raised;
             }
         }
     }
-    Sim& s_;
-    int  advised = 0, at_low = 0, released = 0, elsewhere = 0, raised = 0, outsiders_advised = 0;
+    Sim&                 s_;
+    support::SpeedMemory speeds_seen;
+    int advised = 0, at_low = 0, released = 0, elsewhere = 0, raised = 0, outsiders_advised = 0;
 };
 
 TEST(EcoCruiseCorridor, ClassTwoCruisesAtTheBandsLowestSpeedUnlessReleased) {

@@ -17,7 +17,9 @@
 //   aims at on its next link;
 // - occupancy: no detector poll above 100 %;
 // - speed: no vehicle faster than its own free speed on its link (with the
-//   platoon tolerance on platooning lanes);
+//   platoon tolerance on platooning lanes) unless it is slowing to it at the
+//   stop-line braking rate (the free speed was lowered, or it came from a
+//   faster link);
 // - lag: a permitted turn is not followed through the junction, within the
 //   critical lag, by an opposing vehicle it had to give way to (the lags the
 //   scenario tests watch, support/accepted_lags.h, which also says which
@@ -30,6 +32,13 @@
 //   of its green only while the next green's vehicles are still its critical
 //   lag away, and may miss a clearance or two; it tells how many stood
 //   longer than two cycles.
+// - decel: no vehicle stops from speed within one tick, nor brakes harder
+//   than a road vehicle can but in a rare vehicle-tick, apart from conflicts
+//   at its stop line or node that came too late to brake for (see
+//   MotionTable);
+// - stuck: no vehicle stands at the end of a link without control for a
+//   minute while its stop-line decision lets it pass and its next link has
+//   room for it (or its trip ends there).
 //
 // A check that applies to the sample (judged from its network when the run is
 // over, not from what the check saw) and has looked at nothing fails: the
@@ -71,8 +80,10 @@ enum class Check : int {
     speed,
     lag,
     lane_heads,
+    decel,
+    stuck,
 };
-inline constexpr int kChecks = 10;
+inline constexpr int kChecks = 12;
 
 inline constexpr int   kPeriodS = 300;         // s of a junction-service period
 inline constexpr float kTickSlackS = 0.101f;   // s: greens and clearances are seen per tick
@@ -83,6 +94,31 @@ inline constexpr float kHeadCycles = 3.0f;     // cycles a lane head may stand a
 inline constexpr float kTargetCycles = 2.0f;   // ... and beyond which the summary counts it
 inline constexpr int   kLeftTurns = 1;         // turncnt row of the left turns
 inline constexpr int   kWholeRunCounts = 5;    // turncnt column of the whole run's exits
+
+// Motion of the vehicles over the run, tick by tick: vehicle-ticks braking
+// harder than kHardDecel, split by where the vehicle was (in the tick it
+// entered its link, within kNearEndM of its link's end, elsewhere), stops
+// from above kStopFromKmh to standing within one tick, the strongest
+// deceleration and acceleration; and of the hard ticks and the stops, those
+// at a conflict at the stop line or the node that came closer than braking at
+// the hardest braking can stop the vehicle (a late stop code, a hold at the
+// link end, two lane heads abreast bound for one lane): those are the
+// stop-line decision's and the merges', counted apart. The others are this
+// check's faults; a few remain where a leader appears closer than the
+// hardest braking keeps clear of: fewer than one vehicle-tick in kHardShare.
+inline constexpr float kHardDecel = 9.0f;    // m/s2
+inline constexpr float kNearEndM = 40.0f;    // m before a link's end
+inline constexpr float kStopFromKmh = 20.0f; // km/h
+inline constexpr long  kHardShare = 20000;   // vehicle-ticks per hard tick allowed
+inline constexpr int   kStuckS = 60;         // s a free vehicle may stand at a link end
+
+struct MotionTable {
+    long  hard = 0;
+    long  at_entry = 0, near_end = 0, mid_link = 0;
+    long  one_tick_stops = 0;
+    long  late_hard = 0, late_stops = 0;      // of them, at a late conflict at the line or node
+    float max_decel = 0.0f, max_accel = 0.0f; // m/s2
+};
 
 // What one check saw over the run.
 struct Finding {
@@ -96,6 +132,7 @@ struct Finding {
 struct Findings {
     std::array<Finding, kChecks> by;
     std::size_t                  kept = kKeptFaults; // fault texts kept per check
+    MotionTable                  motion;
     Finding&                     operator[](Check c) { return by[static_cast<std::size_t>(c)]; }
     const Finding& operator[](Check c) const { return by[static_cast<std::size_t>(c)]; }
 };
@@ -128,6 +165,7 @@ class HourChecks final : public StepProbe {
     void step(std::string_view name) override {
         if (name == "sub_dyn_lnk_spd_ctrl") {
             if (s_.control.t10 > 0) speeds();
+            motion_tick();
         } else if (name == "moveveh") {
             if (!ready_) set_up();
             signals();
@@ -135,6 +173,7 @@ class HourChecks final : public StepProbe {
             if (s_.control.t10 % 10 == 0) {
                 waiting();
                 standing_heads();
+                stuck_heads();
             }
             lane_heads();
             lags_.before_transfers(s_);
@@ -147,6 +186,8 @@ class HourChecks final : public StepProbe {
             lags_.before_decisions(s_);
         } else if (name == "det_sum") {
             occupancy();
+        } else if (name == "vehpos1") {
+            motion_decisions();
         }
     }
 
@@ -226,6 +267,25 @@ class HourChecks final : public StepProbe {
     };
     std::vector<Shown> shown_;
     LaneTails          tails_;
+    // Each slot's vehicle as the last tick began (or as it entered the
+    // network during that tick): its trip, speed and place, and whether a
+    // conflict at its stop line or node came too late to brake for.
+    struct Seen {
+        int   car = 0, l = 0, lane = 0;
+        int   t10 = -1; // tick at whose head it was seen
+        float u = 0.0f; // km/h
+        float pos = 0.0f;
+        bool  new_trip = false; // it entered the network in that tick
+        bool  late = false;     // a conflict at the line or node too late to brake for
+    };
+    std::vector<Seen> seen_;
+    // Each slot's lane head standing free at its link end: its trip, since
+    // when and when it was last seen so.
+    struct Standing {
+        int  car = 0, since = 0, last = -1;
+        bool told = false;
+    };
+    std::vector<Standing> standing_;
 
     static std::string time_text(int t10) {
         char t[32];
@@ -588,6 +648,8 @@ class HourChecks final : public StepProbe {
         f_[Check::occupancy].applies = stations;
         f_[Check::speed].applies = trips;
         f_[Check::lag].applies = lefts;
+        f_[Check::decel].applies = trips;
+        f_[Check::stuck].applies = trips;
     }
 
     void spacing() {
@@ -620,7 +682,18 @@ class HourChecks final : public StepProbe {
         }
     }
 
-    // The speeds the last tick's update left.
+    // Trip car (slot vid) at u km/h slowed by at least the stop-line braking
+    // rate in the last tick: above a free speed that was lowered, or coming
+    // from a faster link, it is on its way down to it.
+    bool slowing(int car, int vid, float u) const {
+        if (vid >= static_cast<int>(seen_.size())) return false;
+        const Seen& w = seen_[static_cast<std::size_t>(vid)];
+        return w.car == car && w.t10 == s_.control.t10 - 1 &&
+               u <= w.u + kHardestBrakeRate / kTicksPerSecond + kSpeedSlackKmh;
+    }
+
+    // The speeds the last tick's update left; a vehicle above its free speed
+    // must be slowing to it.
     void speeds() {
         const auto& p = s_.vehplot;
         const auto& pl = s_.platoon;
@@ -645,10 +718,171 @@ class HourChecks final : public StepProbe {
                     pl.platooning_on_lanes_flag(l, lane) == 1)
                     limit *= 1.0f + pl.epsilon_factor;
                 const float u = p.spd(vid, 1);
-                if (u > limit + kSpeedSlackKmh)
+                if (u > limit + kSpeedSlackKmh && !slowing(car, vid, u))
                     fault_at(Check::speed, t10,
                              trip_on_lane(car, l, lane) + " at " + std::to_string(u) +
                                  " km/h, its free speed " + std::to_string(limit) + " km/h");
+            }
+        }
+    }
+
+    // Calls f(car, vid, l, lane) for every vehicle on the network.
+    template <class F> void each_vehicle(F&& f) {
+        for (int l = 1; l <= s_.link2.mlnum; ++l) {
+            const int n = s_.link2.ntqu(l);
+            if (n < 1 || !link_ok(l)) continue;
+            for (int i = 1; i <= n; ++i) {
+                int car = 0, vid = 0, lane = 0;
+                if (listed_vehicle(s_, l, i, lanes(l), car, vid, lane)) f(car, vid, l, lane);
+            }
+        }
+    }
+
+    // Lane head car (slot vid) of lane `lane` of link l and the head of another
+    // lane of the link are abreast (within a jam spacing), bound for one lane
+    // of the same next link: one of them has to give way at the node.
+    bool abreast(int car, int vid, int l, int lane) const {
+        const int next = s_.vehicle.nxtlnk(vid, 1);
+        if (!link_ok(next) || s_.link2.fvehlan(s_.lanexch.lannum(l, lane)) != car) return false;
+        for (int k = 1; k <= lanes(l); ++k) {
+            const int h = k == lane ? 0 : s_.link2.fvehlan(s_.lanexch.lannum(l, k));
+            const int hv = h >= 1 && h <= kMaxTrips ? s_.vehindx.vehid(h) : 0;
+            if (hv < 1 || hv > kMaxVehicles) continue;
+            if (s_.vehicle.nxtlnk(hv, 1) == next && s_.oddat.vlan(hv, 2) == s_.oddat.vlan(vid, 2) &&
+                std::fabs(s_.vehplot.dis(hv, 1) - s_.vehplot.dis(vid, 1)) < s_.link5.minhd(l, 1))
+                return true;
+        }
+        return false;
+    }
+
+    // Before the speed update: the vehicles that entered the network in this
+    // tick, with the speed they entered at; and for every vehicle whether a
+    // conflict at its stop line or node came closer than braking at the
+    // hardest braking can stop it from the speed it had: the link transfer
+    // held it at its link end (for its stop-line decision, for want of entry
+    // space, for a vehicle of another approach); or its stop code tells it to
+    // stop at the line; or another lane's head, abreast of it, is bound for the
+    // lane it aims at.
+    void motion_decisions() {
+        seen_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+        const int t10 = s_.control.t10;
+        each_vehicle([&](int car, int vid, int l, int lane) {
+            Seen& w = seen_[static_cast<std::size_t>(vid)];
+            if (w.car != car || w.t10 != t10)
+                w = Seen{car,  l,    lane, t10, s_.vehplot.spd(vid, 1), s_.vehplot.dis(vid, 1),
+                         true, false};
+            const float room = kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1) -
+                               kLineStandoff * s_.link5.minhd(l, 1);
+            const bool cannot_stop = safe_speed(room, 0.0f, kHardestBraking) < w.u - kHardestStep;
+            w.late = s_.vehplot.held(vid) != 0 ||
+                     (cannot_stop && (s_.oddat.vsigstp(vid, 1) > 0 || abreast(car, vid, l, lane)));
+        });
+    }
+
+    // At the head of a tick, before anything moves: how hard each vehicle
+    // braked or accelerated over the tick just made (the link transfers'
+    // holds, network entry and the speed update together).
+    void motion_tick() {
+        seen_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+        MotionTable& m = f_.motion;
+        const int    t10 = s_.control.t10;
+        each_vehicle([&](int car, int vid, int l, int lane) {
+            Seen&       w = seen_[static_cast<std::size_t>(vid)];
+            const float u = s_.vehplot.spd(vid, 1);
+            if (w.car == car && w.t10 == t10 - 1) {
+                ++f_[Check::decel].examined;
+                const float a = (u - w.u) / kKmhPerMps * kTicksPerSecond; // m/s2
+                m.max_accel = std::max(m.max_accel, a);
+                m.max_decel = std::max(m.max_decel, -a);
+                const bool stop = w.u > kStopFromKmh && u <= kStandingKmh;
+                const bool entered = w.new_trip || w.l != l;
+                const bool near = kMetresPerKm * s_.link4.llength(w.l) - w.pos < kNearEndM;
+                if (stop) ++m.one_tick_stops;
+                if (stop && w.late) ++m.late_stops;
+                if (-a > kHardDecel) {
+                    ++m.hard;
+                    if (entered)
+                        ++m.at_entry;
+                    else if (near)
+                        ++m.near_end;
+                    else
+                        ++m.mid_link;
+                    if (w.late) ++m.late_hard;
+                }
+                if (-a > kHardDecel && !w.late) {
+                    char text[192];
+                    std::snprintf(text, sizeof text,
+                                  " (from %.1f m of link %d) from %.1f to %.1f km/h in one tick "
+                                  "(%.1f m/s2)%s",
+                                  w.pos, w.l, w.u, u, -a, entered ? ", entering the link" : "");
+                    fault_at(Check::decel, t10 - 1, trip_on_lane(car, l, lane) + text);
+                }
+            }
+            w = Seen{car, l, lane, t10, u, s_.vehplot.dis(vid, 1), false, false};
+        });
+    }
+
+    // The end of link l has no control: no signal or sign, no ramp meter, no
+    // distributed intersection control.
+    bool uncontrolled_end(int l) const {
+        if (s_.link3.tsignal(l) != 0 || metered(l)) return false;
+        if (s_.divc.fmt_divc == 1)
+            for (int n = 1; n <= s_.divc.alink.hi1(); ++n)
+                for (int a = 1; a <= kDivcLegs; ++a)
+                    if (s_.divc.alink(n, a) == l) return false;
+        return true;
+    }
+
+    // Lane head car (slot vid) of lane k of link l stands at the link end with
+    // nothing to wait for: its stop-line decision lets it pass, its lane leads
+    // on, no blockage holds it, and its trip ends here or the lane it aims at
+    // on its next link has entry space and that link room.
+    bool standing_free(int l, int k, int vid) const {
+        const float len = kMetresPerKm * s_.link4.llength(l);
+        if (s_.vehplot.spd(vid, 1) > kStandingKmh || len - s_.vehplot.dis(vid, 1) >= kNearEndM)
+            return false;
+        if (s_.oddat.vsigstp(vid, 1) != 0 || s_.link1.capred(l, k, 1) != 0.0f) return false;
+        const int next = s_.vehicle.nxtlnk(vid, 1);
+        if (next == kTripEndsHere) return true;
+        if (!link_ok(next)) return false;
+        const int j = s_.vehicle.nxtlnk(vid, 2);
+        if (j >= 1 && j <= kMaxNodeLinks && s_.lanexch.lanshf(s_.lanexch.lannum(l, k), j) != 0)
+            return false;
+        const int r = s_.oddat.vlan(vid, 2);
+        if (r < 1 || r > lanes(next) || s_.link1.capred(next, r, 1) != 0.0f) return false;
+        return s_.lanexch.cq(s_.lanexch.lannum(next, r)) >= 1 &&
+               s_.link2.ntqu(next) < s_.link2.amaxq(next);
+    }
+
+    // Once a second, before the link transfers: the lane heads standing free
+    // at the end of a link without control (bus stops aside), and how long.
+    void stuck_heads() {
+        standing_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+        const int t = s_.control.t;
+        for (int l = 1; l <= s_.link2.mlnum; ++l) {
+            if (s_.link2.ntqu(l) < 1 || !link_ok(l) || !uncontrolled_end(l) ||
+                s_.busstop.tbstpln(l) > 0)
+                continue;
+            for (int k = 1; k <= lanes(l); ++k) {
+                const int car = s_.link2.fvehlan(s_.lanexch.lannum(l, k));
+                const int vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
+                if (vid < 1 || vid > kMaxVehicles) continue;
+                ++f_[Check::stuck].examined;
+                Standing& w = standing_[static_cast<std::size_t>(vid)];
+                if (!standing_free(l, k, vid)) {
+                    w = Standing{};
+                    continue;
+                }
+                if (w.car != car || w.last != t - 1) w = Standing{car, t, t, false};
+                w.last = t;
+                if (t - w.since < kStuckS || w.told) continue;
+                w.told = true;
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              " has stood %d s %.1f m before the end of its link, free to go on",
+                              t - w.since,
+                              kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1));
+                fault(Check::stuck, t, trip_on_lane(car, l, k) + text);
             }
         }
     }

@@ -590,6 +590,138 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
     }
 }
 
+// Trip 1 alone on link 1 at `pos` m, going from `from` to `to` km/h over the
+// tick from 30 s: `plant` sets what the lane decision and the link transfer
+// left before its speed update.
+struct OneTick {
+    Junction j;
+    OneTick(float pos, float from, float to, const std::function<void(Sim&)>& plant) {
+        leave(2, 5)(j.s);
+        j.s.vehplot.dis(1, 1) = pos;
+        j.s.vehplot.spd(1, 1) = from;
+        j.s.control.t10 = 300;
+        j.step("sub_dyn_lnk_spd_ctrl");
+        plant(j.s);
+        j.step("vehpos1");
+        j.s.vehplot.spd(1, 1) = to;
+        j.s.vehplot.held(1) = 0;
+        j.s.control.t10 = 301;
+        j.step("sub_dyn_lnk_spd_ctrl");
+    }
+};
+
+TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
+    struct Case {
+        const char*               what;
+        float                     pos, from, to;
+        std::function<void(Sim&)> plant;
+        const char*               fault;
+        long                      stops, late;
+    } const cases[] = {
+        {"braking at 0.8 g", 100.0f, 90.0f, 87.2f, [](Sim&) {}, "", 0, 0},
+        {"braking at 10 m/s2", 100.0f, 90.0f, 86.4f, [](Sim&) {},
+         "trip 1 on link 1 lane 1 (from 100.0 m of link 1) from 90.0 to 86.4 km/h", 0, 0},
+        {"a stop from 50 km/h in one tick", 100.0f, 50.0f, 0.0f, [](Sim&) {}, "from 50.0 to 0.0", 1,
+         0},
+        {"a stop from 15 km/h in one tick", 100.0f, 15.0f, 0.0f, [](Sim&) {}, "from 15.0 to 0.0", 0,
+         0},
+        // 296 m of 300: with 0.6 jam spacings short of the line, 4 m less
+        // 4.2 m: no room at all to brake.
+        {"told to stop at the line 4 m ahead", 296.0f, 50.0f, 0.0f,
+         [](Sim& s) { s.oddat.vsigstp(1, 1) = 100; }, "", 1, 1},
+        {"told to stop at the line 200 m ahead", 100.0f, 50.0f, 0.0f,
+         [](Sim& s) { s.oddat.vsigstp(1, 1) = 100; }, "from 50.0 to 0.0", 1, 0},
+        {"held at the link end by the transfer", 299.0f, 30.0f, 0.0f,
+         [](Sim& s) { s.vehplot.held(1) = 1; }, "", 1, 1},
+    };
+    for (const Case& c : cases) {
+        OneTick t(c.pos, c.from, c.to, c.plant);
+        expect_found(t.j, Check::decel, c.fault, c.what);
+        EXPECT_EQ(t.j.found[Check::decel].examined, 1) << c.what;
+        EXPECT_EQ(t.j.found.motion.one_tick_stops, c.stops) << c.what;
+        EXPECT_EQ(t.j.found.motion.late_stops, c.late) << c.what;
+    }
+    // No vehicle on the network: nothing looked at.
+    Junction none;
+    leave(1, 2)(none.s);
+    leave(2, 5)(none.s);
+    for (const int t10 : {300, 301}) {
+        none.s.control.t10 = t10;
+        none.step("sub_dyn_lnk_spd_ctrl");
+    }
+    EXPECT_EQ(none.found[Check::decel].examined, 0);
+}
+
+// A vehicle above its free speed is a fault unless it slows at the stop-line
+// braking rate (2 m/s2, 0.72 km/h a tick): the free speed was lowered, or it
+// came from a faster link.
+TEST(HourChecks, AboveTheFreeSpeedOnlyWhileSlowingToIt) {
+    for (const float to : {54.28f, 54.6f}) {
+        Junction j;
+        j.s.vehplot.spd(1, 1) = 55.0f;
+        j.s.control.t10 = 300;
+        j.step("sub_dyn_lnk_spd_ctrl");
+        j.s.vehplot.spd(1, 1) = to;
+        j.s.control.t10 = 301;
+        j.step("sub_dyn_lnk_spd_ctrl");
+        // The first look has no speed before it to tell: a fault either way.
+        EXPECT_NE(j.faults(Check::speed).find("t=29.9 s: trip 1 on link 1 lane 1 at 55.0"),
+                  std::string::npos);
+        EXPECT_EQ(j.faults(Check::speed).find("t=30.0 s: trip 1 on link 1 lane 1 at 54.") !=
+                      std::string::npos,
+                  to > 54.5f)
+            << to;
+    }
+}
+
+// Trip 1 stands 1 m before the end of link 1, which has no control; its next
+// link 2 has room in the lane it aims at. Each second from 0 s the link
+// transfers are watched.
+TEST(HourChecks, AVehicleStandingAtAFreeLinkEndIsFound) {
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        int                       seconds; // watched
+        int                       busy_at; // s at which it is not free for a second, -1 never
+        const char*               fault;
+        bool                      looked = true; // its link end has no control
+    } const cases[] = {
+        {"free for 70 s", [](Sim&) {}, 70, -1,
+         "trip 1 on link 1 lane 1 has stood 60 s 1.0 m before the end of its link"},
+        {"free for 50 s", [](Sim&) {}, 50, -1, ""},
+        {"free for 70 s but for a second at 30 s", [](Sim&) {}, 70, 30, ""},
+        {"its trip ends here", [](Sim& s) { s.vehicle.nxtlnk(1, 1) = kTripEndsHere; }, 70, -1,
+         "has stood 60 s"},
+        {"moving at 5 km/h", [](Sim& s) { s.vehplot.spd(1, 1) = 5.0f; }, 70, -1, ""},
+        {"a refused gap", [](Sim& s) { s.oddat.vsigstp(1, 1) = 40; }, 70, -1, ""},
+        {"no entry space", [](Sim& s) { s.lanexch.cq(s.lanexch.lannum(2, 1)) = 0; }, 70, -1, ""},
+        {"the next link full", [](Sim& s) { s.link2.amaxq(2) = 0; }, 70, -1, ""},
+        {"a signal at its end", [](Sim& s) { s.link3.tsignal(1) = 1; }, 70, -1, "", false},
+        {"a lane that needs a change",
+         [](Sim& s) {
+             s.vehicle.nxtlnk(1, 2) = 1;
+             s.lanexch.lanshf(s.lanexch.lannum(1, 1), 1) = 1;
+         },
+         70, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        leave(2, 5)(j.s);
+        j.s.link3.tsignal(1) = 0;
+        j.s.vehicle.nxtlnk(1, 1) = 2;
+        j.s.oddat.vlan(1, 2) = 1;
+        j.s.lanexch.cq(j.s.lanexch.lannum(2, 1)) = 50;
+        j.s.link2.amaxq(2) = 10;
+        c.plant(j.s);
+        for (int t = 0; t <= c.seconds; ++t) {
+            j.s.vehplot.dis(1, 1) = t == c.busy_at ? 200.0f : 299.0f;
+            j.tick(10 * t);
+        }
+        expect_found(j, Check::stuck, c.fault, c.what);
+        EXPECT_EQ(j.found[Check::stuck].examined > 0, c.looked) << c.what;
+    }
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::hour

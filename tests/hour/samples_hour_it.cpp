@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,7 @@ struct HourRun {
     Findings    found;
     int         horizon = 0;
     int         errt1 = 0;
+    int         trips = 0; // trips completed
     std::string log;
     double      seconds = 0.0; // processor-independent wall time of the run
 };
@@ -72,6 +74,7 @@ const HourRun& hour_run(const std::string& name) {
     checks.finish();
     r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r->errt1 = s->errcount.errt1;
+    r->trips = s->set1.tarr;
     r->log = s->units.file_text("runerr.out");
     return *r;
 }
@@ -134,6 +137,35 @@ TEST_P(Hour, PermittedTurnsAcceptNoLagBelowTheCritical) {
 
 TEST_P(Hour, NoLaneHeadStandsLongAtAControlledJunction) {
     expect_none(Check::lane_heads);
+}
+
+// The motion table of the hour is printed beside the check: hard
+// decelerations by where they happen, stops from speed within one tick, the
+// strongest deceleration and acceleration, the trips completed, and the hard
+// decelerations and stops at conflicts at the line or node that came too late
+// to brake for. No stop from speed within one tick, and fewer than one
+// vehicle-tick in kHardShare braking harder than a road vehicle can, but at
+// those conflicts.
+TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
+    const HourRun& r = hour_run(GetParam());
+    ASSERT_EQ(r.errt1, 0) << r.log;
+    const MotionTable& m = r.found.motion;
+    const Finding&     f = r.found[Check::decel];
+    char               line[256];
+    std::snprintf(line, sizeof line,
+                  "| %s | %ld | %ld / %ld / %ld | %ld | %.0f | %.1f | %d | %ld / %ld |\n",
+                  GetParam().c_str(), m.hard, m.at_entry, m.near_end, m.mid_link, m.one_tick_stops,
+                  m.max_decel, m.max_accel, r.trips, m.late_hard, m.late_stops);
+    std::cout << line << GetParam() << ": " << described(f) << "\n";
+    RecordProperty("looked_at", std::to_string(f.examined));
+    RecordProperty("faults", std::to_string(f.faults));
+    EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
+    EXPECT_EQ(m.one_tick_stops - m.late_stops, 0) << described(f);
+    EXPECT_LE(f.faults * kHardShare, f.examined) << described(f);
+}
+
+TEST_P(Hour, NoVehicleStandsAtAFreeLinkEnd) {
+    expect_none(Check::stuck);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),

@@ -150,7 +150,15 @@ struct OneVehicle : Corridor {
         for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
         s.vehplot.hdwy(vid, 1) = 5000.0f;
         s.vehplot.pre_spd(vid, 2) = vf;
+        ahead(5000.0f, vf);
         if (next) s.vehicle.nxtlnk(vid, 1) = 2;
+    }
+    // What the lane pass found ahead: a vehicle `gap` m ahead at `speed`
+    // km/h, the spacing car following keeps to it the same.
+    void ahead(float gap, float speed) {
+        s.vehplot.hdwy(vid, 1) = gap;
+        s.vehplot.pre_spd(vid, 4) = speed;
+        s.vehplot.pre_spd(vid, 5) = gap;
     }
     void update() {
         s.control.t10 = t10;
@@ -246,7 +254,7 @@ TEST(SpeedUpdate, JamSpacingAndOpposedLaneFactorsStop) {
 
 TEST(SpeedUpdate, DecelerationRecordFloorKeepsTheSpeedDrop) {
     OneVehicle r(100.0f, 100.0f, 60.0f);
-    r.s.vehplot.hdwy(r.vid, 1) = 1.0f; // below jam: speed 0 at once
+    r.ahead(1.0f, 0.0f); // standing below jam spacing ahead: speed 0 at once
     r.update();
     EXPECT_EQ(r.s.vehplot.spd(r.vid, 1), 0.0f);
     EXPECT_FLOAT_EQ(r.s.vehicle.vacc(r.vid, 1), -7.8448f);
@@ -270,6 +278,86 @@ TEST(SpeedUpdate, HeavyVehicleAtStandstillCountsFromOneKmh) {
     }
 }
 
+// The speed the relation gives vehicle r.vid at `gap` m on link 1.
+float relation_speed(OneVehicle& r, float gap) {
+    const auto& sv = r.s.link1.spdvol;
+    float       u = 0.0f;
+    fndspd(r.s, 1, gap / 1000.0f, r.s.link5.minhd(1, 1) / 1000.0f, sv(1, 1), sv(1, 2), sv(1, 3),
+           sv(1, 7), u);
+    return u;
+}
+
+// A vehicle never loses more speed in a tick than the hardest braking takes
+// (0.8 g, 2.82 km/h a tick) where that keeps it safe behind what is ahead; a
+// lowered free speed and a cap are approached at 2 m/s2 (0.72 km/h a tick);
+// only what is ahead, too close to stop behind braking that hard, makes it
+// brake harder, and then no harder than the relation says. 90 km/h on a link
+// of free speed 100 km/h.
+TEST(SpeedUpdate, BrakesNoHarderThanAVehicleCanUnlessWhatIsAheadDemandsIt) {
+    const float step = 0.36f * 7.8448f;
+    struct Case {
+        const char*                      what;
+        std::function<void(OneVehicle&)> plant;
+        float                            want; // km/h after the tick; -1: see below
+    } const cases[] = {
+        {"a leader first seen 25 m ahead, at its speed",
+         [](OneVehicle& r) { r.ahead(25.0f, 90.0f); }, 90.0f - step},
+        {"a standing vehicle first seen 25 m ahead", [](OneVehicle& r) { r.ahead(25.0f, 0.0f); },
+         -1.0f},
+        {"the free speed lowered to 80 km/h", [](OneVehicle& r) { r.s.link1.spdvol(1, 7) = 80.0f; },
+         90.0f - 0.72f},
+        {"the class capped at 60 km/h", [](OneVehicle& r) { r.s.mxvehspd.mspvh(1) = 60; },
+         90.0f - 0.72f},
+        // The spacing car following keeps is longer than the gap to the
+        // standing vehicle (as while a lane change credits the gap): it is
+        // no faster than lets it stop behind that vehicle at 0.8 g.
+        {"a standing vehicle 48 m ahead, the spacing counted 200 m",
+         [](OneVehicle& r) {
+             r.ahead(48.0f, 0.0f);
+             r.s.vehplot.hdwy(r.vid, 1) = 200.0f;
+         },
+         -1.0f},
+    };
+    for (const Case& c : cases) {
+        OneVehicle r(100.0f, 500.0f, 90.0f);
+        c.plant(r);
+        r.update();
+        const float u = r.s.vehplot.spd(r.vid, 1);
+        if (c.want >= 0.0f) {
+            EXPECT_NEAR(u, c.want, 0.01f) << c.what;
+            continue;
+        }
+        // Braking at 0.8 g from the next tick it stops behind the standing
+        // vehicle; it slows no more than that takes, nor more than the
+        // relation at the gap.
+        const float gap = r.s.vehplot.pre_spd(r.vid, 5);
+        const float v = u / 3.6f, room = gap - r.s.link5.minhd(1, 1);
+        EXPECT_LE(v * 0.1f + v * v / (2.0f * 7.8448f), room + 0.01f) << c.what;
+        EXPECT_LT(u, 90.0f - 0.1f) << c.what;
+        EXPECT_GT(u, relation_speed(r, gap) + 1.0f) << c.what;
+        const float w = (u + 0.1f) / 3.6f; // a little faster would not stop in time
+        EXPECT_GT(w * 0.1f + w * w / (2.0f * 7.8448f), room) << c.what;
+    }
+}
+
+// Closing on a slower leader is by the leader's own speed: 150 m behind a
+// vehicle at 30 km/h it brakes early, at the constant rate that matches that
+// speed at jam spacing; behind one as fast as itself it does not.
+TEST(SpeedUpdate, ClosesOnASlowerLeaderByItsOwnSpeed) {
+    for (const float lead : {30.0f, 100.0f}) {
+        OneVehicle r(100.0f, 200.0f, 95.0f);
+        r.ahead(150.0f, lead);
+        r.update();
+        const float u = r.s.vehplot.spd(r.vid, 1);
+        if (lead < 95.0f) {
+            EXPECT_LT(u, 95.0f - 0.3f) << lead;
+            EXPECT_GT(u, 95.0f - 1.5f) << lead;
+        } else {
+            EXPECT_GE(u, 95.0f) << lead;
+        }
+    }
+}
+
 TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
     // The second vehicle's speed does not depend on whether a vehicle with
     // another driver draw was updated before it on the link.
@@ -287,7 +375,8 @@ TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
             for (const int k : {4, 5, 6, 12}) cw(vid, k) = 100.0f;
             for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
             r.s.vehplot.hdwy(vid, 1) = 30.0f;
-            r.s.vehplot.pre_spd(vid, 2) = 100.0f;
+            r.s.vehplot.pre_spd(vid, 2) = r.s.vehplot.pre_spd(vid, 4) = 100.0f;
+            r.s.vehplot.pre_spd(vid, 5) = 30.0f;
             r.s.oddat.rhead(vid, 2) = car == 1 ? 150 : -80;
         }
         vehpos1(r.s, 1);

@@ -78,8 +78,8 @@ TEST(LaneChoice, BestLaneTwoAwayIsApproachedOneLaneAtATime) {
     };
     for (const Case& c : cases) {
         Choice r;
-        r.leader(1, 2, c.lead2, 0.0f);
-        r.leader(2, 1, c.lead1, 0.0f);
+        r.leader(1, 2, c.lead2, 30.0f);
+        r.leader(2, 1, c.lead1, 30.0f);
         r.me(1);
         r.tick(kAllLanesTick);
         SCOPED_TRACE(c.lead1);
@@ -99,8 +99,8 @@ TEST(LaneChoice, BestLaneTwoAwayIsApproachedOneLaneAtATime) {
 
 TEST(LaneChoice, AfterAnUnneededChangeTheNextWaitsFourDurations) {
     Choice r;
-    r.leader(1, 2, 520.0f, 0.0f);
-    r.leader(2, 1, 510.0f, 0.0f);
+    r.leader(1, 2, 520.0f, 30.0f);
+    r.leader(2, 1, 510.0f, 30.0f);
     r.me(1);
     r.tick(kAllLanesTick);
     ASSERT_EQ(r.lane(), 2);
@@ -224,8 +224,8 @@ LanePass rule_pass(Choice& r, bool lane3_open) {
     p.fl_blk = 1;
     for (int l = 1; l <= 3; ++l) {
         const bool open = l == 3 && lane3_open;
-        p.xgap[l] = p.agap[l] = open ? 200.0f : 12.0f;
-        p.spre[l] = p.prespd[l] = open ? p.frespd : 0.0f;
+        p.xgap[l] = p.agap[l] = p.formed[l] = open ? 200.0f : 12.0f;
+        p.spre[l] = p.prespd[l] = p.lead[l] = open ? p.frespd : 0.0f;
         p.prepos[l] = p.len + 100.0f; // nobody placed ahead yet
         p.prepcu[l] = p.pcucar[l] = 1.0f;
         p.lanocc[l][1] = p.len + 100.0f;
@@ -277,6 +277,25 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
         r.s.oddat.vlan(vid, 2) = into;
         r.s.link2.fvehlan(r.lane_no(2, 3)) = 30;
     };
+    // A forced change of the subject crawling at its wall at 5 km/h, waiting
+    // for 5 s, with a follower 15 m behind in lane 3 at `speed` km/h that
+    // entered the link after it: no lag is asked for, but the follower must
+    // be able to stay clear of it braking no harder than a vehicle can.
+    const auto crawling_at_wall = [&](Choice& r, float speed) {
+        follower(r, 15.0f);
+        for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(r.vid(20), k) = speed;
+        r.s.vehicle.arrt(20) = r.s.vehicle.arrt(10) + 1.0f;
+        r.s.vehicle.carwal(r.subject, 1) = 0.9f; // wall ahead
+        r.s.vehicle.wait(r.subject, 2) = kRuleTick / 10 - 5;
+        r.s.vehplot.spd(r.subject, 1) = 5.0f;
+    };
+    // Lane 3 as scored, but what ends its gap is a vehicle 20 m ahead at
+    // `speed` km/h: the subject at 60 km/h must be able to stay clear of it
+    // braking no harder than a vehicle can, with the spacing of a change.
+    const auto ahead_in_lane3 = [](LanePass& p, float speed) {
+        p.formed[3] = 20.0f;
+        p.lead[3] = speed;
+    };
     // The last vehicle placed in lane 3, `beyond` m past the least lead gap.
     const auto new_leader = [](LanePass& p, float pcu, float beyond) {
         p.prepcu[3] = p.pcucar[3] = pcu;
@@ -300,6 +319,15 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
              r.s.vehicle.wait(r.subject, 2) = kRuleTick / 10 - 5;
          },
          2, 0.9f, -10, 200.0f},
+        {"C6 safe lag: forced, a follower 15 m behind at 60 km/h", true,
+         [&](Choice& r, LanePass&) { crawling_at_wall(r, 60.0f); }, 2, 0.9f, -10, 200.0f},
+        {"C6 safe lag: forced, a follower 15 m behind at 15 km/h", true,
+         [&](Choice& r, LanePass&) { crawling_at_wall(r, 15.0f); }, 3, 0.5f, kRuleTick + 19,
+         200.0f},
+        {"lead gap: a standing vehicle 20 m ahead in lane 3", true,
+         [&](Choice&, LanePass& p) { ahead_in_lane3(p, 0.0f); }, 2, 0.705f, -10, 200.0f},
+        {"lead gap: a vehicle 20 m ahead in lane 3 at 60 km/h", true,
+         [&](Choice&, LanePass& p) { ahead_in_lane3(p, 60.0f); }, 3, 0.5f, done, 200.0f},
         // A heavy vehicle (pcu 2) placed ahead in lane 3 this tick: the
         // changer lands no closer than 0.875 jam spacing x 2 behind it.
         {"lead gap just under the floor", true,

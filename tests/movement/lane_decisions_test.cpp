@@ -1,6 +1,7 @@
 // The lane-decision pass: detector counts, lane leaders (next link's tail,
 // the lane's own end, vehicles already placed, lane changes in progress), the
 // headway and leader data handed to car following, and bad lane numbers.
+#include "core/control/signal_indications.h"
 #include "core/movement/lane_decisions.h"
 #include "movement/corridor_fixture.h"
 
@@ -92,12 +93,16 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
         float       pos1, pos2;   // m, heads of lanes 1 (trip 1) and 2 (trip 2)
         int         next1, lane1; // trip 1's next link and its lane there
         float       hdwy1, hdwy2; // m, the headways handed to car following
+        // m, the gap the braking bound judges trip 2 by: the tail of the
+        // lane it aims at; or, 10 m behind the other head, the node (130 m
+        // ahead), whose stop behind it binds less than keeping clear of it.
+        float safety2;
     };
     const Case cases[] = {
-        {"lane 1's head is nearer", 180.0f, 170.0f, 2, 1, 180.0f, 10.0f},
-        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 175.0f},
-        {"bound for another lane", 180.0f, 170.0f, 2, 2, 180.0f, 190.0f},
-        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 190.0f},
+        {"lane 1's head is nearer", 180.0f, 170.0f, 2, 1, 180.0f, 10.0f, 130.0f},
+        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 175.0f, 145.0f},
+        {"bound for another lane", 180.0f, 170.0f, 2, 2, 180.0f, 190.0f, 160.0f},
+        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 190.0f, 160.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,6 +135,76 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
         if (c.hdwy1 < 20.0f) {
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 2), 30.0f);
         }
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 5), c.safety2);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), c.safety2 == 130.0f ? 0.0f : 20.0f);
+    }
+}
+
+// A head in its last second does not switch to a lane of the next link that
+// another lane's head, ahead of it, is bound for, when it could neither keep
+// clear of that head nor stop short of the node braking at 0.8 g: trip 2 in
+// lane 2 aims at lane 2 of link 2, whose lane 1 has 70 m more room; trip 1 in
+// lane 1, a metre ahead of it, is bound for that lane 1. Both at 40 km/h.
+TEST(LanePass, ALateHeadKeepsOutOfALaneAnotherHeadIsBoundFor) {
+    for (const float pos2 : {294.0f, 150.0f}) {
+        Pass      r(2, 2);
+        const int a = r.vehicle(1, 1, pos2 + 1.0f, 40.0f);
+        const int b = r.vehicle(2, 2, pos2, 40.0f);
+        for (const int vid : {a, b}) {
+            r.s.vehicle.nxtlnk(vid, 1) = 2;
+            r.s.vehicle.nxtlnk(vid, 2) = 1;
+        }
+        r.s.oddat.vlan(a, 2) = 1;
+        r.s.oddat.vlan(b, 2) = 2;
+        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 1) = 2;
+        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 100;
+        r.s.lanexch.lstveh(r.lane_no(2, 2), 2) = 30;
+        r.s.vehicle.dept(2) = 0.8f; // within a second of the link end
+        r.run();
+        EXPECT_EQ(r.s.oddat.vlan(b, 2), pos2 > 290.0f ? 2 : 1) << pos2;
+    }
+}
+
+// What ends the gap and can be run into is handed to the braking bound of
+// the speed update with its own speed: a vehicle placed ahead (while the
+// leader speed handed on with its position is the free speed), the next
+// link's tail (not stretched for the slower next link), or the standing
+// leader at a stop line the vehicle must stop at.
+TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
+    struct Case {
+        const char* what;
+        bool        placed; // a vehicle at 200 m in lane 1 at 35 km/h
+        bool        red;    // the signal at link 1's end shows red
+        float       gap, speed;
+    } const cases[] = {
+        {"a vehicle placed ahead", true, false, 50.0f, 35.0f},
+        {"the next link's tail", false, false, 300.0f + 30.0f - 150.0f, 20.0f},
+        {"a stop line on red", false, true, -1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Pass r;
+        if (c.placed) r.vehicle(1, 1, 200.0f, 35.0f);
+        const int vid = r.vehicle(2, 1, 150.0f, 40.0f);
+        r.s.vehicle.nxtlnk(vid, 1) = 2;
+        r.s.vehicle.nxtlnk(vid, 2) = 1;
+        r.s.oddat.vlan(vid, 2) = 1;
+        const int nlan = r.lane_no(2, 1);
+        r.s.lanexch.lstveh(nlan, 2) = 30;
+        r.s.lanexch.lstveh(nlan, 4) = 20;
+        r.s.lanexch.lstveh(nlan, 6) = 10;
+        if (c.red) {
+            r.s.link3.tsignal(1) = 1;
+            r.s.link3.signal(1, 1) = kIndicationRed;
+        }
+        r.run();
+        if (c.red) { // standing just past the line
+            EXPECT_GT(r.s.vehplot.pre_spd(vid, 5), 300.0f - 150.0f) << c.what;
+            EXPECT_LT(r.s.vehplot.pre_spd(vid, 5), 300.0f - 150.0f + 5.0f) << c.what;
+        } else {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 5), c.gap) << c.what;
+        }
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), c.speed) << c.what;
     }
 }
 

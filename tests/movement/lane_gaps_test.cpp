@@ -92,9 +92,21 @@ TEST(LaneWalls, NoWallsWithoutNeedOrAfterHalfAnHourOnTheLink) {
         const LaneWalls w = lane_walls(r.s, r.p, c.a);
         EXPECT_EQ(w.any, c.any) << c.a << " " << c.tmolink;
         if (!c.any) {
-            EXPECT_FLOAT_EQ(w.c1, kNoHardWall);
+            EXPECT_FLOAT_EQ(w.c1, 3000.0f + 1000.0f);
             EXPECT_FLOAT_EQ(w.c2, 3000.0f + 1000.0f);
         }
+    }
+}
+
+TEST(LaneWalls, ALaneWithoutWallsHasNoneAheadWhateverTheLinkLength) {
+    // The wall distances car following brakes by (km) stay beyond the link's
+    // end, up to the longest link; the leader is not pulled back.
+    for (const float km : {0.05f, 3.0f, 9.999f, 10.0f}) {
+        const float len = 1000.0f * km;
+        GapRun      r(2, km, 1, len - 2.0f);
+        EXPECT_FLOAT_EQ(r.leader(1, len + 50.0f), len + 50.0f) << km;
+        EXPECT_GT(r.s.vehicle.carwal(r.v, 9), 0.1f) << km; // braking for walls starts within 0.1
+        EXPECT_GT(r.s.vehicle.carwal(r.v, 8), 0.1f) << km;
     }
 }
 

@@ -121,6 +121,22 @@ TEST(Vehpos2b, NearestFollowerInEachSideLaneOrNoneAtTheEdges) {
     }
 }
 
+TEST(Vehpos2b, AVehicleChangingLanesFollowsInTheLaneItLeaves) {
+    // A in lane 1 at 100 m; B behind it at 90 m, in lane 3 since a change from
+    // lane 2 that ends at tick 30. Until then B still holds lane 2 and is A's
+    // follower there; afterwards A has none.
+    for (const int t10 : {10, 30}) {
+        MoveRun r;
+        r.link(1, 3);
+        put(r, 1, {{1, 1, 100.0f}, {2, 3, 90.0f}});
+        r.s.vehindx.lnchtm(r.vid(2), 1) = 30;
+        r.s.vehindx.lnchtm(r.vid(2), 3) = 2;
+        vehpos2b(r.s, t10);
+        EXPECT_EQ(r.s.vehicle.dstbeh(r.vid(1), 2), t10 < 30 ? 2 : 0) << "tick " << t10;
+        EXPECT_EQ(r.s.vehicle.dstbeh(r.vid(1), 1), 0) << "tick " << t10;
+    }
+}
+
 TEST(Vehpos2b, ASingleLaneLinkHasNoSideFollowers) {
     MoveRun r;
     r.link(1, 1);

@@ -133,6 +133,32 @@ TEST(NextLane, PrefersFewerLaneChangesThenMoreSpaceThenR1) {
     }
 }
 
+TEST(NextLane, KeepsTheLaneItAimsAtUnlessTheOtherHasAJamSpacingMore) {
+    // Lanes 1 and 2 of link 2 need no change; the vehicle aims at lane 1. It
+    // keeps it while lane 2's last vehicle is at most a jam spacing (7 m)
+    // further on, and takes lane 2 beyond that: a choice that flipped with
+    // every metre would put it in front of another lane's head bound there.
+    struct Case {
+        int space1, space2, want;
+    } const cases[] = {{50, 50, 1}, {50, 57, 1}, {50, 58, 2}, {60, 50, 1}};
+    for (const Case& c : cases) {
+        Traffic r;
+        r.road({.l = 1, .from = 1, .to = 2});
+        r.road({.l = 2, .from = 2, .to = 3, .lanes = 2});
+        r.road({.l = 5, .from = 3, .to = 4});
+        const int j = r.connect(1, 2, {1});
+        r.connect(2, 5);
+        r.s.lanexch.nxtlan(r.lane_no(1, 1), j, 2) = 2;
+        r.trip(9, 1, 4, 0.0f, {1, 2, 5});
+        const int vid = r.on_link(9, 1, 0.0f, 10.0f);
+        r.s.oddat.vlan(vid, 2) = 1;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = c.space1;
+        r.s.lanexch.lstveh(r.lane_no(2, 2), 2) = c.space2;
+        nextlane(r.s, 9, 0, 2, 1, 6);
+        EXPECT_EQ(r.s.oddat.vlan(vid, 2), c.want) << c.space1 << " " << c.space2;
+    }
+}
+
 TEST(NextLane, ErrorLineCarriesTheTripTheLinksAndTheLanes) {
     Traffic r;
     r.road({.l = 1, .from = 1, .to = 2});

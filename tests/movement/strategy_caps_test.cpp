@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -290,8 +291,16 @@ TEST(StrategyCaps, IntersectionAdvisoryOnlyOnItsApproach) {
     EXPECT_FLOAT_EQ(r.caps(50.0f), 21.4f) << "on its approach";
     EXPECT_FLOAT_EQ(r.caps(15.0f), 15.0f) << "only lowers";
     EXPECT_FLOAT_EQ(r.caps(50.0f, 2), 50.0f) << "after its approach";
+    // Told to stop: at its line, as for a red, braking at 2 m/s2 to stand 0.6
+    // jam spacings (of 1/140 km) short of it; 500 m before it nothing yet.
     d.divcspd(CapRun::kCar, 1) = 0.0f;
-    EXPECT_FLOAT_EQ(r.caps(50.0f), 0.0f) << "told to stop";
+    EXPECT_FLOAT_EQ(r.caps(50.0f), 50.0f) << "told to stop, 500 m before the line";
+    r.s.vehplot.dis(r.slot, 1) = 990.0f;
+    const float room = 10.0f - 0.6f * 1000.0f / 140.0f;
+    EXPECT_NEAR(r.caps(50.0f), 3.6f * std::sqrt(2.0f * 2.0f * room), 0.01f)
+        << "told to stop, 10 m before the line";
+    r.s.vehplot.dis(r.slot, 1) = 997.0f;
+    EXPECT_FLOAT_EQ(r.caps(50.0f), 0.0f) << "told to stop, at the line";
 }
 
 // Each speed harmonisation offers the queued and arriving vehicles of link 1

@@ -1,11 +1,14 @@
 // The corridor's speed harmonisations over the shortened run: vehicles in the
 // middle zone of a capped feeder never exceed its control speed while those
-// at its ends do, and only connected vehicles take the commanded speed.
+// at its ends do, and only connected vehicles take the commanded speed. A
+// vehicle above a cap it has just met is let through only while it slows to
+// it at the stop-line braking rate (2 m/s2), at which caps are approached.
 #include "core/control/highway_harmonisation.h"
 #include "core/driver/driver.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
 #include "support/samples.h"
+#include "support/slowing.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ class HarmonisationWatch : public StepProbe {
         if (name != "highway_spd_harm_run") return;
         capped_links();
         connected_link();
+        speeds_.remember(s_);
     }
 
     int         in_zone = 0, over_in_zone = 0, over_at_ends = 0, feeder_ticks = 0;
@@ -45,11 +49,11 @@ class HarmonisationWatch : public StepProbe {
             const float len = 1000.0f * s_.link4.llength(l);
             const float f =
                 std::min(h.location_percentage, h.maximum_length_for_harmonization / len);
-            each_vehicle(l, [&](int vt, float d, float u) {
+            each_vehicle(l, [&](int car, int vt, float d, float u) {
                 const float cap = h.highway_sph_ctl_spd(l, vt);
                 if (std::abs(d / len - 0.5f) < f) {
                     ++in_zone;
-                    if (u > cap + 1e-3f) {
+                    if (u > cap + 1e-3f && !slowing(car, u)) {
                         ++over_in_zone;
                         if (first_fault.empty())
                             first_fault = "link " + std::to_string(l) + " at " + std::to_string(d) +
@@ -68,11 +72,11 @@ class HarmonisationWatch : public StepProbe {
         const float cmd = c.spdharmhw_control_speed(1);
         const float len = 1000.0f * s_.link4.llength(l);
         const float h = std::min(len * c.spdharmhw_distanceratio, c.spdharmhw_max_distancerange);
-        each_vehicle(l, [&](int vt, float d, float u) {
+        each_vehicle(l, [&](int car, int vt, float d, float u) {
             if (std::abs(len - d - len / 2.0f) > h) return;
             if (c.cv_digit[vt] == 1) {
                 // The highway cap may still lower the command.
-                if (u == cmd || u < cmd)
+                if (u == cmd || u < cmd || slowing(car, u))
                     ++commanded;
                 else
                     ++connected_off;
@@ -89,10 +93,12 @@ class HarmonisationWatch : public StepProbe {
             const int vid = s_.vehindx.vehid(car);
             const int vt = s_.oddat.vtyp(car);
             if (vid < 1 || vt < 1 || vt > kClasses) continue;
-            f(vt, s_.vehplot.dis(vid, 1), s_.vehplot.spd(vid, 1));
+            f(car, vt, s_.vehplot.dis(vid, 1), s_.vehplot.spd(vid, 1));
         }
     }
-    Sim& s_;
+    bool                 slowing(int car, float u) const { return speeds_.slowing(s_, car, u); }
+    support::SpeedMemory speeds_;
+    Sim&                 s_;
 };
 
 TEST(CorridorHarmonisation, FeedersAreCappedInTheMiddleAndConnectedVehiclesCommanded) {
