@@ -118,7 +118,7 @@ void picks_on_sample(const char* name, const std::function<void(Sim&)>& picks,
     app.choose_single_mode();
     gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
     ASSERT_TRUE(pump_until([&] { return held.load(); }, 240s)) << "the run was not held";
-    gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button));
+    ASSERT_TRUE(pause_button_reads(app, "Resume Simulation"));
     ASSERT_EQ(app.call_core_parked(picks), App::CoreCall::done);
     dialogs_seen = f.dialogs;
     const int tick = app.progress_hook().global_simulation_time();

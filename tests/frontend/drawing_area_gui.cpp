@@ -204,9 +204,7 @@ TEST(Program, SamplesAreAnimatedAndRepaintedOnResume) {
         ASSERT_TRUE(f.dialogs.empty());
         gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
         ASSERT_TRUE(pump_until([&] { return held.load(); }, 240s)) << "no vehicle was drawn";
-        gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button));
-        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)),
-                     "Resume Simulation");
+        EXPECT_TRUE(pause_button_reads(app, "Resume Simulation")) << "the button missed the hold";
         ASSERT_EQ(app.call_core_parked([](Sim&) {}), App::CoreCall::done);
 
         gtk_button_clicked(GTK_BUTTON(app.p_window.screenshot_button));

@@ -347,9 +347,10 @@ TEST(Program, CorridorSteeredByMenusKeysAndMouseThenExited) {
     EXPECT_EQ(word(11), 0);
 
     // "1 Seconds": ten more ticks, then the run holds; "To End Of Simulation" releases it.
-    const int before = t10.load();
+    const auto held = [&] { return app.shown().held && parked(); };
+    const int  before = t10.load();
     activate(app, {"Simulation Speed", "Set Next Simulation Time Step", "1 Seconds"});
-    ASSERT_TRUE(pump_until(parked, 20s)) << "the run did not hold after its step";
+    ASSERT_TRUE(pump_until(held, 20s)) << "the run did not hold after its step";
     const int held_at = t10.load();
     EXPECT_LE(held_at - before, 30) << "the run went on past its step";
     pump_for(300ms);
@@ -388,17 +389,24 @@ TEST(Program, CorridorSteeredByMenusKeysAndMouseThenExited) {
     EXPECT_FLOAT_EQ(app.view().center_of_zoom().x, 102.5f);
     EXPECT_FLOAT_EQ(app.view().center_of_zoom().y, 104.0f);
 
-    // Centring on a node: the run pauses as the pause button pauses it, and
-    // the view moves the node to the middle of the area, the zoom centre.
+    // Centring on a node while the run goes on: it waits while the user
+    // answers, then goes on as before; a rejected number moves nothing.
     int node = 0;
     entries.push_back({"abc"}); // no number: the core rejects node 0
     activate(app, {"Display", "Center On", "Node Location"});
-    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)), "Resume Simulation");
-    EXPECT_TRUE(parked());
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)), "Pause Simulation")
+        << "a dialog held the run";
     EXPECT_FLOAT_EQ(app.view().center_of_zoom().x, 102.5f) << "a rejected number moves nothing";
     EXPECT_FLOAT_EQ(app.view().center_of_zoom().y, 104.0f);
     pump_until([&] { return app.non_modal_message_box.the_message == "Invalid Node Number"; }, 2s);
     EXPECT_EQ(app.non_modal_message_box.the_message, "Invalid Node Number");
+    const int asked_at = t10.load();
+    ASSERT_TRUE(pump_until([&] { return t10.load() > asked_at; }, 20s)) << "the run stayed held";
+
+    // Held with "p", the run is centred on a node: the view moves the node
+    // to the middle of the area, the zoom centre, and the run stays held.
+    send_key(window, GDK_KEY_p);
+    ASSERT_TRUE(pump_until(held, 20s));
     app.with_current_sim([&](Sim& s) { node = s.link1.tonode(1); });
     entries.push_back({std::to_string(node)});
     activate(app, {"Display", "Center On", "Node Location"});
@@ -413,25 +421,29 @@ TEST(Program, CorridorSteeredByMenusKeysAndMouseThenExited) {
     EXPECT_NEAR(cy, 240, 1);
     EXPECT_EQ(asked, (std::vector<std::string>{"Track OD Pair", "Center Screen on Node",
                                                "Center Screen on Node"}));
-    gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button)); // resume
-    const int centred_at = t10.load();
-    ASSERT_TRUE(pump_until([&] { return t10.load() > centred_at; }, 20s));
-
-    // A link pick: "Locate Nearest" > "Link" holds the run; a click on the
-    // middle of link 1 shows its report, and the run goes on.
-    activate(app, {"Display", "Locate Nearest", "Link"});
-    ASSERT_TRUE(pump_until(parked, 20s));
+    EXPECT_TRUE(app.shown().held) << "the centring let the run go on";
     Click mid;
     ASSERT_EQ(app.call_core_parked([&](Sim& s) {
         const int a = s.link1.frnode(1), b = s.link1.tonode(1);
         mid = pixel_of(s, (s.graph1.x(a) + s.graph1.x(b)) / 2, (s.graph1.y(a) + s.graph1.y(b)) / 2);
     }),
               App::CoreCall::done);
+    gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button)); // resume
+    const int centred_at = t10.load();
+    ASSERT_TRUE(pump_until([&] { return t10.load() > centred_at; }, 20s));
+
+    // A link pick while the run goes on: "Locate Nearest" > "Link" arms the
+    // query; a click on the middle of link 1 shows its report, the run
+    // waiting for it, and the run goes on.
+    activate(app, {"Display", "Locate Nearest", "Link"});
+    EXPECT_EQ(label_text(app.gui_main_data.StatusLabel),
+              "Locate Nearest Link: click on it in the drawing area");
     f.dialogs.clear();
     send_mouse(area, GDK_BUTTON_PRESS, mid.x, 480 - mid.y);
     send_mouse(area, GDK_BUTTON_RELEASE, mid.x, 480 - mid.y);
     ASSERT_EQ(f.dialogs.size(), 1u);
     EXPECT_TRUE(shown(f.dialogs, " Link     1:")) << f.dialogs[0];
+    EXPECT_FALSE(app.shown().held);
     const int picked_at = t10.load();
     ASSERT_TRUE(pump_until([&] { return t10.load() > picked_at; }, 20s)) << "no resume";
 

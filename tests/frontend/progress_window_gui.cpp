@@ -201,7 +201,8 @@ TEST(Window, TheStepLineFollowsTheRunWhenAReportFromBeforeAHoldComesLate) {
         started = true;
         late.wait();
         s.fe->dlg_progress_lines_nt(20, 0, 0, 0, 0, 0, read_before, 0, symb);
-        check_pause(s); // held until resumed
+        s.control.t10 = 20;
+        check_pause(s); // held at the head of tick 20 until resumed
     }));
     struct Open {
         Gate& gate;
@@ -251,6 +252,131 @@ TEST(Program, StepAndSpeedChosenBeforeTheRunApplyToIt) {
         },
         60s))
         << "step " << step << ", pacing " << pacing;
+    app.shut_down();
+}
+
+// Every way into and out of a hold, on the four-leg sample run from the
+// window: the pause button's label, the progress window's clock and its step
+// and speed line, and the status line all say what the run does, and a held
+// run holds at the tick its step ends at, whichever way the step was asked
+// for; a pick at a hold leaves it there.
+TEST(Program, EveryLabelFollowsTheRunWhicheverWayItIsHeldOrLetGoOn) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path fourleg = f.place_sample("fourleg");
+    cut_horizon(fourleg / "fourleg.master", 1500);
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    app.start("");
+    GtkWidget* window = app.gui_main_data.window;
+    GtkWidget* area = app.gui_main_data.DrawingArea;
+    const auto click_button = [&] { gtk_button_clicked(GTK_BUTTON(app.p_window.pause_button)); };
+    const auto menu = [&](const char* item) {
+        app.commands().menu_response(item);
+        app.refresh_shown();
+    };
+    const auto pick = [&] {
+        menu("Vehicle");
+        send_mouse(area, GDK_BUTTON_PRESS, 320, 240);
+        send_mouse(area, GDK_BUTTON_RELEASE, 320, 240);
+    };
+    // Held by "0.1 Seconds" at the start, paced ten times real time.
+    menu("Real-Time x 10.0");
+    menu("0.1 Seconds");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+
+    // Where the run holds after a row: not at all, at a tick, so many ticks
+    // after the last hold or after the hold a row marked, or anywhere later.
+    enum class Held { no, at, after_last, after_mark, anywhere };
+    struct Row {
+        const char*           what;
+        std::function<void()> act;
+        Held                  held;
+        int                   ticks;
+        const char*           step;         // the step line's step text
+        const char*           speed;        // and its speed text
+        bool                  mark = false; // the hold this row starts at is marked
+        bool                  picks = false;
+    };
+    const Row rows[] = {
+        {"held at the start", [] {}, Held::at, 0, "Deci-Second", "Real Time x10.0"},
+        {"unpaced while held", [&] { menu("CPU Maximum"); }, Held::at, 0, "Deci-Second", "Maximum"},
+        {"a step of a second", [&] { menu("1 Seconds"); }, Held::at, 10, "1 Second   ", "Maximum"},
+        {"the same step again", [&] { menu("1 Seconds"); }, Held::at, 20, "1 Second   ", "Maximum"},
+        {"r at the end of a step", [&] { send_key(window, GDK_KEY_r); }, Held::at, 30,
+         "1 Second   ", "Maximum"},
+        {"the button at the end of a step", click_button, Held::at, 40, "1 Second   ", "Maximum"},
+        {"a step of 10 s", [&] { menu("10 Seconds"); }, Held::at, 140, "10 Seconds ", "Maximum"},
+        {"a pick at the end of a step", pick, Held::at, 140, "10 Seconds ", "Maximum", false, true},
+        {"to the end", [&] { menu("To End Of Simulation"); }, Held::no, 0, "Continuous ",
+         "Maximum"},
+        {"p while running", [&] { send_key(window, GDK_KEY_p); }, Held::anywhere, 0, "Deci-Second",
+         "Maximum"},
+        {"r while held", [&] { send_key(window, GDK_KEY_r); }, Held::no, 0, "Continuous ",
+         "Maximum"},
+        {"the button while running", click_button, Held::anywhere, 0, "Deci-Second", "Maximum"},
+        {"a pick while held", pick, Held::after_last, 0, "Deci-Second", "Maximum", false, true},
+        {"a step of a minute from the pause", [&] { menu("60 Seconds"); }, Held::after_last, 600,
+         "1 Minute   ", "Maximum"},
+        {"a step of 10 minutes, held on its way",
+         [&] {
+             menu("600 Seconds");
+             send_key(window, GDK_KEY_p);
+         },
+         Held::anywhere, 0, "Deci-Second", "Maximum", true},
+        {"and let go on", [&] { send_key(window, GDK_KEY_r); }, Held::after_mark, 6000,
+         "10 Minutes ", "Maximum"},
+    };
+    int last = 0, mark = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.mark) mark = last;
+        const std::size_t dialogs_before = f.dialogs.size();
+        row.act();
+        const bool        held = row.held != Held::no;
+        const int         at = row.held == Held::at           ? row.ticks
+                               : row.held == Held::after_last ? last + row.ticks
+                               : row.held == Held::after_mark ? mark + row.ticks
+                                                              : -1;
+        const auto        line = [&](int k) { return label_text(app.p_window.label_line[k]); };
+        const std::string steps =
+            std::string("Time Step: ") + row.step + "-  Target Speed: " + row.speed;
+        const auto agrees = [&] {
+            const RunShown r = app.shown();
+            if (r.held != held || line(3) != steps) return false;
+            if (!held) return true;
+            if (r.hold_tick < 0 || (at >= 0 && r.hold_tick != at)) return false;
+            if (row.held == Held::anywhere && r.hold_tick <= last) return false;
+            return line(1).rfind("TIME: Simulation:" + time_text(r.hold_tick), 0) == 0;
+        };
+        EXPECT_TRUE(pump_until(agrees, 120s))
+            << "held " << app.shown().held << " at " << app.shown().hold_tick << ", expected "
+            << held << " at " << at << "\n"
+            << line(1) << "\n"
+            << line(3);
+        const RunShown r = app.shown();
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button)),
+                     held ? "Resume Simulation" : "Pause Simulation");
+        app.status_bar_updater();
+        const std::string status = label_text(app.gui_main_data.StatusLabel);
+        if (held) {
+            EXPECT_EQ(status, status_text(r, ""));
+            EXPECT_EQ(status.rfind("Velmorantis held at ", 0), 0u) << status;
+            last = r.hold_tick;
+        } else {
+            EXPECT_EQ(status, "Busy .. Velmorantis running ...");
+        }
+        if (row.picks) {
+            EXPECT_EQ(f.dialogs.size(), dialogs_before + 1) << "the pick's report";
+        }
+    }
+    // Let go to its end: the run ends and says so.
+    menu("To End Of Simulation");
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }, 300s));
+    pump_for(100ms);
+    app.status_bar_updater();
+    EXPECT_EQ(label_text(app.gui_main_data.StatusLabel), "Ready for simulation");
+    EXPECT_FALSE(app.shown().active);
     app.shut_down();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace velm::gui::wt {
@@ -31,6 +32,22 @@ void pump_for(std::chrono::milliseconds span) {
 
 std::string label_text(GtkWidget* label) {
     return gtk_label_get_text(GTK_LABEL(label));
+}
+
+void cut_horizon(const fs::path& master, int seconds) {
+    std::string       text = support::slurp(master.string());
+    const std::size_t line2 = text.find('\n') + 1;
+    text.replace(line2, text.find_first_of(" \t", line2) - line2, std::to_string(seconds));
+    std::ofstream(master) << text;
+}
+
+bool pause_button_reads(App& app, const std::string& text) {
+    return pump_until(
+        [&] {
+            return app.p_window.pause_button != nullptr &&
+                   text == gtk_button_get_label(GTK_BUTTON(app.p_window.pause_button));
+        },
+        20s);
 }
 
 std::vector<GtkWidget*> children(GtkWidget* container) {

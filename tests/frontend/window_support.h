@@ -75,6 +75,10 @@ void pump_for(std::chrono::milliseconds span);
 
 std::string label_text(GtkWidget* label);
 
+// Pumps the main loop until the progress window's pause button reads `text`
+// (false when it does not within 20 s).
+bool pause_button_reads(App& app, const std::string& text);
+
 std::vector<GtkWidget*> children(GtkWidget* container);
 
 // The item of a menu shell with this label.
@@ -87,6 +91,10 @@ GtkWidget* submenu(GtkWidget* item);
 std::string tiny_master(const std::string& title);
 
 std::string first_line(const std::string& name);
+
+// Cuts the horizon of a master file (the first number of its line 2) to the
+// given number of seconds.
+void cut_horizon(const fs::path& master, int seconds);
 
 // A latch the fake core waits on.
 class Gate {
