@@ -123,8 +123,13 @@ bool view_mapped(const Sim& s) {
 }
 
 void redraw_and_adjust(Sim& s) {
+    if (s.draw == nullptr) return;
+    // The tick has worked out the signals' indications; a head shows a change
+    // of its signal at the end of the tick that made it.
+    s.graphing.indications_set = true;
     refresh_viewport(s);
-    if (s.draw != nullptr) s.draw->redraw_drawing_area();
+    psignal(s, 1);
+    s.draw->redraw_drawing_area();
 }
 
 void show_hold(Sim& s) {

@@ -630,5 +630,207 @@ TEST(Program, ARunHeldBeforeItsFirstTickShowsItsNetworkAtOnce) {
     }
 }
 
+// Holds the run (as "p" does) at the end of the first tick at which the next
+// condition of the list holds, one hold per condition in turn.
+class HoldWhen : public StepProbe {
+  public:
+    HoldWhen(Sim& s, std::vector<std::function<bool(const Sim&)>> when, std::atomic<int>& holds)
+        : s_(s), when_(std::move(when)), holds_(holds) {}
+    void step(std::string_view name) override {
+        const std::size_t next = std::size_t(holds_.load());
+        if (next >= when_.size() || name != "redraw_and_adjust" || !when_[next](s_)) return;
+        pause_simulation(s_);
+        holds_.store(int(next) + 1);
+    }
+
+  private:
+    Sim&                                         s_;
+    std::vector<std::function<bool(const Sim&)>> when_;
+    std::atomic<int>&                            holds_;
+};
+
+bool amber_shown(const Sim& s) {
+    for (int l = 1; l <= s.link2.mlnum; ++l)
+        if (s.link3.signal(l, 1) == 5 && s.link3.tsignal(l) >= 1 &&
+            s.link3.tsignal(l) <= kLastSignalCode)
+            return true;
+    return false;
+}
+
+// What the picture shows at the signal head of each signalised link, with
+// the indication the run gives the link.
+struct Head {
+    int   link = 0, state = 0, code = 0;
+    Click centre;
+    int   radius = 0; // pixels
+    int   green = 0, red = 0, amber = 0, dark = 0;
+};
+std::vector<Head> heads_shown(App& app) {
+    std::vector<Head> heads;
+    EXPECT_EQ(app.call_core_parked([&](Sim& s) {
+        for (int l = 1; l <= s.link2.mlnum; ++l) {
+            const int ts = s.link3.tsignal(l);
+            if (s.link4.llength(l) <= 0 || ts < 1 || ts > kLastSignalCode) continue;
+            Head h;
+            h.link = l, h.state = s.link3.signal(l, 1), h.code = s.link3.signal(l, 2);
+            const WorldPoint p = signal_head_point(s, l);
+            h.centre = pixel_of(s, p.x, p.y);
+            h.radius = int(std::ceil(std::abs(pixel_of(s, p.x + kHeadSize, p.y).x - h.centre.x)));
+            heads.push_back(h);
+        }
+    }),
+              App::CoreCall::done);
+    pump_for(100ms);
+    Picture pic(app.view());
+    for (Head& h : heads) {
+        const int r = h.radius + 2;
+        const int cx = int(h.centre.x), cy = pic.height() - int(h.centre.y);
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (x < 0 || y < 0 || x >= pic.width() || y >= pic.height()) continue;
+                const Colour c = colour_at(pic.s, x, y);
+                if (c.a < 0x80) continue;
+                h.amber += c.r > 200 && c.g > 200 && c.b < 120;
+                h.green += c.r < 180 && c.g > 150 && c.b < 130;
+                h.red += reddish(c);
+                h.dark += c.r < 60 && c.g < 60 && c.b < 60;
+            }
+    }
+    return heads;
+}
+
+// The four-leg junction, whose plan is green east-west from its first second:
+// held before its first tick the heads show no indication (not a red they do
+// not have); held within its first second they show the plan's indications;
+// held at an amber, the amber head, at the 640 x 480 view of the whole
+// junction, shows at least as much colour as a red head, and its outline.
+TEST(Program, SignalHeadsAreRightFromTheFirstPictureAndAnAmberReadsAsARed) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    f.place_sample("fourleg");
+    std::atomic<int> holds{0};
+    App              app(probed_run(f, [&](Sim& s) {
+        return HoldWhen(s, {[](const Sim& r) { return r.control.t10 == 5; }, amber_shown}, holds);
+    }));
+    app.start("");
+    app.commands().menu_response("0.1 Seconds");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return app.shown().held && app.shown().hold_tick == 0; }));
+    std::vector<Head> heads = heads_shown(app);
+    ASSERT_FALSE(heads.empty());
+    for (const Head& h : heads) {
+        SCOPED_TRACE(h.link);
+        EXPECT_GT(h.dark, 0) << "no head";
+        EXPECT_EQ(h.red + h.green + h.amber, 0) << "an indication before the first tick";
+    }
+
+    app.commands().menu_response("To End Of Simulation");
+    ASSERT_TRUE(pump_until([&] { return holds.load() == 1 && app.shown().hold_tick == 6; }));
+    heads = heads_shown(app);
+    int greens = 0;
+    for (const Head& h : heads) {
+        SCOPED_TRACE(h.link);
+        if (h.code >= 1) {
+            ++greens;
+            EXPECT_GT(h.green, 0) << "a green head not shown green";
+            EXPECT_EQ(h.red, 0);
+        } else {
+            EXPECT_GT(h.red, 0) << "a red head not shown red";
+            EXPECT_EQ(h.green, 0);
+        }
+    }
+    EXPECT_GT(greens, 0) << "no green in the first second";
+
+    app.commands().menu_response("To End Of Simulation");
+    ASSERT_TRUE(pump_until([&] { return holds.load() == 2 && app.shown().held; }, 120s));
+    heads = heads_shown(app);
+    int red_pixels = 0, ambers = 0;
+    for (const Head& h : heads)
+        if (h.state != 5 && h.code < 1) red_pixels = std::max(red_pixels, h.red);
+    ASSERT_GT(red_pixels, 0) << "no red head beside the amber";
+    for (const Head& h : heads) {
+        if (h.state != 5) continue;
+        SCOPED_TRACE(h.link);
+        ++ambers;
+        EXPECT_GE(h.amber, red_pixels) << "an amber shows less than a red";
+        EXPECT_GT(h.dark, 0);
+    }
+    EXPECT_GT(ambers, 0);
+    app.commands().menu_response("To End Of Simulation");
+    app.shut_down();
+}
+
+// The grid at its full view, hundreds of vehicles en route at 600 s: every vehicle
+// shows as a patch of its colour at least a few pixels across, not a speck.
+TEST(Program, EveryVehicleShowsAtTheFullViewOfTheGrid) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    f.place_sample("grid");
+    std::atomic<int> holds{0};
+    App              app(probed_run(f, [&](Sim& s) { return HoldAt(s, {600}, holds); }));
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    std::vector<Click> vehicles;
+    at_hold(app, holds, 1, [&](Sim& s) {
+        for (int v = 1; v <= s.vehindx.mvehid; ++v)
+            if (s.vehplot.xq(v, 1) > 0)
+                vehicles.push_back(pixel_of(s, s.vehplot.xq(v, 1), s.vehplot.yq(v, 1)));
+    });
+    ASSERT_GT(vehicles.size(), 100u);
+    int specks = 0;
+    app.view().layers.with_layers([&](cairo_surface_t*, cairo_surface_t* moving) {
+        const int h = cairo_image_surface_get_height(moving),
+                  w = cairo_image_surface_get_width(moving);
+        for (const Click& v : vehicles) {
+            int painted = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int x = int(v.x) + dx, y = h - int(v.y) + dy;
+                    if (x >= 0 && y >= 0 && x < w && y < h)
+                        painted += colour_at(moving, x, y).a > 0x80;
+                }
+            specks += painted < 9;
+        }
+    });
+    EXPECT_EQ(specks, 0) << "of " << vehicles.size() << " vehicles";
+    resume_held(app);
+    app.shut_down();
+}
+
+// The 10.6-km corridor: its lane lines are not drawn while the whole of it is
+// in view, and are drawn once the view is zoomed in on it (four doublings of
+// the scale: about 0.7 km across).
+TEST(Program, LaneLinesFollowTheZoom) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    f.place_sample("corridor");
+    std::atomic<int> holds{0};
+    App              app(probed_run(f, [&](Sim& s) { return HoldAt(s, {60}, holds); }));
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    at_hold(app, holds, 1, [](Sim&) {});
+    const auto white = [&] {
+        pump_for(100ms);
+        int n = 0;
+        app.view().layers.with_layers([&](cairo_surface_t* fixed, cairo_surface_t*) {
+            for (int y = 0; y < cairo_image_surface_get_height(fixed); ++y)
+                for (int x = 0; x < cairo_image_surface_get_width(fixed); ++x) {
+                    const Colour c = colour_at(fixed, x, y);
+                    // The white marks, blended at this scale with the band's grey.
+                    n += c.a > 0x80 && std::min({c.r, c.g, c.b}) > 150;
+                }
+        });
+        return n;
+    };
+    EXPECT_EQ(white(), 0) << "lane lines on the whole corridor";
+    for (int k = 0; k < 4; ++k) send_key(app.gui_main_data.window, GDK_KEY_z);
+    EXPECT_GT(white(), 50) << "no lane line zoomed in";
+    resume_held(app);
+    app.shut_down();
+}
+
 } // namespace
 } // namespace velm::gui
