@@ -164,5 +164,39 @@ TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
         << support::slurp(refused.file("console.txt"));
 }
 
+// A command-line run held at the end of its first step of a minute: a pick
+// there, answered by its report, leaves it held (it does not run to its end
+// and end the program under the user's eyes); "r" runs one more step, and
+// once the user lets it run to its end the program quits.
+TEST(Program, ACommandLineRunQuitsOnlyOnceTheUserLetsItRunToItsEnd) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path fourleg = f.place_sample("fourleg");
+    cut_horizon(fourleg / "fourleg.master", 300);
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    app.commands().menu_response("60 Seconds"); // as --step 60 chooses it
+    app.start((fs::path("fourleg") / "fourleg.master").string());
+    const auto held_at = [&](int tick) {
+        return pump_until([&] { return app.shown().held && app.shown().hold_tick == tick; }, 120s);
+    };
+    ASSERT_TRUE(held_at(600)) << "held at " << app.shown().hold_tick;
+    app.commands().menu_response("Vehicle");
+    send_mouse(app.gui_main_data.DrawingArea, GDK_BUTTON_PRESS, 320, 240);
+    send_mouse(app.gui_main_data.DrawingArea, GDK_BUTTON_RELEASE, 320, 240);
+    ASSERT_EQ(f.dialogs.size(), 1u) << "the pick's report";
+    pump_for(1500ms);
+    EXPECT_TRUE(app.shown().held);
+    EXPECT_EQ(app.shown().hold_tick, 600) << "the pick let the run go on";
+    EXPECT_FALSE(app.quit_requested());
+    send_key(app.gui_main_data.window, GDK_KEY_r);
+    ASSERT_TRUE(held_at(1200)) << "held at " << app.shown().hold_tick;
+    EXPECT_FALSE(app.quit_requested());
+    app.commands().menu_response("To End Of Simulation");
+    EXPECT_TRUE(pump_until([&] { return app.quit_requested(); }, 120s))
+        << "the program did not quit at the end of its run";
+    EXPECT_EQ(app.exit_status(), 0);
+    app.shut_down();
+}
+
 } // namespace
 } // namespace velm::gui
