@@ -312,7 +312,10 @@ void App::start(const std::string& master_file) {
     }
     view_.reset_view();
     view_.set_redraw_poster([this] { repaint_pacer_.request(); });
-    view_.set_hold_poster([this](int t10, int) { post_hold(t10); });
+    // Called on the core thread of the run that holds.
+    view_.set_hold_poster([this](int t10, int word) {
+        if (Sim* s = core_sim_.load()) post_hold(*s, t10, word);
+    });
     create_message_window();
     hide_default_message_window();
     {
@@ -682,7 +685,8 @@ CoreOutcome App::run_core_once() {
         s->subtim.start_pacing = start_pacing_.load();
         current_sim_ = s.get();
         active_run_number_.store(++runs_started_);
-        held_writes_.store(-1); // no hold of this run yet
+        holds_.new_run();
+        core_sim_.store(s.get());
         // The window closed between the controller's last look and now.
         if (controller_.stop_requested()) stop_simulation(*s);
     }
@@ -695,6 +699,7 @@ CoreOutcome App::run_core_once() {
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
+        core_sim_.store(nullptr);
         active_run_number_.store(0);
         ended_drawable_ = outcome == CoreOutcome::returned && view_mapped(*s);
         ended_sim_ = std::move(s);
@@ -809,7 +814,6 @@ void App::create_progress_window() {
     }
     {
         Held held(LockId::p_window, "create_progress_window");
-        p_window_data.paused_simulation = 0;
         p_window_data.is_running = 1;
     }
     set_label(w.label_line[0], kStartLabel);
@@ -887,10 +891,6 @@ void App::refresh_shown() {
     const RunShown r = shown();
     if (p_window.pause_button != nullptr)
         gtk_button_set_label(GTK_BUTTON(p_window.pause_button), pause_button_text(r));
-    {
-        Held held(LockId::p_window, "refresh_shown");
-        p_window_data.paused_simulation = r.held ? 1 : 0;
-    }
     progress_hook_.show_state(r.step_word, r.pacing);
     const std::string armed = commands_.armed_query();
     // The start and launch texts stay until the status timer's next tick,
@@ -902,10 +902,8 @@ void App::refresh_shown() {
     set_label(gui_main_data.StatusLabel, text);
 }
 
-void App::post_hold(int t10) {
-    // The tick first: a reader that sees the count sees the tick of its hold.
-    held_t10_.store(t10);
-    held_writes_.store(word_writes_.load());
+void App::post_hold(Sim& s, int t10, int word) {
+    holds_.note_hold(t10, word, [&s] { return s.subtim.step_mode(); });
     ui_.post([this] { steer([](RunSteering& st) { st.run_held(); }); });
 }
 
@@ -994,15 +992,13 @@ void App::SteeredActiveRun::set_start(int word, int pacing) {
 }
 void App::SteeredActiveRun::set_step_word(int word) {
     if (app_.current_sim_ == nullptr) return;
-    app_.word_writes_.fetch_add(1); // before the word: a hold seen under it reports the new count
-    velm::set_next_time_step(*app_.current_sim_, word);
+    app_.holds_.write_word([&] { velm::set_next_time_step(*app_.current_sim_, word); });
 }
 void App::SteeredActiveRun::wait_left_hold() {
     if (app_.current_sim_ == nullptr) return;
     const auto end = std::chrono::steady_clock::now() + kParkWait;
     // Left: running, or parked at a new hold, reached under the new word.
-    while (core_parked(*app_.current_sim_) &&
-           app_.held_writes_.load() != app_.word_writes_.load() &&
+    while (core_parked(*app_.current_sim_) && !app_.holds_.at_hold() &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -1014,7 +1010,7 @@ void App::SteeredActiveRun::set_pacing(int clocks) {
 }
 int App::SteeredActiveRun::hold_tick() {
     if (app_.current_sim_ == nullptr) return -1;
-    return app_.held_writes_.load() == app_.word_writes_.load() ? app_.held_t10_.load() : -1;
+    return app_.holds_.hold_tick();
 }
 bool App::SteeredActiveRun::set_step_count(int ticks) {
     if (app_.current_sim_ == nullptr) return false;

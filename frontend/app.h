@@ -278,12 +278,14 @@ class App final : public FrontEnd {
       private:
         App& app_;
     };
-    // The core holds at the head of tick t10 (core thread): the hold is noted
-    // with the count of word writes it was reached under, and the steering
-    // hears of it on the main thread.
-    void             post_hold(int t10);
-    SteeredActiveRun steered_run_{*this};
-    RunSteering      steering_{steered_run_}; // main thread, under current_sim_mutex_
+    // The core of run s holds at the head of tick t10 under step word `word`
+    // (core thread): the hold is noted with the count of word writes it was
+    // reached under, and the steering hears of it on the main thread.
+    void post_hold(Sim& s, int t10, int word);
+    // The active run's state as its own core thread reaches it.
+    std::atomic<Sim*> core_sim_{nullptr};
+    SteeredActiveRun  steered_run_{*this};
+    RunSteering       steering_{steered_run_}; // main thread, under current_sim_mutex_
     // What a run that starts takes (written under current_sim_mutex_).
     std::atomic<int> start_word_{0};
     std::atomic<int> start_pacing_{0};
@@ -291,11 +293,7 @@ class App final : public FrontEnd {
     // current_sim_mutex_ and readable on the core thread.
     long              runs_started_ = 0;
     std::atomic<long> active_run_number_{0};
-    // Raised before every write of the step word: a hold noted with an older
-    // count was reached under a word since replaced.
-    std::atomic<long> word_writes_{0};
-    std::atomic<long> held_writes_{-1};
-    std::atomic<int>  held_t10_{-1};
+    HoldRecord        holds_; // the active run's hold
     ActiveRun         active_run_{*this};
     Commands          commands_;
     std::string       version_text_;

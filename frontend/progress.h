@@ -38,11 +38,10 @@ struct ProgressReport {
 
 // The texts of the progress window; every access holds progress_window_lock.
 struct ProgressTexts {
-    int         is_running = 0;        // 1 while the labels are to be updated
-    int         paused_simulation = 0; // 1 after the pause button paused the run
-    std::string string1, string2;      // simulated and processor time
-    std::string str1, str2;            // step and speed texts (kept over unknown values)
-    std::string line[5];               // the five label texts
+    int         is_running = 0;   // 1 while the labels are to be updated
+    std::string string1, string2; // simulated and processor time
+    std::string str1, str2;       // step and speed texts (kept over unknown values)
+    std::string line[5];          // the five label texts
 };
 
 // "%8i.%1i - %02i:%02i:%02i.%1i" of a tick count.

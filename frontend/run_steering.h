@@ -20,8 +20,54 @@
 // run is paused for it and goes on afterwards as it went before; a held run
 // stays as it is. A step word the steering finds written by another hand is
 // taken as the user's choice: a pause as a hold, a step or none as chosen.
+#include <mutex>
 #include <string>
 namespace velm::gui {
+
+// Which hold the run is at, kept against the writes of its step word: the
+// core thread notes each hold it reaches, the main thread writes the word and
+// asks. A hold reached under a word written over since is not the run's hold
+// any more. A write and a note exclude each other, so a hold is noted either
+// before a write (which then makes it stale) or after it, under the word the
+// run holds under as it stands.
+class HoldRecord {
+  public:
+    // A new run: no hold of it yet.
+    void new_run() {
+        std::lock_guard<std::mutex> hold(m_);
+        held_writes_ = -1;
+    }
+    // Main thread: `write` stores the new step word.
+    template <class WriteWord> void write_word(WriteWord write) {
+        std::lock_guard<std::mutex> hold(m_);
+        ++writes_;
+        write();
+    }
+    // Core thread: the run holds at the head of tick t10, reached under step
+    // word `word`; `word_now` reads the word as it stands.
+    template <class ReadWord> void note_hold(int t10, int word, ReadWord word_now) {
+        std::lock_guard<std::mutex> hold(m_);
+        if (word_now() != word) return; // written over: the run leaves this hold
+        held_t10_ = t10;
+        held_writes_ = writes_;
+    }
+    // The run holds under the word last written.
+    bool at_hold() const {
+        std::lock_guard<std::mutex> hold(m_);
+        return held_writes_ == writes_;
+    }
+    // The tick of that hold, -1 when the run does not hold (yet).
+    int hold_tick() const {
+        std::lock_guard<std::mutex> hold(m_);
+        return held_writes_ == writes_ ? held_t10_ : -1;
+    }
+
+  private:
+    mutable std::mutex m_;
+    long               writes_ = 0;
+    long               held_writes_ = -1;
+    int                held_t10_ = -1;
+};
 
 // What the steering writes into the active run; the program binds it to the
 // run's run-control words, tests to a run of their own.

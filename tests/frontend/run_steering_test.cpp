@@ -67,8 +67,7 @@ class Loop final : public support::RecordingBridge, public SteeredRun {
         long writes;
     };
     void show_held(int t10, int word) override {
-        held_t10_.store(t10);
-        held_writes_.store(writes_.load());
+        record_.note_hold(t10, word, [this] { return s_->subtim.step_mode(); });
         std::lock_guard<std::mutex> hold(m_);
         holds_.push_back({t10, word, writes_.load()});
         cv_.notify_all();
@@ -98,20 +97,17 @@ class Loop final : public support::RecordingBridge, public SteeredRun {
     }
     void set_step_word(int word) override {
         ++writes_;
-        s_->subtim.set_step_mode(word);
+        record_.write_word([&] { s_->subtim.set_step_mode(word); });
     }
     void set_pacing(int clocks) override { s_->subtim.set_pacing(clocks); }
     int  step_word() override { return s_->subtim.step_mode(); }
     void wait_left_hold() override {
-        while (core_parked(*s_) && held_writes_.load() != writes_.load())
-            std::this_thread::sleep_for(1ms);
+        while (core_parked(*s_) && !record_.at_hold()) std::this_thread::sleep_for(1ms);
     }
     bool set_step_count(int ticks) override {
         return call_when_parked(*s_, kParkWait, [ticks](Sim& s) { s.subtim.nstep = ticks; });
     }
-    int hold_tick() override {
-        return held_writes_.load() == writes_.load() ? held_t10_.load() : -1;
-    }
+    int hold_tick() override { return record_.hold_tick(); }
 
     int start_word_ = 0, start_pacing_ = 0;
 
@@ -119,8 +115,7 @@ class Loop final : public support::RecordingBridge, public SteeredRun {
     std::unique_ptr<Sim>    s_ = std::make_unique<Sim>();
     std::atomic<int>        ticks_{0};
     std::atomic<long>       writes_{0};
-    std::atomic<int>        held_t10_{-1};
-    std::atomic<long>       held_writes_{-1};
+    HoldRecord              record_;
     bool                    running_ = false; // main thread
     std::mutex              m_;
     std::condition_variable cv_;
@@ -172,6 +167,39 @@ struct Steered {
         return true;
     }
 };
+
+// A hold counts only under the step word last written: noted before a new
+// word is written, it is left; noted after, under the word written over, it
+// is not the run's; noted under the new word, it is the run's.
+TEST(HoldRecord, AHoldCountsOnlyUnderTheWordLastWritten) {
+    const struct {
+        const char* what;
+        bool        written_before_note;
+        int         new_word, held_under;
+        int         hold_tick;
+    } cases[] = {
+        {"a hold noted, then the run let go", false, kRunFree, kPaused, -1},
+        {"the run let go, then its old hold noted", true, kRunFree, kPaused, -1},
+        {"a new step, then its hold noted", true, 100, 100, 70},
+        {"a pause over a pause, then the hold noted", true, kPaused, kPaused, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HoldRecord record;
+        int        word = kRunFree;
+        EXPECT_EQ(record.hold_tick(), -1) << "a hold before any";
+        record.write_word([&] { word = kPaused; }); // the user holds the run
+        record.note_hold(40, kPaused, [&] { return word; });
+        ASSERT_EQ(record.hold_tick(), 40);
+        if (!c.written_before_note) record.note_hold(70, c.held_under, [&] { return word; });
+        record.write_word([&] { word = c.new_word; });
+        if (c.written_before_note) record.note_hold(70, c.held_under, [&] { return word; });
+        EXPECT_EQ(record.hold_tick(), c.hold_tick);
+        EXPECT_EQ(record.at_hold(), c.hold_tick >= 0);
+        record.new_run();
+        EXPECT_EQ(record.hold_tick(), -1) << "a new run's hold taken from the last";
+    }
+}
 
 TEST(RunSteering, EveryStepRunsItsSizeFromTheHoldWhateverWayItIsAskedFor) {
     Steered r;
