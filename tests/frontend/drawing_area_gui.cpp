@@ -35,10 +35,7 @@ TEST(Window, CoreDrawingReachesTheLayersTheShotsAndFollowsResizing) {
         layer_height = int(h);
         gate.wait();
     }));
-    struct Open { // should a check fail, the fake run still ends
-        Gate& gate;
-        ~Open() { gate.open(); }
-    } open{gate};
+    OpenOnExit       open{gate};
     app.start("");
     f.chosen = f.dir.write("a.master", tiny_master("Run A"));
     app.choose_single_mode();
@@ -248,10 +245,7 @@ TEST(Window, ASquareOfTheNetworkIsDrawnSquare) {
         drawn = true;
         gate.wait();
     }));
-    struct Open {
-        Gate& gate;
-        ~Open() { gate.open(); }
-    } open{gate};
+    OpenOnExit        open{gate};
     app.start("");
     f.chosen = f.dir.write("a.master", tiny_master("Square"));
     app.choose_single_mode();

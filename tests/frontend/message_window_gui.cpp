@@ -49,10 +49,7 @@ TEST(Window, CallsIntoTheCoreWaitForItToPark) {
         started = true;
         gate.wait(); // inside its tick: never parked
     }));
-    struct Open {
-        Gate& gate;
-        ~Open() { gate.open(); }
-    } open{gate};
+    OpenOnExit        open{gate};
     app.start("");
     int calls = 0;
     EXPECT_EQ(app.call_core_parked([&](Sim&) { ++calls; }), App::CoreCall::not_running);

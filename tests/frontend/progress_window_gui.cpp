@@ -204,10 +204,7 @@ TEST(Window, TheStepLineFollowsTheRunWhenAReportFromBeforeAHoldComesLate) {
         s.control.t10 = 20;
         check_pause(s); // held at the head of tick 20 until resumed
     }));
-    struct Open {
-        Gate& gate;
-        ~Open() { gate.open(); }
-    } open{late};
+    OpenOnExit        open{late};
     app.start("");
     f.chosen = f.dir.write("a.master", tiny_master("Run A"));
     app.choose_single_mode();

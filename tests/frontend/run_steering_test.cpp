@@ -157,6 +157,15 @@ struct Steered {
         ADD_FAILURE() << "no hold and no end within a minute";
         return -2;
     }
+    // A step chosen while the run runs: the run parks once, at the head of
+    // its next tick, and holds `ticks` later.
+    void expect_step_from_its_park(int ticks) {
+        parks.clear();
+        steering.step(ticks);
+        const int held = next_hold();
+        ASSERT_EQ(parks.size(), 1u);
+        EXPECT_EQ(held, parks[0] + ticks);
+    }
     // Waits until the run has run more than `ticks` ticks.
     bool ran_past(int ticks) {
         const auto end = std::chrono::steady_clock::now() + 60s;
@@ -257,11 +266,7 @@ TEST(RunSteering, ARunningRunParksFirstThenRunsItsStep) {
     // where the step counts.
     r.steering.run_to_end();
     ASSERT_TRUE(r.ran_past(paused + 300));
-    r.parks.clear();
-    r.steering.step(10);
-    const int held = r.next_hold();
-    ASSERT_EQ(r.parks.size(), 1u);
-    EXPECT_EQ(held, r.parks[0] + 10);
+    r.expect_step_from_its_park(10);
 }
 
 // A step asked for at the end of another and held at once: the run saw the
@@ -287,10 +292,7 @@ TEST(RunSteering, AStepChosenAfterAnUnfinishedOneStillHolds) {
     ASSERT_TRUE(r.ran_past(100));
     r.steering.run_to_end();
     ASSERT_TRUE(r.ran_past(700));
-    r.steering.step(10);
-    const int held = r.next_hold();
-    ASSERT_EQ(r.parks.size(), 1u);
-    EXPECT_EQ(held, r.parks[0] + 10);
+    r.expect_step_from_its_park(10);
 }
 
 TEST(RunSteering, APickOrADialogLeavesTheRunAsItWas) {

@@ -116,6 +116,12 @@ class Gate {
     std::condition_variable cv_;
     bool                    open_ = false;
 };
+// Opens its gate when it goes out of scope: should a check fail, the fake
+// run waiting at the gate still ends.
+struct OpenOnExit {
+    Gate& gate;
+    ~OpenOnExit() { gate.open(); }
+};
 
 struct Fixture {
     support::TempDir         dir{true};
