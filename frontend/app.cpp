@@ -80,12 +80,8 @@ std::string format_version() {
 }
 
 constexpr const char* kStatusStart = "Velmorantis Interface Starting ... Done.";
-constexpr const char* kStatusBusy = "Busy .. Velmorantis running ...";
-constexpr const char* kStatusReady = "Ready for simulation";
 constexpr const char* kStatusLaunch = "Starting Velmorantis ...";
 constexpr const char* kStartLabel = "Initializing Simulation";
-constexpr const char* kPauseText = "Pause Simulation";
-constexpr const char* kResumeText = "Resume Simulation";
 
 bool file_exists(const std::string& name) {
     std::ifstream in(native_path(name));
@@ -138,7 +134,9 @@ void on_run_clicked(GtkButton*, gpointer app) {
 
 // The handler of every connected menu item.
 void menu_response(GtkMenuItem* item, gpointer data) {
-    static_cast<App*>(data)->commands().menu_response(gtk_menu_item_get_label(item));
+    auto* app = static_cast<App*>(data);
+    app->commands().menu_response(gtk_menu_item_get_label(item));
+    app->refresh_shown(); // an armed query shows in the status line
 }
 
 // Keys act on release; presses go no further.
@@ -169,7 +167,9 @@ gboolean motion_notify_event(GtkWidget*, GdkEventMotion* event, gpointer data) {
 }
 
 gboolean button_release_callback(GtkWidget*, GdkEventButton* event, gpointer data) {
-    static_cast<App*>(data)->commands().button_release(event->button, event->x, event->y);
+    auto* app = static_cast<App*>(data);
+    app->commands().button_release(event->button, event->x, event->y);
+    app->refresh_shown();
     return TRUE;
 }
 
@@ -269,7 +269,7 @@ App::App(AppOptions options)
                            int& v1, int& v2,
                            int& ok) { show_input_dlg_two(t, l1, l2, v1, v2, ok); },
                     [this] { show_exit_dlg(); }, [this] { choose_single_mode(); },
-                    [this] { choose_batch_mode(); }, [this] { interface_pause_simulation(); },
+                    [this] { choose_batch_mode(); },
                     [this] {
                         if (gui_main_data.DrawingArea != nullptr)
                             gtk_widget_queue_draw(gui_main_data.DrawingArea);
@@ -312,6 +312,10 @@ void App::start(const std::string& master_file) {
     }
     view_.reset_view();
     view_.set_redraw_poster([this] { repaint_pacer_.request(); });
+    // Called on the core thread of the run that holds.
+    view_.set_hold_poster([this](int t10, int word) {
+        if (Sim* s = core_sim_.load()) post_hold(*s, t10, word);
+    });
     create_message_window();
     hide_default_message_window();
     {
@@ -551,9 +555,6 @@ void App::show_no_nearest_incident(float px, float py, float wx, float wy) {
     show_text(dlg_message_no_nearest(NearestKind::incident, px, py, wx, wy));
 }
 void App::show_no_nearest_loop_detector(float px, float py, float wx, float wy) {
-    std::printf("%f\n%f\n%f\n%f\n", static_cast<double>(px), static_cast<double>(py),
-                static_cast<double>(wx), static_cast<double>(wy));
-    std::fflush(stdout);
     show_text(dlg_message_no_nearest(NearestKind::loop_detector, px, py, wx, wy));
 }
 
@@ -624,6 +625,7 @@ void App::simulation_button_clicked() {
     {
         Held held(LockId::gui, "simulation_button_clicked");
         set_label(gui_main_data.StatusLabel, kStatusLaunch);
+        status_from_state_ = false;
     }
     create_progress_window();
     if (!controller_.launch())
@@ -675,12 +677,16 @@ CoreOutcome App::run_core_once() {
     s->draw = &view_;
     // A held run resumes at once and pacing sleeps: short waits.
     s->platform.wait_us = sleep_microseconds;
-    // The step and pacing chosen before the run apply from its first tick.
-    s->subtim.start_step = std::max(chosen_step_.load(), kRunFree);
-    s->subtim.start_pacing = std::max(chosen_pacing_.load(), 0);
+    progress_hook_.run_starting();
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        // The step and pacing chosen before the run apply from its first tick.
+        s->subtim.start_step = start_word_.load();
+        s->subtim.start_pacing = start_pacing_.load();
         current_sim_ = s.get();
+        active_run_number_.store(++runs_started_);
+        holds_.new_run();
+        core_sim_.store(s.get());
         // The window closed between the controller's last look and now.
         if (controller_.stop_requested()) stop_simulation(*s);
     }
@@ -693,9 +699,12 @@ CoreOutcome App::run_core_once() {
     {
         std::lock_guard<std::mutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
+        core_sim_.store(nullptr);
+        active_run_number_.store(0);
         ended_drawable_ = outcome == CoreOutcome::returned && view_mapped(*s);
         ended_sim_ = std::move(s);
     }
+    ui_.post([this] { refresh_shown(); });
     return outcome;
 }
 
@@ -775,8 +784,9 @@ void App::shut_down() {
 
 bool App::status_bar_updater() {
     ++tmp_var;
-    Held held(LockId::gui, "status_bar_updater");
-    set_label(gui_main_data.StatusLabel, is_velmorantis_running() ? kStatusBusy : kStatusReady);
+    const std::string text = status_text(shown(), commands_.armed_query());
+    Held              held(LockId::gui, "status_bar_updater");
+    set_label(gui_main_data.StatusLabel, text);
     return TRUE;
 }
 
@@ -792,7 +802,7 @@ void App::create_progress_window() {
             label = gtk_label_new("..");
             gtk_box_pack_start(GTK_BOX(w.vbox), label, TRUE, TRUE, 0);
         }
-        w.pause_button = gtk_button_new_with_label(kPauseText);
+        w.pause_button = gtk_button_new_with_label(pause_button_text(RunShown{}));
         w.screenshot_button = gtk_button_new_with_label("Take ScreenShot");
         gtk_box_pack_start(GTK_BOX(w.hbox), w.pause_button, TRUE, TRUE, 0);
         gtk_box_pack_start(GTK_BOX(w.hbox), w.screenshot_button, TRUE, TRUE, 0);
@@ -804,13 +814,12 @@ void App::create_progress_window() {
     }
     {
         Held held(LockId::p_window, "create_progress_window");
-        p_window_data.paused_simulation = 0;
         p_window_data.is_running = 1;
     }
     set_label(w.label_line[0], kStartLabel);
     for (int k = 1; k < 5; ++k) set_label(w.label_line[k], "..");
-    gtk_button_set_label(GTK_BUTTON(w.pause_button), kPauseText);
     gtk_widget_show_all(w.window);
+    refresh_shown();
 }
 
 void App::progress_window_show() {
@@ -826,9 +835,6 @@ void App::progress_window_show() {
 }
 
 void App::update_labels() {
-    int step = -1;
-    with_current_sim([&](Sim& s) { step = s.subtim.step_mode(); });
-    if (step >= 0) progress_hook_.follow_step_mode(step);
     Held held(LockId::p_window, "update_labels");
     if (p_window_data.is_running != 1 || p_window.window == nullptr) return;
     for (int k = 0; k < 5; ++k) set_label(p_window.label_line[k], p_window_data.line[k]);
@@ -863,29 +869,42 @@ void App::destroy_default_progress_window() {
 }
 
 void App::pause_resume_simulation() {
-    int paused = 0;
+    if (shown().held)
+        active_run_.resume_simulation();
+    else
+        active_run_.pause_simulation();
+}
+
+RunShown App::shown() {
+    RunShown r;
     {
-        Held held(LockId::p_window, "pause_resume_simulation");
-        paused = p_window_data.paused_simulation;
+        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        r = steering_.shown();
     }
-    if (paused == 1) {
-        // Both layers drawn anew before the run goes on, when the core is
-        // parked; a core still finishing its tick draws on by itself.
-        with_current_sim([](Sim& s) {
-            if (core_parked(s)) repaint(s);
-            resume_simulation(s);
-        });
-        if (p_window.pause_button != nullptr)
-            gtk_button_set_label(GTK_BUTTON(p_window.pause_button), kPauseText);
-        progress_hook_.show_step_mode(kRunFree);
-    } else {
-        with_current_sim([](Sim& s) { pause_simulation(s); });
-        if (p_window.pause_button != nullptr)
-            gtk_button_set_label(GTK_BUTTON(p_window.pause_button), kResumeText);
-        progress_hook_.show_step_mode(kPaused);
-    }
-    Held held(LockId::p_window, "pause_resume_simulation");
-    p_window_data.paused_simulation = paused == 1 ? 0 : 1;
+    // Between the runs of a batch, and before a run's state exists, the
+    // controller's run is under way all the same.
+    r.active = r.active || is_velmorantis_running();
+    return r;
+}
+
+void App::refresh_shown() {
+    const RunShown r = shown();
+    if (p_window.pause_button != nullptr)
+        gtk_button_set_label(GTK_BUTTON(p_window.pause_button), pause_button_text(r));
+    progress_hook_.show_state(r.step_word, r.pacing);
+    const std::string armed = commands_.armed_query();
+    // The start and launch texts stay until the status timer's next tick,
+    // unless a run or a query has something to say.
+    if (!r.active && armed.empty() && !status_from_state_) return;
+    status_from_state_ = true;
+    const std::string text = status_text(r, armed);
+    Held              held(LockId::gui, "refresh_shown");
+    set_label(gui_main_data.StatusLabel, text);
+}
+
+void App::post_hold(Sim& s, int t10, int word) {
+    holds_.note_hold(t10, word, [&s] { return s.subtim.step_mode(); });
+    ui_.post([this] { steer([](RunSteering& st) { st.run_held(); }); });
 }
 
 void App::repaint_held_run() {
@@ -899,36 +918,6 @@ void App::repaint_held_run() {
     repaint(*s);
 }
 
-void App::hold_run(bool hold) {
-    int paused = 0;
-    {
-        Held held(LockId::p_window, "hold_run");
-        paused = p_window_data.paused_simulation;
-    }
-    if (!with_current_sim([](Sim&) {})) return;
-    if ((paused == 1) != hold) {
-        pause_resume_simulation();
-        return;
-    }
-    // The button agrees already; the run may have been held by a step mode.
-    with_current_sim([hold](Sim& s) {
-        if (hold)
-            velm::pause_simulation(s);
-        else
-            velm::resume_simulation(s);
-    });
-    progress_hook_.show_step_mode(hold ? kPaused : kRunFree);
-}
-
-void App::interface_pause_simulation() {
-    int paused = 0;
-    {
-        Held held(LockId::p_window, "interface_pause_simulation");
-        paused = p_window_data.paused_simulation;
-    }
-    if (paused == 0 && p_window.pause_button != nullptr) pause_resume_simulation();
-}
-
 // --- the commands' way into the run -------------------------------------------------
 
 bool App::ActiveRun::running() {
@@ -938,27 +927,30 @@ bool App::ActiveRun::has_run_state() {
     return app_.has_run_state();
 }
 bool App::ActiveRun::simulation_paused() {
-    int paused = 0;
-    app_.with_current_sim([&](Sim& s) { velm::simulation_paused(s, paused); });
-    return paused == 1;
+    return app_.shown().held;
 }
-// The keys hold and resume the run as the pause button does, so its label
-// and the step line agree with the run.
 void App::ActiveRun::pause_simulation() {
-    app_.hold_run(true);
+    app_.steer([](RunSteering& st) { st.hold(); });
 }
 void App::ActiveRun::resume_simulation() {
-    app_.hold_run(false);
+    if (!app_.shown().held) return;
+    // Both layers drawn anew before the run goes on, when the core is parked.
+    app_.with_current_sim([](Sim& s) {
+        if (core_parked(s)) repaint(s);
+    });
+    app_.steer([](RunSteering& st) { st.go_on(); });
 }
 void App::ActiveRun::set_next_time_step(int value) {
-    if (app_.with_current_sim([value](Sim& s) { velm::set_next_time_step(s, value); }))
-        app_.progress_hook_.show_step_mode(value);
-    else
-        app_.chosen_step_.store(value);
+    app_.steer([value](RunSteering& st) { st.set_next_time_step(value); });
 }
 void App::ActiveRun::set_next_sim_time(int value) {
-    if (!app_.with_current_sim([value](Sim& s) { velm::set_next_sim_time(s, value); }))
-        app_.chosen_pacing_.store(value);
+    app_.steer([value](RunSteering& st) { st.set_pacing(value); });
+}
+void App::ActiveRun::suspend() {
+    app_.steer([](RunSteering& st) { st.suspend(); });
+}
+void App::ActiveRun::release() {
+    app_.steer([](RunSteering& st) { st.release(); });
 }
 void App::ActiveRun::track_stuff(int mode, int vehicle, int vehicle_class, int origin,
                                  int destination, int zone) {
@@ -987,6 +979,43 @@ bool App::ActiveRun::nearest(NearestQuery kind, float x, float y) {
     if (kind <= kNoQuery || kind > kQueryLoopDetector) return false;
     int found = -1;
     return app_.call_core_parked([&](Sim& s) { kEntries[kind](s, x, y, found); }) == CoreCall::done;
+}
+
+// --- the steering's way into the run (current_sim_mutex_ held) ------------------------
+
+long App::SteeredActiveRun::run_number() {
+    return app_.current_sim_ != nullptr ? app_.active_run_number_.load() : 0;
+}
+void App::SteeredActiveRun::set_start(int word, int pacing) {
+    app_.start_word_.store(word);
+    app_.start_pacing_.store(pacing);
+}
+void App::SteeredActiveRun::set_step_word(int word) {
+    if (app_.current_sim_ == nullptr) return;
+    app_.holds_.write_word([&] { velm::set_next_time_step(*app_.current_sim_, word); });
+}
+void App::SteeredActiveRun::wait_left_hold() {
+    if (app_.current_sim_ == nullptr) return;
+    const auto end = std::chrono::steady_clock::now() + kParkWait;
+    // Left: running, or parked at a new hold, reached under the new word.
+    while (core_parked(*app_.current_sim_) && !app_.holds_.at_hold() &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+int App::SteeredActiveRun::step_word() {
+    return app_.current_sim_ != nullptr ? app_.current_sim_->subtim.step_mode() : kRunFree;
+}
+void App::SteeredActiveRun::set_pacing(int clocks) {
+    if (app_.current_sim_ != nullptr) velm::set_next_sim_time(*app_.current_sim_, clocks);
+}
+int App::SteeredActiveRun::hold_tick() {
+    if (app_.current_sim_ == nullptr) return -1;
+    return app_.holds_.hold_tick();
+}
+bool App::SteeredActiveRun::set_step_count(int ticks) {
+    if (app_.current_sim_ == nullptr) return false;
+    return call_when_parked(*app_.current_sim_, kParkWait,
+                            [ticks](Sim& s) { s.subtim.nstep = ticks; });
 }
 
 // --- message window ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "frontend/progress.h"
 #include "frontend/report_texts.h"
 #include "frontend/run_controller.h"
+#include "frontend/run_steering.h"
 #include "frontend/ui_dispatcher.h"
 #include "frontend/view.h"
 
@@ -143,25 +144,25 @@ class App final : public FrontEnd {
     void simulation_button_clicked();
     void choose_single_mode();
     void choose_batch_mode();
+    // The pause button: holds a running run, lets a held one go on.
     void pause_resume_simulation();
-    // The pause button's pause: nothing when it already reads "Resume Simulation".
-    void interface_pause_simulation();
-    // Holds (true) or resumes the active run as the pause button does.
-    void hold_run(bool hold);
     // A held run's picture, or the last picture of the run that ended, drawn
     // anew from its state (after a view change).
     void repaint_held_run();
-    // Step and speed chosen with no run active: the next run starts with them
-    // (-1: none chosen).
-    std::atomic<int> chosen_step_{-1};
-    std::atomic<int> chosen_pacing_{-1};
-    void             quick_velmorantis_run(const std::string& master_file);
-    void             quit_main_loop(int status);
-    bool             status_bar_updater();
-    void             update_labels();
-    void             message_window_update_text_on_screen();
-    void             hide_default_message_window();
-    void             progress_window_show();
+    // The run's state as the window steers it: every command that changes it
+    // goes through here (main thread), and the labels follow.
+    template <class Fn> void steer(Fn fn);
+    RunShown                 shown();
+    // The pause button's label, the progress window's step and speed and the
+    // status line, from the run's state.
+    void refresh_shown();
+    void quick_velmorantis_run(const std::string& master_file);
+    void quit_main_loop(int status);
+    bool status_bar_updater();
+    void update_labels();
+    void message_window_update_text_on_screen();
+    void hide_default_message_window();
+    void progress_window_show();
     // "Take ScreenShot": the three layers as PNGs in the working directory.
     void screen_shot();
     bool is_velmorantis_running() const { return controller_.is_running(); }
@@ -252,21 +253,58 @@ class App final : public FrontEnd {
         void track_stuff(int mode, int vehicle, int vehicle_class, int origin, int destination,
                          int zone) override;
         void diable_all_tracking() override;
+        void suspend() override;
+        void release() override;
         bool findcent_new(int mode, int& x, int& y, int number) override;
         bool nearest(NearestQuery kind, float x, float y) override;
 
       private:
         App& app_;
     };
-    ActiveRun   active_run_{*this};
-    Commands    commands_;
-    std::string version_text_;
-    std::string title_;
-    std::string special_batch_mode_master_file_;
-    std::string screen_shot_folder_name_;
-    long        shown_calls_ = 0; // main thread
-    int         exit_status_ = 0;
-    bool        quit_requested_ = false;
+    // The steering's way into the active run; used with current_sim_mutex_
+    // held (inside steer()).
+    class SteeredActiveRun final : public SteeredRun {
+      public:
+        explicit SteeredActiveRun(App& app) : app_(app) {}
+        long run_number() override;
+        void set_start(int word, int pacing) override;
+        void set_step_word(int word) override;
+        int  step_word() override;
+        void wait_left_hold() override;
+        void set_pacing(int clocks) override;
+        bool set_step_count(int ticks) override;
+        int  hold_tick() override;
+
+      private:
+        App& app_;
+    };
+    // The core of run s holds at the head of tick t10 under step word `word`
+    // (core thread): the hold is noted with the count of word writes it was
+    // reached under, and the steering hears of it on the main thread.
+    void post_hold(Sim& s, int t10, int word);
+    // The active run's state as its own core thread reaches it.
+    std::atomic<Sim*> core_sim_{nullptr};
+    SteeredActiveRun  steered_run_{*this};
+    RunSteering       steering_{steered_run_}; // main thread, under current_sim_mutex_
+    // What a run that starts takes (written under current_sim_mutex_).
+    std::atomic<int> start_word_{0};
+    std::atomic<int> start_pacing_{0};
+    // Runs started so far; the active run's number (0: none), under
+    // current_sim_mutex_ and readable on the core thread.
+    long              runs_started_ = 0;
+    std::atomic<long> active_run_number_{0};
+    HoldRecord        holds_; // the active run's hold
+    ActiveRun         active_run_{*this};
+    Commands          commands_;
+    std::string       version_text_;
+    std::string       title_;
+    std::string       special_batch_mode_master_file_;
+    std::string       screen_shot_folder_name_;
+    long              shown_calls_ = 0; // main thread
+    // The status line shows the run's state (not the start or launch text).
+    bool status_from_state_ = false;
+    int  exit_status_ = 0;
+    bool quit_requested_ = false;
 
     // The run state of the active run; the core thread publishes it.
     std::mutex current_sim_mutex_;
@@ -284,5 +322,13 @@ class App final : public FrontEnd {
     // neither. The caller holds current_sim_mutex_.
     Sim* still_sim();
 };
+
+template <class Fn> void App::steer(Fn fn) {
+    {
+        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        fn(steering_);
+    }
+    refresh_shown();
+}
 
 } // namespace velm::gui

@@ -3,7 +3,6 @@
 #include "frontend/locks.h"
 
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 namespace velm::gui {
@@ -52,6 +51,18 @@ const std::pair<const char*, int> kSteps[] = {
 const std::pair<const char*, int> kPacings[] = {{"Real-Time x 0.5", 200}, {"Real-Time x 1.0", 100},
                                                 {"Real-Time x 2.0", 50},  {"Real-Time x 5.0", 20},
                                                 {"Real-Time x 10.0", 10}, {"CPU Maximum", 0}};
+
+// A pick or a dialog in progress: the run waits (RunLink::suspend).
+class Suspended {
+  public:
+    explicit Suspended(RunLink& run) : run_(run) { run_.suspend(); }
+    ~Suspended() { run_.release(); }
+    Suspended(const Suspended&) = delete;
+    Suspended& operator=(const Suspended&) = delete;
+
+  private:
+    RunLink& run_;
+};
 
 } // namespace
 
@@ -129,6 +140,11 @@ gui_point Commands::release_click() {
     return release_;
 }
 
+std::string Commands::armed_query() const {
+    if (nearest_stuff_flag_ <= kNoQuery || nearest_stuff_flag_ > kQueryLoopDetector) return {};
+    return kNearestLabels[nearest_stuff_flag_ - kQueryLink];
+}
+
 bool Commands::started_and_paused() {
     return run_.simulation_paused() && thread_started_ == 1;
 }
@@ -143,7 +159,11 @@ void Commands::menu_response(const std::string& label) {
         ui_.show_dlg("Feature", "Feature Not Yet Implemented");
     for (int k = 0; k < int(std::size(kNearestLabels)); ++k)
         if (label == kNearestLabels[k]) {
-            run_.pause_simulation();
+            // With no state there is nothing to find: say so rather than arm.
+            if (!run_.has_run_state()) {
+                ui_.core_message(kNoRunTitle, kNoRunText);
+                return;
+            }
             nearest_stuff_flag_ = kQueryLink + k;
         }
     for (const auto& c : kCentreModes)
@@ -207,8 +227,9 @@ void Commands::center_on(int mode) {
         ui_.core_message(kNoRunTitle, kNoRunText);
         return;
     }
-    // An ended run is centred on from the state it left.
-    if (run_.running()) ui_.interface_pause();
+    // The run waits while the user answers; an ended run is centred on from
+    // the state it left.
+    const Suspended   waiting(run_);
     const CentreMode& c = kCentreModes[mode - 1];
     int               ok = 0, x = 0, y = 0, number = 0;
     if (c.entry == nullptr)
@@ -219,7 +240,6 @@ void Commands::center_on(int mode) {
     if (!run_.findcent_new(mode, x, y, number)) return;
     // (0, 0) answers a number the core rejected (its message says so).
     if (x == 0 && y == 0) return;
-    if (mode >= 2) std::cout << "Returned (x,y) = (" << x << ',' << y << ")\n";
     // The view moves so the object's pixel comes to the middle of the area,
     // which becomes the zoom centre.
     const gui_point   size = area();
@@ -346,10 +366,12 @@ void Commands::button_release(unsigned button, double x, double y) {
         origin_ = {-1, -1};
     }
     const int kind = std::exchange(nearest_stuff_flag_, kNoQuery);
-    if (kind == kNoQuery || !run_.running()) return;
-    run_.nearest(NearestQuery(kind), float(x), float(layer_height()) - float(y));
-    // A completed query resumes the run, whoever paused it.
-    run_.resume_simulation();
+    if (kind == kNoQuery || !run_.has_run_state()) return;
+    {
+        // The run waits for the pick and its report, then goes on as before.
+        const Suspended waiting(run_);
+        run_.nearest(NearestQuery(kind), float(x), float(layer_height()) - float(y));
+    }
     nearest_object_click_ = {-1, -1};
 }
 

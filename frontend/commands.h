@@ -61,8 +61,9 @@ class RunLink {
     // True while a run's state can be drawn and centred on: a run is active,
     // or the run that ended last has left its state.
     virtual bool has_run_state() = 0;
-    // True when the run is held (its step word says so).
+    // True when the run is held until the user lets it go on.
     virtual bool simulation_paused() = 0;
+    // Holds the run ("p", the pause button); lets a held run go on ("r").
     virtual void pause_simulation() = 0;
     virtual void resume_simulation() = 0;
     virtual void set_next_time_step(int value) = 0;
@@ -70,6 +71,10 @@ class RunLink {
     virtual void track_stuff(int mode, int vehicle, int vehicle_class, int origin, int destination,
                              int zone) = 0;
     virtual void diable_all_tracking() = 0;
+    // A pick or a dialog about to read the run's state: a running run waits
+    // for it, and goes on as before at release(); a held run stays held.
+    virtual void suspend() = 0;
+    virtual void release() = 0;
     // With the run parked, or from the state of the run that ended: the core
     // pixel (y upward) to centre on, or the core's own message and (0, 0) for
     // a number it rejects. False when the call could not be made (the message
@@ -90,9 +95,6 @@ struct CommandUi {
     std::function<void()> exit_dlg;
     std::function<void()> single_mode;
     std::function<void()> batch_mode;
-    // Pauses as the progress window's button does (nothing when it reads
-    // "Resume Simulation" already).
-    std::function<void()> interface_pause;
     // Asks the toolkit to repaint the drawing area.
     std::function<void()> queue_redraw;
     // The view box or zoom centre changed: a held or ended run's picture is
@@ -117,7 +119,9 @@ class Commands {
     // but the thread is never counted as started, so no step calls it.
     bool started_and_paused();
 
-    int         nearest_stuff_flag() const { return nearest_stuff_flag_; }
+    int nearest_stuff_flag() const { return nearest_stuff_flag_; }
+    // The menu label of the armed nearest-object query, empty when none.
+    std::string armed_query() const;
     gui_point   origin_click();
     gui_point   release_click();
     point_float nearest_object_click() const { return nearest_object_click_; }

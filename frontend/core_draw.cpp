@@ -51,6 +51,9 @@ void DrawingLayers::init_drawing() {
     d.nii_drawing =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.nii_draw_width, d.nii_draw_height);
     d.internal_drawing_surface = cairo_create(d.nii_drawing);
+    // The vehicles, hundreds of small shapes drawn again every few ticks: their
+    // edges unsmoothed, crisp at a few pixels and cheaper to fill.
+    cairo_set_antialias(d.internal_drawing_surface, CAIRO_ANTIALIAS_NONE);
     d.network_drawing_surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.nii_draw_width, d.nii_draw_height);
     d.fixed_internal_drawing_surface = cairo_create(d.network_drawing_surface);

@@ -54,20 +54,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-void print_fields(std::string_view line, std::ostream& console) {
-    int                        field = 0;
-    std::size_t                i = 0;
-    constexpr std::string_view kSeparators = " ,\t\r\n";
-    while (i < line.size()) {
-        i = line.find_first_not_of(kSeparators, i);
-        if (i == std::string_view::npos) break;
-        auto j = line.find_first_of(kSeparators, i);
-        if (j == std::string_view::npos) j = line.size();
-        console << "tok = " << ++field << " = [" << line.substr(i, j - i) << "]\n";
-        i = j;
-    }
-}
-
 bool read_whole_file(const std::string& name, std::string& text) {
     std::ifstream in(native_path(name), std::ios::binary);
     if (!in) return false;
@@ -136,7 +122,6 @@ CopyResult create_master_file_from_file(const std::string& master, std::ostream&
     int number = 0;
     for (std::string_view line : split_lines(text)) {
         ++number;
-        if (number == 2) print_fields(line, console);
         if (result.dirs.found && (number == result.dirs.input || number == result.dirs.output))
             out << folder << '\\' << insert_star_in_string(line);
         else

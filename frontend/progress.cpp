@@ -136,43 +136,62 @@ ProgressHook::ProgressHook(ProgressTexts& texts, const InterfaceFlags& flags, Ac
                            std::string log_name)
     : texts_(texts), flags_(flags), actions_(std::move(actions)), log_name_(std::move(log_name)) {}
 
+namespace {
+constexpr const char* kStartLine = "Initializing Simulation";
+constexpr const char* kNoLine = "..";
+} // namespace
+
+ProgressReport ProgressHook::as_shown(ProgressReport r) const {
+    if (shown_step_ >= 0) r.indstp = shown_step_;
+    if (shown_pacing_ >= 0) r.clocks = shown_pacing_;
+    return r;
+}
+
 void ProgressHook::report(const ProgressReport& r) {
+    std::string line;
+    const int   second = r.t10 / 10;
     {
         Held held(LockId::p_window, "dlg_progress_lines_nt");
         last_ = r;
-        format_progress_lines(r, texts_);
+        reported_ = true;
+        format_progress_lines(as_shown(r), texts_);
+        // A run held at the head of a tick reports that tick twice: once
+        // held, once going on. Its log line is written once.
+        if (second % kProgressLogPeriod == 0 && r.t10 != logged_t10_) {
+            logged_t10_ = r.t10;
+            line = progress_log_line(second, texts_);
+        }
     }
     {
         Held held(LockId::core_data_transfer, "dlg_progress_lines_nt");
         global_simulation_time_ = r.t10;
     }
-    const int second = r.t10 / 10;
-    if (second % kProgressLogPeriod == 0) {
+    if (!line.empty()) {
         if (flags_.log_screen_shots && actions_.snapshot) actions_.snapshot(second);
-        std::string line;
-        {
-            Held held(LockId::p_window, "dlg_progress_lines_nt");
-            line = progress_log_line(second, texts_);
-        }
         if (flags_.log_file) write_info_to_file(log_name_, line);
     }
     if (actions_.labels_changed) actions_.labels_changed();
 }
 
-void ProgressHook::show_step_mode(int indstp) {
-    {
-        Held held(LockId::p_window, "show_step_mode");
-        last_.indstp = indstp;
-        format_progress_lines(last_, texts_);
-    }
-    if (actions_.labels_changed) actions_.labels_changed();
+void ProgressHook::run_starting() {
+    Held held(LockId::p_window, "run_starting");
+    last_ = ProgressReport{};
+    reported_ = false;
+    logged_t10_ = -1;
+    texts_.line[0] = kStartLine;
+    for (int k = 1; k < 5; ++k) texts_.line[k] = kNoLine;
 }
 
-void ProgressHook::follow_step_mode(int indstp) {
-    Held held(LockId::p_window, "follow_step_mode");
-    if (last_.indstp == indstp) return;
-    last_.indstp = indstp;
-    format_progress_lines(last_, texts_);
+void ProgressHook::show_state(int step_word, int pacing) {
+    {
+        Held held(LockId::p_window, "show_state");
+        if (shown_step_ == step_word && shown_pacing_ == pacing) return;
+        shown_step_ = step_word;
+        shown_pacing_ = pacing;
+        if (!reported_) return;
+        format_progress_lines(as_shown(last_), texts_);
+    }
+    if (actions_.labels_changed) actions_.labels_changed();
 }
 
 int ProgressHook::global_simulation_time() const {

@@ -3,7 +3,8 @@
 // time loop. The hook formats the five lines on the core thread under the
 // progress-window lock, records the reported tick for screen-shot names, writes
 // the periodic log line (and snapshot) when the configuration asks for them and
-// posts the label update to the main thread.
+// posts the label update to the main thread. The lines name the step mode and
+// pacing the window shows the run in, rather than each report's own.
 #include "frontend/config.h"
 
 #include <functional>
@@ -37,11 +38,10 @@ struct ProgressReport {
 
 // The texts of the progress window; every access holds progress_window_lock.
 struct ProgressTexts {
-    int         is_running = 0;        // 1 while the labels are to be updated
-    int         paused_simulation = 0; // 1 after the pause button paused the run
-    std::string string1, string2;      // simulated and processor time
-    std::string str1, str2;            // step and speed texts (kept over unknown values)
-    std::string line[5];               // the five label texts
+    int         is_running = 0;   // 1 while the labels are to be updated
+    std::string string1, string2; // simulated and processor time
+    std::string str1, str2;       // step and speed texts (kept over unknown values)
+    std::string line[5];          // the five label texts
 };
 
 // "%8i.%1i - %02i:%02i:%02i.%1i" of a tick count.
@@ -74,25 +74,33 @@ class ProgressHook {
     // dlg_progress_lines_nt: called on the core thread.
     void report(const ProgressReport& r);
 
-    // The step mode changed on the main thread (pause, resume, step menus):
-    // the step line of the last report shows it at once.
-    void show_step_mode(int indstp);
-    // The run's step word as it stands, read as the lines are shown: the step
-    // line follows it even when a report the run made before the word
-    // changed arrives after the change (nothing more is asked of the window).
-    void follow_step_mode(int indstp);
+    // A run is about to start: its lines read "Initializing Simulation" and
+    // ".." until its first report, and its log starts afresh.
+    void run_starting();
+    // The step mode and pacing the lines name (-1: each report's own): the
+    // run's state as the window steers it. The lines of the last report show
+    // them at once.
+    void show_state(int step_word, int pacing);
 
     // Global_Simulation_Time: the tick of the last progress call.
     int  global_simulation_time() const;
     void reset_global_simulation_time();
 
   private:
+    // The report with the step mode and pacing the lines name (p_window held).
+    ProgressReport        as_shown(ProgressReport r) const;
     ProgressTexts&        texts_;
     const InterfaceFlags& flags_;
     Actions               actions_;
     std::string           log_name_;
-    ProgressReport        last_;                       // guarded by p_window
-    int                   global_simulation_time_ = 0; // guarded by core_data_transfer
+    // Guarded by p_window: the last report of the run (when `reported_`),
+    // the state the lines name and the tick of the last log line.
+    ProgressReport last_;
+    bool           reported_ = false;
+    int            shown_step_ = -1;
+    int            shown_pacing_ = -1;
+    int            logged_t10_ = -1;
+    int            global_simulation_time_ = 0; // guarded by core_data_transfer
 };
 
 } // namespace velm::gui

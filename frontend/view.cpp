@@ -81,6 +81,11 @@ void View::redraw_drawing_area() {
     redraw_poster_();
 }
 
+void View::show_held(int t10, int word) {
+    if (hold_poster_) hold_poster_(t10, word);
+    redraw_drawing_area();
+}
+
 // --- the view box ---------------------------------------------------------------------
 
 gui_box View::view_box() {

@@ -100,6 +100,10 @@ class View final : public DrawingBridge {
     // posted task calls redraw_taken() before it asks for the repaint.
     void set_redraw_poster(std::function<void()> post) { redraw_poster_ = std::move(post); }
     void redraw_taken() { redraw_queued_.store(false); }
+    // The run holds (core thread): the hold poster hears of it (the tick and
+    // the step word it holds with), then the picture is shown.
+    void show_held(int t10, int word) override;
+    void set_hold_poster(std::function<void(int, int)> post) { hold_poster_ = std::move(post); }
 
     // --- the view box -------------------------------------------------------------
     gui_box     view_box();
@@ -185,8 +189,9 @@ class View final : public DrawingBridge {
     Canvas user_surface_;       // the user overlay (GUI lock)
     Canvas gui_screen_surface_; // the screen-sized surface (its own lock)
 
-    std::function<void()> redraw_poster_;
-    std::atomic<bool>     redraw_queued_{false};
+    std::function<void()>         redraw_poster_;
+    std::function<void(int, int)> hold_poster_;
+    std::atomic<bool>             redraw_queued_{false};
 };
 
 } // namespace velm::gui

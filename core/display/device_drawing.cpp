@@ -44,7 +44,7 @@ constexpr int   kGreenPen = 2;
 // Detector marks: one per lane at the lane's centre.
 constexpr float kDetectorSize = 0.006f; // km
 constexpr int   kDetectorPen = 6;
-constexpr float kDotsAbove = 2.0f;        // view width, km
+constexpr float kDotsAbove = 2.0f;        // width of the world shown, km
 constexpr int   kTwoRowStation = 2;       // type with a second row of loops
 constexpr float kSecondRowAfter = 0.005f; // km beyond the first row
 
@@ -68,23 +68,39 @@ bool link_in_table(const Sim& s, int l) {
 }
 
 constexpr float kRedDisc = 0.6f; // share of the head's radius filled by a red
+// Amber arrows, lemon yellow, would hardly show on the white ground: an amber
+// head is filled with amber to its black ring, and its arrows are drawn wider,
+// edged in black.
+constexpr ArrowStroke kAmberStroke{2.0f, kHeadPen, 0.5f};
+// What a head shows before the run's first tick has worked out the signals'
+// indications: the head alone.
+constexpr int kUnknownIndication = -1;
 
 // What the head of link l shows: its pen and movement code, or a sign.
 int head_value(const Sim& s, int l, int ts) {
     if (ts >= kStopSignCode) return -ts;
+    if (!s.graphing.indications_set) return kUnknownIndication;
     const int state = s.link3.signal(l, 1), code = s.link3.signal(l, 2);
     const int pen = state == kAmberLast ? kAmberPen : (code < 1 ? kStopPen : kGoPen);
     return pen * 1000 + std::max(0, code);
 }
 
 void signal_head(Sim& s, int l, const WorldPoint& p, int value) {
-    marker_d(s, kNetworkWindow, p.x, p.y, kCircle, kHeadSize, kHeadPen);
     const int pen = value / 1000, code = value % 1000;
-    if (code < 1)
+    if (value != kUnknownIndication && pen == kAmberPen)
+        disc_d(s, kNetworkWindow, p.x, p.y, kHeadSize, kAmberPen);
+    marker_d(s, kNetworkWindow, p.x, p.y, kCircle, kHeadSize, kHeadPen);
+    if (value == kUnknownIndication) return;
+    const float dx = s.graph1.dx(l), dy = s.graph1.dy(l);
+    if (pen == kAmberPen) {
+        if (code >= 1)
+            dxarrow_d(s, kNetworkWindow, p.x, p.y, dx, dy, code, kSignArrowSize, kAmberPen,
+                      kAmberStroke);
+    } else if (code < 1) {
         disc_d(s, kNetworkWindow, p.x, p.y, kRedDisc * kHeadSize, pen);
-    else
-        dxarrow_d(s, kNetworkWindow, p.x, p.y, s.graph1.dx(l), s.graph1.dy(l), code, kSignArrowSize,
-                  pen);
+    } else {
+        dxarrow_d(s, kNetworkWindow, p.x, p.y, dx, dy, code, kSignArrowSize, pen);
+    }
 }
 
 // One mark per lane at share f of the way from the start-node point to the
@@ -116,10 +132,10 @@ void psignal(Sim& s, int flag) {
     for (int l = 1; l <= links; ++l) {
         const int ts = std::abs(s.link3.tsignal(l));
         if (s.link4.llength(l) < 0.0f || ts == 0) continue;
-        const WorldPoint p = signal_head_point(s, l);
-        const int        value = head_value(s, l, ts);
-        bool             was_drawn = false;
+        const int value = head_value(s, l, ts);
+        bool      was_drawn = false;
         if (!needs_drawing(s, l, value, was_drawn)) continue;
+        const WorldPoint p = signal_head_point(s, l);
         if (was_drawn) erase_d(s, kNetworkWindow, p.x, p.y, kHeadSize);
         if (ts < kStopSignCode)
             signal_head(s, l, p, value);
@@ -135,7 +151,7 @@ void pdetloc(Sim& s) {
     if (s.draw == nullptr || d.mdetloc <= 0) return;
     bool was_drawn = false;
     if (!needs_drawing(s, kDetectorsKey, kShownOnce, was_drawn)) return;
-    const int mark = s.set2.xmax(2) - s.set2.xmin(2) <= kDotsAbove ? kOutlineSquare : kDot;
+    const int mark = detail_width(s) <= kDotsAbove ? kOutlineSquare : kDot;
     const int stations = std::min(d.mdetloc, d.dettyp.hi());
     for (int i = 1; i <= stations; ++i) {
         if (d.dettyp(i) <= 0) continue;

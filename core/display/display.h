@@ -36,11 +36,13 @@ void pdetloc(Sim& s);
 void vehpos3(Sim& s, int flag);
 // Keyboard poll of the older interface; key 1 would stop the run.
 void checkkey(Sim& s, int t10, int& key, int pd_ot3);
-// Refreshes the view at the end of the tick and asks the host to show it.
+// Refreshes the view and the signal heads at the end of the tick and asks the
+// host to show them.
 void redraw_and_adjust(Sim& s);
 // The core is about to hold at the head of a tick: the picture is brought up
-// to date and the host asked to show it. Before the first tick only the
-// network has been drawn, so everything the run shows is drawn then.
+// to date, the progress report of the hold's tick made and the host told
+// that the run holds. Before the first tick only the network has been drawn,
+// so everything the run shows is drawn then.
 void show_hold(Sim& s);
 // When the host's view box or the blocked lanes have changed: every layer
 // cleared, window 1 mapped anew, the network and the devices redrawn.

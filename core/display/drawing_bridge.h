@@ -69,6 +69,13 @@ class DrawingBridge {
     virtual void get_virtual_screen(float& x0, float& y0, float& x1, float& y1) = 0;
     // Asks the hosting program to put the layers on screen; returns at once.
     virtual void redraw_drawing_area() = 0;
+    // The run holds at the head of tick t10 until its step word, `word` (a
+    // pause or a step mode at the end of its step), changes: the layers are
+    // put on screen as the held run's picture. Returns at once.
+    virtual void show_held(int t10, int word) {
+        (void)t10, (void)word;
+        redraw_drawing_area();
+    }
 };
 
 } // namespace velm

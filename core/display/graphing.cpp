@@ -1,6 +1,7 @@
 // World-to-pixel mapping and the core's drawing primitives.
 #include "core/display/graphing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -217,35 +218,51 @@ void dxmarker_on(Sim& s, Layer layer, int tn, float x1, float y1, float dx, floa
     }
 }
 
+// The segments of a movement arrow (at most a stem and three shafts with two
+// barbs each).
+struct ArrowSegments {
+    std::array<std::array<Vec, 2>, 10> seg{};
+    std::size_t                        n = 0;
+    void                               add(Vec a, Vec b) { seg[n++] = {a, b}; }
+};
+
 void dxarrow_on(Sim& s, Layer layer, int tn, float x1, float y1, float dx, float dy, int mt,
-                float ms, int c) {
+                float ms, int c, const ArrowStroke& stroke = {}) {
     if (s.draw == nullptr || !in_square(s, x1, y1)) return;
     Symbol sym;
-    int    pc = 0;
+    int    pc = 0, outline = 0;
     if (!symbol_at(s, tn, x1, y1, ms, sym) || !newpen(c, pc)) return;
-    const Vec  C = sym.c;
-    const Vec  f{-dx * sym.sx, -dy * sym.sy}; // forward, the direction of travel
-    const Vec  L{dy * sym.sy, -dx * sym.sx};  // the driver's left
-    const auto seg = [&](Vec a, Vec b) { bridge_line(s, layer, a, b, kPenLineWidth, pc); };
-    seg(C - 0.2f * f, C - 0.5f * f);
+    if (stroke.outline_pen >= 0 && !newpen(stroke.outline_pen, outline)) return;
+    const Vec     C = sym.c;
+    const Vec     f{-dx * sym.sx, -dy * sym.sy}; // forward, the direction of travel
+    const Vec     L{dy * sym.sy, -dx * sym.sx};  // the driver's left
+    ArrowSegments a;
+    a.add(C - 0.2f * f, C - 0.5f * f);
     if ((mt / 100) % 10 == 1) {
         const Vec tip = C + 0.5f * f + 0.35f * L;
-        seg(C - 0.2f * f, tip);
-        seg(tip, C + 0.35f * f + 0.35f * L);
-        seg(tip, C + 0.5f * f + 0.245f * L);
+        a.add(C - 0.2f * f, tip);
+        a.add(tip, C + 0.35f * f + 0.35f * L);
+        a.add(tip, C + 0.5f * f + 0.245f * L);
     }
     if ((mt / 10) % 10 == 1) {
         const Vec tip = C + 0.65f * f;
-        seg(C - 0.2f * f, tip);
-        seg(tip, C + 0.35f * f + 0.105f * L);
-        seg(tip, C + 0.35f * f - 0.105f * L);
+        a.add(C - 0.2f * f, tip);
+        a.add(tip, C + 0.35f * f + 0.105f * L);
+        a.add(tip, C + 0.35f * f - 0.105f * L);
     }
     if (mt % 10 == 1) {
         const Vec tip = C + 0.5f * f - 0.35f * L;
-        seg(C - 0.1f * f, tip);
-        seg(tip, C + 0.5f * f - 0.28f * L);
-        seg(tip, C + 0.4f * f - 0.35f * L);
+        a.add(C - 0.1f * f, tip);
+        a.add(tip, C + 0.5f * f - 0.28f * L);
+        a.add(tip, C + 0.4f * f - 0.35f * L);
     }
+    // The whole outline first, so it never covers the colour of another segment.
+    if (stroke.outline_pen >= 0)
+        for (std::size_t i = 0; i < a.n; ++i)
+            bridge_line(s, layer, a.seg[i][0], a.seg[i][1], stroke.width + 2.0f * stroke.outline,
+                        outline);
+    for (std::size_t i = 0; i < a.n; ++i)
+        bridge_line(s, layer, a.seg[i][0], a.seg[i][1], stroke.width, pc);
 }
 
 void fillbox_on(Sim& s, Layer layer, int tn, Vec c1, Vec c2, Vec c3, Vec c4, int c) {
@@ -296,6 +313,29 @@ void chkpnt(const Sim& s, int tn, float x1, float y1, int& flag) {
     if (win(s, tn, kWinXMin, kWorldBox) < x1 && x1 < win(s, tn, kWinXMax, kWorldBox) &&
         win(s, tn, kWinYMin, kWorldBox) < y1 && y1 < win(s, tn, kWinYMax, kWorldBox))
         ++flag;
+}
+
+float pixels_per_km(const Sim& s, int tn) {
+    if (!has_extent(s, tn)) return 0.0f;
+    return std::abs(win(s, tn, kWinXExt, kPixelBox) / win(s, tn, kWinXExt, kWorldBox));
+}
+
+bool shown_world_box(const Sim& s, int tn, float& x0, float& y0, float& x1, float& y1) {
+    if (s.draw == nullptr) return false;
+    float w = 0.0f, h = 0.0f, ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    s.draw->return_drawing_area_sizes(w, h);
+    if (!(w > 0.0f) || !(h > 0.0f) || !reverse(s, tn, 0.0f, 0.0f, ax, ay) ||
+        !reverse(s, tn, w, h, bx, by))
+        return false;
+    x0 = std::min(ax, bx), x1 = std::max(ax, bx);
+    y0 = std::min(ay, by), y1 = std::max(ay, by);
+    return true;
+}
+
+float detail_width(const Sim& s) {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    if (shown_world_box(s, kNetworkWindow, x0, y0, x1, y1)) return x1 - x0;
+    return s.set2.xmax(2) - s.set2.xmin(2);
 }
 
 bool newpen(int cin, int& cout) {
@@ -391,8 +431,9 @@ void dxarrow_f(Sim& s, int tn, float x1, float y1, float dx, float dy, float, in
 void marker_d(Sim& s, int tn, float x1, float y1, int mt, float ms, int c) {
     marker_on(s, Layer::devices, tn, x1, y1, mt, ms, c);
 }
-void dxarrow_d(Sim& s, int tn, float x1, float y1, float dx, float dy, int mt, float ms, int c) {
-    dxarrow_on(s, Layer::devices, tn, x1, y1, dx, dy, mt, ms, c);
+void dxarrow_d(Sim& s, int tn, float x1, float y1, float dx, float dy, int mt, float ms, int c,
+               const ArrowStroke& stroke) {
+    dxarrow_on(s, Layer::devices, tn, x1, y1, dx, dy, mt, ms, c, stroke);
 }
 void disc_d(Sim& s, int tn, float x1, float y1, float ms, int c) {
     if (s.draw == nullptr || !in_square(s, x1, y1)) return;

@@ -29,6 +29,15 @@ bool transform(const Sim& s, int tn, float xin0, float yin0, float& xout, float&
 bool reverse(const Sim& s, int tn, float xin0, float yin0, float& xout, float& yout);
 // Adds 1 to flag when the world point lies strictly inside window tn's world box.
 void chkpnt(const Sim& s, int tn, float x1, float y1, int& flag);
+// Pixels per km along x of window tn (0 when it has no mapping).
+float pixels_per_km(const Sim& s, int tn);
+// The world box (km) the host's drawing layers show through window tn at its
+// present zoom; false when there is no bridge or no mapping.
+bool shown_world_box(const Sim& s, int tn, float& x0, float& y0, float& x1, float& y1);
+// The width (km) of the world the drawing layers show at the present zoom,
+// which chooses the detail drawn (the network's view width when nothing is
+// mapped).
+float detail_width(const Sim& s);
 // The palette index of pen cin; false (cout untouched) for a pen outside
 // 0..19, which the checked build reports as the caller's bug.
 bool newpen(int cin, int& cout);
@@ -82,11 +91,19 @@ void fillbox(Sim& s, int tn, float a1, float b1, float a2, float b2, float a4, f
              float b3, int c);
 void fillbox_f(Sim& s, int tn, float a1, float b1, float a2, float b2, float a4, float b4, float a3,
                float b3, int c);
+// How movement arrows are stroked: `width` pixels wide, over an outline of
+// `outline` pixels each side in pen outline_pen (-1: none).
+struct ArrowStroke {
+    float width = 1.0f;
+    int   outline_pen = -1;
+    float outline = 0.0f;
+};
 // On the devices layer: a marker, movement arrows, a filled disc of world
 // radius ms, and the erasure of the square of world half-side ms (and a two
 // pixel margin) around (x1, y1).
 void marker_d(Sim& s, int tn, float x1, float y1, int mt, float ms, int c);
-void dxarrow_d(Sim& s, int tn, float x1, float y1, float dx, float dy, int mt, float ms, int c);
+void dxarrow_d(Sim& s, int tn, float x1, float y1, float dx, float dy, int mt, float ms, int c,
+               const ArrowStroke& stroke = {});
 void disc_d(Sim& s, int tn, float x1, float y1, float ms, int c);
 void erase_d(Sim& s, int tn, float x1, float y1, float ms);
 // Labels are not drawn.

@@ -1,7 +1,8 @@
 // The static picture of the network on the fixed layer: zone and node
 // squares, one band per directional link, lane lines, turn arrows, marks on
 // lanes closed to some vehicle types and a hatch over blocked lane sections.
-// The detail drawn follows the width of the network's view, not the zoom.
+// The detail drawn follows the width of the world shown at the present zoom;
+// the detail of links out of view is not drawn.
 #include "core/display/display.h"
 #include "core/display/graphing.h"
 #include "core/display/lane_geometry.h"
@@ -25,7 +26,7 @@ constexpr int   kMarkPen = 0; // lane lines, arrows, diamonds, hatches
 constexpr float kLaneLineWidth = 0.5f;
 constexpr float kBandInset = 0.1f; // lane units between the node line and the band
 
-// View widths (km) below which a detail is drawn.
+// Widths (km) of the world shown below which a detail is drawn.
 constexpr float kNodesBelow = 20.0f;
 constexpr float kLaneLinesBelow = 5.0f;
 constexpr float kArrowsBelow = 2.0f;
@@ -108,6 +109,27 @@ void node_squares(Sim& s, float w, bool moving = false) {
     for (int i = 1; i <= nodes; ++i)
         if (g.ntyp(i) == kPlainNode)
             marker_on(s, kNetworkWindow, g.x(i), g.y(i), kFilledSquare, kNodeSquare, kNodePen);
+}
+
+// The shown world box (km), widened by a margin, or none: everything counts
+// as in view.
+struct ShownBox {
+    bool  any = false;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+constexpr float kShownMargin = 0.1f; // km: a link's symbols reach this far beside it
+ShownBox        shown_box(const Sim& s) {
+           ShownBox b;
+           b.any = shown_world_box(s, kNetworkWindow, b.x0, b.y0, b.x1, b.y1);
+           b.x0 -= kShownMargin, b.y0 -= kShownMargin, b.x1 += kShownMargin, b.y1 += kShownMargin;
+           return b;
+}
+bool in_view(const Sim& s, int l, const ShownBox& b) {
+    if (!b.any) return true;
+    const auto& g = s.graph1;
+    const int   f = s.link1.frnode(l), t = s.link1.tonode(l);
+    return std::max(g.x(f), g.x(t)) >= b.x0 && std::min(g.x(f), g.x(t)) <= b.x1 &&
+           std::max(g.y(f), g.y(t)) >= b.y0 && std::min(g.y(f), g.y(t)) <= b.y1;
 }
 
 void lane_lines(Sim& s, int l, int metres, float a, int n, float w) {
@@ -201,7 +223,8 @@ void plotnet(Sim& s, int, int ind2) {
     clearscrn_devices(s);
     if (s.draw == nullptr) return; // nothing is drawn and nothing is recorded
     s.graphing.blocked_shown = ind2 == 1 ? blocked_lanes_digest(s) : 0;
-    const float w = view_width(s);
+    const float    w = detail_width(s);
+    const ShownBox shown = shown_box(s);
     node_squares(s, w);
     if (ind2 != 1) return;
     for (int l = 1; l <= s.link2.mlnum; ++l) {
@@ -211,6 +234,7 @@ void plotnet(Sim& s, int, int ind2) {
         const int   n = drawn_lanes(s, l);
         band(s, l, a + kBandInset, a + static_cast<float>(n) + kBandInset,
              s.link1.zoncon(l) > 0 ? kConnectorBandPen : kBandPen);
+        if (!in_view(s, l, shown)) continue;
         if (w < kLaneLinesBelow) lane_lines(s, l, metres, a, n, w);
         if (w < kArrowsBelow) arrows_and_marks(s, l, a, n);
         if (w < kHatchBelow) incident_hatch(s, l, metres, a, n);

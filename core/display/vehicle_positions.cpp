@@ -16,8 +16,12 @@ namespace velm {
 namespace {
 
 constexpr float kVehicleSize = 0.006f; // km along the link
-constexpr int   kFilledVehicle = 8;    // type of the rectangle on ordinary links
-constexpr int   kOutlineVehicle = 5;   // on zone connectors
+// Drawn at least this many pixels wide (and twice as long per passenger-car
+// equivalent), keeping its proportions, so the traffic shows at any zoom.
+constexpr float kMinVehicleWidthPx = 3.0f;
+constexpr float kVehicleWidthShare = 0.5f; // of kVehicleSize: the rectangle's width
+constexpr int   kFilledVehicle = 8;        // type of the rectangle on ordinary links
+constexpr int   kOutlineVehicle = 5;       // on zone connectors
 
 // Colour by speed: the slowest band that applies wins.
 constexpr int kFastPen = 10;     // at or above the midpoint of capacity and free speed
@@ -109,7 +113,12 @@ void vehpos3(Sim& s, int) {
         tr = {tracking_word(s.graph1, kTrackMode), tracking_word(s.graph1, kTrackFirst),
               tracking_word(s.graph1, kTrackSecond)};
     if (drawing) clearscrn(s);
-    WorldPoint from[kMaxLinkLanes + 1], to[kMaxLinkLanes + 1];
+    // The world size that draws a vehicle at least kMinVehicleWidthPx wide.
+    const float px_wide = kVehicleWidthShare * kVehicleSize * pixels_per_km(s, kNetworkWindow);
+    const float size = px_wide > 0.0f && px_wide < kMinVehicleWidthPx
+                           ? kVehicleSize * kMinVehicleWidthPx / px_wide
+                           : kVehicleSize;
+    WorldPoint  from[kMaxLinkLanes + 1], to[kMaxLinkLanes + 1];
     for (int l = 1; l <= l2.mlnum; ++l) {
         const int   nveh = l2.ntqu(l);
         const float len = s.link4.llength(l);
@@ -151,7 +160,7 @@ void vehpos3(Sim& s, int) {
             p.drawn(vid) = 1;
             if (drawing) {
                 float kk = kpcu;
-                dxmarker(s, kNetworkWindow, at.x, at.y, dx, dy, kk, symbol, kVehicleSize,
+                dxmarker(s, kNetworkWindow, at.x, at.y, dx, dy, kk, symbol, size,
                          vehicle_pen(s, tr, car, vid, uc, uf));
             }
         }

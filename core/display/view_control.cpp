@@ -123,19 +123,31 @@ bool view_mapped(const Sim& s) {
 }
 
 void redraw_and_adjust(Sim& s) {
+    if (s.draw == nullptr) return;
+    // The tick has worked out the signals' indications; a head shows a change
+    // of its signal at the end of the tick that made it.
+    s.graphing.indications_set = true;
     refresh_viewport(s);
-    if (s.draw != nullptr) s.draw->redraw_drawing_area();
+    psignal(s, 1);
+    s.draw->redraw_drawing_area();
 }
 
 void show_hold(Sim& s) {
     if (s.draw == nullptr) return;
-    if (s.control.t10 == 0) {
+    const int t10 = s.control.t10;
+    if (t10 == 0) {
+        // Held before its first tick: only the network has been drawn.
         viewport(s, 0);
         repaint(s);
-        s.draw->redraw_drawing_area();
-        return;
+    } else {
+        refresh_viewport(s);
     }
-    redraw_and_adjust(s);
+    // The progress lines of the hold name its own tick, not the last report's.
+    const auto& s1 = s.set1;
+    const auto& st = s.subtim;
+    update(s, t10, s1.tdep, s1.totin, s1.tenr, s1.tarr, st.cclock / 10, st.step_mode(), st.pacing(),
+           s.filenam.mastitle);
+    s.draw->show_held(t10, st.step_mode());
 }
 
 void repaint(Sim& s) {
@@ -148,7 +160,6 @@ void repaint(Sim& s) {
 }
 
 void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
-    wfree(s.units, kUnitConsole, " Centring on", idi);
     const auto& d = s.set2;
     float       cx = (d.xmin(2) + d.xmax(2)) / 2.0f, cy = (d.ymin(2) + d.ymax(2)) / 2.0f;
     int         px = xi, py = yi;
@@ -166,7 +177,6 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
         }
         cx = g.x(idi);
         cy = g.y(idi);
-        wfree(s.units, kUnitConsole, " Node", idi, cx, cy);
         core_pixel(s, cx, cy, px, py);
         break;
     }
@@ -181,14 +191,12 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
         const int   f = l1.frnode(idi), t = l1.tonode(idi);
         cx = (g.x(f) + g.x(t)) / 2.0f;
         cy = (g.y(f) + g.y(t)) / 2.0f;
-        wfree(s.units, kUnitConsole, " Link", idi, cx, cy);
         core_pixel(s, cx, cy, px, py);
         break;
     }
     case kCentreVehicle: {
         if (!in(idi, 1, kMaxTrips)) return;
-        const int vid = idi <= s.vehindx.vehid.hi() ? s.vehindx.vehid(idi) : 0;
-        wfree(s.units, kUnitConsole, " Vehicle slot", vid);
+        const int   vid = idi <= s.vehindx.vehid.hi() ? s.vehindx.vehid(idi) : 0;
         const auto& p = s.vehplot;
         if (!in(vid, 1, std::min(kMaxVehicles, p.xq.hi1())) || !(p.xq(vid, 1) > 0.0f)) {
             say(s, kErrorTitle, "Invalid Vehicle Number");
@@ -196,7 +204,6 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
         }
         cx = p.xq(vid, 1);
         cy = p.yq(vid, 1);
-        wfree(s.units, kUnitConsole, " Vehicle", idi, cx, cy);
         core_pixel(s, cx, cy, px, py);
         break;
     }
@@ -210,7 +217,6 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
     centre_view(s, cx, cy);
     xi = px;
     yi = py;
-    wfree(s.units, kUnitConsole, " Centre", xi, yi, "pixel", px, py);
 }
 
 // --- the older view commands -------------------------------------------------------------

@@ -35,6 +35,9 @@ struct mod_graphing {
     std::unordered_map<int, int> devices_shown;
     // The blocked lanes the fixed layer shows (a digest; 0: none).
     std::uint64_t blocked_shown = 0;
+    // True once the run has ended its first tick, which works out the
+    // signals' indications: before, a signal head shows none.
+    bool indications_set = false;
 };
 
 } // namespace velm

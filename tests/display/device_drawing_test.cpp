@@ -40,8 +40,8 @@ struct Devices {
     Sim&                 s = *sim;
     RecordingBridge      fake;
     explicit Devices(float view_width = 1.0f, int lanes = 2) {
-        s.draw = &fake;
-        support::short_link_display(s, view_width, lanes);
+        support::short_link_display(s, fake, view_width, lanes);
+        s.graphing.indications_set = true; // the run's first tick has ended
     }
     std::vector<Drawn> devices(const std::string& what, int colour) const {
         std::vector<Drawn> out;
@@ -68,18 +68,22 @@ struct HeadCase {
     const char* name;
     int         state, code;
     int         colour;
-    int         arrow_lines; // stem 1, each arrow 3
-    int         discs;       // a head with no movement is a filled disc
+    int         arrow_lines;   // stem 1, each arrow 3
+    int         outline_lines; // black under the arrow lines
+    int         discs;         // a red head is a filled disc, an amber head is filled
+    float       disc_radius;   // of the head's
 };
 
 TEST(SignalHeads, ArrowsOrADiscFollowTheIndication) {
     const HeadCase cases[] = {
-        {"left and through", 1, 110, kPen10, 7, 0},
-        {"all three", 2, 111, kPen10, 10, 0},
-        {"right only", 1, 1, kPen10, 4, 0},
-        {"no movement", 1, 0, kPen12, 0, 1},
-        {"amber, last phase", 5, 110, kPen14, 7, 0},
-        {"amber, last phase, no movement", 5, 0, kPen14, 0, 1},
+        {"left and through", 1, 110, kPen10, 7, 0, 0, 0.0f},
+        {"all three", 2, 111, kPen10, 10, 0, 0, 0.0f},
+        {"right only", 1, 1, kPen10, 4, 0, 0, 0.0f},
+        {"no movement", 1, 0, kPen12, 0, 0, 1, 0.6f},
+        // Lemon yellow on white would hardly show: the head filled with it to
+        // its ring, its arrows drawn wider, edged in black.
+        {"amber, last phase", 5, 110, kPen14, 7, 7, 1, 1.0f},
+        {"amber, last phase, no movement", 5, 0, kPen14, 0, 0, 1, 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,15 +95,37 @@ TEST(SignalHeads, ArrowsOrADiscFollowTheIndication) {
         const auto heads = d.devices("circle", kPen15);
         ASSERT_EQ(heads.size(), 1u);
         EXPECT_TRUE(near(heads[0].points[0], 0.62f - 3 * kLane, 1.0f - 6 * kLane));
-        EXPECT_EQ(d.devices("line", c.colour).size(), static_cast<size_t>(c.arrow_lines));
-        EXPECT_EQ(d.fake.of("line").size(), static_cast<size_t>(c.arrow_lines));
+        const auto lines = d.devices("line", c.colour);
+        EXPECT_EQ(lines.size(), static_cast<size_t>(c.arrow_lines));
+        const auto outlines = d.devices("line", kPen15);
+        EXPECT_EQ(outlines.size(), static_cast<size_t>(c.outline_lines));
+        EXPECT_EQ(d.fake.of("line").size(), static_cast<size_t>(c.arrow_lines + c.outline_lines));
+        for (std::size_t k = 0; k < outlines.size(); ++k)
+            EXPECT_GT(outlines[k].size, lines[k].size) << "the outline shows on both sides";
         const auto discs = d.devices("disc", c.colour);
         ASSERT_EQ(discs.size(), static_cast<size_t>(c.discs));
         // As wide as the head's arrows reach, not a thin stem.
         if (c.discs == 1) {
-            EXPECT_NEAR(discs[0].size, 0.6f * 0.01f * kPx, 0.05f);
+            EXPECT_NEAR(discs[0].size, c.disc_radius * 0.01f * kPx, 0.05f);
         }
     }
+}
+
+// Before the run's first tick has worked out the signals' indications a
+// head shows none (not a red it does not have); the first tick's end draws
+// what it shows.
+TEST(SignalHeads, BeforeTheFirstTickAHeadShowsNoIndication) {
+    Devices d;
+    d.s.graphing.indications_set = false;
+    d.s.link3.tsignal(1) = 3;
+    psignal(d.s, 1);
+    EXPECT_EQ(d.devices("circle", kPen15).size(), 1u) << "the head";
+    EXPECT_TRUE(d.fake.of("disc").empty()) << "a red before any indication";
+    EXPECT_TRUE(d.fake.of("line").empty());
+    d.s.link3.signal(1, 1) = 1;
+    d.s.link3.signal(1, 2) = 11;
+    redraw_and_adjust(d.s);
+    EXPECT_EQ(d.devices("line", kPen10).size(), 7u) << "the green of the first tick";
 }
 
 // A head is drawn when its indication changes, over the erased place of the

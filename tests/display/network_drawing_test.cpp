@@ -38,8 +38,7 @@ struct Network {
     Sim&                 s = *sim;
     RecordingBridge      fake;
     explicit Network(float w, int lanes = 2) {
-        s.draw = &fake;
-        support::short_link_display(s, w, lanes);
+        support::short_link_display(s, fake, w, lanes);
         auto& g = s.graph1;
         g.x(1) = 1.5f, g.y(1) = 1.5f, g.ntyp(1) = 1;
         g.ntyp(10) = 4;
@@ -108,7 +107,7 @@ Picture picture(const Network& n) {
     return p;
 }
 
-TEST(NetworkDrawing, DetailFollowsTheViewWidth) {
+TEST(NetworkDrawing, DetailFollowsTheWidthOfTheWorldShown) {
     // Lane 1 striped through and right, lane 2 closed to a vehicle type, a
     // 60-m blockage on lane 1. The lane line runs 112.6 px (half a unit short
     // of each node): dots are 0.01 of a 50-m step, dashes 0.1 of a 10-m step.
@@ -148,6 +147,35 @@ TEST(NetworkDrawing, DetailFollowsTheViewWidth) {
         EXPECT_EQ(p.arrows, c.arrows);
         EXPECT_EQ(p.diamonds, c.diamonds);
         EXPECT_EQ(p.hatch, c.hatch);
+    }
+}
+
+// The detail follows the zoom, not the network's width: a 30-km network
+// zoomed to show 1.5 km draws the lane lines, arrows and marks of the links in
+// view, and none of a link out of view (its band still drawn).
+TEST(NetworkDrawing, TheZoomChoosesTheDetailAndLinksOutOfViewGetNone) {
+    const struct {
+        const char* what;
+        float       network_width, shown_width;
+        float       shown_from; // km: the left edge of the world shown
+        int         dashes, arrows;
+    } cases[] = {
+        {"a wide network zoomed in", 30.0f, 1.5f, 0.0f, 12, 7},
+        {"a narrow network seen whole", 1.5f, 30.0f, 0.0f, 0, 0},
+        {"zoomed in beside the link", 30.0f, 1.5f, 0.8f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Network n(c.shown_width);
+        n.s.set2.xmax(2) = n.s.set2.xmin(2) + c.network_width;
+        // The square drawn shifted left, so the layers begin at shown_from.
+        window(n.s, 1, -kPx * c.shown_from, 2000 - kPx * c.shown_from, 0, 2000, 0, 2, 0, 2);
+        n.s.link5.lanper(1, 4) = 11;
+        plotnet(n.s, 1, 1);
+        const Picture p = picture(n);
+        EXPECT_EQ(p.bands, 1);
+        EXPECT_EQ(p.lane_dashes, c.dashes);
+        EXPECT_EQ(p.arrows, c.arrows);
     }
 }
 

@@ -47,8 +47,8 @@ class RecordingBridge : public DrawingBridge {
         add("box", layer, {{xc, yc}, {width, height}}, 0, colour);
     }
     void return_drawing_area_sizes(float& width, float& height) override {
-        width = 640;
-        height = 480;
+        width = area[0];
+        height = area[1];
     }
     void get_virtual_screen(float& x0, float& y0, float& x1, float& y1) override {
         x0 = view[0], y0 = view[1], x1 = view[2], y1 = view[3];
@@ -65,6 +65,7 @@ class RecordingBridge : public DrawingBridge {
 
     std::vector<Drawn> calls;
     float              view[4] = {0, 0, 640, 480};
+    float              area[2] = {640, 480}; // the layers' size
     int                redraws = 0;
 
   private:

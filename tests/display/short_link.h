@@ -1,14 +1,19 @@
 #pragma once
 // The display set-up the drawing tests share: the square 0..2 x 0..2 km on
-// 2000 x 2000 pixels with a view `view_width` km wide, and link 1 from node
-// 10 at (0.5, 1) to node 11 at (0.62, 1) km: 120 m eastward, `lanes` lanes,
-// base offset 1, no set-backs.
+// 2000 x 2000 pixels, drawing layers that show `view_width` km of it across
+// (the width of the world shown, which chooses the detail drawn), and link 1
+// from node 10 at (0.5, 1) to node 11 at (0.62, 1) km: 120 m eastward,
+// `lanes` lanes, base offset 1, no set-backs.
 #include "core/display/graphing.h"
 #include "core/model/sim.h"
+#include "display/recording_bridge.h"
 
 namespace velm::support {
 
-inline void short_link_display(Sim& s, float view_width, int lanes) {
+inline void short_link_display(Sim& s, RecordingBridge& bridge, float view_width, int lanes) {
+    s.draw = &bridge;
+    bridge.area[0] = 1000.0f * view_width;
+    bridge.area[1] = 2000.0f;
     auto& d = s.set2;
     d.xmin(1) = 0, d.xmax(1) = 2, d.ymin(1) = 0, d.ymax(1) = 2;
     d.xmin(2) = 0, d.xmax(2) = view_width, d.ymin(2) = 0, d.ymax(2) = 2;

@@ -162,6 +162,40 @@ TEST(VehicleDrawing, LengthGrowsWithPassengerCarEquivalentsAndTheDrawnScale) {
     }
 }
 
+// Width of a filled rectangle across the link, pixels.
+float rectangle_width(const Drawn& d) {
+    return std::hypot(d.points[1].x - d.points[2].x, d.points[1].y - d.points[2].y);
+}
+
+// Zoomed out until a vehicle would be less than 3 px wide, it is drawn 3 px
+// wide and as long as its proportions ask, in its own colour; zoomed in, at
+// its true size.
+TEST(VehicleDrawing, AVehicleIsAtLeastThreePixelsWideAtAnyZoom) {
+    // A car of one equivalent on a link drawn 0.9 of its length: 1.9 times
+    // half the width long.
+    const struct {
+        float px_a_km;
+        float width, length; // pixels
+    } cases[] = {
+        {1000.0f, 3.0f, 5.7f}, {2000.0f, 6.0f, 11.4f}, {100.0f, 3.0f, 5.7f}, {10.0f, 3.0f, 5.7f}};
+    float recorded_x = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.px_a_km);
+        Traffic t;
+        window(t.s, 1, 0, 5 * c.px_a_km, 0, 5 * c.px_a_km, 0, 5, 0, 5);
+        t.s.oddat.vtyp(5) = 2;
+        vehpos3(t.s, 2);
+        const auto r = t.rectangles();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(rectangle_width(r[0]), c.width, 1e-3f);
+        EXPECT_NEAR(rectangle_length(r[0]), c.length, 1e-3f);
+        EXPECT_EQ(r[0].colour, kPalette[13]) << "class 2 keeps its colour";
+        // Its place is recorded as before, whatever its size on screen.
+        if (recorded_x == 0.0f) recorded_x = t.s.vehplot.xq(7, 1);
+        EXPECT_FLOAT_EQ(t.s.vehplot.xq(7, 1), recorded_x);
+    }
+}
+
 // The layer is cleared first, then each vehicle is drawn once, where it is
 // now, whether or not it was drawn before: nothing is painted at its old place.
 TEST(VehicleDrawing, TheLayerIsClearedAndEachVehicleDrawnOnceWhereItIsNow) {

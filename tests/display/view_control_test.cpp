@@ -190,7 +190,7 @@ TEST(ViewControl, CentringOnAPointNodeLinkOrVehicle) {
         EXPECT_EQ(xi, c.px);
         EXPECT_EQ(yi, c.py);
         EXPECT_TRUE(v.boxes.boxes.empty());
-        EXPECT_NE(v.console.find("Centre"), std::string::npos);
+        EXPECT_EQ(v.console, "") << "a centring writes nothing on the console";
     }
 }
 

@@ -45,6 +45,8 @@ class FakeRun final : public RunLink {
         calls.push_back(call("track", {m, v, c, o, d, z}));
     }
     void diable_all_tracking() override { calls.push_back("untrack"); }
+    void suspend() override { calls.push_back("suspend"); }
+    void release() override { calls.push_back("release"); }
     bool findcent_new(int mode, int& x, int& y, int number) override {
         calls.push_back(call("findcent", {mode, x, y, number}));
         if (reject) {
@@ -69,7 +71,7 @@ struct Harness {
     std::vector<std::string>                    shown;   // title: text
     std::vector<std::string>                    asked;   // input dialog titles
     std::deque<std::optional<std::vector<int>>> answers; // entries of the next dialog
-    int                                         redraws = 0, exits = 0, pauses = 0;
+    int                                         redraws = 0, exits = 0;
     int                                         view_changes = 0;
     Commands                                    commands{view, run, ui()};
 
@@ -90,10 +92,6 @@ struct Harness {
         u.exit_dlg = [this] { ++exits; };
         u.single_mode = [this] { shown.push_back("single"); };
         u.batch_mode = [this] { shown.push_back("batch"); };
-        u.interface_pause = [this] {
-            ++pauses;
-            run.pause_simulation();
-        };
         u.queue_redraw = [this] { ++redraws; };
         u.view_changed = [this] { ++view_changes; };
         return u;
@@ -293,19 +291,21 @@ TEST(Commands, MessagesExitAndRunModes) {
     EXPECT_EQ(h.exits, 1);
 }
 
-TEST(Commands, LocateNearestPausesAndTheNextReleasePicksAndResumes) {
+TEST(Commands, LocateNearestArmsAndTheNextReleasePicksWhileTheRunWaits) {
     const char* const kinds[] = {"Link",      "Vehicle",    "Node",     "Signal",
                                  "Stop Sign", "Yield Sign", "Incident", "Loop Detector"};
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(kinds[k]);
         Harness h;
         h.commands.menu_response(kinds[k]);
-        EXPECT_EQ(h.run.calls, std::vector<std::string>{"pause"});
+        EXPECT_TRUE(h.run.calls.empty()) << "arming leaves the run as it is";
         EXPECT_EQ(h.commands.nearest_stuff_flag(), k + 1);
+        EXPECT_EQ(h.commands.armed_query(), kinds[k]);
         h.click(200, 100, 201, 102);
         EXPECT_EQ(h.run.calls, (std::vector<std::string>{
-                                   "pause", call("nearest", {k + 1, 201, 378}), "resume"}));
+                                   "suspend", call("nearest", {k + 1, 201, 378}), "release"}));
         EXPECT_EQ(h.commands.nearest_stuff_flag(), 0);
+        EXPECT_EQ(h.commands.armed_query(), "");
         // The next click only sets the centre.
         h.click(300, 300, 300, 300);
         EXPECT_EQ(h.run.calls.size(), 3u);
@@ -315,25 +315,36 @@ TEST(Commands, LocateNearestPausesAndTheNextReleasePicksAndResumes) {
     h.commands.menu_response("Signal");
     h.click(0, 0, 0, 0);
     EXPECT_EQ(h.run.calls[1], "nearest 4 0 480");
-    // With no run a click only disarms the query.
+    // The state of the run that ended is picked from as it was left.
+    Harness ended;
+    ended.run.active = false;
+    ended.run.kept = true;
+    ended.commands.menu_response("Vehicle");
+    ended.click(10, 10, 10, 10);
+    EXPECT_EQ(ended.run.calls,
+              (std::vector<std::string>{"suspend", call("nearest", {2, 10, 470}), "release"}));
+    // With no run and no state the query says why it cannot be answered, and
+    // a click does nothing more than set the centre.
     Harness idle;
     idle.run.active = false;
     idle.commands.menu_response("Link");
-    idle.click(10, 10, 10, 10);
-    EXPECT_EQ(idle.run.calls, std::vector<std::string>{"pause"});
+    EXPECT_EQ(idle.run.messages,
+              std::vector<std::string>{std::string(kNoRunTitle) + ": " + kNoRunText});
     EXPECT_EQ(idle.commands.nearest_stuff_flag(), 0);
+    idle.click(10, 10, 10, 10);
+    EXPECT_TRUE(idle.run.calls.empty());
 }
 
-TEST(Commands, CenterOnPausesAsksAndMarksTheCentre) {
+TEST(Commands, CenterOnAsksWhileTheRunWaitsAndMarksTheCentre) {
     {
         // A node the core accepts: its pixel (y upward) becomes the centre (y downward).
         Harness h;
         h.run.centre_x = 100, h.run.centre_y = 80;
         h.answers.push_back(std::vector<int>{17});
         h.commands.menu_response("Node Location");
-        EXPECT_EQ(h.pauses, 1);
         EXPECT_EQ(h.asked, std::vector<std::string>{"Center Screen on Node"});
-        EXPECT_EQ(h.run.calls, (std::vector<std::string>{"pause", "findcent 2 0 0 17"}));
+        EXPECT_EQ(h.run.calls,
+                  (std::vector<std::string>{"suspend", "findcent 2 0 0 17", "release"}));
         // The view moves the node's pixel to the middle, the zoom centre.
         expect_centre(h.view, 320, 240);
         expect_box(h.view, 220, 160, 860, 640);
@@ -346,13 +357,14 @@ TEST(Commands, CenterOnPausesAsksAndMarksTheCentre) {
         expect_box(h.view, 120, 80, 1400, 1040);
     }
     {
-        // A rejected number: the core's message, still paused, the view kept.
+        // A rejected number: the core's message, the run as before, the view kept.
         Harness h;
         h.run.reject = true;
         h.answers.push_back(std::vector<int>{999});
         h.commands.menu_response("Node Location");
         EXPECT_EQ(h.run.messages, std::vector<std::string>{"Invalid Node Number"});
-        EXPECT_EQ(h.run.calls, (std::vector<std::string>{"pause", "findcent 2 0 0 999"}));
+        EXPECT_EQ(h.run.calls,
+                  (std::vector<std::string>{"suspend", "findcent 2 0 0 999", "release"}));
         expect_centre(h.view, 320, 240);
         expect_box(h.view, 0, 0, 640, 480);
         EXPECT_EQ(h.view_changes, 0);
@@ -377,29 +389,29 @@ TEST(Commands, CenterOnPausesAsksAndMarksTheCentre) {
             h.answers.push_back(c.entries);
             h.commands.menu_response(c.label);
             EXPECT_EQ(h.asked, std::vector<std::string>{c.title}) << c.label;
-            ASSERT_EQ(h.run.calls.size(), 2u) << c.label;
-            EXPECT_EQ(h.run.calls[1], c.call);
+            EXPECT_EQ(h.run.calls, (std::vector<std::string>{"suspend", c.call, "release"}))
+                << c.label;
         }
     }
     {
-        // Cancelled: paused, nothing asked of the core, the centre kept.
+        // Cancelled: nothing asked of the core, the run as before, the centre kept.
         Harness h;
         h.answers.push_back(std::nullopt);
         h.commands.menu_response("Link Location");
-        EXPECT_EQ(h.run.calls, std::vector<std::string>{"pause"});
+        EXPECT_EQ(h.run.calls, (std::vector<std::string>{"suspend", "release"}));
         expect_centre(h.view, 320, 240);
     }
     {
-        // The run has ended and left its state: no pause, the dialog, the
-        // centring, and the view moved and drawn anew.
+        // The run has ended and left its state: the dialog, the centring,
+        // and the view moved and drawn anew.
         Harness h;
         h.run.active = false;
         h.run.kept = true;
         h.run.centre_x = 100, h.run.centre_y = 80;
         h.answers.push_back(std::vector<int>{17});
         h.commands.menu_response("Node Location");
-        EXPECT_EQ(h.pauses, 0);
-        EXPECT_EQ(h.run.calls, std::vector<std::string>{"findcent 2 0 0 17"});
+        EXPECT_EQ(h.run.calls,
+                  (std::vector<std::string>{"suspend", "findcent 2 0 0 17", "release"}));
         expect_box(h.view, 220, 160, 860, 640);
         EXPECT_EQ(h.view_changes, 1);
     }

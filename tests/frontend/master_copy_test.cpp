@@ -97,7 +97,7 @@ TEST(MasterCopy, FolderWithBackslashesAndADirectoryWithoutStar) {
     ASSERT_EQ(create_master_file_from_file(master, console).status, CopyStatus::ok);
     const std::string copy = support::slurp(kDefaultMasterFile);
     EXPECT_NE(copy.find("\n" + dir.path().string() + "\\a\\b\\in\\*\n"), std::string::npos);
-    EXPECT_NE(console.str().find("tok = 4 = [3]\n"), std::string::npos);
+    EXPECT_EQ(console.str().find("tok = "), std::string::npos) << "no field of line 2 is echoed";
 }
 
 TEST(MasterCopy, LineEndsAndLongLinesAreKept) {

@@ -1,0 +1,202 @@
+// The program itself: run from the command line, ended by a missing master
+// file, closed by its window during a run, and given a step and a speed.
+#include "window_support.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace velm::gui {
+namespace {
+
+using namespace wt;
+
+TEST(Program, CommandLineRunOfTheSmallestSampleQuitsWithItsOutputs) {
+    REQUIRE_DISPLAY();
+    const fs::path sample = smallest_sample();
+    ASSERT_FALSE(sample.empty()) << "no sample network under samples/";
+    support::TempDir work;
+    fs::copy(sample, work.path() / sample.filename(), fs::copy_options::recursive);
+    const fs::path master = fs::relative(master_of(work.path() / sample.filename()), work.path());
+    const auto     start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_program(work.path(), "'" + master.string() + "'"), 0)
+        << support::slurp(work.file("console.txt"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 240s);
+    // The run read the copy, wrote its run log in the working directory and
+    // its summary output into the sample's output folder.
+    EXPECT_TRUE(fs::exists(work.path() / kDefaultMasterFile));
+    EXPECT_GT(fs::file_size(work.path() / "runerr.out"), 0u);
+    bool summary = false;
+    for (const auto& e : fs::directory_iterator(work.path() / sample.filename() / "output"))
+        summary = summary || (e.is_regular_file() && e.file_size() > 0);
+    EXPECT_TRUE(summary) << "no output written";
+}
+
+TEST(Program, MissingCommandLineMasterFileEndsTheProgram) {
+    REQUIRE_DISPLAY();
+    support::TempDir work;
+    const auto       start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_program(work.path(), "no_such.master"), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_FALSE(fs::exists(work.path() / kDefaultMasterFile));
+}
+
+// The program runs the tiny network with demand for a whole week-long horizon
+// (it cannot end by itself during the test); the user closes the main window
+// once the run is past its 2000th second. The program must end within a
+// second, with every file the run wrote complete: the run log ends with the
+// run summary of the second the run stopped at, and the vehicles then on the
+// network are all listed.
+TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
+    REQUIRE_DISPLAY();
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr) << "no X display: the close request cannot be sent";
+    constexpr int    kHorizon = 604000;
+    support::TempDir work;
+    const fs::path   tiny = fs::path(VELM_SOURCE_DIR) / "samples" / "tiny";
+    fs::copy(tiny, work.path() / "tiny", fs::copy_options::recursive);
+    {
+        // The sample's master file and demand stretched over the horizon.
+        std::string master = support::slurp((tiny / "tiny.master").string());
+        master.replace(master.find('\n') + 1, 3, std::to_string(kHorizon));
+        work.write("tiny/tiny.master", master);
+        work.write("tiny/input/demand.dat", "Tiny demand over the whole horizon\n1  0  0  1.0\n"
+                                            "1  1  2  300  0  0  " +
+                                                std::to_string(kHorizon) +
+                                                "   1  0  0  0  0   0  1\n");
+        work.write("velmsims_interface.config", "log_file = on\n");
+        // What an earlier run in the same folder left.
+        work.write("tiny/output/summary.out", "Summary of an earlier run: 3374 trips\n");
+    }
+    ProgramRun program(work.path(), {"tiny/tiny.master"});
+    ASSERT_TRUE(program.started());
+    const auto console = [&] { return support::slurp(work.file("console.txt")); };
+
+    ASSERT_TRUE(program.wait_for(
+        [&] { return last_logged_second(work.path() / kProgressLogFile) >= 2000; }, 240s))
+        << "the run did not reach its 2000th second\n"
+        << console();
+    const Window main_window = window_of(x, program.pid(), "Velmorantis Interface");
+    ASSERT_NE(main_window, 0u) << "the main window of the program was not found";
+    const auto closed_at = std::chrono::steady_clock::now();
+    send_close(x, main_window);
+    XCloseDisplay(x);
+    while (!program.ended() && std::chrono::steady_clock::now() - closed_at < 30s)
+        std::this_thread::sleep_for(5ms);
+    const auto took = std::chrono::steady_clock::now() - closed_at;
+    ASSERT_TRUE(program.ended()) << "the program did not end after its window was closed\n"
+                                 << console();
+    const int status = program.status();
+    EXPECT_LT(took, 1s) << "ended " << std::chrono::duration<double>(took).count()
+                        << " s after the close\n"
+                        << console();
+    ASSERT_TRUE(WIFEXITED(status)) << console();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << console();
+
+    // The run log: the stop line, then the run summary as its last lines.
+    const std::string              log = support::slurp(work.file("runerr.out"));
+    const std::vector<std::string> lines = text_lines(log);
+    ASSERT_GE(lines.size(), 14u) << log;
+    const long clock = summary_value(lines, "- Simulation clock time");
+    EXPECT_GE(clock, 2000);
+    EXPECT_LT(clock, kHorizon);
+    const std::string stop_line = " Run stopped on request at simulation clock";
+    EXPECT_NE(log.find(stop_line), std::string::npos) << log;
+    EXPECT_EQ(lines[lines.size() - 14], "  D. Simulation summary statistics: ");
+    EXPECT_NE(lines[lines.size() - 2].find("- last vehicle exit at"), std::string::npos);
+    EXPECT_EQ(summary_value(lines, "- Number of errors found"), 0);
+
+    // The end-of-run reports (the summary output and summary.out) cover the
+    // run up to that second and say so; none is left from an earlier run.
+    for (const char* report : {"tiny.u10", "summary.out"}) {
+        const std::string text =
+            support::slurp((work.path() / "tiny" / "output" / report).string());
+        const std::string note = "Run stopped at simulation clock";
+        const auto        at = text.find(note);
+        ASSERT_NE(at, std::string::npos) << report << " does not say the run was stopped";
+        EXPECT_EQ(std::atol(text.c_str() + at + note.size()), clock) << report;
+    }
+
+    // Every vehicle on the network when the run stopped is listed.
+    const long en_route = summary_value(lines, "- Current vehicles en-route");
+    ASSERT_GT(en_route, 0);
+    const std::vector<std::string> listed =
+        text_lines(support::slurp((work.path() / "tiny" / "output" / "en-route.out").string()));
+    EXPECT_EQ(static_cast<long>(listed.size()), en_route + 2);
+
+    // Every file the program wrote ends with a whole line.
+    int written = 0;
+    for (const auto& e : fs::recursive_directory_iterator(work.path())) {
+        if (!e.is_regular_file() || e.file_size() == 0) continue;
+        const std::string text = support::slurp(e.path().string());
+        ++written;
+        EXPECT_EQ(text.back(), '\n') << e.path() << " ends in the middle of a line";
+    }
+    EXPECT_GE(written, 4);
+}
+
+// Step and speed given on the command line apply to the command-line run
+// from its first tick: the progress log's lines of second 0 show them. A
+// value the options do not take ends the program at once with status 2,
+// naming the values they take.
+TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
+    REQUIRE_DISPLAY();
+    support::TempDir work;
+    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", work.path() / "tiny",
+             fs::copy_options::recursive);
+    work.write("velmsims_interface.config", "log_file = on\n");
+    ProgramRun program(work.path(), {"--speed", "10", "--step", "60", "tiny/tiny.master"});
+    ASSERT_TRUE(program.started());
+    const auto     console = [&] { return support::slurp(work.file("console.txt")); };
+    const fs::path log = work.path() / kProgressLogFile;
+    ASSERT_TRUE(program.wait_for([&] { return last_logged_second(log) >= 0; }, 120s))
+        << "no progress line was logged\n"
+        << console();
+    const std::string first = text_lines(support::slurp(log.string())).at(0);
+    EXPECT_EQ(first.rfind("[0] = ", 0), 0u) << first;
+    EXPECT_NE(first.find("Time Step: 1 Minute"), std::string::npos) << first;
+    EXPECT_NE(first.find("Target Speed: Real Time x10.0"), std::string::npos) << first;
+
+    support::TempDir refused;
+    EXPECT_EQ(run_program(refused.path(), "--step 2 tiny.master"), 2);
+    EXPECT_NE(support::slurp(refused.file("console.txt"))
+                  .find("--step takes 0.1, 1, 10, 60, 600, 3600 or end"),
+              std::string::npos)
+        << support::slurp(refused.file("console.txt"));
+}
+
+// A command-line run held at the end of its first step of a minute: a pick
+// there, answered by its report, leaves it held (it does not run to its end
+// and end the program under the user's eyes); "r" runs one more step, and
+// once the user lets it run to its end the program quits.
+TEST(Program, ACommandLineRunQuitsOnlyOnceTheUserLetsItRunToItsEnd) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path fourleg = f.place_sample("fourleg");
+    cut_horizon(fourleg / "fourleg.master", 300);
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    app.commands().menu_response("60 Seconds"); // as --step 60 chooses it
+    app.start((fs::path("fourleg") / "fourleg.master").string());
+    const auto held_at = [&](int tick) {
+        return pump_until([&] { return app.shown().held && app.shown().hold_tick == tick; }, 120s);
+    };
+    ASSERT_TRUE(held_at(600)) << "held at " << app.shown().hold_tick;
+    app.commands().menu_response("Vehicle");
+    send_mouse(app.gui_main_data.DrawingArea, GDK_BUTTON_PRESS, 320, 240);
+    send_mouse(app.gui_main_data.DrawingArea, GDK_BUTTON_RELEASE, 320, 240);
+    ASSERT_EQ(f.dialogs.size(), 1u) << "the pick's report";
+    pump_for(1500ms);
+    EXPECT_TRUE(app.shown().held);
+    EXPECT_EQ(app.shown().hold_tick, 600) << "the pick let the run go on";
+    EXPECT_FALSE(app.quit_requested());
+    send_key(app.gui_main_data.window, GDK_KEY_r);
+    ASSERT_TRUE(held_at(1200)) << "held at " << app.shown().hold_tick;
+    EXPECT_FALSE(app.quit_requested());
+    app.commands().menu_response("To End Of Simulation");
+    EXPECT_TRUE(pump_until([&] { return app.quit_requested(); }, 120s))
+        << "the program did not quit at the end of its run";
+    EXPECT_EQ(app.exit_status(), 0);
+    app.shut_down();
+}
+
+} // namespace
+} // namespace velm::gui
