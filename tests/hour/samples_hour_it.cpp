@@ -157,6 +157,8 @@ TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
                   GetParam().c_str(), m.hard, m.at_entry, m.near_end, m.mid_link, m.one_tick_stops,
                   m.max_decel, m.max_accel, r.trips, m.late_hard, m.late_stops);
     std::cout << line << GetParam() << ": " << described(f) << "\n";
+    if (std::getenv("VELM_HOUR_ALL") != nullptr)
+        for (const auto& fault : f.first) std::cout << "  " << fault << "\n";
     RecordProperty("looked_at", std::to_string(f.examined));
     RecordProperty("faults", std::to_string(f.faults));
     EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
