@@ -2,11 +2,11 @@
 // speeds, flows, lanes, turn bans, opposing codes, control and phases,
 // closures and surveillance, and its name.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/required_file.h"
 
 #include <cmath>
 #include <vector>
@@ -408,7 +408,7 @@ void read2(Sim& s, const std::string& filnam) {
     setlink(s);
 
     const std::string   name60 = filnam.substr(0, std::min<std::size_t>(filnam.size(), 60));
-    netin::RequiredFile file{kLinkSlot, name60, netin::input_name(s, name60)};
+    netin::RequiredFile file{kLinkSlot, name60, input_path(s, name60)};
     file.failure_note = "Fatal Error in Reading Data file=";
     file.note_unit = kUnitSummary;
     file.note_width = 60;

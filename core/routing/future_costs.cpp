@@ -3,10 +3,10 @@
 // against current costs.
 #include "core/routing/routing.h"
 
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
