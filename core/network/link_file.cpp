@@ -380,20 +380,6 @@ void setlink(Sim& s) {
     s.link1.opslin.zero();
 }
 
-void getname(Sim& /*s*/, std::string_view hold, std::string& linkname) {
-    const std::string_view line = hold.substr(0, std::min<std::size_t>(hold.size(), 150));
-    linkname.clear();
-    for (std::size_t i = 1; i < std::min<std::size_t>(line.size(), 90); ++i) {
-        const char c = line[i];
-        const bool skip =
-            c == ' ' || c == '\t' || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
-        if (!skip) {
-            linkname = netin::first_chars(line.substr(i), kLinkNameWidth);
-            return;
-        }
-    }
-}
-
 void read2(Sim& s, const std::string& filnam) {
     section_banner(s.units);
     s.pathnam.filuse[kLinkSlot] = 0;
