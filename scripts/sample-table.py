@@ -27,8 +27,12 @@ out/<sample>-without-<label>/ or out/<sample>-with-<label>/ for a variant. Rows 
 never run two of these scripts at once, since they share out/.
 
 The table gives, per row, the trips completed (run summary of runerr.out),
-the vehicles still en route at the end and, per completed trip, the mean
-delay, stops and fuel (summary.out, average statistics, all classes). Each
+the vehicles still en route at the end, the network's vehicle-hours over the
+run, the vehicles still en route included (the mean number of vehicles on
+each link of the slot-11 listing, summed over its links, times the run's
+length: figures per completed trip leave out what those still en route
+spent), and, per completed trip, the mean delay, stops and fuel
+(summary.out, average statistics, all classes). Each
 --class N adds a table that gives the same figures for class N alone (its
 trips from the total statistics), with its fuel per 100 km. Each --group N
 adds a table of the level-of-service group N of lnklos.dat over the
@@ -195,6 +199,30 @@ def figures(work, cls=None):
     }
 
 
+def vehicle_hours(work):
+    """Vehicle-hours on the network over the whole run, the vehicles still en
+    route included: the mean number of vehicles on each link (field 22 of the
+    slot-11 listing), summed over the links, times the run's length (its
+    first line `t 1`)."""
+    try:
+        path = report_of(work, 11)
+    except Failure as e:
+        raise Failure(f"{e}, the listing the vehicle-hours are read from")
+    lines = read(path).splitlines()
+    head = lines[0].split() if lines else []
+    if len(head) != 2:
+        raise Failure(f"{path}: no line `t 1` to begin with")
+    seconds = number(head[0], f"{path}, line 1")
+    total = 0.0
+    for line in lines[1:]:
+        if "Turning movements" in line:
+            break
+        parts = line.split()
+        if len(parts) >= 24:
+            total += number(parts[21], f"{path}, link {parts[0]}")
+    return total * seconds / 3600.0
+
+
 def report_of(work, slot):
     """The path of the report the run's master file names in `slot`."""
     lines = master_of(work).read_text().splitlines()
@@ -293,8 +321,9 @@ def main(argv):
     if readme is not None and not re.search(r"<!-- table -->\n.*?<!-- /table -->",
                                             read(readme), flags=re.S):
         raise Failure(f"{readme} has no <!-- table --> ... <!-- /table --> block")
-    lines = ["| Run | Trips completed | En route at the end | Mean delay (s/trip) | "
-             "Stops per trip | Fuel (l/trip) |", "|---|---:|---:|---:|---:|---:|"]
+    lines = ["| Run | Trips completed | En route at the end | Vehicle-hours, en route included | "
+             "Mean delay (s/trip) | Stops per trip | Fuel (l/trip) |",
+             "|---|---:|---:|---:|---:|---:|---:|"]
     own = {cls: [f"| Run | Class {cls} trips | Mean delay (s/trip) | Stops per trip | "
                  "Fuel (l/trip) | Fuel (l/100 km) |", "|---|---:|---:|---:|---:|---:|"]
            for cls in classes}
@@ -306,8 +335,8 @@ def main(argv):
         work, status = run(str(program), sample, folder, items)
         f = figures(work)
         note = "" if status == 0 else f" (exit status {status})"
-        lines.append(f"| {label}{note} | {f['trips']} | {f['left']} | {f['delay']:.1f} | "
-                     f"{f['stops']:.2f} | {f['fuel']:.3f} |")
+        lines.append(f"| {label}{note} | {f['trips']} | {f['left']} | {vehicle_hours(work):.1f} | "
+                     f"{f['delay']:.1f} | {f['stops']:.2f} | {f['fuel']:.3f} |")
         for cls in classes:
             c = figures(work, cls)
             own[cls].append(f"| {label}{note} | {c['trips']} | {c['delay']:.1f} | "

@@ -9,6 +9,7 @@
 // counterpart in required_file.h.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
@@ -98,6 +99,23 @@ template <class... T> bool refuse_file(Sim& s, OptionalStop& at, const T&... lin
     optional_input_error(s);
     at.reported = true;
     return false;
+}
+
+// After a parser's last counted record: true when only blank lines follow;
+// otherwise the record beyond the count is refused (a fatal error, see
+// record_count.h) and the stop is reported, so that none of the file is used.
+inline bool records_end_at_count(Sim& s, FreeReader& in, OptionalStop& at, std::string_view file,
+                                 int code, std::string_view count) {
+    const auto extra = record_beyond_count(in);
+    if (!extra) return true;
+    refuse_beyond_count(s, file, code, count, *extra);
+    at.line = extra->line;
+    at.reported = true;
+    return false;
+}
+inline bool records_end_at_count(Sim& s, FreeReader& in, OptionalStop& at, std::string_view file,
+                                 int code, int count) {
+    return records_end_at_count(s, in, at, file, code, std::to_string(count));
 }
 
 // The run-log line of an optional file that exists and cannot be read whole

@@ -54,38 +54,56 @@ bool usable_link(const Sim& s, int l) {
 }
 
 // The parameter records; false with the run-log line when one is short, not
-// numeric or out of range.
+// numeric or out of range. A value out of range is named with the line it
+// stands on.
 bool read_parameters(Sim& s, FreeReader& in) {
     auto&      c = s.spdharmhw;
-    ReadResult r = in.record(c.active_spdharmhw, c.spdharmhw_interval, c.spdharmhw_distanceratio,
-                             c.spdharmhw_max_distancerange);
+    ReadResult r = ReadResult::ok;
+    // The next value of the record; `line` takes the line it stood on.
+    auto next = [&](auto& v, int* line = nullptr) {
+        if (r == ReadResult::ok) r = in.next(v);
+        if (line != nullptr) *line = in.line();
+    };
+    int interval_line = 0, constant_line = 0, pairs_line = 0, classes_line = 0;
+    in.start_record();
+    next(c.active_spdharmhw);
+    next(c.spdharmhw_interval, &interval_line);
+    next(c.spdharmhw_distanceratio);
+    next(c.spdharmhw_max_distancerange);
     if (r == ReadResult::ok)
         echo(s, c.active_spdharmhw, c.spdharmhw_interval, c.spdharmhw_distanceratio,
              c.spdharmhw_max_distancerange);
-    if (r == ReadResult::ok)
-        r = in.record(c.eta, c.k_rt, c.landa, c.distrlow, c.distrhigh, c.a_constant);
+    if (r == ReadResult::ok) in.start_record();
+    for (float* v : {&c.eta, &c.k_rt, &c.landa, &c.distrlow, &c.distrhigh}) next(*v);
+    next(c.a_constant, &constant_line);
     if (r == ReadResult::ok) echo(s, c.eta, c.k_rt, c.landa, c.distrlow, c.distrhigh, c.a_constant);
     if (r == ReadResult::ok) r = in.record(c.spdharmhw_lowctrlbnd, c.spdharmhw_highctrlbnd);
     if (r == ReadResult::ok) echo(s, c.spdharmhw_lowctrlbnd, c.spdharmhw_highctrlbnd);
-    if (r == ReadResult::ok) r = in.record(c.nctrdlinks, c.cv_classes);
+    if (r == ReadResult::ok) in.start_record();
+    next(c.nctrdlinks, &pairs_line);
+    next(c.cv_classes, &classes_line);
     if (r != ReadResult::ok) {
         log_refused(s, kErrCvHeader, in.stopped_at(r), "parameters short or not numeric");
         return false;
     }
     echo(s, c.nctrdlinks, c.cv_classes);
-    if (!(c.spdharmhw_interval <= kMaxInterval)) {
-        log_refused(s, kErrCvHeader, in.line(),
-                    free_line("interval", c.spdharmhw_interval, "s is beyond", kMaxInterval, "s"));
+    const auto refused = [&s](int line, const std::string& why) {
+        log_refused(s, kErrCvHeader, line, why);
         return false;
-    }
-    if (!(c.spdharmhw_interval >= kSecondsPerTick) || !std::isfinite(c.spdharmhw_interval) ||
-        c.nctrdlinks < 0 || c.nctrdlinks > kMaxLinks || c.a_constant == 0.0f ||
-        !(c.cv_classes >= 0.0f && c.cv_classes < 100000.0f)) {
-        log_refused(s, kErrCvHeader, in.line(),
-                    "needs an interval of 0.1 s or more, 0 to 4487 pairs, a non-zero density "
-                    "constant and a class code of five digits");
-        return false;
-    }
+    };
+    if (!(c.spdharmhw_interval <= kMaxInterval))
+        return refused(interval_line, free_line("interval", c.spdharmhw_interval, "s is beyond",
+                                                kMaxInterval, "s"));
+    if (!(c.spdharmhw_interval >= kSecondsPerTick))
+        return refused(interval_line, free_line("interval", c.spdharmhw_interval, "s is below",
+                                                kSecondsPerTick, "s (one tick)"));
+    if (c.nctrdlinks < 0 || c.nctrdlinks > kMaxLinks)
+        return refused(pairs_line,
+                       free_line("pair count", c.nctrdlinks, "is outside 0 to", kMaxLinks));
+    if (c.a_constant == 0.0f) return refused(constant_line, "the density constant is 0");
+    if (!(c.cv_classes >= 0.0f && c.cv_classes < 100000.0f))
+        return refused(classes_line,
+                       free_line("class code", c.cv_classes, "is not a code of five digits"));
     return true;
 }
 
@@ -108,6 +126,10 @@ bool read_pairs(Sim& s, FreeReader& in) {
         c.spdharmhw_ctrdlk_matrix(i, 1) = from;
         c.spdharmhw_ctrdlk_matrix(i, 2) = ahead;
         if (c.pair_of_link(from) == 0) c.pair_of_link(from) = i;
+    }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        netin::refuse_beyond_count(s, kCvFile, kErrCvBeyond, c.nctrdlinks, *extra);
+        return false;
     }
     return true;
 }

@@ -37,6 +37,7 @@ constexpr int kErrShctlAcc = 634060;     // rise divisor 0 or below
 constexpr int kErrShctlRamps = 634070;   // ramp count outside 0..stations
 constexpr int kErrShctlValue = 634080;   // a value outside its range
 constexpr int kErrShctlFile = 634090;    // the file cannot be read whole
+constexpr int kErrShctlBeyond = 634100;  // a record beyond the count
 
 // The ranges of the header's smoothing factors and of the record's thirteen
 // values (no name: any finite value), so that the controller's speeds and
@@ -111,7 +112,7 @@ bool ShctlReader::read_all() {
         if (!read_record(r) || !check(r)) return false;
         commit(r);
     }
-    return true;
+    return netin::records_end_at_count(s, in, at, kShctlFile, kErrShctlBeyond, n);
 }
 
 bool ShctlReader::read_record(ShctlRecord& r) {

@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
 #include "core/base/optional_file.h"
+#include "core/base/record_count.h"
 #include "core/base/run_files.h"
 #include "core/base/stop_signal.h"
 #include "core/control/control.h"
@@ -16,6 +17,7 @@
 #include "core/platform/platform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace velm {
@@ -85,11 +87,18 @@ int last_phase(const Sim& s, int i) {
     return np >= 1 && np <= kMaxPhases ? np : kMaxPhases;
 }
 
-// Reads one state file into sigread; the line of the first fault, 0 when
-// every signal's phase and state were read. A phase the signal does not have
-// or a state other than green, amber and red is named in the run log.
-int read_states(Sim& s, FreeReader& in, int nsig, const std::string& name) {
-    auto& r = s.atms.sigread;
+// Reads the state file of second t into sigread; the line of the first
+// fault, 0 when every signal's phase and state were read. A record stamped
+// with another second (a file left from an earlier run, or written for
+// another second), a phase or state that is not a whole number, a phase the
+// signal does not have, a state other than green, amber and red, or a record
+// after the last signal's is named in the run log.
+int read_states(Sim& s, FreeReader& in, int nsig, const std::string& name, int t) {
+    auto&      r = s.atms.sigread;
+    const auto refused = [&](int line, const auto&... why) {
+        wfree(s.units, kUnitRunLog, " State file " + name + " line", line, why...);
+        return line;
+    };
     for (int i = 1; i <= nsig; ++i) {
         double f[kStateFields] = {};
         in.start_record();
@@ -98,18 +107,23 @@ int read_states(Sim& s, FreeReader& in, int nsig, const std::string& name) {
         if (in.slashed() || !truncate_to_int(f[2], r(i, 1)) || !truncate_to_int(f[3], r(i, 2)))
             return std::max(in.line(), 1);
         const int line = std::max(in.line(), 1);
-        if (r(i, 1) < 1 || r(i, 1) > last_phase(s, i)) {
-            wfree(s.units, kUnitRunLog, " State file " + name + " line", line, "signal", i, "phase",
-                  r(i, 1), "is not a phase of the signal (1 to", last_phase(s, i), ")");
-            return line;
-        }
+        if (f[0] != static_cast<double>(t))
+            return refused(line, "signal", i,
+                           "time stamp " + netin::shown(f[0]) + " is not the file's second", t);
+        if (f[2] != std::trunc(f[2]) || f[3] != std::trunc(f[3]))
+            return refused(line, "signal", i,
+                           "phase " + netin::shown(f[2]) + " and state " + netin::shown(f[3]) +
+                               " must be whole numbers");
+        if (r(i, 1) < 1 || r(i, 1) > last_phase(s, i))
+            return refused(line, "signal", i, "phase", r(i, 1),
+                           "is not a phase of the signal (1 to", last_phase(s, i), ")");
         if (r(i, 2) != kSignalGreen && r(i, 2) != kSignalIntergreen &&
-            r(i, 2) != kSignalExternalRed) {
-            wfree(s.units, kUnitRunLog, " State file " + name + " line", line, "signal", i, "state",
-                  r(i, 2), "is not 1 (green), 2 (amber) or 3 (red)");
-            return line;
-        }
+            r(i, 2) != kSignalExternalRed)
+            return refused(line, "signal", i, "state", r(i, 2),
+                           "is not 1 (green), 2 (amber) or 3 (red)");
     }
+    if (const auto extra = netin::record_beyond_count(in))
+        return refused(extra->line, "holds a record beyond its", nsig, "signals:", extra->text);
     return 0;
 }
 
@@ -201,7 +215,7 @@ void prepsignal(Sim& s) {
     }
     const int  nsig = std::clamp(sg.nsignals, 0, kMaxSignals);
     FreeReader in(u.in(kUnitInput));
-    const int  bad_line = read_states(s, in, nsig, name);
+    const int  bad_line = read_states(s, in, nsig, name, t);
     u.close(kUnitInput);
     if (bad_line > 0) {
         report_damaged(s, name, bad_line);

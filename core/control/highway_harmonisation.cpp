@@ -146,6 +146,11 @@ bool read_body(Sim& s, FreeReader& in) {
             h.hl_connectivity_mat(row, c) = v;
         }
     }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        netin::refuse_beyond_count(s, kHighwayFile, kErrHighwayBeyond,
+                                   std::to_string(n) + " links and their feeder matrix", *extra);
+        return false;
+    }
     return true;
 }
 

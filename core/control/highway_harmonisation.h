@@ -12,8 +12,10 @@ namespace velm {
 inline constexpr int kErrHighwayHeader = 650510; // header short, not numeric or out of range
 inline constexpr int kErrHighwayLink = 650520;   // a listed link is not a link of the network
 inline constexpr int kErrHighwayMatrix = 650530; // feeder matrix short or not 0/1
+inline constexpr int kErrHighwayBeyond = 650540; // a record beyond the links and their matrix
 inline constexpr int kErrCvHeader = 650610;      // parameters short, not numeric or out of range
 inline constexpr int kErrCvPair = 650620;        // a pair names a link the network lacks
+inline constexpr int kErrCvBeyond = 650630;      // a pair beyond the count
 
 // The link's speed-spacing relation from its free speed uf, speed at capacity
 // uc (km/h), jam density kj (veh/km/lane) and capacity qc (veh/h/lane).

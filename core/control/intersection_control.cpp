@@ -36,6 +36,7 @@ constexpr int kErrDivcFlow = 639050;    // an approach without saturation flow o
 constexpr int kErrDivcSignal = 639060;  // the signal is not coded with four phases
 constexpr int kErrDivcCrowded = 639070; // more vehicles than a decision lists
 constexpr int kErrDivcTimes = 639080;   // a clearing time or the decision interval out of range
+constexpr int kErrDivcBeyond = 639090;  // a record beyond the count
 
 // A clearing time is a few seconds of one movement's discharge; beyond two
 // minutes it would hold every other option for most of a cycle. A decision
@@ -101,7 +102,7 @@ bool DivcReader::read_all() {
         if (!read_record(r) || !check(r)) return false;
         commit(r);
     }
-    return true;
+    return netin::records_end_at_count(s, in, at, kDivcFile, kErrDivcBeyond, n);
 }
 
 bool DivcReader::read_record(DivcRecord& r) {

@@ -40,6 +40,7 @@ constexpr int kErrApproach = 611050;     // approach count, station, its link or
 constexpr int kErrPhases = 611060;       // phase count (1..6, the plan's at most) or priority
 constexpr int kErrScoring = 611070;      // threat point not above 0 or negative weight
 constexpr int kErrPhaseLinks = 611080;   // more approach links in one phase than the tables hold
+constexpr int kErrNbBeyond = 611090;     // a record beyond the count
 
 // The scores multiply up to six factors of weight and threat point, and the
 // interval turns into ticks: each stays where the products stay finite.
@@ -115,6 +116,10 @@ bool NbReader::read_all() {
     std::vector<NbRecord> records(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i)
         if (!read_record(i, records[static_cast<std::size_t>(i - 1)])) return false;
+    if (const auto extra = netin::record_beyond_count(in_)) {
+        netin::refuse_beyond_count(s_, kNbFile, kErrNbBeyond, count, *extra);
+        return false;
+    }
     for (int i = 1; i <= count; ++i) store(i, records[static_cast<std::size_t>(i - 1)]);
     return true;
 }

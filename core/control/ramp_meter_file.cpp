@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
 #include "core/base/optional_file.h"
+#include "core/base/record_count.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
@@ -18,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,7 +38,9 @@ constexpr float kMinThreshold = 50.0f;      // 0.1 %
 constexpr float kMaxThreshold = 300.0f;     // 0.1 %
 constexpr float kDefaultThreshold = 150.0f; // 0.1 %
 constexpr float kInputsPerTenthPercent = 10.0f;
-constexpr int   kRuleBased = 1; // the one control mode
+constexpr int   kRuleBased = 1;           // the one control mode
+constexpr int   kErrMeterBeyond = 610710; // a record beyond the count of meters
+constexpr int   kErrRate = 610720;        // a negative rate, or a minimum above the maximum
 constexpr int   kNamedInputs = 8;
 
 const char* const kNoMeters = "     - No Ramp Metering  file used";
@@ -84,6 +88,7 @@ bool MeterReader::read_all() {
 
     int n = 0, period = 0;
     if (in.record(n, period) != ReadResult::ok) return false;
+    const int given = n;
     line = 3;
     wfree(u, kUnitSummary, "     - Number of ramp meters = ", n);
     wfree(u, kUnitSummary, "     - Optimization frequency= ", period);
@@ -102,8 +107,19 @@ bool MeterReader::read_all() {
         period = kMaxPeriod;
     }
     rm.rmptm = period;
+    // Meters beyond a count the table cuts are told above; any other line
+    // after the last meter (after the count line, for none) is a record
+    // beyond the count.
+    const auto ends_at_count = [&] {
+        const auto extra = given == n ? netin::record_beyond_count(in) : std::nullopt;
+        if (!extra) return true;
+        line = extra->line;
+        log(" Error", kErrMeterBeyond, " ", netin::beyond_count_text(name, given, *extra));
+        return false;
+    };
     if (n < 1) {
         rm.nrmpmtr = 0;
+        if (!ends_at_count()) return false;
         wfree(u, kUnitSummary, kNoMeters);
         return true;
     }
@@ -116,6 +132,7 @@ bool MeterReader::read_all() {
         store(m);
         ++line;
     }
+    if (!ends_at_count()) return false;
     // Numbers the records left out: such a meter has no link and is never
     // controlled.
     for (int r = 1; r <= n; ++r)
@@ -174,12 +191,34 @@ bool MeterReader::check(MeterRecord& m) {
             " which is not a meter number: no queue hand-over");
         m.upst = 0;
     }
-    // Rates: none negative, none above the saturation flow of the metered link.
+    // Rates: none negative and the minimum not above the maximum, which the
+    // control could not keep both; none above the saturation flow of the
+    // metered link, which the meter could not release (cut to it).
     const float sat =
         static_cast<float>(std::abs(s.link1.nulans(m.link))) * s.link4.lanesat(m.link);
+    const char* const rate_name[3] = {"start", "minimum", "maximum"};
     for (int k = 0; k < 3; ++k) {
         float& v = m.rate[static_cast<std::size_t>(k)];
-        if (v < 0.0f || v > sat) v = sat;
+        if (!(v >= 0.0f)) {
+            log(" Error reading ramp metering file");
+            log(" Error", kErrRate, " Line: ", line, " ramp meter ", m.r, " ", rate_name[k],
+                " rate ", v, " veh/h is below 0");
+            s.errcount.numerr += 1;
+            return false;
+        }
+        if (v > sat) {
+            log(" Ramp meter ", m.r, " ", rate_name[k], " rate ", v,
+                " veh/h is above the saturation flow ", sat, " veh/h of link ", m.link,
+                ": cut to it");
+            v = sat;
+        }
+    }
+    if (m.rate[1] > m.rate[2]) {
+        log(" Error reading ramp metering file");
+        log(" Error", kErrRate, " Line: ", line, " ramp meter ", m.r, " minimum rate ", m.rate[1],
+            " veh/h is above its maximum rate ", m.rate[2], " veh/h");
+        s.errcount.numerr += 1;
+        return false;
     }
     float& thr = m.rate[3];
     if (thr <= 0.0f)

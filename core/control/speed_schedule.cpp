@@ -26,6 +26,7 @@ constexpr int         kTitleField = 70;
 constexpr int kNoTitle = 1021;
 constexpr int kBadValue = 1022;
 constexpr int kOutOfData = 1023;
+constexpr int kBeyondCount = 610910; // an entry beyond the count
 
 // The code of a fatal error, ahead of its lines.
 void error_code(Sim& s, int code) {
@@ -156,6 +157,10 @@ bool read_entries(Sim& s, FreeReader& in) {
         a(2, 2 * i) = link;
         a(3, 2 * i) = base;
         sc.num_spd_ctrl = i;
+    }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        netin::refuse_beyond_count(s, kSpeedFile, kBeyondCount, n, *extra);
+        return false;
     }
     return true;
 }

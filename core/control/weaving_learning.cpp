@@ -47,6 +47,7 @@ constexpr int kErrShqlRow = 636070;        // a table row names no controller
 constexpr int kErrShqlWrite = 636080;      // a table file cannot be written
 constexpr int kErrShqlTableData = 636090;  // a table ends early or holds a value out of range
 constexpr int kErrShqlFile = 636100;       // "input_shql.dat" cannot be read whole
+constexpr int kErrShqlBeyond = 636110;     // a controller record beyond the count
 // The learned values and visit counts a table may hold: far beyond any run's
 // learning, and a count that far from the integer limit never wraps.
 constexpr netin::Range kShqlValues{"value", -1.0e9, 1.0e9};
@@ -100,6 +101,7 @@ bool ShqlReader::read_all() {
     q.shql_fmt = fmt;
     for (int i = 1; i <= n; ++i)
         if (!read_record(i)) return false;
+    if (!netin::records_end_at_count(s, in, at, file, kErrShqlBeyond, n)) return false;
     q.nshql = n;
     return true;
 }
@@ -156,53 +158,61 @@ bool ShqlReader::read_record(int i) {
 }
 
 // Reads one learned table file: for each controller, 100 action rows of a
-// controller number and nstat values. The rows are used only when the whole
-// table was read and every value is in range: a table that stops early or
-// holds a value outside `range` is named with its line, counted among the
-// run's errors, and switches the strategy off (false). An absent or empty
-// file is no table: learning starts from zero.
+// controller number and nstat values, and nothing after them. The rows are
+// used only when the whole table was read and every value is in range: a
+// table that is empty, stops early, holds a value outside `range` or rows
+// beyond the controllers' is named with its line, counted among the run's
+// errors, and switches the strategy off (false). An absent file is no table:
+// learning starts from zero. Values are read in double, so that the one
+// named is the one written and a visit count keeps every digit.
 template <class Store>
 bool read_table(Sim& s, const char* file, const char* opened, const char* complete,
                 const char* none, const netin::Range& range, Store&& store) {
     auto&             q = s.shql;
     auto&             u = s.units;
     const std::string name = input_path(s, file);
-    if (u.file_text(name).find_first_not_of(" \t\r\n") == std::string::npos) {
-        wfree(u, kUnitSummary, none);
-        return true;
-    }
-    auto read_rows = [&](FreeReader& in, netin::OptionalStop& at) {
+    auto              read_rows = [&](FreeReader& in, netin::OptionalStop& at) {
         struct Value {
-            int   m, a, st;
-            float v;
+            int    m, a, st;
+            double v;
         };
-        std::vector<Value> rows;
-        std::vector<float> row(static_cast<std::size_t>(q.nstat));
-        auto               fault = [&](const std::string& why) {
+        std::vector<Value>  rows;
+        std::vector<double> row(static_cast<std::size_t>(q.nstat));
+        auto                fault = [&](const std::string& why) {
             wfree(u, kUnitRunLog, " Error", kErrShqlTableData, std::string(file) + " line",
                   at.line > 0 ? at.line : in.line(),
-                                "- " + why + " - learned speed harmonisation is off");
+                                              "- " + why + " - learned speed harmonisation is off");
             optional_input_error(s);
             at.reported = true;
             return false;
         };
         for (int i = 1; i <= q.nshql; ++i) {
             for (int a = 1; a <= kShqlMax; ++a) {
-                int m = 0;
-                if (at.failed(in, in.record(m)) || at.failed(in, in.next(std::span<float>(row))))
+                int              m = 0;
+                const ReadResult head = in.record(m);
+                if (head == ReadResult::end_of_file && i == 1 && a == 1) {
+                    at.line = 1;
+                    return fault("the file holds no row (remove it to learn from zero)");
+                }
+                if (at.failed(in, head) || at.failed(in, in.next(std::span<double>(row))))
                     return fault("the table ends early or holds something that is not a number");
                 if (m < 1 || m > kShqlMax || q.shql_link(m) == 0) {
                     wfree(u, kUnitRunLog, " Error", kErrShqlRow, std::string(file) + " line",
-                          in.line(), "row of controller", m, "names no controller - skipped");
+                                       in.line(), "row of controller", m, "names no controller - skipped");
                     optional_input_error(s);
                     continue;
                 }
                 for (int st = 1; st <= q.nstat; ++st) {
-                    const float v = row[static_cast<std::size_t>(st - 1)];
+                    const double v = row[static_cast<std::size_t>(st - 1)];
                     if (const std::string why = range.refuses(v); !why.empty()) return fault(why);
                     rows.push_back({m, a, st, v});
                 }
             }
+        }
+        if (const auto extra = netin::record_beyond_count(in)) {
+            at.line = extra->line;
+            return fault("a row beyond the " + std::to_string(kShqlMax) + " of each of the " +
+                                      std::to_string(q.nshql) + " controllers");
         }
         for (const Value& r : rows) store(r.m, r.a, r.st, r.v);
         return true;
@@ -354,16 +364,18 @@ void rd_shql(Sim& s) {
     for (int i = 1; i <= q.nshql; ++i) q.flag_shql(q.shql_link(q.shql_id(i))) = q.shql_id(i);
     q.shql_enabled = 1;
 
-    const bool tables =
-        read_table(s, kShqlTableFile, "     - Input Look-up table file opened ",
-                   "     - Input of Look-up Table file complete ",
-                   "     - No Look-up Table file input", kShqlValues,
-                   [&q](int m, int a, int st, float v) { q.shql_tab(m, a, st) = v; }) &&
-        read_table(
-            s, kShqlVisitFile, "     - Input revisit time file opened ",
-            "     - Input of revisit time file complete ", "     - No revisit time file input",
-            kShqlVisits,
-            [&q](int m, int a, int st, float v) { q.shql_ar(m, a, st) = netin::trunc_sat(v); });
+    const bool tables = read_table(s, kShqlTableFile, "     - Input Look-up table file opened ",
+                                   "     - Input of Look-up Table file complete ",
+                                   "     - No Look-up Table file input", kShqlValues,
+                                   [&q](int m, int a, int st, double v) {
+                                       q.shql_tab(m, a, st) = static_cast<float>(v);
+                                   }) &&
+                        read_table(s, kShqlVisitFile, "     - Input revisit time file opened ",
+                                   "     - Input of revisit time file complete ",
+                                   "     - No revisit time file input", kShqlVisits,
+                                   [&q](int m, int a, int st, double v) {
+                                       q.shql_ar(m, a, st) = netin::trunc_sat(v);
+                                   });
     if (!tables) {
         // No half-read table: the strategy stays off and writes nothing.
         q.shql_enabled = 0;

@@ -13,6 +13,8 @@ inline constexpr int kErrEcoDriveRecord = 710910; // "ecodrive.dat" record skipp
 inline constexpr int kErrEcoDriveFile = 710920;   // "ecodrive.dat" not readable whole
 inline constexpr int kErrEcmsRecord = 711010;     // "ecaccms.dat" record skipped
 inline constexpr int kErrEcmsFile = 711020;       // "ecaccms.dat" not readable whole
+inline constexpr int kErrEcoDriveBeyond = 710930; // "ecodrive.dat" record beyond the count
+inline constexpr int kErrEcmsBeyond = 711030;     // "ecaccms.dat" record beyond the count
 // The longest distance an eco record may give, m: an advice zone, a distance
 // back to free speed or between two signals.
 inline constexpr double kMaxEcoDistance = 10000.0;

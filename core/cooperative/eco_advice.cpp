@@ -132,7 +132,7 @@ bool read_ecaccms(Sim& s, FreeReader& in, netin::OptionalStop& at) {
                   "signal number: ", m.lnk_down(l, 1, 1), m.lnk_down(l, 1, 2), m.lnk_down(l, 1, 3),
                   m.lnk_down(l, 1, 4), m.lnk_down(l, 1, 5), m.lnk_up(l));
     }
-    return true;
+    return netin::records_end_at_count(s, in, at, kEcmsFile, kErrEcmsBeyond, count);
 }
 
 // --- queue history -------------------------------------------------------------------

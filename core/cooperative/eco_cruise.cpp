@@ -143,7 +143,7 @@ bool read_eccs(Sim& s, FreeReader& in, netin::OptionalStop& at) {
               "updating interval: ", r.tinvl, "target speed: ", r.v_targ,
               "speed threshold: ", r.v_thr, "spacing threshold: ", r.s_thr);
     }
-    return true;
+    return netin::records_end_at_count(s, in, at, kCruiseFile, kErrCruiseBeyond, e.neccs);
 }
 
 // --- "emission.dat" -----------------------------------------------------------
@@ -184,7 +184,7 @@ bool read_kzcpfm(Sim& s, FreeReader& in, FuelTable& t, netin::OptionalStop& at) 
         wfree(u, kUnitSummary, "Veh Type: ", r.typ, "fuel coefficients: ", r.k[0], r.k[1], r.k[2],
               "saturation deceleration: ", r.dec);
     }
-    return true;
+    return netin::records_end_at_count(s, in, at, kFuelFile, kErrCruiseFuelBeyond, count);
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 
 namespace velm {
 
-inline constexpr int kErrCruiseRecord = 711110;    // "input_eccs.dat" record skipped
-inline constexpr int kErrCruiseFile = 711140;      // "input_eccs.dat" not readable whole
-inline constexpr int kErrCruiseFuel = 711120;      // "emission.dat" damaged or record skipped
-inline constexpr int kErrCruiseAlphaFile = 711130; // "kzcpfm_config.dat" record skipped
+inline constexpr int kErrCruiseRecord = 711110;     // "input_eccs.dat" record skipped
+inline constexpr int kErrCruiseFile = 711140;       // "input_eccs.dat" not readable whole
+inline constexpr int kErrCruiseFuel = 711120;       // "emission.dat" damaged or record skipped
+inline constexpr int kErrCruiseAlphaFile = 711130;  // "kzcpfm_config.dat" record skipped
+inline constexpr int kErrCruiseBeyond = 711150;     // "input_eccs.dat" record beyond the count
+inline constexpr int kErrCruiseFuelBeyond = 711160; // "emission.dat" record beyond the count
 
 // Acceleration (km/h per s) of type typ at speed v (km/h) with throttle fp
 // (0..1) on grade grad (rise over run).

@@ -137,7 +137,7 @@ bool read_ecodrive(Sim& s, FreeReader& in, netin::OptionalStop& at) {
               "signal number: ", r.sig, "phase number: ", r.phase,
               "distance to the signal: ", r.dti);
     }
-    return true;
+    return netin::records_end_at_count(s, in, at, kEcoDriveFile, kErrEcoDriveBeyond, count);
 }
 
 // --- advice ---------------------------------------------------------------------

@@ -181,6 +181,12 @@ void read_records(Sim& s, FreeReader& in, const Parameters& p,
         }
         lt.ola_flag(link) = 1;
     }
+    // Like a line that cannot be read, a record beyond the last list ends the run.
+    if (const auto extra = netin::record_beyond_count(in)) {
+        netin::refuse_beyond_count(s, kLaneTargetFile, kErrLaneTargetBeyond, links, *extra);
+        s.units.close(kUnitInput);
+        fatal_error(s);
+    }
 }
 
 // Defaults of every value the file sets, so that a second run in the same

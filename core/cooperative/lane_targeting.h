@@ -14,6 +14,7 @@ inline constexpr const char* kLaneTargetTrace = kFileLaneTargetTrace;
 inline constexpr int         kErrLaneTargetRead = 711410;   // "ola.dat" short or not numeric
 inline constexpr int         kErrLaneTargetValues = 711420; // segment length or share not positive
 inline constexpr int kErrLaneTargetRecord = 711430; // record naming a link or lane not there
+inline constexpr int kErrLaneTargetBeyond = 711440; // a link beyond the count of the last list
 
 // Builds the segment tables of links 1..mlnum for the nominal segment length
 // (m), then marks the penalised cells: each penalty (link, lane, p) marks the

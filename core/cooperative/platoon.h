@@ -6,7 +6,8 @@
 
 namespace velm {
 
-inline constexpr int kErrPlatoonFile = 711210; // "platoon.dat": record skipped or file unreadable
+inline constexpr int kErrPlatoonFile = 711210;   // "platoon.dat": record skipped or file unreadable
+inline constexpr int kErrPlatoonBeyond = 711220; // "platoon.dat": a record beyond the count
 
 // What the platoon step reads of a vehicle: the type row its class selects.
 struct PlatoonVehicle {

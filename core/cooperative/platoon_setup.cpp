@@ -163,6 +163,13 @@ bool read_platoon(Sim& s, FreeReader& in) {
         for (int k = 1; k <= kPlatoonLanes; ++k)
             pl.platooning_on_lanes_flag(link, k) = pl.lanes_flag == 1 ? lane[k - 1] : 1;
     }
+    // Links beyond the kept ones are told above; any other line after the
+    // last link is a record beyond the count.
+    if (h.count == kept)
+        if (const auto extra = netin::record_beyond_count(in)) {
+            netin::refuse_beyond_count(s, kPlatoonFile, kErrPlatoonBeyond, h.count, *extra);
+            return false;
+        }
     pl.target_t_hat = h.t_hat;
     pl.sj = h.sj;
     pl.lambda = h.lambda;

@@ -14,6 +14,12 @@ constexpr float kMinShareSum = 0.9999f; // the shares may fall this short of 1
 constexpr float kMinPcu = 0.5f;
 constexpr float kMaxPcu = 10.0f;
 constexpr float kMaxRate = 10000.0f; // veh/h
+// The probe code: a share of -1..1 (trip records, with link records when
+// positive), a percentage above 1 up to 100 (per-second records), or above
+// 100 a share of time-space records (101 every vehicle). Beyond either end it
+// would ask for no probe at all or a share above one.
+constexpr float kMinProbeCode = -1.0f;
+constexpr float kMaxProbeCode = 101.0f;
 
 enum class Kind { fatal, warning };
 
@@ -50,6 +56,9 @@ bool randomness_and_shares(Sim& s, int n) {
     if (od.rand(n) > 1.0f || od.rand(n) < -1.0f)
         return finding(s, Kind::fatal, 142100, "The value of Krand= ", od.rand(n),
                        " is out of the possible range,-1 to 1.");
+    if (!(od.profr(n) >= kMinProbeCode && od.profr(n) <= kMaxProbeCode))
+        return finding(s, Kind::fatal, 142110, "OD pair: ", n, " has probe code ", od.profr(n),
+                       " which is outside -1 to 101");
     if (od.noshare(n) == 0 && od.kvtyp(n, kClasses, 2) < kMinShareSum)
         return finding(s, Kind::fatal, 142120, " Sum of Probabilities for od pair ", n, "= ",
                        od.kvtyp(n, kClasses, 2), " is less than 1.0 meaning not all vehicles",

@@ -1,6 +1,7 @@
 // The origin-destination demand file (master slot 4) and the expected number
 // of vehicles of its records.
 #include "core/base/errors.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
@@ -211,6 +212,11 @@ bool read_demand(Sim& s, FreeReader& r, int& line, int& stage) {
         od.vehper1(n) = vper;
         od.noshare(n) = 0;
         if (layout2) apply_class_factors(s, n, f);
+    }
+    if (const auto extra = netin::record_beyond_count(r)) {
+        line = extra->line;
+        return od_error(s, 141080,
+                        netin::beyond_count_text(s.filenam.files(kOdSlot), od.numodp, *extra));
     }
 
     if (first < 0.0f || last < 0.0f) {

@@ -19,7 +19,8 @@ constexpr const char* kTripGenFile = kFileTripGeneration;
 constexpr const char* kModeSplitFile = kFileModeSplit;
 constexpr int         kTripGenTitle = 43; // entries of ftitle
 constexpr int         kModeSplitTitle = 44;
-constexpr float       kMaxRandomness = 1.0f; // headway randomness lies in -1..1
+constexpr float       kMaxRandomness = 1.0f;      // headway randomness lies in -1..1
+constexpr int         kErrTripGenBeyond = 311010; // a record beyond the land uses' records
 
 void section(Units& u, const char* heading) {
     wfree(u, kUnitSummary, "   ");
@@ -133,6 +134,21 @@ TripGenRead read_trip_generation(Sim& s, FreeReader& in, int& line) {
         wfree(u, kUnitSummary, "      Trip Attr: ", lu.trprat1(k, 2));
         echo_shares(s, k, 2);
     }
+    // Land uses beyond a count the tables cut are told above; any other line
+    // after the last record is a record beyond the count.
+    if (nland == lu.ntrplnd)
+        if (const auto extra = netin::record_beyond_count(in)) {
+            line = extra->line;
+            wfree(u, kUnitRunLog, " ERROR: ");
+            wfree(u, kUnitRunLog, " Error", kErrTripGenBeyond, " ",
+                  netin::beyond_count_text(kTripGenFile,
+                                           std::to_string(nland) +
+                                               (nland == 1 ? " land use" : " land uses") +
+                                               ", two records each",
+                                           *extra));
+            wfree(u, kUnitRunLog, " Error occurred on line ", line);
+            return TripGenRead::refused;
+        }
     return TripGenRead::complete;
 }
 

@@ -25,8 +25,9 @@ namespace bt = builtin_vehicle_types;
 constexpr int   kTypeFields = 30;
 constexpr float kMinPedal = 0.05f;
 constexpr float kMaxPedal = 1.0f;
-constexpr float kHybridPa = 10.0f; // kW
-constexpr float kHybridVa = 32.0f; // km/h
+constexpr float kHybridPa = 10.0f;        // kW
+constexpr float kHybridVa = 32.0f;        // km/h
+constexpr int   kErrTypesBeyond = 311210; // a record beyond the count of types
 
 // One type record: fields 2..30 into row t.
 void store_record(Sim& s, int t, const float (&v)[kTypeFields + 1]) {
@@ -216,6 +217,10 @@ void read_parameter_file(Sim& s, FreeReader& r, const std::string& name) {
         position_warning(s, name, k, t);
         clamp_pedal(s, t, name);
         if (en.energy_model == kPowerModel) check_cruise_use(s, t);
+    }
+    if (const auto extra = netin::record_beyond_count(r)) {
+        netin::refuse_beyond_count(s, kVehicleParamFile, kErrTypesBeyond, vp.nvtn, *extra);
+        parameter_file_fatal(s);
     }
     vp.nvtn = kVehicleTypes;
 }

@@ -38,14 +38,20 @@ constexpr int kErrTreeInterval = 110010;
 constexpr int kErrHorizon = 110011;
 constexpr int kErrRoutingMethod = 110012; // a routing method this version does not provide
 constexpr int kErrSeed = 110013;          // a seed with more than three decimals
-constexpr int kSeedDecimals = 3;          // the seed is the horizon's first three decimals
+constexpr int kErrPerception = 110017;    // a perception error outside -1..1
+// The perception error spreads each perceived link cost by that share of it
+// (normally, or log-normally when negative), within a quarter and four times
+// the cost. Beyond one either way most draws fall on those limits, and a
+// share far beyond gives costs that are no numbers.
+constexpr float kMaxPerceptionError = 1.0f;
+constexpr int   kSeedDecimals = 3; // the seed is the horizon's first three decimals
 
 enum class Failure { none, no_name, not_found, title, params, names, long_name };
 
 struct Outcome {
     Failure failure = Failure::none;
     int     line = 0;            // logical line reached
-    bool    fatal_check = false; // 110009 .. 110013: straight to the closing summary
+    bool    fatal_check = false; // 110009 .. 110013, 110017: straight to the closing summary
 };
 
 struct Box {
@@ -371,6 +377,13 @@ Stop read_route_settings(Sim& s, FreeReader& in, int eqtr) {
             return stop;
         }
     }
+    for (int vt = 1; vt <= kClasses; ++vt)
+        if (!(std::fabs(set1.trnd(vt)) <= kMaxPerceptionError)) {
+            const Stop stop = check_failed(s, kErrPerception, kLineRoute);
+            wfree(u, kUnitRunLog, " Perception error", set1.trnd(vt), " of vehicle class", vt,
+                  " is outside -1 to 1");
+            return stop;
+        }
     trees.np_in = 0;
     set1.simtim10 = kTicksPerSecond * set1.simtim1;
     trees.np_ot1 = output_instants(set1.simtim1, trees.pd_ot1);

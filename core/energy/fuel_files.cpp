@@ -7,12 +7,13 @@
 #include "core/base/run_files.h"
 #include "core/energy/energy.h"
 #include "core/energy/fuel_coefficients.h"
+#include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,18 +27,14 @@ constexpr const char* kCoefFile = kFileFuelEmissions;
 constexpr const char* kSpeedModelFile = kFileFuelEmissions; // working directory, speed-based model
 constexpr const char* kSpeedModelFile2 = kFileFuelFactors;
 constexpr const char* kWindFile = kFileWind;
-constexpr int         kErrCoefFile = 710510;  // coefficient file short or not numeric
-constexpr int         kErrParamFile = 710520; // speed-based parameter file broken after its title
-constexpr int         kErrWindFile = 710530;  // wind file broken after its title, or too large
+constexpr int         kErrCoefFile = 710510;   // coefficient file short or not numeric
+constexpr int         kErrParamFile = 710520;  // speed-based parameter file broken after its title
+constexpr int         kErrWindFile = 710530;   // wind file broken after its title, or too large
+constexpr int         kErrWindBeyond = 710540; // a record beyond the stations and readings
 constexpr int         kCoefRecords = kFuelMeasures * kFuelBranches * kFuelPowers; // 48
 constexpr int         kListAll = -1; // errchk(1): list the whole coefficient table
 constexpr int         kTempPowers = 3;
-// The region a record is checked over: the car's speed cap and acceleration
-// range, km/h and km/h/s, and the largest share of the exponent one record
-// may give there (four records of it stay well inside a float's exp()).
-constexpr float kCheckVmax = 120.0f, kCheckAmin = -5.0f, kCheckAmax = 13.0f;
-constexpr float kRecordExponentLimit = 20.0f;
-constexpr int   kColdTerms = 4;
+constexpr int         kColdTerms = 4;
 
 // A file that exists and is not used: its run-log line, counted among the
 // optional-input errors.
@@ -50,66 +47,138 @@ void log_broken(Sim& s, const char* file, int code, int line, const std::string&
 // --- regression coefficients of type 1 --------------------------------------
 
 struct CoefRecord {
-    int   e, i;
-    float k[kFuelPowers];
+    int         e, i;
+    int         line;     // its line in the file
+    std::string text;     // that line, without blanks around it
+    double      label[3]; // type, measure and speed row, as written
+    float       k[kFuelPowers];
 };
 
-// The largest share of the exponent record (branch b, speed power i) gives
-// at the speeds and accelerations the regression is evaluated at; infinite
-// for a coefficient that is not a number. Only a large positive share can
-// overflow the rate: a large negative one (the -1e8 of "no particulates")
-// gives 0.
-float record_reach(int b, int i, const float (&k)[kFuelPowers]) {
-    float most = 0.0f;
-    for (float v = 0.0f; v <= kCheckVmax; v += 5.0f)
-        for (float a = b == 1 ? 0.0f : kCheckAmin; b == 1 ? a <= kCheckAmax : a < 0.0f; a += 0.5f) {
-            float x = 0.0f, aj = 1.0f;
-            for (int j = 0; j < kFuelPowers; ++j, aj *= a) x += k[j] * aj;
-            x *= std::pow(v, static_cast<float>(i));
-            if (!std::isfinite(x)) return std::numeric_limits<float>::infinity();
-            most = std::max(most, x);
+// The rates type 1 may give anywhere the regression is evaluated: fuel in
+// l/s, the species in mg/s. A running engine burns at least a few
+// centilitres an hour and leaves the CO2 of that fuel, and no road vehicle
+// burns 360 l/h; a species may be absent (the -1e8 of "no particulates"
+// gives 0), but not kilograms a second. Rates outside would falsify every
+// fuel and emission figure of the run without a word.
+struct RateRange {
+    const char* what;
+    const char* unit;
+    float       lo, hi;
+};
+constexpr RateRange kPlausibleRates[kFuelMeasures] = {
+    {"fuel", "l/s", 1.0e-5f, 0.1f}, {"HC", "mg/s", 0.0f, 1.0e5f},   {"CO", "mg/s", 0.0f, 1.0e5f},
+    {"NOx", "mg/s", 0.0f, 1.0e5f},  {"CO2", "mg/s", 10.0f, 3.0e5f}, {"PM", "mg/s", 0.0f, 1.0e5f},
+};
+// The speeds (km/h) and accelerations (km/h per s) the check steps through;
+// the regression's own bounds take each into its evaluated region.
+constexpr float kCheckVmax = 120.0f, kCheckAmin = -5.0f, kCheckAmax = 13.0f;
+constexpr float kCheckSpeedStep = 1.0f, kCheckAccelStep = 0.25f;
+
+// The first rate of type 1, as s.fuel.fuelcoef holds it, outside its
+// plausible range, with `line` the first line of the four records that give
+// it; empty when there is none. `records` fill the table in their order.
+std::string implausible_rate(const Sim& s, const std::vector<CoefRecord>& records, int& line) {
+    for (float v0 = 0.0f; v0 <= kCheckVmax; v0 += kCheckSpeedStep)
+        for (float a0 = kCheckAmin; a0 <= kCheckAmax; a0 += kCheckAccelStep) {
+            float                       fuel = 0.0f;
+            std::array<float, kSpecies> species{};
+            regression_rates<PlainFloat>(s, 1, v0, a0, fuel, species);
+            for (int e = 1; e <= kFuelMeasures; ++e) {
+                const RateRange& r = kPlausibleRates[e - 1];
+                const float      rate = e == 1 ? fuel : species[static_cast<std::size_t>(e - 2)];
+                if (rate >= r.lo && rate <= r.hi) continue;
+                float v = v0, a = a0;
+                regression_bounds<PlainFloat>(1, v, a);
+                const int  b = a >= 0.0f ? 1 : 2;
+                const auto first =
+                    static_cast<std::size_t>(((e - 1) * kFuelBranches + b - 1) * kFuelPowers);
+                line = records[first].line;
+                return std::string(r.what) + " rate " + netin::shown(rate) + " " + r.unit + " at " +
+                       netin::shown(v) + " km/h and " + netin::shown(a) +
+                       " km/h/s (records at lines " + std::to_string(line) + " to " +
+                       std::to_string(records[first + kFuelPowers - 1].line) + ") is outside " +
+                       netin::shown(r.lo) + " to " + netin::shown(r.hi) + " " + r.unit;
+            }
         }
-    return most;
+    return {};
+}
+
+// Where a record given twice (or one left out) shows: a line that repeats
+// the line before it, or, in a file whose labels follow the layout (at
+// least half of them name their own measure and speed row), the first
+// record labelled with another place's measure or row. `extra`: the line
+// after the 48th, if any.
+std::string misplaced_record(const std::vector<CoefRecord>& records,
+                             const netin::ExtraRecord*      extra) {
+    for (std::size_t k = 1; k < records.size(); ++k)
+        if (records[k].text == records[k - 1].text)
+            return "line " + std::to_string(records[k].line) + " repeats line " +
+                   std::to_string(records[k - 1].line);
+    if (extra != nullptr && !records.empty() &&
+        netin::first_chars(records.back().text, netin::kExtraRecordChars) == extra->text)
+        return "line " + std::to_string(extra->line) + " repeats line " +
+               std::to_string(records.back().line);
+    const auto in_place = [](const CoefRecord& r) {
+        return r.label[1] == r.e && r.label[2] == r.i + 1;
+    };
+    const auto placed = std::count_if(records.begin(), records.end(), in_place);
+    if (2 * static_cast<std::size_t>(placed) < records.size()) return {};
+    for (const CoefRecord& r : records)
+        if (!in_place(r))
+            return "line " + std::to_string(r.line) + " is labelled measure " +
+                   netin::shown(r.label[1]) + " row " + netin::shown(r.label[2]) +
+                   " where measure " + std::to_string(r.e) + " row " + std::to_string(r.i + 1) +
+                   " is due";
+    return {};
 }
 
 // The 48 records after the title, and nothing but blank lines after them;
-// false (with the line) when one is missing or not a number, gives a rate
-// out of all proportion, or when lines follow the last. A negative label is
-// reported and the record used.
-bool read_coef_records(Sim& s, FreeReader& in, FuelTypeCoefs& type1, std::vector<CoefRecord>& echo,
-                       int& line, const char*& why) {
+// false (with the line and why) when one is missing or not a number, when a
+// record follows the 48th (a record given twice, most often: named when it
+// shows), or when the coefficients give a rate out of all proportion. A
+// negative label is reported and the record used. The candidate table is
+// left in type 1 of s.fuel.fuelcoef.
+bool read_coef_records(Sim& s, FreeReader& in, std::vector<CoefRecord>& records, int& line,
+                       std::string& why) {
+    FuelTypeCoefs& type1 = s.fuel.fuelcoef.type(1);
     for (int e = 1; e <= kFuelMeasures; ++e)
         for (int b = 1; b <= kFuelBranches; ++b)
             for (int i = 0; i < kFuelPowers; ++i) {
-                double     label[3] = {};
-                CoefRecord rec{e, i, {}};
-                ReadResult r =
-                    in.record(label[0], label[1], label[2], rec.k[0], rec.k[1], rec.k[2], rec.k[3]);
+                CoefRecord rec{e, i, 0, {}, {}, {}};
+                ReadResult r = in.record(rec.label[0], rec.label[1], rec.label[2], rec.k[0],
+                                         rec.k[1], rec.k[2], rec.k[3]);
                 if (r != ReadResult::ok) {
                     line = in.stopped_at(r);
                     why = "the file ends early or a value is not a number";
                     return false;
                 }
-                if (!(record_reach(b, i, rec.k) <= kRecordExponentLimit)) {
-                    line = in.line();
-                    why = "a coefficient gives rates out of all proportion";
-                    return false;
-                }
+                rec.line = in.line();
+                const std::string_view whole = in.current_line();
+                rec.text = netin::first_chars(
+                    whole.substr(std::min(whole.find_first_not_of(" \t"), whole.size())),
+                    whole.size());
                 for (int f = 0; f < 3; ++f)
-                    if (label[f] < 0.0)
+                    if (rec.label[f] < 0.0)
                         wfree(s.units, kUnitRunLog,
                               " Fuel coefficient file error - Field " + std::to_string(f + 1));
                 for (int j = 0; j < kFuelPowers; ++j)
                     type1[static_cast<std::size_t>(fuel_coef_index(e, b, i, j))] = rec.k[j];
-                echo.push_back(rec);
+                records.push_back(rec);
             }
-    std::string rest;
-    while (in.text_line(rest))
-        if (rest.find_first_not_of(" \t\r") != std::string::npos) {
-            line = in.line();
-            why = "more lines than the 48 records (a line given twice?)";
-            return false;
-        }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        const std::string where = misplaced_record(records, &*extra);
+        why = "a record beyond the " + std::to_string(kCoefRecords) + " (line " +
+              std::to_string(line) + ")" +
+              (where.empty() ? std::string() : ": a record given twice? " + where);
+        return false;
+    }
+    why = implausible_rate(s, records, line);
+    if (!why.empty()) {
+        const std::string where = misplaced_record(records, nullptr);
+        if (!where.empty()) why += " (a record out of place? " + where + ")";
+        return false;
+    }
     return true;
 }
 
@@ -279,6 +348,10 @@ bool read_wind(Sim& s, FreeReader& in, mod_wind& w, std::vector<std::string>& ec
                 "          - station:" + fmt_i(j, 5) + "  heading:" + fmt_f(w.wndhd(rd, j), 5, 1) +
                 "  speeds:" + fmt_f(w.wndspd(rd, j, 1), 6, 1) + fmt_f(w.wndspd(rd, j, 2), 6, 1));
     }
+    if (!netin::records_end_at_count(s, in, at, kWindFile, kErrWindBeyond,
+                                     std::to_string(w.nwndst) + " stations and " +
+                                         std::to_string(w.nwndrd) + " readings"))
+        return false;
     echo.push_back(free_line("     - wind heading data complete "));
     return true;
 }
@@ -293,23 +366,22 @@ void readfuel(Sim& s) {
     f.fuelmeth = kFuelBuiltIn;
     netin::open_section(u, " 36. Instantaneous Fuel and Emissions ");
 
-    // Nothing is kept or echoed until all 48 records are in.
+    // Nothing is kept or echoed until all 48 records are in and checked.
     auto read_coefs = [&](FreeReader& in, netin::OptionalStop& at) {
         std::string             title;
-        FuelTypeCoefs           type1 = f.fuelcoef.type(1);
         std::vector<CoefRecord> echo;
         echo.reserve(kCoefRecords);
         int         line = 1;
-        const char* why = "the file has no title";
-        if (!in.text_line(title) || !read_coef_records(s, in, type1, echo, line, why)) {
+        std::string why = "the file has no title";
+        if (!in.text_line(title) || !read_coef_records(s, in, echo, line, why)) {
+            f.fuelcoef.type(1) = builtin_fuel::coefficients()[0];
             log_broken(s, kCoefFile, kErrCoefFile, line,
-                       std::string(why) + ": the built-in fuel and emission coefficients are used");
+                       why + ": the built-in fuel and emission coefficients are used");
             at.reported = true;
             return false;
         }
         wfree(u, kUnitSummary, "     a. Custom Fuel and Emissions  provided");
         wfree(u, kUnitSummary, "     - Fuel/Emissions file:", fmt_a(title, kShortTitleChars));
-        f.fuelcoef.type(1) = type1;
         f.fuelmeth = kFuelFileType1;
         for (const CoefRecord& rec : echo) {
             std::string l = fmt_i(1, 3) + fmt_i(rec.e, 3) + fmt_i(rec.i + 1, 3);

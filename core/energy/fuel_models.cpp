@@ -78,12 +78,17 @@ bool constant_only(const FuelCoefTable& k, int vt2, int e, int b, const float* v
 
 } // namespace
 
-template <class F>
-void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
-                      std::array<float, kSpecies>& confact) {
+template <class F> void regression_bounds(int vt2, float& v, float& a) {
     const Bounds& g = bounds_of(vt2);
     v = std::min(v, kRegressionSpeedCap);
     a = std::min(std::clamp(a, g.amin, g.amax), F::sub(g.line0, F::mul(g.line1, v)));
+}
+template void regression_bounds<PlainFloat>(int, float&, float&);
+
+template <class F>
+void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
+                      std::array<float, kSpecies>& confact) {
+    regression_bounds<F>(vt2, v, a);
     const int b = a >= 0.0f ? 1 : 2;
     float     vp[kFuelPowers], ap[kFuelPowers];
     vp[0] = ap[0] = 1.0f;

@@ -24,6 +24,10 @@ inline constexpr int kErrEngineType = 710320; // engine type outside the known l
 void environ2(const Sim& s, int vt2, int l, const std::array<float, 2>& spds, float temp,
               float& fuelrat, std::array<float, kSpecies>& confact);
 
+// The speed (km/h) and acceleration (km/h per s) at which the regression of
+// type vt2 is evaluated for v and a: held within the type group's bounds.
+template <class F> void regression_bounds(int vt2, float& v, float& a);
+
 // The regression's rates of type vt2 at speed v (km/h) and acceleration a
 // (km/h per s, the grade's share included), evaluated by the arithmetic F of
 // float_arithmetic.h: environ2 takes the exact one for a speed or an

@@ -47,10 +47,11 @@ inline int class_digit(int code, int vt) {
 // point cannot stop for its stop code any more; a signal's clearance and a
 // ramp meter's green let it go.
 inline constexpr float kHardestBrakeRate = -7.2f; // km/h per s not attempted at a stop line
+inline constexpr float kLineStandoff = 0.6f;      // jam spacings short of its line a vehicle stands
 inline float           line_brake_time(float u, float x, float jam) {
               return 2.0f * u / kKmhPerMps <= 0.001f
                          ? 0.1f
-                         : std::max(0.1f, 2.0f * (x - 0.6f * jam) / (u / kKmhPerMps));
+                         : std::max(0.1f, 2.0f * (x - kLineStandoff * jam) / (u / kKmhPerMps));
 }
 inline bool stops_before_line(float u, float x) {
     return -u / line_brake_time(u, x, 0.0f) > kHardestBrakeRate;

@@ -5,6 +5,7 @@
 // used leaves the run without stations and stops it after the input phase.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/base/run_files.h"
 #include "core/io/decimal_code.h"
@@ -21,12 +22,13 @@ namespace velm {
 
 namespace {
 
-constexpr int   kMaskDigits = kClasses; // one decimal of field 1 per class
-constexpr float kMinZone = 0.005f;      // km
-constexpr float kMaxZone = 0.050f;      // km
-constexpr int   kMinPoll = 1;           // s
-constexpr int   kMaxPoll = 300;         // s
-constexpr int   kUnusedSlot = 5;        // listerr stage of a slot named "none": nothing written
+constexpr int   kMaskDigits = kClasses;     // one decimal of field 1 per class
+constexpr float kMinZone = 0.005f;          // km
+constexpr float kMaxZone = 0.050f;          // km
+constexpr int   kMinPoll = 1;               // s
+constexpr int   kMaxPoll = 300;             // s
+constexpr int   kUnusedSlot = 5;            // listerr stage of a slot named "none": nothing written
+constexpr int   kErrStationBeyond = 411410; // a record beyond the count of stations
 
 struct StationReader {
     Sim&        s;
@@ -57,6 +59,7 @@ bool StationReader::read_all() {
 
     int n = 0, period = 0;
     if (in.record(n, period) != ReadResult::ok) return false;
+    const int given = n;
     dl.detrepfr = period;
     wfree(u, kUnitSummary, "     - Number of detectors: ", n);
     wfree(u, kUnitSummary, "     - Report frequency   : ", period);
@@ -75,6 +78,15 @@ bool StationReader::read_all() {
         line = 2 + i; // station i is on the line after the count's
         if (!read_station()) return false;
     }
+    // Stations beyond a count the table cuts are told above; any other line
+    // after the last station is a record beyond the count.
+    if (given == n)
+        if (const auto extra = netin::record_beyond_count(in)) {
+            line = extra->line;
+            log(" Error", kErrStationBeyond, " ",
+                netin::beyond_count_text(s.filenam.files(kDetectorSlot), n, *extra));
+            return false;
+        }
     wfree(u, kUnitSummary, "     - Maximum detector   : ", dl.mdetloc);
     return true;
 }

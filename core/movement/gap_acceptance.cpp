@@ -2,8 +2,11 @@
 // junction only when no vehicle of an opposing approach that it must give way
 // to arrives within the driver's required gap. Right of way follows from the
 // control at both approaches, the geometry of the two movements and, between
-// equal approaches, who has waited longer.
+// equal approaches, who has waited longer. An approach on red counts only
+// when its red ends with the clearance its signal shows: its vehicles are on
+// their way once that clearance has run.
 #include "core/base/random.h"
+#include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
 #include "core/movement/car_following.h"
 #include "core/movement/lane_choice.h"
@@ -59,12 +62,40 @@ struct Own {
     float mwait = 0.0f;  // wait over which the gap shrinks to nothing, s (0 none)
     float waited = 0.0f; // s since it began waiting (negative: not waiting)
     float tr = 0.0f;
+    int   t10 = 0;
     // s, when it reaches its own stop line: at the soonest (its expected exit
     // time, tr at the latest) and when it only gains speed as its engine
     // allows from where it is (a standing vehicle needs a while).
     float arrival = 0.0f;
     float arrival_late = 0.0f;
 };
+
+// What an opposing link shows, as far as its vehicles' right to go is
+// concerned: its indication with the movement and class codes, from `from`
+// s on (0: now). A link on red whose red ends with the clearance its signal
+// shows is taken as showing the green that follows, from the end of that
+// clearance: its vehicles, held only by that red, may be on their way then.
+struct Shows {
+    int   ind = 0, moves = 0, classes = 0;
+    float from = 0.0f;
+};
+
+// What opposing link o shows at tick t10 for the decision; false when it is
+// on a red that does not end with its signal's clearance (its vehicles stay
+// where they are for longer than it takes to reach their own green).
+bool opposing_shows(const Sim& s, int o, int t10, Shows& sh) {
+    const auto& signal = s.link3.signal;
+    sh = {signal(o, 1), signal(o, 2), signal(o, 3), 0.0f};
+    if (sh.ind != kIndicationRed) return true;
+    const int n = std::abs(s.link3.tsignal(o));
+    if (n < 1 || n > kMaxSignals) return false;
+    int began = 0;
+    if (!clearance_left(s, n, t10, sh.from, began)) return false;
+    kept_after_clearance(s, o, n, sh.moves, sh.classes);
+    sh.ind = 1; // a green slot of the phase that follows
+    sh.from = std::max(sh.from, 0.0f);
+    return sh.moves > 0;
+}
 
 // The time (s) from which an opposing vehicle may reach its stop line: a whole
 // gap after the vehicle's expected arrival, and in any case not within the
@@ -88,20 +119,53 @@ float time_to_cover(float d, float v, float a, float top) {
     return t_gain + (d - d_gain) / v1;
 }
 
+// What vehicle q of link o may reach on its way to its stop line: its
+// driver's free speed on the link (km/h) and the least it gains (m/s2).
+struct Gains {
+    float top = 0.0f, accel = 0.0f;
+};
+Gains gains(const Sim& s, int o, int q) {
+    return {s.link1.spdvol(o, sv::kFreeSpeed) /
+                dispersion_factor(s.link4.pltdsp(o, 1),
+                                  static_cast<float>(s.oddat.rhead(q, 2)) / 100.0f),
+            std::max(s.vehplot.accmod(q, 3), kLeastGain)};
+}
+
+// The time (s) vehicle q of opposing link o needs at the soonest to reach its
+// stop line from `to_line` m before it at u km/h: gaining speed as its engine
+// allows, up to its driver's free speed on the link. The link transfer lets a
+// vehicle go once it is within a tick's travel of its line, so that much
+// counts as covered. A standing vehicle is no exception: it may move off at
+// once.
+float time_to_line(const Sim& s, int o, int q, float to_line, float u) {
+    const Gains g = gains(s, o, q);
+    const float in_tick = std::max(u, g.top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    return time_to_cover(std::max(to_line - in_tick, 0.0f), u, g.accel, g.top);
+}
+
+// The same from standstill, once it may set off: the tick's travel the link
+// transfer allows is that at the speed it can have gained by its line.
+float time_from_standstill(const Sim& s, int o, int q, float to_line) {
+    const Gains g = gains(s, o, q);
+    const float at_line =
+        std::min(g.top / kKmhPerMps, std::sqrt(2.0f * g.accel * std::max(to_line, 0.0f)));
+    const float in_tick = at_line / static_cast<float>(kTicksPerSecond);
+    return time_to_cover(std::max(to_line - in_tick, 0.0f), 0.0f, g.accel, g.top);
+}
+
 // The time (s) at which vehicle q of opposing link o may reach its stop line
-// at the soonest: gaining speed from its speed now as its engine allows, up
-// to its driver's free speed on the link. The link transfer lets a vehicle go
-// once it is within a tick's travel of its line, so that much counts as
-// covered. A standing vehicle is no exception: it may move off at once.
-float soonest_arrival(const Sim& s, int o, int q, float tr) {
+// at the soonest, from where it is at the speed it has; when its link shows
+// a green only from sh.from s on, no sooner than it could from standstill
+// then: it is held at its line until that green, at least as far short of
+// it as the stop-line braking stops a vehicle, or where it already stands.
+float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh) {
     const float u = s.vehplot.spd(q, 1);
-    const float top =
-        s.link1.spdvol(o, sv::kFreeSpeed) /
-        dispersion_factor(s.link4.pltdsp(o, 1), static_cast<float>(s.oddat.rhead(q, 2)) / 100.0f);
-    const float in_tick = std::max(u, top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
-    const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1) - in_tick;
-    const float accel = std::max(s.vehplot.accmod(q, 3), kLeastGain);
-    return tr + time_to_cover(std::max(to_line, 0.0f), u, accel, top);
+    const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    const float now = tr + time_to_line(s, o, q, to_line, u);
+    if (!(sh.from > 0.0f)) return now;
+    const float held_at =
+        u <= kStandingKmh ? to_line : std::min(to_line, kLineStandoff * s.link5.minhd(o, 1));
+    return std::max(now, tr + sh.from + time_from_standstill(s, o, q, held_at));
 }
 
 // Whether vehicle q of opposing link o may still change lanes before its
@@ -139,8 +203,8 @@ float required_gap(Sim& s, const Own& v, int o) {
 // The decision against vehicle pcar (slot q) of opposing link o, which
 // reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
 // 1 yield, 0 may go, -1 no decision.
-int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, float gap,
-                  int& merge) {
+int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, float arrival,
+                  float gap, int& merge) {
     const auto& signal = s.link3.signal;
     const auto& nxtlnk = s.vehicle.nxtlnk;
     const auto& vlan = s.oddat.vlan;
@@ -160,19 +224,19 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
     // The opposing movement, and whether its own indication allows it.
     float rel = 0.0f;
     crelang2(s, ang(o), ang(onext), rel);
-    const int m = signal(o, 2);
+    const int m = sh.moves;
     if ((rel >= kLeftFrom && m <= 99) ||
         (rel >= kRightBelow && rel < kLeftFrom && code_digit(m, 10) == 0) ||
         (rel < kRightBelow && code_digit(m, 1) == 0))
         s_ops = kRankNotAllowed;
     const int ovt = s.oddat.vtyp(pcar);
-    if (ovt >= 1 && ovt <= kClasses && class_digit(signal(o, 3), ovt) == 0) s_ops = kRankNotAllowed;
+    if (ovt >= 1 && ovt <= kClasses && class_digit(sh.classes, ovt) == 0) s_ops = kRankNotAllowed;
 
     // A right turner in the curb lane may still go straight on: a driver who
     // is unsure also counts it as going to the straight link after its own in
     // angle order.
     int unsure_exit = 0;
-    if (s_ops <= kSignalised && vlan(q, 1) == 1 && rel <= kRightBelow && signal(o, 1) > 0) {
+    if (s_ops <= kSignalised && vlan(q, 1) == 1 && rel <= kRightBelow && sh.ind > 0) {
         const int alt = next_in_angle_order(s, o, nxtlnk(q, 2));
         if (link_known(alt)) {
             float ra = 0.0f;
@@ -184,7 +248,7 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
 
     if (signal(v.nl, 1) <= 0 && s.link3.tsignal(v.nl) < 0 && v.turn < kRightBelow)
         s_veh = kRankTurnOnRed;
-    if (signal(o, 1) <= 0 && s.link3.tsignal(o) < 0 && rel < kRightBelow) s_ops = kRankTurnOnRed;
+    if (sh.ind <= 0 && s.link3.tsignal(o) < 0 && rel < kRightBelow) s_ops = kRankTurnOnRed;
 
     // Conflict in time: a lag behind the last vehicle out of o (none needed
     // unless that exit lies in the future) and the lead before this one, from
@@ -249,12 +313,13 @@ int pair_decision(Sim& s, const Own& v, int o, int pcar, int q, float arrival, f
 // queued behind it (standing) wait for it, but one still moving may change
 // lanes and go round it. A lane is done at its first vehicle arriving a whole
 // gap after the own vehicle. True when some decision says yield.
-bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
+bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
-    const bool  last_amber = s.link3.signal(o, 1) == kIndicationAmberLast;
+    const bool  last_amber = sh.ind == kIndicationAmberLast;
     const float gap = required_gap(s, v, o);
     const float horizon = clear_after(v, gap);
+    const float len = s.link4.llength(o) * kMetresPerKm;
     const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     int         head[kMaxLinkLanes + 1] = {};
     bool        done[kMaxLinkLanes + 1] = {};
@@ -283,16 +348,19 @@ bool opposing_link(Sim& s, const Own& v, int o, int& merge) {
         if (j < 1 || j > lanes || done[j]) continue;
         if (!seen[j] && pcar != head[j]) continue; // not behind the lane's head
         if (behind[j] && s.vehplot.spd(q, 1) <= kStandingKmh) continue; // queued behind it
-        const bool  first = !seen[j];
-        const bool  held = s.oddat.vsigstp(q, 1) > 0;
-        const float soonest = soonest_arrival(s, o, q, v.tr);
+        const bool first = !seen[j];
+        // Held: told to stop at its line and still able to; one past that
+        // point runs on, whatever its stop code says.
+        const bool held = s.oddat.vsigstp(q, 1) > 0 &&
+                          stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1));
+        const float soonest = soonest_arrival(s, o, q, v.tr, sh);
         const float arrival = first || behind[j] ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
         if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
             lane_done(j);
             continue;
         }
-        if (pair_decision(s, v, o, pcar, q, arrival, gap, merge) == 1) refused = true;
+        if (pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge) == 1) refused = true;
         latest[j] = arrival;
         if (!held) continue;
         if (lanes > 1)
@@ -343,6 +411,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     v.vid = vid;
     v.nl = nl;
     v.tr = tr;
+    v.t10 = static_cast<int>(std::lround(tr * kTicksPerSecond));
     v.waited = tr - wttim;
     v.next = s.vehicle.nxtlnk(vid, 1);
     v.turn = 180.0f;
@@ -363,19 +432,19 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     // A refusal by any opposing head stands: a "may go" against one vehicle
     // says nothing about another. Every head is still looked at, for the
     // merge conflicts it may show.
-    bool refused = false;
+    const int tick = v.t10;
+    bool      refused = false;
     if (link_known(v.next)) {
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
-            if (!link_known(o) || o == nl) continue;
-            if (s.link3.signal(o, 1) == kIndicationRed) continue;
-            if (s.link2.ntqu(o) <= 0) continue;
-            if (opposing_link(s, v, o, merge)) refused = true;
+            Shows     sh;
+            if (!link_known(o) || o == nl || s.link2.ntqu(o) <= 0) continue;
+            if (!opposing_shows(s, o, tick, sh)) continue;
+            if (opposing_link(s, v, o, sh, merge)) refused = true;
         }
     }
 
     // A refusal holds the vehicle until the next tick.
-    const int tick = static_cast<int>(std::lround(tr * kTicksPerSecond));
     if (refused) {
         flag = 1;
         wait(vid, 4) = tick + 1;

@@ -137,12 +137,18 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // clearance in hand, or when the stop-line braking can no longer stop it
     // before the line: that vehicle was committed when the clearance began
     // (or when it last decided to go) and runs on. Should it still reach the
-    // line after the clearance, the link transfer holds it there. A left
-    // turner that was already waiting at the head of its lane for a gap in
-    // the opposing flow when the clearance began takes the gap the clearance
-    // gives it.
+    // line after the clearance, the link transfer holds it there. A lane
+    // head that was already waiting at its line for a gap in the opposing
+    // flow when the clearance began (a left turner, or any movement its gap
+    // acceptance has refused since: a refusal holds to the tick after it)
+    // takes the gap the clearance gives it, as one already in the junction
+    // would: it goes once the opposing vehicles that could not stop have
+    // passed, in front of the next green's vehicles by their critical lag.
+    const auto gave_way = [&] {
+        return waited_from(began) && (r > kLeftAbove || wait(vid, 4) >= began);
+    };
     if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began) &&
-        !(r > kLeftAbove && waited_from(began)) && waits_for_next_green(left, u, p.remdis)) {
+        !gave_way() && waits_for_next_green(left, u, p.remdis)) {
         code += kStopAmber;
         thr = kStopThresholdAmber;
     }

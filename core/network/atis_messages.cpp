@@ -14,8 +14,9 @@ namespace velm {
 namespace {
 
 constexpr const char* kAtisFile = kFileAtis;
-constexpr int         kErrAtisFile = 212510; // the file cannot be read whole
-constexpr float       kValueScale = 100.0f;  // values are kept in hundredths
+constexpr int         kErrAtisFile = 212510;   // the file cannot be read whole
+constexpr float       kValueScale = 100.0f;    // values are kept in hundredths
+constexpr int         kErrAtisBeyond = 212520; // a message beyond the count
 
 // Messages of the file, in file order, leaving out those that name no link of
 // the table; false, with the line, when a record cannot be read.
@@ -26,9 +27,11 @@ bool read_messages(Sim& s, FreeReader& in, netin::OptionalStop& at) {
     int count = 0;
     if (at.failed(in, in.record(count))) return false;
     wfree(u, kUnitSummary, "     - Number of messages:", count);
-    if (count > kMaxAtisMessages) {
+    const bool cut = count > kMaxAtisMessages;
+    if (cut) {
         wfree(u, kUnitRunLog, " ATIS Message stream error -", count, " messages exceed the maximum",
               kMaxAtisMessages, ": the rest are not read");
+        optional_input_error(s);
         count = kMaxAtisMessages;
     }
     for (int rec = 1; rec <= count; ++rec) {
@@ -51,7 +54,7 @@ bool read_messages(Sim& s, FreeReader& in, netin::OptionalStop& at) {
         am.atismsg(i, 4) = netin::trunc_sat(f[4]);
         am.atismsg(i, 5) = netin::trunc_sat(kValueScale * f[5]);
     }
-    return true;
+    return cut || netin::records_end_at_count(s, in, at, kAtisFile, kErrAtisBeyond, count);
 }
 
 } // namespace

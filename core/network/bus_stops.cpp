@@ -24,7 +24,8 @@ namespace {
 
 constexpr int kFields = 8; // values of one stop record
 
-constexpr int kErrBusStopFile = 212310; // the file cannot be read whole
+constexpr int kErrBusStopFile = 212310;   // the file cannot be read whole
+constexpr int kErrBusStopBeyond = 212320; // a record beyond the count of stops
 
 struct BusStopReader {
     Sim&                 s;
@@ -56,6 +57,7 @@ bool BusStopReader::read_all() {
     if (n < 0) return refuse(" Number of bus stop ", n, " is less than 0 ");
     for (int i = 1; i <= n; ++i)
         if (!read_stop(i)) return false;
+    if (!netin::records_end_at_count(s, in, at, name, kErrBusStopBeyond, n)) return false;
     return assign_to_links();
 }
 

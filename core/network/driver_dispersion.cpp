@@ -13,8 +13,9 @@ namespace velm {
 namespace {
 
 constexpr const char* kDispersionFile = kFileDispersion;
-constexpr float       kDispersionMarker = 1000.0f; // pltdsp(l, 4); nothing reads it
-constexpr int         kErrDispersionFile = 212430; // the file cannot be read whole
+constexpr float       kDispersionMarker = 1000.0f;   // pltdsp(l, 4); nothing reads it
+constexpr int         kErrDispersionFile = 212430;   // the file cannot be read whole
+constexpr int         kErrDispersionBeyond = 212431; // a record beyond the count
 
 // Movement divides the free-flow time of the link by 1 + 3p of the first
 // factor; a p that makes that zero or negative gives no usable time.
@@ -52,6 +53,8 @@ bool read_factors(Sim& s, FreeReader& in, netin::OptionalStop& at) {
         }
         kept.push_back(r);
     }
+    if (!netin::records_end_at_count(s, in, at, kDispersionFile, kErrDispersionBeyond, count))
+        return false;
     auto& p = s.link4.pltdsp;
     for (const Factors& r : kept) {
         p(r.l, 1) = r.f1;

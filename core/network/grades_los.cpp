@@ -20,9 +20,11 @@ constexpr float       kGradeEchoed = 0.0001f; // smaller grades are stored but n
 // A grade is rise over run: beyond 1 (45 degrees) no road climbs, and the
 // dynamics and fuel models multiply it into forces.
 constexpr float kMaxGrade = 1.0f;
-constexpr int   kErrGradeFile = 213410;  // the file cannot be read whole
-constexpr int   kErrGradeValue = 213420; // a grade outside -1..1
-constexpr int   kErrLosFile = 213430;    // "lnklos.dat" cannot be read whole
+constexpr int   kErrGradeFile = 213410;   // the file cannot be read whole
+constexpr int   kErrGradeValue = 213420;  // a grade outside -1..1
+constexpr int   kErrLosFile = 213430;     // "lnklos.dat" cannot be read whole
+constexpr int   kErrGradeBeyond = 213440; // a record beyond the count of grades
+constexpr int   kErrLosBeyond = 213450;   // a group beyond the count of groups
 
 // The grades are stored only once the whole file is read.
 bool read_grades(Sim& s, FreeReader& in, netin::OptionalStop& at) {
@@ -50,6 +52,7 @@ bool read_grades(Sim& s, FreeReader& in, netin::OptionalStop& at) {
         }
         grades.emplace_back(l, grade);
     }
+    if (!netin::records_end_at_count(s, in, at, kGradeFile, kErrGradeBeyond, count)) return false;
     for (const auto& [l, grade] : grades) s.lnkgrade.lnkgrade(l) = grade;
     return true;
 }
@@ -184,7 +187,8 @@ void rdlos(Sim& s) {
         int count = 0;
         if (at.failed(in, in.record(count))) return false;
         wfree(u, kUnitSummary, "     - Number of LOS entries  :", count);
-        if (count > kMaxLosGroups) {
+        const bool cut = count > kMaxLosGroups;
+        if (cut) {
             wfree(u, kUnitRunLog, " lnklos.dat:", count, " groups exceed the maximum",
                   kMaxLosGroups, ": the rest are not read");
             count = kMaxLosGroups;
@@ -195,6 +199,8 @@ void rdlos(Sim& s) {
             groups.emplace_back();
             if (at.failed(in, r.read_group(groups.back()))) return false;
         }
+        if (!cut && !netin::records_end_at_count(s, in, at, kLosFile, kErrLosBeyond, count))
+            return false;
         los.nlos = count > 0 ? count : 0;
         for (const LosGroup& g : groups) r.store(g);
         return true;

@@ -2,6 +2,7 @@
 // during a time window, and their checks against the links and the horizon.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -72,6 +73,11 @@ bool IncidentReader::read_all() {
 
     for (int i = 1; i <= inc.nminc; ++i)
         if (!record(long_layout)) return false;
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return fatal(151020,
+                     netin::beyond_count_text(s.filenam.files(kIncidentSlot), inc.nminc, *extra));
+    }
     stage = kReadComplete;
     return true;
 }

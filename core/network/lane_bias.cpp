@@ -21,6 +21,7 @@ constexpr float       kMaxClassCode = 11111.0f;  // five class digits
 constexpr float       kMaxLaneCode = 1111111.0f; // seven lane digits, units digit = lane 1
 constexpr float       kMaxTriggerKm = 10.0f;     // trigger distance, km
 constexpr float       kMaxBiasWeight = 10.0f;
+constexpr int         kErrLaneBiasBeyond = 213310; // a rule beyond the count of rules
 
 // Stage of the reader when it stops: 1 no file, 2 title, 3 data, 0 complete.
 struct LaneBiasReader {
@@ -62,6 +63,11 @@ bool LaneBiasReader::read_all() {
     for (entry = 1; entry <= count; ++entry) {
         line = 2 + entry;
         if (!read_rule(entry)) return false;
+    }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return refuse(" Error", kErrLaneBiasBeyond, " ",
+                      netin::beyond_count_text(kLaneBiasFile, count, *extra));
     }
     stage = 0;
     return true;

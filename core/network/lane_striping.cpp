@@ -3,6 +3,7 @@
 // every lane allows every movement and is open to every class.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
@@ -17,10 +18,11 @@ namespace velm {
 namespace {
 
 constexpr int   kStripingSlot = 20;
-constexpr int   kMaxStripingCode = 111;     // left, through, right digits
-constexpr float kMaxProhibition = 11111.0f; // five class digits, after adding one half
-constexpr float kStripingRound = 0.00001f;  // keeps 110 from reading as 109.99999
-constexpr float kProhibitionRound = 0.5f;   // prohibition codes round to the nearest whole
+constexpr int   kMaxStripingCode = 111;      // left, through, right digits
+constexpr float kMaxProhibition = 11111.0f;  // five class digits, after adding one half
+constexpr float kStripingRound = 0.00001f;   // keeps 110 from reading as 109.99999
+constexpr float kProhibitionRound = 0.5f;    // prohibition codes round to the nearest whole
+constexpr int   kErrStripingBeyond = 213210; // a record beyond the count of entries
 
 struct StripingReader {
     Sim&               s;
@@ -70,6 +72,11 @@ bool StripingReader::read_all() {
         if (!read_entry()) return false;
     }
     entry = count;
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return refuse_header(" Error", kErrStripingBeyond, " ",
+                             netin::beyond_count_text(name, count, *extra));
+    }
     stage = kReadComplete;
     return true;
 }

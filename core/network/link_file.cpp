@@ -3,12 +3,14 @@
 // closures and surveillance, and its name.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/network/network.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -28,6 +30,16 @@ enum class Exit { done, error, end };
 void class_digits(int value, Array2<int>& table, int l) {
     int place = 10000;
     for (int c = 1; c <= kClasses; ++c, place /= 10) table(l, c) = (value / place) % 10;
+}
+
+// A class code as the HOV and surveillance fields hold it: at most five
+// digits, each 0 or 1. More digits would be cut to the last five without a
+// word (1111111111 bars every class, 2147483647 none).
+bool class_code_valid(float code) {
+    if (!(code > -0.5f && code < 11111.5f)) return false;
+    for (int v = netin::trunc_sat(code + 0.5f); v > 0; v /= 10)
+        if (v % 10 > 1) return false;
+    return true;
 }
 
 // A link name: the text after the record's last value on its last line,
@@ -54,8 +66,6 @@ struct LinkRecord {
     float  survcode = 0.0f; // in the two layouts
     int    n = 0;           // the link number
 };
-
-constexpr std::size_t kExtraLineChars = 60; // of an extra record, in its error
 
 struct LinkReader {
     Sim&                     s;
@@ -126,13 +136,11 @@ Exit LinkReader::read_all() {
         if ((k % 100 == 0 || k == l2.nlinks) && (k % 1000 == 0 || l2.nlinks <= 999))
             wfree(u, kUnitRunLog, " - Reading link=", k, " of ", l2.nlinks, " pass 1");
     }
-    // Records beyond the header's count would be dropped without a word.
-    std::string extra;
-    while (in.text_line(extra))
-        if (extra.find_first_not_of(" \t\r,") != std::string::npos)
-            return fatal(121140, " File ", s.filenam.files(kLinkSlot), " holds more records than",
-                         " its count of ", l2.nlinks, ": the first extra at line ", in.line(),
-                         " reads ", netin::first_chars(extra, kExtraLineChars));
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return fatal(121140,
+                     netin::beyond_count_text(s.filenam.files(kLinkSlot), l2.nlinks, *extra));
+    }
 
     int nlanes = 0;
     for (int n = 1; n <= l2.mlnum; ++n)
@@ -248,6 +256,11 @@ Exit LinkReader::check_record(int k, const LinkRecord& r) {
     if (f[7] <= -1.0f && f[7] > -2.0f)
         return fatal(121110, " Link=", n, " has number of lanes: ", f[7],
                      " Need at least 2 lanes to add lane to left ", "(i.e -ve number of lanes)");
+    for (const auto& [what, code] :
+         {std::pair{" HOV code ", r.hovcode}, std::pair{" surveillance code ", r.survcode}})
+        if (!class_code_valid(code))
+            return fatal(121150, " Link=", n, what, code,
+                         " is not a class code: at most five digits, each 0 or 1");
     return Exit::done;
 }
 

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kMacroDistanceFile = kFileMacroDistances;
 constexpr float       kDefaultMacroDistance = 50.0f;
 constexpr float       kDistanceScale = 100.0f; // file values are in units of 100 of the table's
-constexpr int         kErrMacroDistanceFile = 212410; // the file cannot be read whole
+constexpr int         kErrMacroDistanceFile = 212410;   // the file cannot be read whole
+constexpr int         kErrMacroDistanceBeyond = 212411; // a record beyond the count
 
 // The distances are stored only once the whole file is read.
 bool read_overrides(Sim& s, FreeReader& in, netin::OptionalStop& at, int& count) {
@@ -31,6 +32,8 @@ bool read_overrides(Sim& s, FreeReader& in, netin::OptionalStop& at, int& count)
         if (at.failed(in, in.record(node, v))) return false;
         if (node >= 1 && node <= kMaxNodes) overrides.emplace_back(node, v);
     }
+    if (!netin::records_end_at_count(s, in, at, kMacroDistanceFile, kErrMacroDistanceBeyond, count))
+        return false;
     if (global > 0.0f) macdst.fill(kDistanceScale * global);
     for (const auto& [node, v] : overrides) macdst(node) = kDistanceScale * v;
     return true;

@@ -14,10 +14,11 @@ namespace velm {
 namespace {
 
 constexpr const char* kSignLagFile = kFileSignLags;
-constexpr int         kDefaultSignLag = 60;     // s
-constexpr int         kMaxSignLag = 86400;      // s: a day; the lag is added to the clock
-constexpr int         kErrSignLagFile = 212420; // the file cannot be read whole
-constexpr int         kErrSignLag = 212421;     // a lag outside 0..kMaxSignLag
+constexpr int         kDefaultSignLag = 60;       // s
+constexpr int         kMaxSignLag = 86400;        // s: a day; the lag is added to the clock
+constexpr int         kErrSignLagFile = 212420;   // the file cannot be read whole
+constexpr int         kErrSignLag = 212421;       // a lag outside 0..kMaxSignLag
+constexpr int         kErrSignLagBeyond = 212422; // a record beyond the count
 
 // The lags are stored only once the whole file is read.
 bool read_lags(Sim& s, FreeReader& in, netin::OptionalStop& at, int& count) {
@@ -36,6 +37,8 @@ bool read_lags(Sim& s, FreeReader& in, netin::OptionalStop& at, int& count) {
         }
         lags.emplace_back(node, netin::trunc_sat(lag));
     }
+    if (!netin::records_end_at_count(s, in, at, kSignLagFile, kErrSignLagBeyond, count))
+        return false;
     for (const auto& [node, lag] : lags) s.graph1.cmslag(node) = lag;
     return true;
 }

@@ -2,6 +2,7 @@
 // message signs, U-turn permission and, in the second layout, zone land uses.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -85,6 +86,11 @@ NodeExit NodeReader::read_all() {
         if (NodeExit e = read_record(k, layout2, xs, ys); e != NodeExit::done) return e;
         if (k % 1000 == 0)
             wfree(s.units, kUnitRunLog, "     - Reading node=", k, " of ", set2.nnodes);
+    }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        line = extra->line;
+        return fatal(" FATAL ERROR", 111110,
+                     netin::beyond_count_text(s.filenam.files(kNodeSlot), set2.nnodes, *extra));
     }
 
     s.pathnam.filuse[kNodeSlot] = 1;

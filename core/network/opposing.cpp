@@ -39,6 +39,8 @@ void oplinval(Sim& s) {
 namespace {
 
 constexpr const char* kGapFile = kFileOpposingGaps;
+constexpr int         kErrGapBeyond = 211310; // a record beyond the count of records
+constexpr int         kRefused = -1;          // read_gap_file: a fatal error, already reported
 
 void defaults_block(Sim& s) {
     auto&       u = s.units;
@@ -68,7 +70,8 @@ void report_damaged(Sim& s, int line, int stage) {
     ++s.errcount.errt3; // numerr is raised by listerr
 }
 
-// Reads the file's records; the stage it stopped at (kReadComplete when whole).
+// Reads the file's records; the stage it stopped at (kReadComplete when whole),
+// or kRefused.
 int read_gap_file(Sim& s, FreeReader& in, const std::vector<char>& takes_default) {
     auto& l1 = s.link1;
     auto& o = s.opsgap;
@@ -99,6 +102,10 @@ int read_gap_file(Sim& s, FreeReader& in, const std::vector<char>& takes_default
             if (in.next(r.v[k]) != ReadResult::ok || in.next(r.g[k]) != ReadResult::ok)
                 return kReadData;
         if (r.l >= 1 && r.l <= kMaxLinks) records.push_back(r);
+    }
+    if (const auto extra = netin::record_beyond_count(in)) {
+        netin::refuse_beyond_count(s, kGapFile, kErrGapBeyond, count, *extra);
+        return kRefused;
     }
     o.ogapdef = def;
     o.ogapdec = dec;
@@ -142,7 +149,7 @@ void rdopsgap(Sim& s) {
     auto read = [&](FreeReader& in, netin::OptionalStop& at) {
         const int stage = read_gap_file(s, in, takes_default);
         if (stage == kReadComplete) return true;
-        report_damaged(s, in.line(), stage);
+        if (stage != kRefused) report_damaged(s, in.line(), stage);
         at.reported = true;
         return false;
     };

@@ -3,6 +3,7 @@
 #include "core/base/charcon.h"
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/io/decimal_code.h"
 #include "core/io/free_reader.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <istream>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace velm {
@@ -295,6 +299,71 @@ bool PlanReader::plan(int layout) {
     return true;
 }
 
+// Skims plans 2 to `plans` of the standard layout, after the first has been
+// read: each its plan line and `nsignals` records of six values, then a green
+// and an intergreen per phase and the optimisation interval. False when one
+// cannot be skimmed: its own read reports that when its time comes.
+bool skim_plans(FreeReader& in, int plans, int nsignals) {
+    double v = 0.0;
+    for (int p = 2; p <= plans; ++p) {
+        if (in.record(v) != ReadResult::ok) return false;
+        for (int i = 1; i <= nsignals; ++i) {
+            double head[6] = {};
+            in.start_record();
+            if (in.next(std::span<double>(head)) != ReadResult::ok) return false;
+            const int phases = netin::trunc_sat(head[5]);
+            if (phases < 1 || phases > kMaxPhases) return false;
+            for (int k = 0; k < 2 * phases + 1; ++k)
+                if (in.next(v) != ReadResult::ok) return false;
+        }
+    }
+    return true;
+}
+
+// The first line after the plan lines of a plan file without signals: a
+// plan there is its plan line alone, and up to `plans` lines that hold one
+// value each are those (nothing reads them).
+std::optional<netin::ExtraRecord> beyond_lone_plan_lines(FreeReader& in, int plans) {
+    auto extra = netin::record_beyond_count(in);
+    for (int p = 1; p <= plans && extra && extra->text.find_first_of(" \t,") == std::string::npos;
+         ++p)
+        extra = netin::record_beyond_count(in);
+    return extra;
+}
+
+// The counts of a plan file as its record-count error names them.
+std::string plan_counts(int nsignals, int plans) {
+    return std::to_string(nsignals) + (nsignals == 1 ? " signal" : " signals") +
+           (plans > 1 ? " in each of " + std::to_string(plans) + " plans" : "");
+}
+
+// At the input phase, after the first plan: the plans the run reads later
+// are skimmed, and nothing may follow the last of them. The file stays where
+// the first plan left it. False after the fatal error of a record beyond the
+// counts.
+bool plans_end_at_count(Sim& s, FreeReader& in, PlanReader& rd, const std::string& file) {
+    auto&         sg = s.signal;
+    std::istream& is = s.units.in(kUnitSignals);
+    const auto    state = is.rdstate();
+    const auto    at = is.tellg();
+    const int     plans = sg.sigformat == kSignalStandard ? std::max(sg.nsigper, 1) : 1;
+    bool          ok = true;
+    if (at != std::istream::pos_type(-1)) {
+        FreeReader ahead(is);
+        if (sg.nsignals <= 0 || skim_plans(ahead, plans, sg.nsignals))
+            if (auto extra = sg.nsignals <= 0 ? beyond_lone_plan_lines(ahead, plans)
+                                              : netin::record_beyond_count(ahead)) {
+                extra->line += in.line();
+                rd.line = extra->line;
+                ok = rd.fatal(131030, netin::beyond_count_text(
+                                          file, plan_counts(sg.nsignals, plans), *extra));
+            }
+    }
+    is.clear(state);
+    if (at != std::istream::pos_type(-1)) is.seekg(at);
+    return ok;
+}
+
 // Title line: ftitle(3) and its echo.
 bool read_title(Sim& s, FreeReader& in, int& stage, int& line) {
     return netin::read_title(s, in, kSignalSlot, " 3. Open Signal Timing File:",
@@ -368,6 +437,7 @@ bool read3_body(Sim& s, const std::string& filnam, int t, int& stage, int& line)
         }
     }
     sg.sigline = base + in.line();
+    if (t <= 0 && !plans_end_at_count(s, in, rd, filnam)) return false;
     s.pathnam.filuse[kSignalSlot] = 1;
     stage = kReadComplete;
     return true;
@@ -394,6 +464,12 @@ bool readsgnl_body(Sim& s, const std::string& name, int& stage, int& line) {
         rd.start();
         if (!rd.read(k)) return false;
         if (!rd.plan(kSignalStandard)) return false;
+    }
+    if (const auto extra =
+            sg.nsignals > 0 ? netin::record_beyond_count(in) : beyond_lone_plan_lines(in, 1)) {
+        line = extra->line;
+        return rd.fatal(131030,
+                        netin::beyond_count_text(name, plan_counts(sg.nsignals, 1), *extra));
     }
     s.pathnam.filuse[kSignalSlot] = 1;
     stage = kReadComplete;

@@ -28,6 +28,7 @@ inline constexpr const char* kSubnetOut = kFileSubnetTrace;
 inline constexpr int         kErrSubnetRecord = 810710; // a record skipped
 inline constexpr int         kErrSubnetFile = 810720;   // the file cannot be read whole
 inline constexpr int         kSubnetFields = 9;         // integers of a crossing record
+inline constexpr int         kErrSubnetBeyond = 810730; // a record beyond the count
 
 // One free-format number of "subnet.dat", truncated to an integer.
 ReadResult next_whole(FreeReader& in, int& v) {
@@ -43,7 +44,8 @@ struct SubnetMark {
 // The marks of "subnet.dat" after its count, stored only once every record
 // is read: a record that names a link the network does not code is refused
 // with its line and link. The records kept in `kept`; false, with the line,
-// when a record is not three numbers or the file ends before the last.
+// when a record is not three numbers, the file ends before the last or a
+// record follows it.
 bool read_marks(Sim& s, FreeReader& in, netin::OptionalStop& at, int count, int& kept) {
     std::vector<SubnetMark> marks;
     for (int k = 1; k <= count; ++k) {
@@ -61,6 +63,7 @@ bool read_marks(Sim& s, FreeReader& in, netin::OptionalStop& at, int count, int&
         }
         marks.push_back(m);
     }
+    if (!netin::records_end_at_count(s, in, at, kSubnetFile, kErrSubnetBeyond, count)) return false;
     auto& sn = s.subnet;
     for (const SubnetMark& m : marks) {
         sn.subnetzn(m.link) = m.zone;

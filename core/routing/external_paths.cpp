@@ -128,7 +128,10 @@ void read_f(Sim& s, int fnum) {
             i == np ? kLastSecond
                     : static_cast<int>(std::min<long>(static_cast<long>(i) * pdur, kLastSecond));
         loadpath(s, imet, static_cast<int>(t1), t2);
-        if (i == np) break;
+        if (i == np) {
+            read8_ends_at_count(s, fnum, np);
+            break;
+        }
         before.take(s, imet);
         read8(s, name, kNextPeriod, ok, np, pdur, pernum, fnum);
         if (ok != 1) {

@@ -3,6 +3,7 @@
 // trees (slots 8 and 9), and the check of the first class trees.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/base/required_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <istream>
 #include <vector>
 
 namespace velm {
@@ -27,11 +29,14 @@ constexpr int kDestsPerLine = 15;    // destinations on the first line of an ent
 // Record-error codes of the routing input files.
 constexpr int kErrPeriods6 = 161010;
 constexpr int kErrLink6 = 161020;
+constexpr int kErrBeyond6 = 161030; // a record beyond the periods
 constexpr int kErrPeriods7 = 171010;
+constexpr int kErrBeyond7 = 171020;
 constexpr int kErrTreeCount = 181010;
 constexpr int kErrOrigin8 = 181020;
 constexpr int kErrLink8 = 181030;
 constexpr int kErrEntry8 = 181040;
+constexpr int kErrBeyond8 = 181050; // a record beyond the periods
 
 constexpr int         kCodeMicroDest = 2010;
 constexpr int         kCodeMacroDest = 2020;
@@ -86,6 +91,17 @@ struct FileReader {
         line = in.line() + 1;
         return read_values(in, v, n);
     }
+    // After the last period: false, with the fatal error, when a record follows.
+    bool ends_at_count(int code, int periods, int links) {
+        const auto extra = netin::record_beyond_count(in);
+        if (!extra) return true;
+        line = extra->line;
+        return record_error(code,
+                            netin::beyond_count_text(s.filenam.files(slot),
+                                                     std::to_string(periods) + " periods of " +
+                                                         std::to_string(links) + " link records",
+                                                     *extra));
+    }
 };
 
 // The link numbers of the defined links, ascending.
@@ -135,7 +151,7 @@ bool read6_body(FileReader& r) {
             }
         }
     }
-    return true;
+    return r.ends_at_count(kErrBeyond6, np, nrec);
 }
 
 bool read7_body(FileReader& r) {
@@ -176,10 +192,10 @@ bool read7_body(FileReader& r) {
                               " is above the maximum", kFuturePeriods);
     tr.np_in = std::max(np, 0);
     tr.pd_in = pd;
-    if (np <= 0) return true;
-
     const std::vector<int> links = defined_links(s);
-    const int              mlnum = std::min(s.link2.mlnum, kMaxLinks);
+    if (np <= 0) return r.ends_at_count(kErrBeyond7, 0, static_cast<int>(links.size()));
+
+    const int mlnum = std::min(s.link2.mlnum, kMaxLinks);
     tr.futcost = Array3<int>("futcost", std::max(mlnum, 1), np, kClasses);
     for (int p = 1; p <= np; ++p) {
         wfree(u, kUnitSummary, "    - reading in  time period number =", p);
@@ -192,7 +208,7 @@ bool read7_body(FileReader& r) {
                 tr.futcost(link, p, c) = trunc_value(v[static_cast<std::size_t>(10 + c)]);
         }
     }
-    return true;
+    return r.ends_at_count(kErrBeyond7, np, static_cast<int>(links.size()));
 }
 
 // Opens and reads a numbered slot file; a failure counts only in listerr.
@@ -406,6 +422,30 @@ void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper,
     if (!rd.period(pernum)) return failed(" ends early or holds a bad record");
     s.pathnam.filuse[slot == 9 ? 9 : 8] = 1;
     success = 1;
+}
+
+bool read8_ends_at_count(Sim& s, int slot, int nper) {
+    Units& u = s.units;
+    if (!u.is_open(kUnitInput) || !u.is_input(kUnitInput)) return true;
+    std::istream& is = u.in(kUnitInput);
+    const auto    at = is.tellg();
+    if (at == std::istream::pos_type(-1)) return true; // the last period ended the file
+    FreeReader in(is);
+    auto       extra = netin::record_beyond_count(in);
+    if (!extra) return true;
+    // Its line counts on from the lines of the periods read before.
+    is.clear();
+    is.seekg(0);
+    for (std::streamoff k = 0; k < static_cast<std::streamoff>(at); ++k)
+        if (is.get() == '\n') ++extra->line;
+    wfree(u, kUnitRunLog, " FATAL ERROR");
+    wfree(u, kUnitRunLog, "Input File ", slot, "  Error ", kErrBeyond8);
+    wfree(u, kUnitRunLog,
+          netin::beyond_count_text(netin::first_chars(s.filenam.files(slot), kOpenNameChars),
+                                   std::to_string(nper) + " periods", *extra));
+    ++s.errcount.errt1;
+    ++s.errcount.numerr;
+    return false;
 }
 
 void checktree(Sim& s, int vt) {

@@ -18,6 +18,10 @@ void read7(Sim& s, const std::string& filnam);
 // period's number. The caller closes unit 1 after the last period.
 void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper, int& perlen,
            int& pernum, int slot);
+// After the last period of an external routing-tree file on unit 1: true
+// when nothing follows; a record beyond its `nper` periods is a fatal error
+// naming the file, the count and the line.
+bool read8_ends_at_count(Sim& s, int slot, int nper);
 // Reports every active demand record of class vt without a path in the class's
 // current origin tree (errt1, numerr).
 void checktree(Sim& s, int vt);

@@ -20,10 +20,12 @@ namespace {
 
 constexpr const char* kTollFile = kFileTolls;
 constexpr const char* kBiasFile = kFileRouteBias;
-constexpr int         kErrTollFile = 510910; // the pricing file cannot be read whole
-constexpr int         kErrBiasFile = 510920; // the bias file cannot be read whole
-constexpr int         kPerPassage = 1;       // toltyp: a fixed toll per passage
-constexpr float       kTinyPrice = 0.0001f;  // a price below this makes the energy term vanish
+constexpr int         kErrTollFile = 510910;   // the pricing file cannot be read whole
+constexpr int         kErrBiasFile = 510920;   // the bias file cannot be read whole
+constexpr int         kPerPassage = 1;         // toltyp: a fixed toll per passage
+constexpr float       kTinyPrice = 0.0001f;    // a price below this makes the energy term vanish
+constexpr int         kErrTollBeyond = 510930; // a toll entry beyond the count
+constexpr int         kErrBiasBeyond = 510940; // a bias record beyond the count
 constexpr float       kLowQuantile = 0.01f;
 constexpr float       kHighQuantile = 0.99f;
 
@@ -90,7 +92,7 @@ struct TollReader {
         wfree(u, kUnitSummary, "     - number of toll rates: ", n);
         for (int i = 1; i <= n; ++i)
             if (!entry()) return false;
-        return true;
+        return netin::records_end_at_count(s, in, at, kTollFile, kErrTollBeyond, n);
     }
 
     // entry, link, type, start, end, five tolls
@@ -322,7 +324,7 @@ void readbias(Sim& s) {
             biasfac(link, 1) = add;
             biasfac(link, 2) = mult;
         }
-        return true;
+        return netin::records_end_at_count(s, in, at, kBiasFile, kErrBiasBeyond, n);
     };
     netin::OptionalFile f(name, kBiasFile, kErrBiasFile);
     f.complete = {"     - Bias factor input complete "};

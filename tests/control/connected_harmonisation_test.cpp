@@ -213,31 +213,43 @@ TEST(ConnectedHarmonisation, ClassDigitsAreReadFromTheLeft) {
     EXPECT_EQ((std::vector<int>{d[1], d[2], d[3], d[4], d[5]}), (std::vector<int>{1, 0, 1, 1, 0}));
 }
 
+// Each fault is named with the line its value stands on, not the line the
+// reader reached.
 TEST(ConnectedHarmonisation, AMalformedFileLeavesTheStrategyOffWithItsCode) {
     struct Case {
         const char* what;
         std::string text;
         int         code;
+        int         line;
     };
     const std::string gains = "2 0.5 0.1 -0.1 0.1 1\n0.002 0.5\n";
     for (const Case& c : {
              Case{"interval below a tick", "t\n1 0.05 0.2 300\n" + gains + "1 10000\n1 2\n",
-                  kErrCvHeader},
+                  kErrCvHeader, 2},
              Case{"density constant 0",
                   "t\n1 10 0.2 300\n2 0.5 0.1 -0.1 0.1 0\n0.002 0.5\n1 "
                   "10000\n1 2\n",
-                  kErrCvHeader},
-             Case{"short", "t\n1 10 0.2 300\n2 0.5\n", kErrCvHeader},
+                  kErrCvHeader, 3},
+             Case{"short", "t\n1 10 0.2 300\n2 0.5\n", kErrCvHeader, 4},
              Case{"interval at the integer limit",
-                  "t\n1 2147483647 0.2 300\n" + gains + "1 10000\n1 2\n", kErrCvHeader},
-             Case{"undefined link", "t\n1 10 0.2 300\n" + gains + "1 10000\n1 99\n", kErrCvPair},
-             Case{"pair short", "t\n1 10 0.2 300\n" + gains + "2 10000\n1 2\n", kErrCvPair},
+                  "t\n1 2147483647 0.2 300\n" + gains + "1 10000\n1 2\n", kErrCvHeader, 2},
+             Case{"pair count beyond the links", "t\n1 10 0.2 300\n" + gains + "4488 10000\n1 2\n",
+                  kErrCvHeader, 5},
+             Case{"a class code of six digits on a line of its own",
+                  "t\n1 10 0.2 300\n" + gains + "1\n100000\n1 2\n", kErrCvHeader, 6},
+             Case{"undefined link", "t\n1 10 0.2 300\n" + gains + "1 10000\n1 99\n", kErrCvPair, 6},
+             Case{"pair short", "t\n1 10 0.2 300\n" + gains + "2 10000\n1 2\n", kErrCvPair, 7},
          }) {
         CvRun r;
         r.s.units.put_file("input_SpdHarmHw.dat", c.text);
         rd_spdharmhw(r.s);
         EXPECT_EQ(r.s.spdharmhw.active_spdharmhw, 0) << c.what;
         EXPECT_EQ(error_code(r.log(), "input_SpdHarmHw.dat"), c.code) << c.what << "\n" << r.log();
+        EXPECT_NE(
+            r.log().find(free_line("input_SpdHarmHw.dat", " Error", c.code, "at line", c.line)),
+            std::string::npos)
+            << c.what << "\n"
+            << r.log();
         if (std::string(c.what) == "interval at the integer limit") {
             EXPECT_NE(r.log().find("is beyond"), std::string::npos) << r.log();
         }

@@ -178,9 +178,11 @@ TEST(ExternalControl, TheSignalTimingFileIsNeverTheSwitch) {
     }
 }
 
-// A phase the signal does not have or a state that is not green, amber or
-// red is named with its file, line and value; the states of the second
-// before stay and the second counts as an error.
+// A phase the signal does not have, a state that is not green, amber or red,
+// a phase or state that is not a whole number, a time stamp of another
+// second and a record after the last signal's are named with the file, line
+// and value; the states of the second before stay and the second counts as
+// an error.
 TEST(ExternalControl, StatesOutsideTheirRangeAreNamedAndNotUsed) {
     struct Case {
         const char* what;
@@ -193,6 +195,13 @@ TEST(ExternalControl, StatesOutsideTheirRangeAreNamedAndNotUsed) {
          "line +1 +signal +1 +phase +2147483647"},
         {"phase beyond the plan", "1 0 3 1\n1 0 1 1\n", "line +1 +signal +1 +phase +3"},
         {"state 0", "1 0 2 1\n1 0 1 0\n", "line +2 +signal +2 +state +0"},
+        {"phase 1.5", "1 0 1.5 1\n1 0 1 1\n",
+         "line +1 +signal +1 phase 1.5 and state 1 must be whole numbers"},
+        {"state 2.5", "1 0 2 1\n1 0 1 2.5\n", "line +2 +signal +2 phase 1 and state 2.5"},
+        {"time stamp of second 0", "1 0 2 1\n0 0 1 1\n",
+         "line +2 +signal +2 time stamp 0 is not the file's second +1"},
+        {"a third record for two signals", "1 0 2 1\n1 0 1 1\n1 0 1 1\n",
+         "line +3 +holds a record beyond its +2 +signals"},
     };
     for (const auto& c : cases) {
         ExternalRun run;
@@ -282,7 +291,7 @@ TEST(ExternalControl, AGreenBeforeThePlansIntergreenIsNamedOnce) {
             char name[32];
             std::snprintf(name, sizeof name, "interact/t%07d.sig", sec);
             run.put(name, std::to_string(sec) + " 0 " + std::to_string(phase) + " " +
-                              std::to_string(st) + "\n0 0 1 1\n");
+                              std::to_string(st) + "\n" + std::to_string(sec) + " 0 1 1\n");
             ++sec;
         };
         for (const auto& [phase, st, secs] :
@@ -346,7 +355,7 @@ TEST(ExternalControl, ATriggerThatNeverComesEndsTheRunAfterTenMinutes) {
         console.push_back('\n');
     });
     run.s.atms.mitrefl(2) = 1;
-    run.put("interact/t0000004.sig", "0 0 1 1\n0 0 1 1\n");
+    run.put("interact/t0000004.sig", "4 0 1 1\n4 0 1 1\n");
     run.tick(41);
     EXPECT_EQ(run.sleeps.size(), 600u);
     EXPECT_EQ(run.s.errcount.errt1, 1);

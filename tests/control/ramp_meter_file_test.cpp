@@ -150,9 +150,14 @@ TEST(RampMeterFile, CorrectionsOfRatesThresholdPeriodAndMode) {
         free_line(" - Ramp Meter Optimization Time: ", 1000, " (seconds) must be <= 900 ");
     const std::string p9b = free_line("   Optimization time set to 900 seconds");
     const Case        cases[] = {
-               {"negative start rate", "1 20", record(1, "-1  300  1200  150"), 1, 3600.0f, {}},
-               {"maximum above saturation", "1 20", record(1, "900  300  5000  150"), 3, 3600.0f, {}},
-               {"negative minimum", "1 20", record(1, "900  -5  1200  150"), 2, 3600.0f, {}},
+               {"maximum above saturation",
+                "1 20",
+                record(1, "900  300  5000  150"),
+                3,
+                3600.0f,
+                {free_line(" Ramp meter ", 1, " ", "maximum", " rate ", 5000.0f,
+                           " veh/h is above the saturation flow ", 3600.0f, " veh/h of link ", kRamp,
+                           ": cut to it")}},
                {"rate at saturation", "1 20", record(1, "3600  300  1200  150"), 1, 3600.0f, {}},
                {"threshold 20", "1 20", record(1, "900  300  1200  20"), 4, 500.0f, {}},
                {"threshold 400", "1 20", record(1, "900  300  1200  400"), 4, 3000.0f, {}},
@@ -169,7 +174,6 @@ TEST(RampMeterFile, CorrectionsOfRatesThresholdPeriodAndMode) {
                // Values no meter can use are corrected like any other.
                {"start rate 1e30", "1 20", record(1, "1e30  300  1200  150"), 1, 3600.0f, {}},
                {"maximum 2147483647", "1 20", record(1, "900  300  2147483647  150"), 3, 3600.0f, {}},
-               {"minimum -2147483647", "1 20", record(1, "900  -2147483647  1200  150"), 2, 3600.0f, {}},
                {"threshold 1e30", "1 20", record(1, "900  300  1200  1e30"), 4, 3000.0f, {}},
                {"threshold -1e30", "1 20", record(1, "900  300  1200  -1e30"), 4, 1500.0f, {}},
                {"period 2147483647",
@@ -281,6 +285,10 @@ TEST(RampMeterFile, FaultsGiveTheirLinesAndStopTheRun) {
         int                      numerr; // counted
         std::vector<std::string> log;
     };
+    const auto rate_line = [](const char* which, float v, const char* why) {
+        return free_line(" Error", 610720, " Line: ", 3, " ramp meter ", 1, " ", which, " rate ", v,
+                         why);
+    };
     const auto station_lines = [&](int k, int d) {
         return std::vector<std::string>{
             bad2, free_line(" Ramp meter number ", 1),
@@ -329,6 +337,45 @@ TEST(RampMeterFile, FaultsGiveTheirLinesAndStopTheRun) {
         {"negative station", meters("1 20", {record(1, "900 300 1200 150", "-2 2 3 4 5 6 7 8")}), 3,
          0, station_lines(1, -2)},
         {"record cut short", meters("1 20", {"1  4  1  0  900  300"}), 3, 0, {}},
+        // A negative rate would turn into the saturation flow: a minimum of -5
+        // would meter nothing. A minimum above the maximum cannot be kept.
+        {"negative start rate",
+         meters("1 20", {record(1, "-1  300  1200  150")}),
+         3,
+         1,
+         {bad2, rate_line("start", -1.0f, " veh/h is below 0")}},
+        {"negative minimum",
+         meters("1 20", {record(1, "900  -5  1200  150")}),
+         3,
+         1,
+         {bad2, rate_line("minimum", -5.0f, " veh/h is below 0")}},
+        {"minimum -2147483647",
+         meters("1 20", {record(1, "900  -2147483647  1200  150")}),
+         3,
+         1,
+         {bad2, rate_line("minimum", -2147483647.0f, " veh/h is below 0")}},
+        {"minimum above the maximum",
+         meters("1 20", {record(1, "900  1300  1200  150")}),
+         3,
+         1,
+         {bad2, free_line(" Error", 610720, " Line: ", 3, " ramp meter ", 1, " minimum rate ",
+                          1300.0f, " veh/h is above its maximum rate ", 1200.0f, " veh/h")}},
+        {"a second meter after a count of 1",
+         meters("1 20", {record(1), record(2)}),
+         4,
+         0,
+         {free_line(" Error", 610710, " ",
+                    "File meters.dat holds more records than its count of 1: the first extra at "
+                    "line 4 reads " +
+                        record(2))}},
+        {"a meter after a count of 0",
+         meters("0 20", {record(1)}),
+         3,
+         0,
+         {free_line(" Error", 610710, " ",
+                    "File meters.dat holds more records than its count of 0: the first extra at "
+                    "line 3 reads " +
+                        record(1))}},
         {"no title", "", 1, 0, {}},
         {"bad count line", "Test meters\ntwo 20\n", 2, 0, {}},
     };

@@ -151,9 +151,10 @@ TEST(ShqlTables, ExploitingFromZeroWritesTheTablesBackUnchanged) {
     EXPECT_EQ(r.s.shql.shql_ar(1, 1, 1), 1); // never credited
 }
 
-// A learned table that stops early or holds a value beyond any learning is
-// named with its file and line, counted, and leaves the strategy off: no
-// half-read table is ever used.
+// A learned table that is empty, stops early, holds a value beyond any
+// learning or rows beyond its controllers' is named with its file and line
+// (the value as written), counted, and leaves the strategy off: no half-read
+// table is ever used.
 TEST(ShqlTables, ADamagedTableIsNamedAndSwitchesTheStrategyOff) {
     const std::string whole = ShqlRun::table(12);
     std::string       huge = whole;
@@ -163,10 +164,20 @@ TEST(ShqlTables, ADamagedTableIsNamedAndSwitchesTheStrategyOff) {
         const char* file;
         std::string text;
         const char* named; // in the error line
+        const char* why;
     } const cases[] = {
-        {"half a table", "shql_table.dat", whole.substr(0, whole.size() / 2), "shql_table.dat"},
-        {"a title line only", "shql_table.dat", "learned values\n", "shql_table.dat"},
-        {"a visit count at the integer limit", "shql_ar.dat", huge, "shql_ar.dat"},
+        {"half a table", "shql_table.dat", whole.substr(0, whole.size() / 2), "shql_table.dat",
+         "the table ends early"},
+        {"a title line only", "shql_table.dat", "learned values\n", "shql_table.dat",
+         "holds something that is not a number"},
+        {"a visit count at the integer limit", "shql_ar.dat", huge, "shql_ar.dat",
+         "visit count 2147483647 is outside 0..1000000000"},
+        {"a table of 0 bytes", "shql_table.dat", "", "shql_table.dat",
+         "line           1 - the file holds no row (remove it to learn from zero)"},
+        {"a visit table of 0 bytes", "shql_ar.dat", "", "shql_ar.dat",
+         "line           1 - the file holds no row"},
+        {"a row beyond the controller's 100", "shql_ar.dat", whole + "1 0 0 0 0 0 0 0 0 0 0 0 0\n",
+         "shql_ar.dat", "line         101 - a row beyond the 100 of each of the 1 controllers"},
     };
     for (const auto& c : cases) {
         ShqlRun r;
@@ -180,7 +191,7 @@ TEST(ShqlTables, ADamagedTableIsNamedAndSwitchesTheStrategyOff) {
                   std::string::npos)
             << c.what << "\n"
             << log;
-        EXPECT_NE(log.find("line"), std::string::npos) << c.what;
+        EXPECT_NE(log.find(c.why), std::string::npos) << c.what << "\n" << log;
         EXPECT_EQ(r.s.errcount.numerr, 1) << c.what;
         EXPECT_EQ(r.s.shql.shql_tab(1, 1, 1), 0.0f) << c.what << ": nothing half-read is kept";
         shql_save(r.s);
@@ -279,11 +290,26 @@ TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {
                   std::string::npos);
         EXPECT_EQ(r.s.errcount.errt3, 1) << c.code;
     }
-    ShqlRun r; // a table row naming no controller is skipped
-    r.s.units.put_file("shql_table.dat", "7 1 2 3 4 5 6 7 8 9 10 11 12\n" + ShqlRun::table(12));
-    r.controller(1);
-    EXPECT_NE(r.log().find("636070"), std::string::npos);
-    EXPECT_FLOAT_EQ(r.s.shql.shql_tab(1, 2, 1), 1.01f); // rows shift by the skipped one
+    // A table row naming no controller is skipped in its place: the rows after
+    // it shift by one, and a whole table's last row then lies beyond the
+    // table, which is refused rather than used without it.
+    const std::string stray = "7 1 2 3 4 5 6 7 8 9 10 11 12\n";
+    const std::string rows = ShqlRun::table(12);
+    ShqlRun           shifted;
+    shifted.s.units.put_file("shql_table.dat",
+                             stray + rows.substr(0, rows.rfind('\n', rows.size() - 2) + 1));
+    shifted.controller(1);
+    EXPECT_NE(shifted.log().find("636070"), std::string::npos);
+    EXPECT_FLOAT_EQ(shifted.s.shql.shql_tab(1, 2, 1), 1.01f); // rows shift by the skipped one
+    ShqlRun beyond;
+    beyond.s.units.put_file("shql_table.dat", stray + rows);
+    beyond.read("weaving\n1 1 12\n1 1 2 3 1 1 725 30 1000 2000 100 1.0 10000 4 1\n");
+    EXPECT_EQ(beyond.s.shql.shql_enabled, 0);
+    EXPECT_NE(beyond.log().find("636070"), std::string::npos);
+    EXPECT_NE(beyond.log().find(free_line(" Error", 636090, "shql_table.dat line", 101,
+                                          "- a row beyond the 100")),
+              std::string::npos)
+        << beyond.log();
 }
 
 TEST(WeavingCap, OncePerMinuteFallsAtOnceRisesOneKmhAndFreeWhenEmpty) {

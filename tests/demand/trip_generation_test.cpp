@@ -123,7 +123,7 @@ TEST(TripGeneration, CountsOutsideTheTablesAreCorrected) {
         // more or fewer would shift the next one.
         std::vector<float> shares;
         for (int sl = 1; sl <= 30; ++sl) shares.push_back(static_cast<float>(sl) / 100.0f);
-        for (int k = 1; k <= 7; ++k)
+        for (int k = 1; k <= std::max(c.nland, 0); ++k)
             text += rates(k, 10.0f * static_cast<float>(k), shares) +
                     rates(k, static_cast<float>(k), shares);
         r.read(text);

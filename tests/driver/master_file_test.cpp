@@ -316,6 +316,35 @@ TEST(MasterFile, IntervalCheckBoundaries) {
     }
 }
 
+// The perception error spreads a class's link costs by that share, normally
+// or (negative) log-normally; beyond one either way it is refused, since a
+// share far beyond turns the perceived costs into no numbers.
+TEST(MasterFile, PerceptionErrorWithinMinusOneToOne) {
+    const std::vector<std::pair<std::string, bool>> cases = {{"1", false},    {"-1", false},
+                                                             {"0.25", false}, {"1.01", true},
+                                                             {"-1.5", true},  {"1e30", true}};
+    for (const auto& [value, refused] : cases) {
+        for (const int format : {2, 3}) {
+            SCOPED_TRACE(value + " in format " + std::to_string(format));
+            Master m;
+            m.params = "3600 0 0 " + std::to_string(format) + " 0";
+            m.route = format == 2
+                          ? std::vector<std::string>{"300 300 300 300 300", "0 0 " + value + " 0 0"}
+                          : format3("0 0 0 0 0", "0 0 0 0 0");
+            if (format == 3) m.route[7] = "0 0 " + value + " 0 0";
+            auto r = read_master(m.text());
+            EXPECT_EQ(has_line(r->log, "  Master File Error " + right(110017, 12)), refused)
+                << r->log;
+            if (refused) {
+                EXPECT_EQ(r->s->errcount.errt1, 1);
+                EXPECT_NE(r->log.find(" of vehicle class" + right(3, 12) + "  is outside -1 to 1"),
+                          std::string::npos)
+                    << r->log;
+            }
+        }
+    }
+}
+
 TEST(MasterFile, DirectoriesAreTheTextBeforeTheFirstStar) {
     struct Case {
         std::string line, prefix;

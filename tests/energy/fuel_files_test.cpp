@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -23,13 +25,25 @@ float builtin(int t, int e, int b, int i, int j) {
                                        [static_cast<std::size_t>(fuel_coef_index(e, b, i, j))];
 }
 
-// A distinct coefficient for each record (0..47) and acceleration power,
-// small enough at the record's speed and acceleration powers to give rates
-// a vehicle could burn.
+// A distinct coefficient for each record (0..47) and acceleration power: the
+// measure's constant (fuel about exp(-7.5) l/s, CO2 about exp(7) mg/s, the
+// other species about exp(1) mg/s) and small terms that move the exponent
+// by less than 0.7 anywhere the regression is evaluated, so that every rate
+// is one a vehicle could give.
 float file_value(int record, int j) {
-    return (-0.5f + 0.01f * static_cast<float>(4 * record + j)) /
-           std::pow(100.0f, static_cast<float>(record % 4)) /
-           std::pow(10.0f, static_cast<float>(j));
+    const int   e = record / 8 + 1, i = record % 4;
+    const float distinct = static_cast<float>(4 * record + j + 1) * 1.0e-4f /
+                           std::pow(100.0f, static_cast<float>(i)) /
+                           std::pow(10.0f, static_cast<float>(j));
+    if (i == 0 && j == 0) return (e == 1 ? -7.5f : e == 5 ? 7.0f : 1.0f) + distinct;
+    return distinct;
+}
+
+// A value as the file writes it: every digit the float needs.
+std::string value_text(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
 }
 
 // A coefficient file of `records` records; labels[record] replaces the three
@@ -38,7 +52,7 @@ std::string coef_file(int records, const std::string& special_labels = "", int s
     std::string text = "city car\n";
     for (int r = 0; r < records; ++r) {
         text += r == special ? special_labels : "9 9 9";
-        for (int j = 0; j < 4; ++j) text += " " + std::to_string(file_value(r % 48, j));
+        for (int j = 0; j < 4; ++j) text += " " + value_text(file_value(r % 48, j));
         text += "\n";
     }
     return text;
@@ -56,8 +70,7 @@ bool type1_is_file(const Sim& s) {
     for (int r = 0; r < 48; ++r)
         for (int j = 0; j < 4; ++j) {
             const int e = r / 8 + 1, b = (r / 4) % 2 + 1, i = r % 4;
-            if (s.fuel.fuelcoef(1, e, b, i, j) != std::stof(std::to_string(file_value(r, j))))
-                return false;
+            if (s.fuel.fuelcoef(1, e, b, i, j) != file_value(r, j)) return false;
         }
     return true;
 }
@@ -78,16 +91,22 @@ TEST(FuelCoefficientFile, WholeBrokenAndMissingFiles) {
         bool        replaced;
         int         code_line; // line named with 710510; 0 = none
         const char* log_part;
+        const char* why = ""; // part of the 710510 line
     };
     const Case cases[] = {
         {"no file", "", false, 0, ""},
         {"48 records, arbitrary labels", coef_file(48), true, 0, ""},
-        {"a 49th record", coef_file(49), false, 50, ""},
-        {"line 7 given twice: a shifted record is out of proportion", twice(coef_file(48), 7),
-         false, 19, ""},
-        {"line 49 given twice", twice(coef_file(48), 49), false, 50, ""},
-        {"a coefficient of 1e30", coef_file(48, "1 1 1 1e30", 9), false, 11, ""},
-        {"a speed-cubed coefficient of 0.1", coef_file(48, "1 1 1 0.1", 7), false, 9, ""},
+        {"a 49th record", coef_file(49), false, 50, "", "a record beyond the 48 (line 50)"},
+        {"line 7 given twice: named as the repeat, not as a shifted coefficient",
+         twice(coef_file(48), 7), false, 50, "",
+         "a record beyond the 48 (line 50): a record given twice? line 8 repeats line 7"},
+        {"line 49 given twice", twice(coef_file(48), 49), false, 50, "",
+         "a record given twice? line 50 repeats line 49"},
+        {"a coefficient of 1e30: the HC rate of the set at lines 10 to 13",
+         coef_file(48, "1 1 1 1e30", 9), false, 10, "",
+         "HC rate inf mg/s at 1 km/h and 0 km/h/s (records at lines 10 to 13)"},
+        {"a speed-cubed coefficient of 0.1: the decelerating fuel rate",
+         coef_file(48, "1 1 1 0.1", 7), false, 6, "", "fuel rate"},
         {"48 records and blank lines", coef_file(48) + "\n  \n", true, 0, ""},
         {"label -1 in field 2: reported, record used", coef_file(48, "3 -1 2", 5), true, 0,
          " Fuel coefficient file error - Field 2"},
@@ -110,8 +129,7 @@ TEST(FuelCoefficientFile, WholeBrokenAndMissingFiles) {
         EXPECT_EQ(has_line(sum, kDefault), !c.replaced) << sum;
         // The first record's echo: type, measure and speed row, then 16.8 exponents.
         std::string echo1 = fmt_i(1, 3) + fmt_i(1, 3) + fmt_i(1, 3);
-        for (int j = 0; j < 4; ++j)
-            echo1 += fmt_e(std::stof(std::to_string(file_value(0, j))), 16, 8);
+        for (int j = 0; j < 4; ++j) echo1 += fmt_e(file_value(0, j), 16, 8);
         EXPECT_EQ(has_line(sum, echo1), c.replaced) << "nothing half-read is echoed";
         const bool coded = contains(log, free_line("fuelemis.dat", " Error", 710510));
         EXPECT_EQ(coded, c.code_line > 0) << log;
@@ -121,6 +139,7 @@ TEST(FuelCoefficientFile, WholeBrokenAndMissingFiles) {
             EXPECT_TRUE(
                 contains(log, free_line("fuelemis.dat", " Error", 710510, "at line", c.code_line)))
                 << log;
+            EXPECT_TRUE(contains(log, c.why)) << log;
         }
         if (*c.log_part) {
             EXPECT_TRUE(has_line(log, free_line(c.log_part))) << log;
@@ -129,24 +148,87 @@ TEST(FuelCoefficientFile, WholeBrokenAndMissingFiles) {
     }
 }
 
-// "No particulates" is a constant of -1e8 (a rate of 0): a large negative
-// share of the exponent is kept, only one that could overflow is refused.
-TEST(FuelCoefficientFile, NoParticulatesConstantIsKept) {
-    NetRun      r;
+// A file written to the layout: labels 1, the measure and the speed row, and
+// each measure's constant only (fuel and CO2 as the built-in type 1, the
+// other species exp(0) = 1 mg/s); `changes` replace whole records (0..47).
+std::string layout_file(const std::vector<std::pair<int, std::string>>& changes) {
     std::string file = "t\n";
-    for (int k = 0; k < 48; ++k) file += k == 40 ? "1 6 1 -1e8 0 0 0\n" : "1 1 1 0 0 0 0\n";
-    r.s.units.put_file("fuelemis.dat", file);
-    readfuel(r.s);
-    EXPECT_FALSE(contains(r.log(), "710510")) << r.log();
-    EXPECT_EQ(r.s.fuel.fuelmeth, 2);
-    EXPECT_EQ(r.s.fuel.fuelcoef(1, 6, 1, 0, 0), -1e8f);
+    for (int k = 0; k < 48; ++k) {
+        const int   e = k / 8 + 1, row = k % 4 + 1;
+        std::string rec = "1 " + std::to_string(e) + " " + std::to_string(row) + " " +
+                          (row > 1  ? "0"
+                           : e == 1 ? "-7.73452"
+                           : e == 5 ? "6.914935"
+                                    : "0") +
+                          " 0 0 0";
+        for (const auto& [at, text] : changes)
+            if (at == k) rec = text;
+        file += rec + "\n";
+    }
+    return file;
+}
+
+// "No particulates" (or no HC) is a constant of -1e8: a rate of 0, kept. A
+// fuel or CO2 rate of 0, or any rate beyond what a vehicle gives, anywhere
+// the regression is evaluated, would falsify every figure of the run: the
+// file is refused with the rate, where it falls and the records that give
+// it, and the built-in coefficients are used.
+TEST(FuelCoefficientFile, RatesOutsideWhatAVehicleGivesAreRefused) {
+    struct Case {
+        const char*                              name;
+        std::vector<std::pair<int, std::string>> changes;
+        int                                      line; // 0: the file is used
+        const char*                              why;
+    } const cases[] = {
+        {"no particulates", {{40, "1 6 1 -1e8 0 0 0"}, {44, "1 6 1 -1e8 0 0 0"}}, 0, ""},
+        {"no HC", {{8, "1 2 1 -1e9 0 0 0"}}, 0, ""},
+        {"fuel constant -1e9",
+         {{0, "1 1 1 -1e9 0 0 0"}},
+         2,
+         "fuel rate 0 l/s at 0 km/h and 0 km/h/s (records at lines 2 to 5) is outside 1e-05 to "
+         "0.1 l/s"},
+        {"decelerating fuel constant -2147483648",
+         {{4, "1 1 1 -2147483648 0 0 0"}},
+         6,
+         "fuel rate 0 l/s at 0 km/h and -5 km/h/s (records at lines 6 to 9)"},
+        {"CO2 constant -1e9", {{32, "1 5 1 -1e9 0 0 0"}}, 34, "CO2 rate 0 mg/s"},
+        {"fuel growing with speed to 0.6 l/s", {{1, "1 1 2 0.06 0 0 0"}}, 2, "fuel rate 0.10"},
+        {"CO above a kilogram a second", {{16, "1 3 1 14 0 0 0"}}, 18, "CO rate 12026"},
+        {"the fuel constant given twice moves it into the speed row",
+         {{1, "1 1 1 -7.73452 0 0 0"}},
+         2,
+         "at 1 km/h and 0 km/h/s (records at lines 2 to 5) is outside 1e-05 to 0.1 l/s (a "
+         "record out of place? line 3 repeats line 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetRun r;
+        r.s.units.put_file("fuelemis.dat", layout_file(c.changes));
+        readfuel(r.s);
+        const std::string log = r.log();
+        EXPECT_EQ(r.s.fuel.fuelmeth, c.line == 0 ? 2 : 1) << log;
+        EXPECT_EQ(r.s.errcount.numerr, c.line == 0 ? 0 : 1) << log;
+        if (c.line == 0) {
+            for (const auto& [k, text] : c.changes) {
+                double label[3] = {}, constant = 0.0;
+                std::sscanf(text.c_str(), "%lf %lf %lf %lf", &label[0], &label[1], &label[2],
+                            &constant);
+                EXPECT_EQ(r.s.fuel.fuelcoef(1, k / 8 + 1, (k / 4) % 2 + 1, k % 4, 0),
+                          static_cast<float>(constant))
+                    << "record " << k << " is kept as written";
+            }
+            continue;
+        }
+        EXPECT_TRUE(contains(log, free_line("fuelemis.dat", " Error", 710510, "at line", c.line)))
+            << log;
+        EXPECT_TRUE(contains(log, c.why)) << log;
+        EXPECT_TRUE(all_builtin(r.s, 1)) << "the built-in type 1 is back";
+    }
 }
 
 TEST(FuelCoefficientFile, EchoUsesSixteenColumnExponents) {
-    NetRun      r;
-    std::string file = "t\n";
-    for (int k = 0; k < 48; ++k) file += k == 0 ? "1 1 1 -7.73452 0 0 0\n" : "1 1 1 0 0 0 0\n";
-    r.s.units.put_file("fuelemis.dat", file);
+    NetRun r;
+    r.s.units.put_file("fuelemis.dat", layout_file({}));
     readfuel(r.s);
     EXPECT_TRUE(has_line(r.summary(), "  1  1  1 -0.77345200E+01  0.00000000E+00  0.00000000E+00"
                                       "  0.00000000E+00"))

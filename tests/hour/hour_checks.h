@@ -18,10 +18,22 @@
 // - occupancy: no detector poll above 100 %;
 // - speed: no vehicle faster than its own free speed on its link (with the
 //   platoon tolerance on platooning lanes);
-// - lag: a permitted left turn is not followed through the junction, within
-//   the critical lag, by an opposing vehicle it had to give way to (the lags
-//   the scenario tests watch, support/accepted_lags.h, which also says which
-//   vehicles those are).
+// - lag: a permitted turn is not followed through the junction, within the
+//   critical lag, by an opposing vehicle it had to give way to (the lags the
+//   scenario tests watch, support/accepted_lags.h, which also says which
+//   turns and vehicles those are), whatever held that vehicle when the turner
+//   went;
+// - lane_heads: the first vehicle of a lane of an approach of a controlled
+//   junction stands there no longer than three cycles of the approach's
+//   signal (a period of the junction check where the approach has none). A
+//   turner in a saturated opposing stream goes in the clearance at the end
+//   of its green only while the next green's vehicles are still its critical
+//   lag away, and may miss a clearance or two; it tells how many stood
+//   longer than two cycles.
+//
+// A check that applies to the sample (judged from its network when the run is
+// over, not from what the check saw) and has looked at nothing fails: the
+// step it listens to did not come, or it cannot see what it was made for.
 //
 // Link exits are seen by comparing the lane heads before the link transfers
 // with where they are after them; the indications then are the ones the
@@ -58,30 +70,56 @@ enum class Check : int {
     occupancy,
     speed,
     lag,
+    lane_heads,
 };
-inline constexpr int kChecks = 9;
+inline constexpr int kChecks = 10;
 
 inline constexpr int   kPeriodS = 300;         // s of a junction-service period
 inline constexpr float kTickSlackS = 0.101f;   // s: greens and clearances are seen per tick
 inline constexpr int   kFullOccupancy = 10000; // detector scale: occupied throughout
 inline constexpr float kSpeedSlackKmh = 0.06f; // km/h: a platoon speed within 0.05 is kept
 inline constexpr int   kKeptFaults = 6;        // fault texts kept per check
+inline constexpr float kHeadCycles = 3.0f;     // cycles a lane head may stand at a signal
+inline constexpr float kTargetCycles = 2.0f;   // ... and beyond which the summary counts it
+inline constexpr int   kLeftTurns = 1;         // turncnt row of the left turns
+inline constexpr int   kWholeRunCounts = 5;    // turncnt column of the whole run's exits
 
 // What one check saw over the run.
 struct Finding {
     long                     examined = 0; // events looked at: greens, exits, polls, ...
     long                     faults = 0;
-    std::vector<std::string> first; // the first few faults, each with its time
+    bool                     applies = false; // the sample has something for it to look at
+    std::vector<std::string> first;           // the first few faults, each with its time
+    std::string              summary;         // what it found at worst, when it says
 };
 
 struct Findings {
     std::array<Finding, kChecks> by;
-    int                          signals = 0;        // controllers coded in the plan at the start
-    int                          stations = 0;       // active detector stations
     std::size_t                  kept = kKeptFaults; // fault texts kept per check
     Finding&                     operator[](Check c) { return by[static_cast<std::size_t>(c)]; }
     const Finding& operator[](Check c) const { return by[static_cast<std::size_t>(c)]; }
 };
+
+// "N faults in M looked at", then the first few faults and what the check
+// found at worst.
+inline std::string described(const Finding& f) {
+    std::string out =
+        std::to_string(f.faults) + " faults in " + std::to_string(f.examined) + " looked at";
+    for (std::size_t k = 0; k < f.first.size() && k < kKeptFaults; ++k) out += "\n  " + f.first[k];
+    if (f.faults > static_cast<long>(kKeptFaults)) out += "\n  ...";
+    if (!f.summary.empty()) out += "\n  " + f.summary;
+    return out;
+}
+
+// What is wrong with what a check saw over a run ("" nothing): it found
+// faults, or it looked at nothing where the sample has something for it.
+inline std::string verdict(const Finding& f) {
+    if (f.faults > 0) return described(f);
+    if (f.applies && f.examined == 0)
+        return "the check looked at nothing, though the sample has something for it: " +
+               described(f);
+    return "";
+}
 
 class HourChecks final : public StepProbe {
   public:
@@ -94,7 +132,10 @@ class HourChecks final : public StepProbe {
             if (!ready_) set_up();
             signals();
             indications();
-            if (s_.control.t10 % 10 == 0) waiting();
+            if (s_.control.t10 % 10 == 0) {
+                waiting();
+                standing_heads();
+            }
             lane_heads();
             lags_.before_transfers(s_);
         } else if (name == "enternet") {
@@ -113,6 +154,9 @@ class HourChecks final : public StepProbe {
     // period with a vehicle waiting must have passed one.
     void finish() {
         accepted_lags();
+        for (ApproachLane& a : approach_lanes_) close_standing(a, s_.control.t);
+        worst_lane_head();
+        what_applies();
         const int periods = s_.set1.simtim10 / 10 / kPeriodS;
         for (const Junction& n : junctions_) {
             for (int p = 0; p < periods && p < static_cast<int>(n.waited.size()); ++p) {
@@ -145,6 +189,16 @@ class HourChecks final : public StepProbe {
     struct Head {
         int l, lane, car, vid;
     };
+    // A lane of an approach of a controlled junction: its first vehicle
+    // standing since second `since` (-1: none standing), the longest such
+    // standing so far and its bound when it ended, s.
+    struct ApproachLane {
+        int   l = 0, lane = 0, node = 0;
+        int   car = 0, since = -1;
+        int   longest = 0, longest_car = 0, longest_from = 0;
+        float longest_bound = 0.0f;
+        int   over_target = 0; // standings longer than kTargetCycles cycles
+    };
     struct Exit {
         int   l, lane, car, next;
         float turn; // relative angle, 180 straight on
@@ -155,12 +209,13 @@ class HourChecks final : public StepProbe {
     bool      ready_ = false;
     int       first_tick_ = 0;
 
-    std::vector<int>        junction_of_node_; // index into junctions_, -1 none
-    std::vector<Junction>   junctions_;
-    std::vector<Controller> controllers_;
-    std::vector<Head>       heads_;
-    std::vector<Exit>       exits_;
-    LagWatch                lags_;
+    std::vector<int>          junction_of_node_; // index into junctions_, -1 none
+    std::vector<Junction>     junctions_;
+    std::vector<Controller>   controllers_;
+    std::vector<ApproachLane> approach_lanes_;
+    std::vector<Head>         heads_;
+    std::vector<Exit>         exits_;
+    LagWatch                  lags_;
     // Per link: the indication, movement and class codes and the meter state
     // last seen, and the tick since which they have been shown.
     struct Shown {
@@ -236,13 +291,17 @@ class HourChecks final : public StepProbe {
             const int node = s_.link1.tonode(l);
             if (node < 1 || node >= static_cast<int>(junction_of_node_.size())) continue;
             const int j = junction_of_node_[static_cast<std::size_t>(node)];
-            if (j >= 0) junctions_[static_cast<std::size_t>(j)].in.push_back(l);
+            if (j < 0) continue;
+            junctions_[static_cast<std::size_t>(j)].in.push_back(l);
+            for (int k = 1; k <= lanes(l); ++k) {
+                ApproachLane a;
+                a.l = l;
+                a.lane = k;
+                a.node = node;
+                approach_lanes_.push_back(a);
+            }
         }
         controllers_.assign(static_cast<std::size_t>(kMaxSignals) + 1, Controller{});
-        for (int n = 1; n <= std::min(s_.signal.msignal, kMaxSignals); ++n)
-            if (s_.signal.cycle(n) >= 0.0f) ++f_.signals;
-        for (int d = 1; d <= s_.detloc.mdetloc; ++d)
-            if (station_active(s_, d)) ++f_.stations;
     }
 
     // Each controller's state this tick, as the vehicle step will see it.
@@ -420,7 +479,7 @@ class HourChecks final : public StepProbe {
             ++f_[Check::lag].examined;
             if (a.lag < a.critical)
                 fault_at(Check::lag, static_cast<int>(std::lround(a.t * 10.0f)),
-                         "trip " + std::to_string(a.car) + " turned left from link " +
+                         "trip " + std::to_string(a.car) + " turned from link " +
                              std::to_string(a.from) + " into " + std::to_string(a.to) + " " +
                              std::to_string(a.lag) + " s before trip " +
                              std::to_string(a.opposing) + " crossed from link " +
@@ -428,6 +487,107 @@ class HourChecks final : public StepProbe {
                              std::to_string(a.opposing_to) + ", critical lag " +
                              std::to_string(a.critical) + " s");
         }
+    }
+
+    // The cycle the signal at the end of link l runs now, s (0: none).
+    float signal_cycle(int l) const {
+        const int n = std::abs(s_.link3.tsignal(l));
+        return signalised(l) && n <= kMaxSignals ? std::max(s_.signal.cycle(n), 0.0f) : 0.0f;
+    }
+
+    // Once a second: the first vehicle of each approach lane, and since when
+    // it stands there.
+    void standing_heads() {
+        const int t = s_.control.t;
+        for (ApproachLane& a : approach_lanes_) {
+            const int  car = s_.link2.fvehlan(s_.lanexch.lannum(a.l, a.lane));
+            const int  vid = car >= 1 ? s_.vehindx.vehid(car) : 0;
+            const bool stands = vid >= 1 && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+            if (a.since >= 0 && (!stands || car != a.car)) close_standing(a, t);
+            if (stands && a.since < 0) {
+                a.car = car;
+                a.since = t;
+            }
+        }
+    }
+
+    void close_standing(ApproachLane& a, int t) {
+        if (a.since < 0) return;
+        const int   stood = t - a.since;
+        const float cycle = signal_cycle(a.l);
+        const float bound = cycle > 0.0f ? kHeadCycles * cycle : static_cast<float>(kPeriodS);
+        ++f_[Check::lane_heads].examined;
+        if (stood > a.longest) {
+            a.longest = stood;
+            a.longest_car = a.car;
+            a.longest_from = a.since;
+            a.longest_bound = bound;
+        }
+        if (cycle > 0.0f && static_cast<float>(stood) > kTargetCycles * cycle) ++a.over_target;
+        if (static_cast<float>(stood) > bound)
+            fault(Check::lane_heads, a.since,
+                  trip_on_lane(a.car, a.l, a.lane) + " stood first in its lane at node " +
+                      std::to_string(a.node) + " for " + std::to_string(stood) + " s, bound " +
+                      std::to_string(static_cast<int>(bound)) + " s");
+        a.since = -1;
+    }
+
+    // The approach lane whose first vehicle stood longest, and how many
+    // stood longer than kTargetCycles cycles of their signal.
+    void worst_lane_head() {
+        const ApproachLane* worst = nullptr;
+        int                 over = 0;
+        for (const ApproachLane& a : approach_lanes_) {
+            over += a.over_target;
+            if (worst == nullptr || a.longest > worst->longest) worst = &a;
+        }
+        if (worst == nullptr || worst->longest == 0) return;
+        f_[Check::lane_heads].summary =
+            "longest: link " + std::to_string(worst->l) + " lane " + std::to_string(worst->lane) +
+            " (node " + std::to_string(worst->node) + "), trip " +
+            std::to_string(worst->longest_car) + " from t=" + std::to_string(worst->longest_from) +
+            " s for " + std::to_string(worst->longest) + " s, bound " +
+            std::to_string(static_cast<int>(worst->longest_bound)) + " s; " + std::to_string(over) +
+            " stood longer than two cycles of their signal";
+    }
+
+    // What each check has to look at in this sample, from its network and
+    // the exits the run counted itself: a check that applies and looked at
+    // nothing did not see what it was made for.
+    void what_applies() {
+        bool signals = false, phases = false;
+        for (int n = 1; n <= std::min(s_.signal.msignal, kMaxSignals); ++n) {
+            if (s_.signal.cycle(n) < 0.0f) continue;
+            signals = true;
+            phases = phases || s_.signal.phases(n) > 1;
+        }
+        const auto exits = [&](int l, int d) {
+            long n = 0;
+            for (int c = 1; c <= kClasses; ++c) n += s_.link5.turncnt(l, d, c, kWholeRunCounts);
+            return n;
+        };
+        bool controlled = false, lefts = false, stopped = false;
+        for (int l = 1; l <= s_.link2.mlnum; ++l) {
+            if (!link_ok(l) || exits(l, kAllDirections) == 0) continue;
+            controlled = controlled || s_.link3.tsignal(l) != 0;
+            stopped = stopped || signalised(l) || metered(l);
+            if (!signalised(l) || s_.link1.opslin(l, 1) < 1 || exits(l, kLeftTurns) == 0) continue;
+            for (int k = 1; k <= kPhaseSlots; ++k)
+                lefts = lefts || std::abs(s_.link3.phase(l, k, 2)) > kProtectedLeft;
+        }
+        bool stations = false;
+        for (int d = 1; d <= s_.detloc.mdetloc; ++d) stations = stations || station_active(s_, d);
+        const bool trips = s_.set2.tdemand > 0;
+        f_[Check::junctions].applies = controlled;
+        f_[Check::lane_heads].applies = controlled;
+        f_[Check::min_green].applies = signals;
+        f_[Check::intergreen].applies = phases;
+        f_[Check::red].applies = stopped;
+        f_[Check::lane_order].applies = trips;
+        f_[Check::across_nodes].applies = trips;
+        f_[Check::occupancy].applies = stations;
+        f_[Check::speed].applies = trips;
+        f_[Check::lag].applies = lefts;
     }
 
     void spacing() {

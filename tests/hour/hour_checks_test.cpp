@@ -193,9 +193,8 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
         int                       opposing_to;    // link the opposing trip leaves into
         const char*               fault;
     } const cases[] = {
-        {"opposing vehicle 1 s later", [](Sim&) {}, 10, 5, "turned left from link 1 into 4 1.0"},
-        {"opposing vehicle in the same tick", [](Sim&) {}, 0, 5,
-         "turned left from link 1 into 4 0.0"},
+        {"opposing vehicle 1 s later", [](Sim&) {}, 10, 5, "turned from link 1 into 4 1.0"},
+        {"opposing vehicle in the same tick", [](Sim&) {}, 0, 5, "turned from link 1 into 4 0.0"},
         {"opposing vehicle 3 s later", [](Sim&) {}, 30, 5, ""},
         {"opposing vehicle 1 s before", [](Sim&) {}, -1, 5, ""},
         {"opposing vehicle turning left 1 s later", [](Sim&) {}, 10, 2, ""},
@@ -209,7 +208,7 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
              s.vehicle.nxtlnk(2, 1) = 4;
              s.oddat.vlan(2, 2) = 1;
          },
-         10, 4, "turned left from link 1 into 4 1.0"},
+         10, 4, "turned from link 1 into 4 1.0"},
         {"opposing right turner that picks the turner's lane after it crossed",
          [](Sim& s) {
              s.vehicle.nxtlnk(2, 1) = 4;
@@ -223,6 +222,9 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
              s.oddat.vlan(2, 1) = 2; // the lane it enters link 4 in
          },
          10, 4, ""},
+        {"a left turn in the clearance that ends its green",
+         [](Sim& s) { s.link3.signal(1, 1) = kIndicationAmberLast; }, 10, 5,
+         "turned from link 1 into 4 1.0"},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -243,11 +245,12 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
     }
 }
 
-TEST(HourChecks, AVehicleWaitingBehindOneHeldAtItsLineIsNotTimedAgainstTheTurner) {
+TEST(HourChecks, AVehicleWaitingBehindOneHeldAtItsLineIsTimedAgainstTheTurnerAllTheSame) {
     // Trip 3 stands behind trip 2 on link 3. Trip 1 turns left at 10 s, trip
     // 2 turns left (clear of it) at 10.1 s and trip 3 goes straight on at
-    // 11 s. When trip 2 was held at its line as trip 1 decided, trip 3 could
-    // only move off after it: no lag. Otherwise its 1 s is too short.
+    // 11 s: 1 s is too short, whether or not trip 2 was held at its line as
+    // trip 1 decided (trip 3 then crossed the turner's path 1 s behind it all
+    // the same).
     for (const int held : {40, 0}) {
         Junction j;
         j.s.graph1.ang(2) = 270; // for the westbound trips, link 2 lies to their left
@@ -273,8 +276,112 @@ TEST(HourChecks, AVehicleWaitingBehindOneHeldAtItsLineIsNotTimedAgainstTheTurner
         for (int t10 = 102; t10 <= 140; ++t10)
             j.tick(t10, t10 == 110 ? leave(3, 5) : std::function<void(Sim&)>{});
         j.finish();
-        expect_found(j, Check::lag, held > 0 ? "" : "turned left from link 1 into 4 1.0",
+        expect_found(j, Check::lag, "turned from link 1 into 4 1.0",
                      held > 0 ? "behind a held vehicle" : "behind one that was not held");
+    }
+}
+
+TEST(HourChecks, AMovementItsGapAcceptanceRefusedIsTimedLikeAPermittedTurn) {
+    // Link 3 comes in from the south here (heading north) and trip 2 goes
+    // straight on into 4: trip 1, straight on into 2, gives way to it. Trip 1
+    // goes at 10 s, trip 2 follows 1 s later: too short where trip 1 had been
+    // refused a gap on its link (it was giving way), not timed where it had
+    // not (a movement that had no one to wait for).
+    for (const bool refused : {true, false}) {
+        Junction j;
+        j.s.graph1.ang(3) = 90;
+        if (refused) j.s.vehicle.wait(1, 4) = 99; // refused at 9.8 s, held to 9.9 s
+        j.s.control.t10 = 99;
+        j.step("vehpos5");
+        j.tick(100, leave(1, 2));
+        for (int t10 = 101; t10 <= 140; ++t10)
+            j.tick(t10, t10 == 110 ? leave(2, 4) : std::function<void(Sim&)>{});
+        j.finish();
+        expect_found(j, Check::lag, refused ? "turned from link 1 into 2 1.0" : "",
+                     refused ? "refused before" : "never refused");
+    }
+}
+
+TEST(HourChecks, ALaneHeadOfAControlledJunctionMustNotStandLong) {
+    // Trip 1 alone at the head of link 1, standing from 0 s until it leaves.
+    // At signal 1 (a 60-s cycle) it may stand three cycles; at a stop sign,
+    // a junction-check period (300 s).
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        int                       exit_at; // s it leaves
+        const char*               fault;
+        const char*               summary; // in what the check found at worst
+    } const cases[] = {
+        {"two cycles and more, less than three", [](Sim&) {}, 175, "",
+         "1 stood longer than two cycles"},
+        {"more than three cycles", [](Sim&) {}, 185,
+         "trip 1 on link 1 lane 1 stood first in its lane at node 10 for 186 s, bound 180 s",
+         "for 186 s"},
+        {"moving slowly all the while", [](Sim& s) { s.vehplot.spd(1, 1) = 5.0f; }, 400, "", ""},
+        {"a stop sign, less than a period",
+         [](Sim& s) {
+             s.link3.tsignal(1) = kStopSignCode;
+             s.opsgap.stopsign(1) = kStopSign;
+         },
+         290, "", "0 stood longer than two cycles"},
+        {"a stop sign, more than a period",
+         [](Sim& s) {
+             s.link3.tsignal(1) = kStopSignCode;
+             s.opsgap.stopsign(1) = kStopSign;
+         },
+         310, "for 311 s, bound 300 s", "for 311 s"},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        leave(2, 5)(j.s); // trip 1 alone
+        c.plant(j.s);
+        for (int t = 0; t <= c.exit_at + 10; ++t)
+            j.tick(10 * t, t == c.exit_at ? leave(1, 2) : std::function<void(Sim&)>{});
+        j.finish();
+        expect_found(j, Check::lane_heads, c.fault, c.what);
+        EXPECT_NE(j.found[Check::lane_heads].summary.find(c.summary), std::string::npos)
+            << c.what << ": " << j.found[Check::lane_heads].summary;
+    }
+}
+
+TEST(HourChecks, ACheckThatAppliesAndLookedAtNothingFails) {
+    // The fixture's junction with what the checks are for: its signal, a
+    // left turn and other exits counted by the run on link 1 under a slot
+    // that also lets the opposing traffic go, and trips. The steps are named
+    // as none the checks listen to: every check that applies has looked at
+    // nothing and fails. Without the signal and the exits, the checks that
+    // need them do not apply and pass.
+    const Check needs_signals[] = {Check::junctions,  Check::lane_heads, Check::min_green,
+                                   Check::intergreen, Check::red,        Check::lag};
+    const Check need_trips[] = {Check::lane_order, Check::across_nodes, Check::speed};
+    for (const bool network : {true, false}) {
+        Junction j;
+        if (network) {
+            j.s.link3.phase(1, 1, 2) = kAllMovements;
+            j.s.link5.turncnt(1, 1, 1, kWholeRunCounts) = 3;
+            j.s.link5.turncnt(1, kAllDirections, 1, kWholeRunCounts) = 9;
+        } else {
+            j.s.signal.cycle(1) = -1.0f; // not coded in the plan
+        }
+        for (int t10 = 0; t10 <= 100; ++t10) {
+            j.s.control.t10 = t10;
+            j.s.control.t = t10 / 10;
+            for (const char* step : {"vehpos5_", "moveveh_", "enternet_", "srtque_"}) j.step(step);
+        }
+        j.finish();
+        for (const Check c : needs_signals) {
+            const std::string v = verdict(j.found[c]);
+            if (network)
+                EXPECT_NE(v.find("looked at nothing"), std::string::npos)
+                    << "check " << static_cast<int>(c) << ": '" << v << "'";
+            else
+                EXPECT_EQ(v, "") << "check " << static_cast<int>(c);
+        }
+        for (const Check c : need_trips)
+            EXPECT_NE(verdict(j.found[c]).find("looked at nothing"), std::string::npos)
+                << "check " << static_cast<int>(c);
+        EXPECT_EQ(verdict(j.found[Check::occupancy]), "") << "no detector station";
     }
 }
 

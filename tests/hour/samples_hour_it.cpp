@@ -76,19 +76,11 @@ const HourRun& hour_run(const std::string& name) {
     return *r;
 }
 
-std::string described(const Finding& f) {
-    std::string out =
-        std::to_string(f.faults) + " faults in " + std::to_string(f.examined) + " looked at";
-    for (std::size_t k = 0; k < f.first.size() && k < kKeptFaults; ++k) out += "\n  " + f.first[k];
-    if (f.faults > static_cast<long>(kKeptFaults)) out += "\n  ...";
-    return out;
-}
-
 class Hour : public ::testing::TestWithParam<std::string> {
   protected:
-    // No fault of check c over the sample's horizon; `applies` says the
-    // sample has something for the check to look at.
-    void expect_none(Check c, bool (*applies)(const Findings&) = nullptr) {
+    // No fault of check c over the sample's horizon, and something looked at
+    // where the sample has something for the check.
+    void expect_none(Check c) {
         const HourRun& r = hour_run(GetParam());
         ASSERT_EQ(r.errt1, 0) << r.log;
         const Finding& f = r.found[c];
@@ -97,59 +89,51 @@ class Hour : public ::testing::TestWithParam<std::string> {
         RecordProperty("run_seconds", std::to_string(r.seconds));
         std::cout << GetParam() << " (" << r.horizon << " s, run " << r.seconds
                   << " s): " << f.faults << " faults in " << f.examined << " looked at\n";
+        if (!f.summary.empty()) std::cout << "  " << f.summary << "\n";
         if (std::getenv("VELM_HOUR_ALL") != nullptr)
             for (const auto& line : f.first) std::cout << "  " << line << "\n";
-        if (applies != nullptr && applies(r.found)) {
-            EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
-        }
-        EXPECT_EQ(f.faults, 0) << described(f);
+        EXPECT_EQ(verdict(f), "");
     }
 };
-
-bool has_signals(const Findings& f) {
-    return f.signals > 0;
-}
-bool has_stations(const Findings& f) {
-    return f.stations > 0;
-}
-bool always(const Findings&) {
-    return true;
-}
 
 TEST_P(Hour, ControlledJunctionsPassVehiclesWheneverVehiclesWait) {
     expect_none(Check::junctions);
 }
 
 TEST_P(Hour, GreensLastTheirMinimum) {
-    expect_none(Check::min_green, has_signals);
+    expect_none(Check::min_green);
 }
 
 TEST_P(Hour, PhaseChangesKeepTheirIntergreen) {
-    expect_none(Check::intergreen, has_signals);
+    expect_none(Check::intergreen);
 }
 
 TEST_P(Hour, NoVehicleCrossesAStopLineOnRed) {
-    expect_none(Check::red, has_signals);
+    expect_none(Check::red);
 }
 
 TEST_P(Hour, VehiclesKeepTheirOrderAndSpacingWithinLinks) {
-    expect_none(Check::lane_order, always);
+    expect_none(Check::lane_order);
 }
 
 TEST_P(Hour, SpacingHoldsAcrossNodes) {
-    expect_none(Check::across_nodes, always);
+    expect_none(Check::across_nodes);
 }
 
 TEST_P(Hour, DetectorOccupancyNeverAboveFull) {
-    expect_none(Check::occupancy, has_stations);
+    expect_none(Check::occupancy);
 }
 
 TEST_P(Hour, NoVehicleFasterThanItsFreeSpeed) {
-    expect_none(Check::speed, always);
+    expect_none(Check::speed);
 }
 
-TEST_P(Hour, PermittedLeftTurnsAcceptNoLagBelowTheCritical) {
+TEST_P(Hour, PermittedTurnsAcceptNoLagBelowTheCritical) {
     expect_none(Check::lag);
+}
+
+TEST_P(Hour, NoLaneHeadStandsLongAtAControlledJunction) {
+    expect_none(Check::lane_heads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),

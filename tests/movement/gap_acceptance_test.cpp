@@ -202,18 +202,29 @@ TEST(Opslfac, ControlRanksDecideWhoGivesWay) {
 
 TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
     // Approach 3 shows its last amber: its head, 1.2 s from its stop line,
-    // stops for it (or, in the second case, runs it); the vehicle behind it
-    // would cross 1.5 s from now. The own stop-sign approach needs 2 s.
-    for (const int code : {2000000, 0}) {
+    // stops for it (or runs it); the vehicle behind it would cross 1.5 s from
+    // now. The own stop-sign approach needs 2 s. A head told to stop that is
+    // past the point where it still can, runs on all the same.
+    struct Case {
+        const char* name;
+        int         code;      // the head's stop code
+        float       kmh, back; // its speed and distance to its stop line
+        int         flag;
+    } const cases[] = {
+        {"a head that stops for it", 2000000, 20.0f, 1.2f * 20.0f / 3.6f + 2.0f, 0},
+        {"a head that runs it", 0, 20.0f, 1.2f * 20.0f / 3.6f + 2.0f, 1},
+        {"a head told to stop too close to its line to", 2000000, 50.0f, 1.2f * 50.0f / 3.6f, 1},
+    };
+    for (const Case& c : cases) {
         Junction j;
         j.s.opsgap.stopsign(1) = kStopSign;
         j.s.opsgap.stopsign(3) = kSignalised;
         j.show(3, 5, 111, 11111);
         j.own();
-        const int h = j.head(30, 3, 1, Junction::at(1.2f), 50.0f, 101.2f, 8);
-        j.s.oddat.vsigstp(h, 1) = code;
+        const int h = j.head(30, 3, 1, Junction::kLenM - c.back, c.kmh, 101.2f, 8);
+        j.s.oddat.vsigstp(h, 1) = c.code;
         j.behind(31, 3, 1, Junction::at(1.5f), 50.0f, 101.5f, 8);
-        EXPECT_EQ(j.decide(1, 100.0f), code > 0 ? 0 : 1) << "head's stop code " << code;
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "movement_fixture.h"
 
 #include "core/control/control.h"
+#include "core/control/signal_indications.h"
 #include "core/movement/lane_decisions.h"
 #include "core/movement/stop_line.h"
 
@@ -192,6 +193,7 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         int         next;
         int         waiting_since; // s, a lane head standing at the line
         int         code, thr;
+        int         refused_until = 0; // tick its last refused gap holds it to
     };
     const Case cases[] = {
         {"30 m at 36 km/h: 3 s away", 36.0f, 30.0f, 2, kNotWaiting, kStopAmber,
@@ -208,6 +210,14 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
          0},
         {"a left turner that came to the line during the amber waits", 0.0f, 3.0f, 3, 38,
          kStopAmber, kStopThresholdAmber},
+        // The clearance began at t = 37 s (tick 370).
+        {"a right turner refused a gap as the green ended takes it", 0.0f, 3.0f, 4, 30, 0, 0, 370},
+        {"so does one going straight on, refused during the clearance", 0.0f, 3.0f, 2, 30, 0, 0,
+         380},
+        {"a right turner waiting at the line, last refused during the green, stops", 0.0f, 3.0f, 4,
+         30, kStopAmber, kStopThresholdAmber, 369},
+        {"a right turner refused only since it came to the line in the clearance stops", 0.0f, 3.0f,
+         4, 38, kStopAmber, kStopThresholdAmber, 380},
     };
     for (const auto& c : cases) {
         StopRun r;
@@ -216,11 +226,63 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         ASSERT_EQ(r.s.link3.signal(1, 1), 5) << "approach 1 shows its last amber";
         const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, c.next);
         r.s.vehicle.wait(vid, 1) = c.waiting_since;
+        r.s.vehicle.wait(vid, 4) = c.refused_until;
         const auto [code, thr] = r.decide(1, 380);
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(thr, c.thr) << c.name;
         // The link transfer reads what the signal said.
         EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.code) << c.name;
+    }
+}
+
+// A lane head that waited at its line through the end of its green for a gap
+// goes in the clearance, but not in front of the vehicles the next green lets
+// go: approach 6 (northbound, straight on into 3, across approach 1) runs in
+// phase 2, so its red ends with phase 1's clearance at t = 40 s. Its head is
+// counted from standstill then; approach 1 needs 2 s in front of it, from the
+// moment its own head, standing 3 m short of its line, gets there (1.7 s).
+TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
+    struct Case {
+        const char* name;
+        int         t10;  // the decision's tick
+        float       back; // m from approach 6's head to its stop line, standing
+        int         code;
+    } const cases[] = {
+        {"the clearance ends in 1 s, the next green's head at its line", 390, 4.2f,
+         kStopGapRefused},
+        {"the clearance ends in 1 s, the next green's head 40 m back", 390, 40.0f, 0},
+        {"during the green: that red lasts, its head is not looked at", 200, 4.2f, 0},
+    };
+    for (const Case& c : cases) {
+        StopRun r;
+        r.link(6, 1, StopRun::kLenM / 1000.0f);
+        r.s.graph1.ang(6) = kNorth;
+        r.s.link1.spdvol(6, 7) = 50.0f;
+        for (const int l : {1, 6}) {
+            r.s.link3.tsignal(l) = 1;
+            r.s.opsgap.stopsign(l) = kSignalised;
+        }
+        r.s.link3.phase(6, 1, 1) = 2;
+        r.s.link3.phase(6, 1, 2) = 111;
+        r.s.link3.phase(6, 1, 3) = 11111;
+        r.s.link1.opslin(1, 1) = 6;
+        r.s.link1.opsgap(1, 1) = 400;
+        r.s.link1.opsgap(1, 2) = 12000;
+        for (int t10 = c.t10 < 370 ? c.t10 : 360; t10 <= c.t10; t10 += 10) {
+            r.s.control.t10 = t10;
+            setsignal1(r.s);
+            setsignal2(r.s);
+        }
+        ASSERT_EQ(r.s.link3.signal(6, 1), kIndicationRed) << c.name;
+        const int own = r.veh(1, 1, StopRun::kLenM - 3.0f, 0.0f, 2);
+        r.s.vehicle.dept(1) = static_cast<float>(c.t10) / 10.0f;
+        r.s.vehicle.wait(own, 1) = 30;     // at its line since t = 30 s
+        r.s.vehicle.wait(own, 4) = c.t10;  // refused a gap the tick before
+        r.s.vehplot.accmod(own, 3) = 2.0f; // m/s2 it gains
+        const int q = r.veh(60, 6, StopRun::kLenM - c.back, 0.0f, 3);
+        r.s.link2.fvehlan(r.lane_no(6, 1)) = 60;
+        r.s.vehplot.accmod(q, 3) = 2.0f;
+        EXPECT_EQ(r.decide(1, c.t10).first, c.code) << c.name;
     }
 }
 

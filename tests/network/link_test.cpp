@@ -66,6 +66,12 @@ TEST(LinkFile, RecordChecksStopTheReader) {
         {"link number beyond 4487", with([](Link20& l) { l.n = 4488; }), 121030,
          "exceeds maximum=        4487"},
         {"link 1 coded twice", with([](Link20& l) { l.n = 1; }), 121050, " already exists "},
+        {"HOV code of ten digits", with([](Link20& l) { l.hov = 1111111111; }), 121150,
+         " HOV code "},
+        {"surveillance code with a digit 2", with([](Link20& l) { l.surv = 10200; }), 121150,
+         " surveillance code "},
+        {"negative HOV code", with([](Link20& l) { l.hov = -10; }), 121150,
+         " is not a class code: at most five digits, each 0 or 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,8 +103,8 @@ TEST(LinkFile, RecordsBeyondTheCountAreAnError) {
     auto r = read_links("t\n2 1 1 1 1 1\n" + three);
     EXPECT_EQ(r->codes(2), std::vector<int>{121140}) << r->log();
     EXPECT_TRUE(contains(r->log(), "links.dat")) << r->log();
-    EXPECT_TRUE(contains(r->log(), " its count of            2")) << r->log();
-    EXPECT_TRUE(contains(r->log(), "line            5")) << r->log();
+    EXPECT_TRUE(contains(r->log(), " its count of 2:")) << r->log();
+    EXPECT_TRUE(contains(r->log(), "line 5 reads ")) << r->log();
     EXPECT_TRUE(contains(r->log(), link(3, 3, 4).text().substr(0, 20))) << r->log();
     EXPECT_EQ(r->s.pathnam.filuse[2], 0);
 

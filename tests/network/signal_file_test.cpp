@@ -458,6 +458,8 @@ TEST(SignalPlanFile, RunTimePlansPassTheReaderChecks) {
         {"negative signal", "-7 60 40 90 0 2 27 3 27 3 0\n", 131060},
         {"ends after the cycle", "7 55 40 90 0 2 27.6 3 27.6 3 0\n", 131080},
         {"duplicate", nullptr, 131070},
+        {"a second record for one signal",
+         "7 60 40 90 0 2 27 3 27 3 0\n8 60 40 90 0 2 27 3 27 3 0\n", 131030},
         // Whole-second greens end this plan short of its cycle: accepted.
         {"short of the cycle", "7 61.2 40 90 0 2 28.1 3 27.1 3 0\n", 0},
     };

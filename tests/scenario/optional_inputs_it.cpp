@@ -130,18 +130,7 @@ struct Case {
 };
 
 // Demand synthesised from the homes of the four zones (layout-2 node file).
-const Files kSynthesis = {{"input/nodes.dat",
-                           "Four-leg intersection: nodes and zones with their homes\n"
-                           "-9  1.0  1.0  1\n"
-                           "1     0.40  1.00  1  -1  0   400\n"
-                           "2     1.60  1.00  1  -2  0   300\n"
-                           "3     1.00  0.40  1  -3  0   100\n"
-                           "4     1.00  1.60  1  -4  0   100\n"
-                           "11    0.85  1.00  4   0  0\n"
-                           "12    1.15  1.00  4   0  0\n"
-                           "13    1.00  0.85  4   0  0\n"
-                           "14    1.00  1.15  4   0  0\n"
-                           "100   1.00  1.00  4   0  0\n"},
+const Files kSynthesis = {{"input/nodes.dat", support::kFourlegNodesWithHomes},
                           {"input/trp_gen.dat", "Four-leg intersection: trips from homes\n"
                                                 "1  1  3600  1.0\n"
                                                 "1  0  2.0   1.0\n"

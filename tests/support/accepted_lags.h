@@ -1,28 +1,27 @@
 #pragma once
 // The lags turners accept at junctions where they give way: every vehicle
-// that leaves a link is noted with the time it crossed the stop line; a left
-// turn made on a green that also lets the opposing traffic go (a permitted
-// turn) is then paired with the next crossing, from an opposing link, of a
-// vehicle it had to give way to (a crossing path, or the same lane of the same
-// exit, and the right of way by control and geometry). The time between the
-// two is the lag it accepted; it must not be below the critical lag of its
-// approach (the critical gap less 2 s, times |pcu|). Two vehicles bound for
-// the same exit conflict only when both take the same lane of it and the
-// opposing vehicle already aimed at that lane as the turner crossed: one that
-// picks the turner's lane later follows the turner into it, and one that
-// leaves it for another lane meets no one. A vehicle that waited behind one
-// held at its stop line when the turner last decided (on a link of one lane,
-// any; where it could go round, a standing one) is not one the turner gave
-// way to: it moves off only once the held one has gone, and that one
-// typically waits for the turner itself, so no wait of the turner's could
-// lengthen the lag.
+// that leaves a link is noted with the time it crossed the stop line; a
+// permitted turn (a left turn on a green, or on the clearance that ends it,
+// of a slot that also lets the opposing traffic go), and any movement made
+// there after its gap acceptance had refused it on that link, is then paired
+// with the next crossing, from an opposing link, of a vehicle it had to give
+// way to (a crossing path, or the same lane of the same exit, and the right
+// of way by control and geometry). The time between the two is the lag it
+// accepted; it must not be below the critical lag of its approach (the
+// critical gap less 2 s, times |pcu|). Two vehicles bound for the same exit
+// conflict only when both take the same lane of it and the opposing vehicle
+// already aimed at that lane as the turner crossed: one that picks the
+// turner's lane later follows the turner into it, and one that leaves it for
+// another lane meets no one. Whatever held the opposing vehicle when the
+// turner went (a red, a vehicle held at its line ahead of it) counts for
+// nothing: it crossed within the lag all the same.
 // Feed it at the steps "vehpos5" (before the lane decisions), "moveveh"
 // (before the link transfers) and "enternet" (after them); read the lags when
 // the run is over, the run state still there.
+#include "core/control/signal_indications.h"
 #include "core/model/codes.h"
 #include "core/model/mod_opsgap.h"
 #include "core/model/sim.h"
-#include "core/model/stop_codes.h"
 #include "core/movement/movement.h"
 
 #include <algorithm>
@@ -40,37 +39,28 @@ struct AcceptedLag {
     float critical = 0.0f;                    // s, the critical lag of its approach
     int   opposing = 0;                       // that vehicle's trip
     int   opposing_from = 0, opposing_to = 0; // and its movement
+    float opposing_kmh = 0.0f;                // its speed as it crossed
 };
 
 class LagWatch {
   public:
-    // Before the lane decisions, as they will see the vehicles: which wait
-    // behind one held at its stop line (the latest run of ticks each did so),
-    // and the last tick each could still stop at its line, the last at which
-    // a refusal would have held it: it committed to its crossing then.
+    // For comparisons only: left turns alone, each against every opposing
+    // vehicle going straight on into another exit than the turner's, whatever
+    // the geometry of the two paths and the right of way say.
+    bool any_straight_on = false;
+
+    // Before the lane decisions, as they will see the vehicles: which have
+    // been refused a gap on the link they are on (a refusal holds its vehicle
+    // to the tick after it).
     void before_decisions(const Sim& s) {
-        const int  t10 = s.control.t10;
-        const auto trips = static_cast<std::size_t>(kMaxTrips) + 1;
-        wait_from_.resize(trips, -1);
-        wait_until_.resize(trips, -1);
-        stoppable_.resize(trips, -1);
+        const int t10 = s.control.t10;
+        refused_on_.resize(static_cast<std::size_t>(kMaxTrips) + 1, 0);
         for (int l = 1; l <= s.link2.mlnum; ++l) {
-            const int   lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
-            const float len = s.link4.llength(l) * kMetresPerKm;
-            bool        held[kMaxLinkLanes + 1] = {};
             for (int i = 1, n = s.link2.ntqu(l); i <= n; ++i) {
                 const int car = s.vehicle.big(s.link2.nbqu(l) + i);
                 const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
-                const int k = vid >= 1 ? s.oddat.vlan(vid, 1) : 0;
-                if (k < 1 || k > lanes) continue;
-                const auto  at = static_cast<std::size_t>(car);
-                const float u = s.vehplot.spd(vid, 1);
-                if (stops_before_line(u, len - s.vehplot.dis(vid, 1))) stoppable_[at] = t10;
-                if (held[k] && (lanes == 1 || u <= kStandingKmh)) {
-                    if (wait_until_[at] != t10 - 1) wait_from_[at] = t10;
-                    wait_until_[at] = t10;
-                }
-                if (s.oddat.vsigstp(vid, 1) > 0) held[k] = true;
+                if (vid >= 1 && s.vehicle.wait(vid, 4) >= t10)
+                    refused_on_[static_cast<std::size_t>(car)] = l;
             }
         }
     }
@@ -99,15 +89,15 @@ class LagWatch {
             c.indication = s.link3.signal(l, 1);
             c.moves = s.link3.signal(l, 2);
             c.pcu = std::fabs(s.vehicle.pcu(car));
+            c.kmh = s.vehplot.spd(vid, 1);
             const auto at = static_cast<std::size_t>(car);
-            c.committed =
-                at < stoppable_.size() && stoppable_[at] >= 0 ? stoppable_[at] : c.t10 - 1;
+            c.gave_way = at < refused_on_.size() && refused_on_[at] == l;
             note_aims(s, c);
             by_link_[l].push_back(c);
         }
     }
 
-    // The lags of the permitted left turns, in crossing order per link.
+    // The lags of the permitted turns, in crossing order per link.
     std::vector<AcceptedLag> lags(Sim& s) const {
         std::vector<AcceptedLag> out;
         const auto&              ang = s.graph1.ang;
@@ -115,10 +105,13 @@ class LagWatch {
             for (const Crossing& c : list) {
                 float turn = 0.0f;
                 crelang2(s, ang(c.from), ang(c.to), turn);
-                // Left turns on a green that also serves the rest of the
-                // approach: a protected left (code 100) yields to no one.
-                const bool green = c.indication >= 1 && c.indication <= 4;
-                if (turn <= kLeftAbove || !green || c.moves <= kProtectedLeft) continue;
+                // Left turns (and movements refused a gap) on a green or its
+                // clearance that also serves the rest of the approach: a
+                // protected left (code 100) yields to no one.
+                const bool green = c.indication >= 1 && c.indication <= kIndicationAmberLast;
+                if ((turn <= kLeftAbove && (!c.gave_way || any_straight_on)) || !green ||
+                    c.moves <= kProtectedLeft)
+                    continue;
                 AcceptedLag best;
                 best.lag = -1.0f;
                 for (int k = 1; k <= kOpposingLinks; ++k) {
@@ -133,6 +126,7 @@ class LagWatch {
                             best.opposing = d.car;
                             best.opposing_from = o;
                             best.opposing_to = d.to;
+                            best.opposing_kmh = d.kmh;
                         }
                         break; // the first after it on that link
                     }
@@ -153,18 +147,17 @@ class LagWatch {
 
   private:
     // A vehicle on an opposing link as the turner crossed: the lane of the
-    // turner's exit it aimed at (0: bound elsewhere), and whether it waited
-    // behind a vehicle held at its stop line when the turner committed.
+    // turner's exit it aimed at (0: bound elsewhere).
     struct Aim {
-        int  car = 0, lane = 0;
-        bool waiting = false;
+        int car = 0, lane = 0;
     };
     struct Crossing {
         int              t10 = 0, car = 0, from = 0, to = 0, lane = 0;
-        int              committed = 0; // tick of its last decision that could still hold it
+        bool             gave_way = false; // its gap acceptance refused it on this link
         int              indication = 0, moves = 0;
         float            pcu = 1.0f;
-        std::vector<Aim> aims; // the vehicles then on its opposing links
+        float            kmh = 0.0f; // its speed as it crossed
+        std::vector<Aim> aims;       // the vehicles then on its opposing links
     };
 
     void note_aims(const Sim& s, Crossing& c) const {
@@ -176,10 +169,7 @@ class LagWatch {
                 const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
                 if (vid < 1) continue;
                 const bool bound = c.to >= 1 && s.vehicle.nxtlnk(vid, 1) == c.to;
-                const auto at = static_cast<std::size_t>(car);
-                const bool waited = at < wait_from_.size() && wait_from_[at] >= 0 &&
-                                    wait_from_[at] <= c.committed && c.committed <= wait_until_[at];
-                c.aims.push_back({car, bound ? s.oddat.vlan(vid, 2) : 0, waited});
+                c.aims.push_back({car, bound ? s.oddat.vlan(vid, 2) : 0});
             }
         }
     }
@@ -193,12 +183,17 @@ class LagWatch {
     // The turner c had to give way to d, which left opposing link o: their
     // paths cross (or they take the same lane of the same exit), and d has
     // the right of way by control or, between equal controls, by geometry.
-    static bool gives_way(Sim& s, const Crossing& c, int o, const Crossing& d) {
+    bool gives_way(Sim& s, const Crossing& c, int o, const Crossing& d) const {
         const auto& ang = s.graph1.ang;
         int         con = 0, pri = 0;
         ops_ang(s, 0.0f, ang(c.from), ang(c.to), ang(o), ang(d.to), con, pri);
         const Aim* a = aim_of(c, d.car);
-        if (con <= 0 || (a != nullptr && a->waiting)) return false;
+        if (any_straight_on) {
+            float r = 0.0f;
+            crelang2(s, ang(o), ang(d.to), r);
+            return d.to != c.to && r >= kRightBelow && r <= kLeftAbove;
+        }
+        if (con <= 0) return false;
         if (con == 1 && (d.lane != c.lane || (a != nullptr ? a->lane : d.lane) != c.lane))
             return false;
         const int own = s.opsgap.stopsign(c.from);
@@ -206,10 +201,8 @@ class LagWatch {
         return own > other || (own == other && pri == 0);
     }
 
-    std::vector<std::pair<int, int>> heads_; // trip, link
-    // By trip: the first and last tick of its latest wait behind a held
-    // vehicle, and the last tick it could still stop at its line (-1 none).
-    std::vector<int>                     wait_from_, wait_until_, stoppable_;
+    std::vector<std::pair<int, int>>     heads_;      // trip, link
+    std::vector<int>                     refused_on_; // by trip: link of its last refusal, 0 none
     std::map<int, std::vector<Crossing>> by_link_;
 };
 

@@ -22,6 +22,21 @@ inline std::filesystem::path sample_dir(const std::string& name) {
     return std::filesystem::path(VELM_SOURCE_DIR) / "samples" / name;
 }
 
+// The node file of samples/fourleg in layout 2, with the homes (one land
+// use) of its four zones: the nodes demand synthesis needs.
+inline const char* const kFourlegNodesWithHomes =
+    "Four-leg intersection: nodes and zones with their homes\n"
+    "-9  1.0  1.0  1\n"
+    "1     0.40  1.00  1  -1  0   400\n"
+    "2     1.60  1.00  1  -2  0   300\n"
+    "3     1.00  0.40  1  -3  0   100\n"
+    "4     1.00  1.60  1  -4  0   100\n"
+    "11    0.85  1.00  4   0  0\n"
+    "12    1.15  1.00  4   0  0\n"
+    "13    1.00  0.85  4   0  0\n"
+    "14    1.00  1.15  4   0  0\n"
+    "100   1.00  1.00  4   0  0\n";
+
 // Copies sample `name` (master file and input folder) into `dir`.
 inline void copy_sample(const std::string& name, const std::filesystem::path& dir) {
     std::filesystem::copy(sample_dir(name), dir,

@@ -1,0 +1,290 @@
+// Whole-run figures of junction service, for before-and-after comparisons of
+// a change to gap acceptance or the stop-line decisions (not a test):
+//
+//   velm_hour_figures SAMPLE[:SEED]...
+//
+// runs each sample over its own horizon (SEED 1 to 999 replaces the decimals
+// of the horizon on line 2 of its master file) with the lag watch of the
+// whole-hour checks and prints one table row per run:
+// - the permitted turns the lag check times (support/accepted_lags.h), and
+//   of those the ones followed within 1 s and within 2 s by an opposing
+//   vehicle moving above 5 km/h that they had to give way to, those followed
+//   within their critical lag by any such vehicle, and the least margin over
+//   that lag;
+// - the left turns followed within 1 s and within 2 s by any opposing
+//   vehicle moving above 5 km/h straight on into another exit, whatever the
+//   geometry of the two paths says;
+// - the vehicles that stood without a break for more than 300, 600 and
+//   1200 s;
+// - the first vehicles of a lane of a signalised approach that stood there
+//   longer than two cycles of their signal, and the longest such standing;
+// - the longest time a vehicle spent on one link (those still on it at the
+//   end counted up to the end), with the link and trip;
+// - the trips completed and the vehicle-hours on the network over the run,
+//   the vehicles still en route at the end included.
+// VELM_FIGURES_TRACE=1 lists the turns and standings counted, on stderr.
+#include "core/driver/driver.h"
+#include "core/model/codes.h"
+#include "core/model/mod_link3.h"
+#include "core/model/sim.h"
+#include "core/model/step_probe.h"
+#include "support/accepted_lags.h"
+#include "support/samples.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velm {
+namespace {
+
+constexpr int   kThresholds[] = {300, 600, 1200}; // s of standing counted
+constexpr float kMovingKmh = 5.0f;                // an opposing vehicle this fast was moving
+constexpr float kHeadCycles = 2.0f;               // cycles a lane head should stand within
+
+bool tracing() {
+    static const bool on = std::getenv("VELM_FIGURES_TRACE") != nullptr;
+    return on;
+}
+
+class Figures final : public StepProbe {
+  public:
+    explicit Figures(Sim& s) : s_(s) {}
+
+    void step(std::string_view name) override {
+        if (name == "moveveh") {
+            if (s_.control.t10 % kTicksPerSecond == 0) second();
+            lags_.before_transfers(s_);
+        } else if (name == "enternet") {
+            lags_.after_transfers(s_);
+        } else if (name == "vehpos5") {
+            lags_.before_decisions(s_);
+        }
+    }
+
+    struct Row {
+        int   turns = 0, within1 = 0, within2 = 0, below_critical = 0;
+        float least_margin = 0.0f;
+        int   straight1 = 0, straight2 = 0; // any opposing vehicle going straight on
+        int   stood[3] = {};
+        int   heads = 0, head_longest = 0, head_link = 0, head_trip = 0;
+        int   longest = 0, longest_link = 0, longest_trip = 0;
+        int   trips = 0;
+        long  vehicle_seconds = 0; // vehicles on the network, summed once a second
+    };
+
+    Row finish() {
+        const int t = s_.control.t;
+        for (std::size_t car = 1; car < since_.size(); ++car) {
+            close_standing(car, t);
+            close_head(car, t);
+        }
+        for (std::size_t car = 1; car < entered_.size(); ++car)
+            if (entered_[car] >= 0) link_time(static_cast<int>(car), link_[car], t);
+        Row  r = row_;
+        bool first = true;
+        for (const AcceptedLag& a : lags_.lags(s_)) {
+            ++r.turns;
+            const float margin = a.lag - a.critical;
+            if (first || margin < r.least_margin) r.least_margin = margin;
+            first = false;
+            if (margin < 0.0f) ++r.below_critical;
+            if (a.opposing_kmh <= kMovingKmh) continue;
+            if (a.lag < 1.0f) ++r.within1;
+            if (a.lag < 2.0f) ++r.within2;
+            if (tracing() && (a.lag < 2.0f || margin < 0.0f))
+                std::fprintf(
+                    stderr, "t=%.1f trip %d %d->%d, trip %d %d->%d %.1f s later at %.1f km/h\n",
+                    static_cast<double>(a.t), a.car, a.from, a.to, a.opposing, a.opposing_from,
+                    a.opposing_to, static_cast<double>(a.lag), static_cast<double>(a.opposing_kmh));
+        }
+        lags_.any_straight_on = true;
+        for (const AcceptedLag& a : lags_.lags(s_)) {
+            if (a.opposing_kmh <= kMovingKmh) continue;
+            if (a.lag < 1.0f) ++r.straight1;
+            if (a.lag < 2.0f) ++r.straight2;
+        }
+        r.trips = s_.set1.tarr;
+        return r;
+    }
+
+  private:
+    Sim&     s_;
+    LagWatch lags_;
+    Row      row_;
+    // By trip: the second it began standing (-1 moving), the second it began
+    // standing as the first vehicle of a lane of a signalised approach (-1
+    // not so), the link it is on and the second it entered it (-1 none), and
+    // whether it was seen on the network this second.
+    std::vector<int>  since_, head_, link_, entered_;
+    std::vector<char> seen_;
+
+    bool signalised(int l) const {
+        const int n = std::abs(s_.link3.tsignal(l));
+        return n >= 1 && n <= kLastSignalCode;
+    }
+
+    void link_time(int car, int l, int t) {
+        const int lasted = t - entered_[static_cast<std::size_t>(car)];
+        if (lasted <= row_.longest) return;
+        row_.longest = lasted;
+        row_.longest_link = l;
+        row_.longest_trip = car;
+    }
+
+    void close_standing(std::size_t car, int t) {
+        if (since_[car] < 0) return;
+        const int stood = t - since_[car];
+        for (int k = 0; k < 3; ++k)
+            if (stood > kThresholds[k]) ++row_.stood[k];
+        if (tracing() && stood > kThresholds[0])
+            std::fprintf(stderr, "trip %zu stood %d s from %d on link %d\n", car, stood,
+                         since_[car], link_[car]);
+        since_[car] = -1;
+    }
+
+    void close_head(std::size_t car, int t) {
+        if (head_[car] < 0) return;
+        const int   stood = t - head_[car];
+        const int   n = std::abs(s_.link3.tsignal(link_[car]));
+        const float cycle = n <= kMaxSignals ? s_.signal.cycle(n) : 0.0f;
+        if (cycle > 0.0f && static_cast<float>(stood) > kHeadCycles * cycle) {
+            ++row_.heads;
+            if (tracing())
+                std::fprintf(stderr,
+                             "trip %zu stood first in its lane on link %d for %d s from %d\n", car,
+                             link_[car], stood, head_[car]);
+        }
+        if (stood > row_.head_longest) {
+            row_.head_longest = stood;
+            row_.head_link = link_[car];
+            row_.head_trip = static_cast<int>(car);
+        }
+        head_[car] = -1;
+    }
+
+    // Once a second: who stands, who heads its lane, who entered a link.
+    void second() {
+        const int  t = s_.control.t;
+        const auto trips = static_cast<std::size_t>(kMaxTrips) + 1;
+        since_.resize(trips, -1);
+        head_.resize(trips, -1);
+        link_.resize(trips, 0);
+        entered_.resize(trips, -1);
+        seen_.assign(trips, 0);
+        for (int l = 1; l <= s_.link2.mlnum; ++l) {
+            if (!(s_.link4.llength(l) > 0.0f)) continue;
+            const int lanes = std::min(std::abs(s_.link1.nulans(l)), kMaxLinkLanes);
+            for (int i = 1, n = s_.link2.ntqu(l); i <= n; ++i) {
+                const int car = s_.vehicle.big(s_.link2.nbqu(l) + i);
+                const int vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
+                if (vid < 1) continue;
+                const auto at = static_cast<std::size_t>(car);
+                seen_[at] = 1;
+                ++row_.vehicle_seconds;
+                if (link_[at] != l || entered_[at] < 0) {
+                    close_head(at, t);
+                    if (entered_[at] >= 0) link_time(car, link_[at], t);
+                    link_[at] = l;
+                    entered_[at] = t;
+                }
+                const int  k = s_.oddat.vlan(vid, 1);
+                const bool head = k >= 1 && k <= lanes && signalised(l) &&
+                                  s_.link2.fvehlan(s_.lanexch.lannum(l, k)) == car;
+                const bool stands = s_.vehplot.spd(vid, 1) <= kStandingKmh;
+                if (stands && since_[at] < 0) since_[at] = t;
+                if (!stands) close_standing(at, t);
+                if (stands && head && head_[at] < 0) head_[at] = t;
+                if (!(stands && head)) close_head(at, t);
+            }
+        }
+        // Trips gone from the network since the last look.
+        for (std::size_t car = 1; car < trips; ++car) {
+            if (seen_[car] || entered_[car] < 0) continue;
+            close_standing(car, t);
+            close_head(car, t);
+            link_time(static_cast<int>(car), link_[car], t);
+            entered_[car] = -1;
+        }
+    }
+};
+
+// The master file of sample `name`, with the decimals of its horizon set to
+// the seed when one is given.
+std::string master_with_seed(const std::string& name, const std::string& seed) {
+    std::istringstream in(support::slurp(support::sample_dir(name) / (name + ".master")));
+    std::string        out, line;
+    for (int k = 1; std::getline(in, line); ++k) {
+        if (k == 2 && !seed.empty()) {
+            const auto dot = line.find('.');
+            const auto end = line.find_first_not_of("0123456789", dot + 1);
+            char       digits[8];
+            std::snprintf(digits, sizeof digits, "%03d", std::atoi(seed.c_str()));
+            line = line.substr(0, dot + 1) + digits + line.substr(end);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+int run(const std::string& arg) {
+    const auto        colon = arg.find(':');
+    const std::string name = arg.substr(0, colon);
+    const std::string seed = colon == std::string::npos ? "" : arg.substr(colon + 1);
+    if (!std::filesystem::is_directory(support::sample_dir(name)) ||
+        (!seed.empty() && !(std::atoi(seed.c_str()) >= 1 && std::atoi(seed.c_str()) <= 999))) {
+        std::fprintf(stderr, "%s: no such sample, or a seed outside 1 to 999\n", arg.c_str());
+        return 1;
+    }
+    const std::string  master = master_with_seed(name, seed);
+    std::istringstream head(master);
+    std::string        line;
+    std::getline(head, line);
+    std::getline(head, line);
+    auto s = support::sample_sim(name, std::atoi(line.c_str()));
+    s->units.put_file(name + ".master", master);
+    Figures f(*s);
+    s->probe = &f;
+    velmorantis(*s, 1);
+    s->probe = nullptr;
+    if (s->errcount.errt1 != 0) {
+        std::fprintf(stderr, "%s: the run failed\n", arg.c_str());
+        return 1;
+    }
+    const Figures::Row r = f.finish();
+    char               margin[16] = "-"; // no turn timed
+    if (r.turns > 0)
+        std::snprintf(margin, sizeof margin, "%.1f", static_cast<double>(r.least_margin));
+    std::printf("| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
+                "trip %d) | %d (link %d, trip %d) | %d | %.1f |\n",
+                arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
+                r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest,
+                r.head_link, r.head_trip, r.longest, r.longest_link, r.longest_trip, r.trips,
+                static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+} // namespace velm
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED]...\n");
+        return 2;
+    }
+    std::printf("| Run | Turns timed | followed by a vehicle given way to within 1 s / 2 s / "
+                "the critical lag | least margin over the critical lag (s) | left turns "
+                "followed by any straight-on vehicle within 1 s / 2 s | vehicles standing > 300 / "
+                "600 / 1200 s | lane heads at signals standing > 2 cycles | longest (s) | "
+                "longest link time (s) | trips | vehicle-hours |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    int status = 0;
+    for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
+    return status;
+}
