@@ -15,6 +15,7 @@
 #include "core/movement/detectors.h"
 #include "core/movement/movement.h"
 #include "core/network/network.h"
+#include "core/not_run/future_costs.h"
 #include "core/reports/reports.h"
 #include "core/routing/routing.h"
 

@@ -186,6 +186,7 @@ def faults(root, args):
     found, failure = includes(tree, args.compiler)
     if failure:
         out.append(f"the preprocessor failed: {failure}")
+    folders = set()
     for rel, line, header in sorted(set(found)):
         if header is None:
             continue
@@ -193,6 +194,8 @@ def faults(root, args):
             out.append(f"{rel}:{line}: core includes {header}, outside core/")
             continue
         own, target = rel.split("/")[1], header.split("/")[1]
+        if own != target:
+            folders.add((own, target))
         if target not in rank or own not in rank or rank[target] <= rank[own]:
             continue
         if (rel, header) in allowed:
@@ -201,6 +204,10 @@ def faults(root, args):
         out.append(f"{rel}:{line}: {own} includes {header}, a layer above it")
     for rel, header in sorted(allowed - seen if not failure else set()):
         out.append(f"{rel} no longer includes {header}: take it off ALLOWED and the docs")
+    if args.graph:
+        for own, target in sorted(folders):
+            print(f"core/{own} -> core/{target}")
+    args.folder_links = len(folders)
     return out
 
 
@@ -209,13 +216,16 @@ def options(parser):
                         help="the compiler whose preprocessor reads the tree")
     parser.add_argument("--allowed", metavar="FILE",
                         help="the upward includes that stay, instead of ALLOWED")
+    parser.add_argument("--graph", action="store_true",
+                        help="also list every folder of core/ that includes another")
 
 
 def main():
     return source_check.run(
         faults,
         lambda n: f"{n} includes against the layers",
-        f"core/ includes down the layers, but for the {len(ALLOWED)} named upward includes",
+        lambda args: f"core/ includes down the layers, but for the {len(ALLOWED)} named upward"
+        f" includes ({args.folder_links} folder-to-folder dependencies)",
         options,
     )
 

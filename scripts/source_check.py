@@ -13,7 +13,8 @@ def run(faults, found_line, clean_line, options=None):
     With --expect FILE the faults must be exactly the lines of FILE (a fixture
     tree and the faults planted in it): status 0 when they are, else the
     faults missed and those not expected, and status 1. options(parser) adds
-    the check's own arguments."""
+    the check's own arguments; clean_line may be a function of them, called
+    after faults."""
     parser = argparse.ArgumentParser()
     parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(__file__), ".."))
     parser.add_argument("--expect", metavar="FILE", help="the faults the tree must give")
@@ -28,7 +29,7 @@ def run(faults, found_line, clean_line, options=None):
     if found:
         print(found_line(len(found)))
         return 1
-    print(clean_line)
+    print(clean_line(args) if callable(clean_line) else clean_line)
     return 0
 
 

@@ -2,10 +2,10 @@
 // green while its approaches call, or ends it early for calls on the next
 // phase, by moving the effective phase times of this cycle. Signals without
 // actuation run their planned times.
+#include "core/base/input_support.h"
 #include "core/control/control.h"
 #include "core/control/signal_timing.h"
 #include "core/model/stop_codes.h"
-#include "core/network/input_support.h"
 
 #include <algorithm>
 #include <array>

@@ -8,14 +8,14 @@
 // command is worked out once per pair and tick, when the speed update reaches
 // the controlled link.
 #include "core/base/errors.h" // output_not_written
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/highway_harmonisation.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +200,7 @@ void rd_spdharmhw(Sim& s) {
         at.reported = !ok;
         return ok;
     };
-    const netin::OptionalFile f(netin::input_name(s, kCvFile), kCvFile);
+    const netin::OptionalFile f(input_path(s, kCvFile), kCvFile);
     const auto                r = netin::read_optional(s, f, read, [&s, &c] {
         c.active_spdharmhw = 0;
         c.nctrdlinks = 0;

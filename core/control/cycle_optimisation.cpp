@@ -1,11 +1,11 @@
 // Cycle and split optimisation once a minute from the approach flows measured
 // on each signal's lanes, with its report on the summary output; the timing
 // listing of master slot 14 and the per-minute timing history.
+#include "core/base/input_support.h"
 #include "core/control/control.h"
 #include "core/control/signal_timing.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/input_support.h"
 
 #include <algorithm>
 #include <array>

@@ -5,13 +5,13 @@
 // bottleneck so that the flow reaching the bottleneck approaches a target.
 // Its inputs are the last polls of detector stations, kept as 60-slot
 // smoothed histories (one slot per polling period).
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -349,7 +349,7 @@ void rdshctl(Sim& s) {
     auto& u = s.units;
     h.reset();
     section_heading(u, kUnitSummary, " 34. Speed Harmonization Control file - inputs  ");
-    netin::OptionalFile f(netin::input_name(s, kShctlFile), kShctlFile, kErrShctlFile);
+    netin::OptionalFile f(input_path(s, kShctlFile), kShctlFile, kErrShctlFile);
     f.opened = {"     - speed harm control file opened "};
     f.complete = {"     - Input of Speed Harmonization Speed Control file complete "};
     f.absent = {kNoShctl};

@@ -3,6 +3,9 @@
 // "interact" once per simulated second.
 #include "core/base/charcon.h"
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
+#include "core/base/record_count.h"
 #include "core/base/run_files.h"
 #include "core/base/stop_signal.h"
 #include "core/control/control.h"
@@ -11,9 +14,6 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
-#include "core/network/record_count.h"
 #include "core/platform/platform.h"
 
 #include <algorithm>
@@ -162,8 +162,7 @@ void chkatms(Sim& s) {
     // name beside it: that file is the plan, never a request for states.
     const std::string& timing = s.filenam.files(kSignalSlot);
     if (!timing.empty() &&
-        same_file(netin::input_name(s, netin::first_chars(timing, kOpenNameChars)),
-                  kSignalsSwitch)) {
+        same_file(input_path(s, netin::first_chars(timing, kOpenNameChars)), kSignalsSwitch)) {
         wfree(u, kUnitRunLog,
               " signals.dat is the signal-timing file of the master file:"
               " the signals run their timing plan");

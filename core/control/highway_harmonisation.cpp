@@ -4,13 +4,13 @@
 // speed at which they carry their share of a sliding-mode inflow target. The
 // speed update caps every vehicle in a feeder's middle zone at that speed.
 #include "core/control/highway_harmonisation.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 #include "core/network/speed_spacing.h"
 
 #include <algorithm>
@@ -371,7 +371,7 @@ void init_highway_spdharm(Sim& s) {
         at.reported = !ok;
         return ok;
     };
-    netin::OptionalFile f(netin::input_name(s, kHighwayFile), kHighwayFile);
+    netin::OptionalFile f(input_path(s, kHighwayFile), kHighwayFile);
     f.unit = kUnitHighway;
     f.opened = {"     -highway_spdharm file   opened "};
     if (netin::read_optional(s, f, read, [&h] { h.release(); }) != netin::OptionalRead::complete)

@@ -7,14 +7,14 @@
 // signal, and every listed vehicle is advised the speed that brings it to the
 // stop line at its scheduled time.
 #include "core/control/intersection_control.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h" // link_defined
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -454,7 +454,7 @@ void rd_divc(Sim& s) {
     auto& u = s.units;
     d.reset();
     section_heading(u, kUnitSummary, " 39. Distributed Intersection Vehicle Control - inputs  ");
-    netin::OptionalFile f(netin::input_name(s, kDivcFile), kDivcFile, kErrDivcShort);
+    netin::OptionalFile f(input_path(s, kDivcFile), kDivcFile, kErrDivcShort);
     f.opened = {"     - Distributed intersection vehicle control input file opened "};
     f.complete = {"  - Input of DIVC file complete "};
     f.absent = {kNoDivc};

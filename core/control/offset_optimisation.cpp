@@ -3,9 +3,9 @@
 // over the cyclic arrival profiles of its own and its downstream lanes, and
 // moved toward the best one by at most 4 s. Also the decay of the smoothed
 // link and approach flows the cycle and split optimisation reads.
+#include "core/base/input_support.h"
 #include "core/control/control.h"
 #include "core/control/signal_timing.h"
-#include "core/network/input_support.h"
 
 #include <algorithm>
 #include <array>

@@ -9,13 +9,13 @@
 // interval (s) and the priority phase. A record that cannot be used stops the
 // reader with a coded run-log line, counted, and none of the file is used.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/signal_indications.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -547,7 +547,7 @@ void rd_nbsig(Sim& s) {
         at.reported = true; // every fault has its coded line
         return NbReader(s, in).read_all();
     };
-    netin::OptionalFile f(netin::input_name(s, kNbFile), kNbFile);
+    netin::OptionalFile f(input_path(s, kNbFile), kNbFile);
     f.broken = {" - Queue-reward signal control: input_NBsig.dat not read whole (see the run"
                 " log): off"};
     netin::read_optional(s, f, read, [&s, &nb] {

@@ -6,13 +6,13 @@
 // cannot be used leaves the run without meters and stops it after the input
 // phase.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
+#include "core/base/record_count.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
-#include "core/network/record_count.h"
 
 #include <algorithm>
 #include <array>
@@ -304,7 +304,7 @@ void rdrmpmtr(Sim& s) {
         at.reported = true;
         return false;
     };
-    netin::OptionalFile f(netin::input_name(s, name), name);
+    netin::OptionalFile f(input_path(s, name), name);
     f.absent = {kNoMeters};
     if (netin::read_optional(s, f, read, [&rm] { rm.nrmpmtr = 0; }) == netin::OptionalRead::absent)
         listerr(s, name, kRampMeterSlot, 0, kReadOpen, s.errcount.numerr);

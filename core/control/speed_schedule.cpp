@@ -1,12 +1,12 @@
 // Scheduled link free-speed changes: the optional file "spd_ctrl.dat" of the
 // input directory (work zones, variable limits on a timetable) and the events
 // it gives, applied at the head of every tick.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,7 +182,7 @@ void read_dyn_lnk_spd_ctrl(Sim& s) {
     // Every fault is fatal and reported where it is found. Events read
     // before it stay: the run ends after the input phase, and the table
     // shows what was taken.
-    netin::OptionalFile f(netin::input_name(s, kSpeedFile), kSpeedFile);
+    netin::OptionalFile f(input_path(s, kSpeedFile), kSpeedFile);
     netin::read_optional(s, f, [&s](FreeReader& in, netin::OptionalStop& at) {
         at.reported = true;
         return read_entries(s, in);

@@ -8,13 +8,13 @@
 // one once it exploits. The tables are read from the input folder and the
 // learned ones written to the output folder through a temporary file, so
 // that a run never loses them and never changes its inputs.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/control/speed_harmonisation.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,7 +170,7 @@ bool read_table(Sim& s, const char* file, const char* opened, const char* comple
                 const char* none, const netin::Range& range, Store&& store) {
     auto&             q = s.shql;
     auto&             u = s.units;
-    const std::string name = netin::input_name(s, file);
+    const std::string name = input_path(s, file);
     auto              read_rows = [&](FreeReader& in, netin::OptionalStop& at) {
         struct Value {
             int    m, a, st;
@@ -346,7 +346,7 @@ void rd_shql(Sim& s) {
         q.spd_weave(l) = kWeaveCapDefault;
     }
 
-    netin::OptionalFile f(netin::input_name(s, kShqlFile), kShqlFile, kErrShqlFile);
+    netin::OptionalFile f(input_path(s, kShqlFile), kShqlFile, kErrShqlFile);
     f.opened = {"     - Q-Learning speed harmonization input file opened "};
     f.complete = {"     - Input of Q-Learning speed harmonization file complete "};
     f.absent = {kNoShql};

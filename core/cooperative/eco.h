@@ -1,8 +1,8 @@
 #pragma once
 // Eco-driving at signalised approaches and eco speed advice through several
 // signals: the helpers their tests and each other use.
+#include "core/base/optional_file.h"
 #include "core/model/sim.h"
-#include "core/network/optional_file.h"
 
 #include <array>
 #include <string>

@@ -4,14 +4,14 @@
 // the speed of the cheapest piecewise-constant acceleration profile through
 // the signals. Queue lengths come from a per-link history over the cycle
 // seconds, a count of the vehicles ahead, or the detector flow.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -565,7 +565,7 @@ void rd_ecaccms(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 35. ECACC Multiple Signals - inputs  ");
     set_defaults(s.ecms);
-    netin::OptionalFile f(netin::input_name(s, kEcmsFile), kEcmsFile, kErrEcmsFile);
+    netin::OptionalFile f(input_path(s, kEcmsFile), kEcmsFile, kErrEcmsFile);
     f.complete = {"     - Input of ECACC Multiple Signals complete "};
     f.absent = {"     - No ECACC Multiple Signals file input"};
     f.broken = {"     - ECACC Multiple Signals file not read whole (see the run log): off"};

@@ -9,14 +9,14 @@
 #include "core/cooperative/eco_cruise.h"
 
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -195,7 +195,7 @@ void rd_eccs(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 35. Eco-cruse control system - inputs  ");
     set_defaults(s.eccs);
-    netin::OptionalFile f(netin::input_name(s, kCruiseFile), kCruiseFile, kErrCruiseFile);
+    netin::OptionalFile f(input_path(s, kCruiseFile), kCruiseFile, kErrCruiseFile);
     f.complete = {"     - Input of Eco-cruise control file complete "};
     f.absent = {"     - No eco-cruise control file input"};
     f.broken = {"     - Eco-cruise control file not read whole (see the run log): off"};
@@ -205,7 +205,7 @@ void rd_eccs(Sim& s) {
     wfree(u, kUnitSummary, "     ");
     // The search prices its trajectories with these coefficients; without
     // them every candidate costs nothing and the lowest speed is advised.
-    if (u.exists(netin::input_name(s, kFuelFile)))
+    if (u.exists(input_path(s, kFuelFile)))
         rd_kzcpfm(s);
     else if (s.eccs.eccs_fmt == 1)
         wfree(u, kUnitRunLog,
@@ -232,7 +232,7 @@ void rd_kzcpfm(Sim& s) {
         }
         return true;
     };
-    netin::OptionalFile f(netin::input_name(s, kFuelFile), kFuelFile, kErrCruiseFuel);
+    netin::OptionalFile f(input_path(s, kFuelFile), kFuelFile, kErrCruiseFuel);
     f.complete = {"     - Input of emission file complete "};
     f.broken = {"     - Emission file damaged: no fuel coefficients"};
     if (netin::read_optional(s, f, read) != netin::OptionalRead::absent)
@@ -275,7 +275,7 @@ void rd_gen_kzcpfm(Sim& s) {
         en.veh_soc.fill(kAlphaSoc);
         return true;
     };
-    netin::OptionalFile f(netin::input_name(s, kAlphaFile), kAlphaFile, kErrCruiseAlphaFile);
+    netin::OptionalFile f(input_path(s, kAlphaFile), kAlphaFile, kErrCruiseAlphaFile);
     netin::read_optional(s, f, read);
 }
 

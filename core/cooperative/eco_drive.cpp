@@ -4,6 +4,8 @@
 // shows green; on a departure link it is led back to free speed along the
 // cheapest throttle profile or at a bounded constant acceleration. The advice
 // is a speed cap per trip that the speed update applies.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
@@ -11,8 +13,6 @@
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 #include "core/network/turn_geometry.h"
 
 #include <algorithm>
@@ -501,7 +501,7 @@ void rd_ecodrive(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 34. Eco-drive file - inputs  ");
     set_defaults(s.ecodrive);
-    netin::OptionalFile f(netin::input_name(s, kEcoDriveFile), kEcoDriveFile, kErrEcoDriveFile);
+    netin::OptionalFile f(input_path(s, kEcoDriveFile), kEcoDriveFile, kErrEcoDriveFile);
     f.complete = {"     - Input of Eco-drive fiel complete "};
     f.absent = {"     - No eco-drive file input"};
     f.broken = {"     - Eco-drive file not read whole (see the run log): eco-drive off"};

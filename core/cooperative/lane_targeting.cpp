@@ -7,13 +7,13 @@
 #include "core/cooperative/lane_targeting.h"
 
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/random.h"
 #include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +260,7 @@ void rd_ola(Sim& s) {
     set_defaults(s);
 
     // A file that cannot be read ends the run where it stops.
-    const std::string        name = netin::input_name(s, kLaneTargetFile);
+    const std::string        name = input_path(s, kLaneTargetFile);
     std::vector<LanePenalty> penalties;
     auto                     read = [&](FreeReader& in, netin::OptionalStop&) {
         std::string title;

@@ -82,7 +82,4 @@ void get_veh_data_of_next_link(const Sim& s, int car, float& r_vel, float& r_pos
 void get_veh_data_of_next_link_enforce_car_following(const Sim& s, int car, float& r_vel,
                                                      float& r_pos, int& out_flag);
 
-// Time derivative of a vehicle state: res_x = v, res_v = a.
-void veh_motion(float x, float v, float a, float& res_x, float& res_v);
-
 } // namespace velm

@@ -188,11 +188,6 @@ void get_veh_data_of_next_link_enforce_car_following(const Sim& s, int car, floa
     out_flag = 1;
 }
 
-void veh_motion(float, float v, float a, float& res_x, float& res_v) {
-    res_x = v;
-    res_v = a;
-}
-
 namespace {
 
 // The lane tables of link l, front first; the flags of the last step are

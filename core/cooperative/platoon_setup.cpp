@@ -2,6 +2,8 @@
 // "platoon.dat" (settings, platooning classes, links and lanes), the work
 // tables of the platoon step, the drag reduction by platoon position, the
 // link-membership test and the release at the end of the run.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/cooperative/eco.h"
@@ -10,8 +12,6 @@
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <string>
@@ -189,7 +189,7 @@ void platoon_activation(Sim& s) {
     pl.epsilon_factor = kDefaultEpsilon;
 
     wfree(u, kUnitSummary, "Checking the platoon.dat");
-    netin::OptionalFile f(netin::input_name(s, kPlatoonFile), kPlatoonFile, kErrPlatoonFile);
+    netin::OptionalFile f(input_path(s, kPlatoonFile), kPlatoonFile, kErrPlatoonFile);
     f.unit = kUnitPlatoon;
     f.opened = {"     Reading Platoon File"};
     const auto read = [&s](FreeReader& in, netin::OptionalStop& at) {
@@ -205,7 +205,7 @@ void platoon_activation(Sim& s) {
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
     // Platooning asked for by its file needs the vehicle parameters; a run
     // that never asked hears nothing of it.
-    if (pl.platoon_activation_flag == 1 && !u.exists(netin::input_name(s, kVehicleParamFile))) {
+    if (pl.platoon_activation_flag == 1 && !u.exists(input_path(s, kVehicleParamFile))) {
         pl.platoon_activation_flag = 0;
         const char* why = "File veh_parameters.dat is unavailable to read veh Parameters ... "
                           "Platooning deactivated.";

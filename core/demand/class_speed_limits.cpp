@@ -1,10 +1,10 @@
 // Maximum speed per vehicle class from the optional "mxvehspd.dat".
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/optional_file.h"
 
 #include <string>
 
@@ -50,7 +50,7 @@ void rdmxvhsp(Sim& s) {
     auto& u = s.units;
     section_heading(u, kUnitSummary, " 31. Max Vehicle Speed - inputs  ");
     s.mxvehspd.reset();
-    netin::OptionalFile f(netin::input_name(s, kCapsFile), kCapsFile, kErrCapsFile);
+    netin::OptionalFile f(input_path(s, kCapsFile), kCapsFile, kErrCapsFile);
     f.opened = {"     - max vehicle speed   file opened "};
     f.complete = {"     - input of maximum vehicle speed complete "};
     f.absent = {"     - vehicle type speeds unrestricted "};

@@ -1,10 +1,10 @@
 #pragma once
 // File names of the demand readers: the master file's directories are plain
-// prefixes, cut to their recorded lengths (inputs: netin::input_name;
+// prefixes, cut to their recorded lengths (inputs: input_path;
 // outputs: output_path of core/base/run_files.h).
+#include "core/base/input_support.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
-#include "core/network/input_support.h"
 
 #include <string>
 #include <string_view>

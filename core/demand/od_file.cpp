@@ -1,12 +1,12 @@
 // The origin-destination demand file (master slot 4) and the expected number
 // of vehicles of its records.
 #include "core/base/errors.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <climits>
 #include <cmath>
@@ -263,7 +263,7 @@ void read4(Sim& s, const std::string& filnam) {
     s.oddat.numodp = 0;
     s.oddat.maodp = 0;
 
-    netin::read_required(s, {kOdSlot, filnam, netin::input_name(s, trim_right(slot_name(filnam)))},
+    netin::read_required(s, {kOdSlot, filnam, input_path(s, trim_right(slot_name(filnam)))},
                          [&s](FreeReader& in, netin::ReadPlace& at) {
                              return read_demand(s, in, at.line, at.stage);
                          });

@@ -1,12 +1,12 @@
 // The inputs of demand synthesis: trip rates of the land uses and their
 // spread over the time slices ("trp_gen.dat"), and the coefficients of the
 // mode split and of the peak spreading ("mod_shf.dat").
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 
 #include <array>
 #include <string>
@@ -230,7 +230,7 @@ void rdtrpgen(Sim& s) {
         s.errcount.errt1 += 1;
         return false;
     };
-    netin::OptionalFile f(netin::input_name(s, kTripGenFile), kTripGenFile);
+    netin::OptionalFile f(input_path(s, kTripGenFile), kTripGenFile);
     f.opened = {"     - trip genration rate file opened "};
     f.absent = {" - No Trip Generation file used"};
     f.broken = {"     - trip genration rate file not used"};
@@ -252,7 +252,7 @@ void rdmodshf(Sim& s) {
         at.reported = true;
         return false;
     };
-    netin::OptionalFile f(netin::input_name(s, kModeSplitFile), kModeSplitFile);
+    netin::OptionalFile f(input_path(s, kModeSplitFile), kModeSplitFile);
     f.opened = {"     - mode utility data file opened "};
     f.absent = {" - No Mode Coefficients used"};
     f.broken = {"     - mode utility data file not used"};

@@ -1,6 +1,7 @@
 // The 25 vehicle performance types: the built-in table and the optional
 // "veh_parameters.dat" that overrides it and selects the energy model.
 #include "core/base/errors.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
@@ -8,7 +9,6 @@
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/optional_file.h"
 
 #include <array>
 #include <cmath>
@@ -335,7 +335,7 @@ void init_veh_param(Sim& s) {
 void rdmaxacc(Sim& s) {
     section_heading(s);
     builtin_mechanics(s);
-    const std::string   name = netin::input_name(s, kFileMaxAccelerations);
+    const std::string   name = input_path(s, kFileMaxAccelerations);
     netin::OptionalFile f(name, kFileMaxAccelerations);
     const auto          r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
         read_acceleration_file(s, in, name);
@@ -353,7 +353,7 @@ void rd_veh_param(Sim& s) {
     en.energy_model = 0;
     en.kzcpxm_link_updating_mode = 0;
     en.veh_counter_eco.fill(1);
-    const std::string name = netin::input_name(s, kVehicleParamFile);
+    const std::string name = input_path(s, kVehicleParamFile);
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
     netin::OptionalFile f(name, kVehicleParamFile);
     f.opened = {"     -veh_parameters file   opened "};

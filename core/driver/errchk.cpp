@@ -1,9 +1,9 @@
 #include "core/driver/errchk.h"
 
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/optional_file.h"
 
 #include <string>
 

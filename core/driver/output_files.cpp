@@ -6,9 +6,9 @@
 #include "core/driver/driver.h"
 
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
 #include "core/base/run_files.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/platform/platform.h"
 
 #include <string>

@@ -155,7 +155,7 @@ TickEnd tick(Sim& s, int t10) {
     }
     checkpoint(s, 410);
     VELM_STEP(lanpos, s, -1, t10);
-    checkpoint(s, 410);
+    checkpoint(s, 420);
     VELM_STEP(moveveh, s, t, t10);
     stim(s, Activity::link_transfers);
     // Trips end only in the link transfers: the second of the last one is
@@ -190,8 +190,8 @@ TickEnd tick(Sim& s, int t10) {
     stim(s, Activity::lane_heads);
     VELM_STEP(vehpos5, s, t10);
     stim(s, Activity::lane_decisions);
-    VELM_STEP(shw_veh, s);
     checkpoint(s, 800);
+    VELM_STEP(shw_veh, s);
     checkpoint(s, 810);
     VELM_STEP(vehpos1, s, t10);
     stim(s, Activity::speed_update);

@@ -2,14 +2,14 @@
 // type 1 ("fuelemis.dat" in the input directory), the speed-based model's
 // parameters ("fuelemis.dat" in the working directory) and the wind stations
 // ("windhead.dat").
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h" // open_section
 #include "core/base/run_files.h"
 #include "core/energy/energy.h"
 #include "core/energy/fuel_coefficients.h"
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h" // open_section
 
 #include <algorithm>
 #include <array>
@@ -390,7 +390,7 @@ void readfuel(Sim& s) {
         }
         return true;
     };
-    netin::OptionalFile file(netin::input_name(s, kCoefFile), kCoefFile, kErrCoefFile);
+    netin::OptionalFile file(input_path(s, kCoefFile), kCoefFile, kErrCoefFile);
     const bool read = netin::read_optional(s, file, read_coefs) == netin::OptionalRead::complete;
     if (s.errflg.errchk[1] == kListAll) list_coefficients(s);
     if (!read) wfree(u, kUnitSummary, "     - Default fuel/emiss rates");
@@ -416,7 +416,7 @@ void rdwindhd(Sim& s) {
         for (const std::string& l : echo) u.line(kUnitSummary, l);
         return true;
     };
-    netin::OptionalFile f(netin::input_name(s, kWindFile), kWindFile, kErrWindFile);
+    netin::OptionalFile f(input_path(s, kWindFile), kWindFile, kErrWindFile);
     f.opened = {"     - Wind Heading File Opened "};
     f.absent = {"     - no wind speed data specified     "};
     netin::read_optional(s, f, read);

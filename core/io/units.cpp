@@ -159,14 +159,6 @@ bool Units::remove(std::string_view name) {
     return remove_file(name);
 }
 
-bool Units::make_dir(std::string_view name) {
-    const std::string n = native_path(name);
-    if (memory_ || n.empty()) return true;
-    std::error_code ec;
-    fs::create_directories(n, ec);
-    return fs::is_directory(n, ec);
-}
-
 bool Units::open_read(int unit, std::string_view name) {
     close(unit);
     const std::string n = native_path(name);
@@ -292,13 +284,6 @@ void Units::close(int unit) {
     if (it == units_.end()) return;
     finish(*it->second);
     units_.erase(it);
-}
-
-void Units::close_range(int first, int last) {
-    for (auto it = units_.lower_bound(first); it != units_.end() && it->first <= last;) {
-        finish(*it->second);
-        it = units_.erase(it);
-    }
 }
 
 void Units::close_all() {

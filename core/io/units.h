@@ -117,8 +117,6 @@ class Units {
     bool        exists(std::string_view name) const;
     // Deletes a file; false when there was none.
     bool remove(std::string_view name);
-    // Creates a directory (and its parents) when missing; false on failure.
-    bool make_dir(std::string_view name);
     // Replaces a file whole: the text goes to a temporary file beside it that
     // is renamed into place, so the old file stays intact until the new one is
     // complete. False (the old file untouched) when that fails.
@@ -163,7 +161,6 @@ class Units {
     }
     void flush(int unit);
     void close(int unit);
-    void close_range(int first, int last);
     void close_all();
     // Flushes every unit open for writing (the console too).
     void flush_all();

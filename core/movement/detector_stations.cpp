@@ -4,15 +4,15 @@
 // polling period s. The file is all or nothing: any record that cannot be
 // used leaves the run without stations and stops it after the input phase.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/base/run_files.h"
 #include "core/io/decimal_code.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/movement/detectors.h"
 #include "core/movement/movement.h"
-#include "core/network/input_support.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +231,7 @@ void rddetloc(Sim& s) {
     }
     // A file that fails is not used, and the run ends after the input phase:
     // listerr counts it among the fatal errors (once: the reader does not).
-    netin::RequiredFile f(kDetectorSlot, name, netin::input_name(s, name));
+    netin::RequiredFile f(kDetectorSlot, name, input_path(s, name));
     f.counts_failure = false;
     netin::read_required(
         s, f,

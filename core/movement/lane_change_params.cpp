@@ -5,11 +5,11 @@
 // range checks). Values outside their ranges are fatal input errors.
 #include "core/movement/lane_change_params.h"
 
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <string>

@@ -90,7 +90,7 @@ struct LanePass {
 
     float xgap[kPassLanes] = {};   // effective gap m
     float agap[kPassLanes] = {};   // gap after the incident factor only
-    float xxx[kPassLanes][7] = {}; // lane needs (walls, weaving)
+    float xxx[kPassLanes][7] = {}; // lane needs, columns 1..6 (walls, weaving)
     float incpen[kPassLanes] = {}; // incident factor
     float buspen[kPassLanes] = {}; // bus-stop factor
     int   prohib[kPassLanes] = {}; // pushed out of a restricted lane

@@ -1,10 +1,10 @@
 // Traveller-information messages: the optional "atis_msg.dat" and the way
 // routing lays the messages in force on the link times of a tree build.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>

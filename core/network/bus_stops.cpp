@@ -5,12 +5,12 @@
 // that is not an error.
 #include "core/network/bus_stops.h"
 
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -130,7 +130,7 @@ void rdbusstp(Sim& s) {
     bs.clear_stops();
 
     const std::string   slot = netin::first_chars(s.filenam.files(kBusStopSlot), kOpenNameChars);
-    netin::OptionalFile f(slot_unused(slot) ? std::string() : netin::input_name(s, slot), slot,
+    netin::OptionalFile f(slot_unused(slot) ? std::string() : input_path(s, slot), slot,
                           kErrBusStopFile);
     f.opened = {"     - bus stop properties file opened "};
     f.complete = {"     - input of bus stop data complete "};

@@ -1,10 +1,10 @@
 // The optional "plt_dsp.dat": per link, the driver-dispersion factors of the
 // free speed, the speed at capacity and the capacity.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <vector>
 
@@ -73,8 +73,7 @@ void rdpltdsp(Sim& s) {
     netin::open_section(u, " 19. Platoon dispersion customization ");
     for (int l = 1; l <= kMaxLinks; ++l) s.link4.pltdsp(l, 4) = kDispersionMarker;
 
-    netin::OptionalFile f(netin::input_name(s, kDispersionFile), kDispersionFile,
-                          kErrDispersionFile);
+    netin::OptionalFile f(input_path(s, kDispersionFile), kDispersionFile, kErrDispersionFile);
     f.opened = {"     a. Platoon Dispersion Data File    ", kUnitRunLog};
     f.complete = {"       - platoon dispersion file completed "};
     f.absent = {"       - no platoon dispersion file completed"};

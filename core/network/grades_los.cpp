@@ -1,10 +1,10 @@
 // Two optional link-attribute files: the grade of each link ("lnkgrade.dat")
 // and the level-of-service report groups ("lnklos.dat").
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <cmath>
 #include <utility>
@@ -178,7 +178,7 @@ void rdlos(Sim& s) {
     wfree(u, kUnitSummary, std::string(46, ' '));
     wfree(u, kUnitSummary, std::string(46, '-'));
     wfree(u, kUnitSummary, " 32. Roadway LOS                              ");
-    const std::string name = netin::input_name(s, kLosFile);
+    const std::string name = input_path(s, kLosFile);
     wfree(u, kUnitSummary, "     file: ", fmt_a(name, kFullNameChars));
 
     // The groups are stored only once the whole file is read.

@@ -1,12 +1,12 @@
 // The incident file (master slot 5): incidents that block lanes of one link
 // during a time window, and their checks against the links and the horizon.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,8 +175,8 @@ void read5(Sim& s, const std::string& filnam) {
     s.incident.lninc.fill(kIncidentUnused);
 
     const std::string name = netin::first_chars(filnam, kOpenNameChars);
-    if (netin::read_required_by<IncidentReader>(
-            s, {kIncidentSlot, name, netin::input_name(s, name)}, false))
+    if (netin::read_required_by<IncidentReader>(s, {kIncidentSlot, name, input_path(s, name)},
+                                                false))
         s.pathnam.filuse[kIncidentSlot] = 1;
 }
 

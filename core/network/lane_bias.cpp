@@ -1,12 +1,12 @@
 // The optional lane-bias file "lanebias.dat": per rule a link, the classes and
 // lanes it affects, a trigger link with its distance and the weight the lane
 // choice applies. Without the file there are no rules.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <array>
@@ -147,7 +147,7 @@ void rdlanebias(Sim& s) {
     s.lanebias.reset();
     wfree(s.units, kUnitSummary, "---------------------------------------------");
     wfree(s.units, kUnitSummary, " 24. Lane bias customization file ");
-    const std::string name = netin::input_name(s, kLaneBiasFile);
+    const std::string name = input_path(s, kLaneBiasFile);
     wfree(s.units, kUnitSummary, " Lane Bias File:", name);
 
     // Every fault is fatal and reported below, with the entry it is in.

@@ -2,13 +2,13 @@
 // its arrows allow and the vehicle classes it is closed to. Without the file
 // every lane allows every movement and is open to every class.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <algorithm>
 #include <array>
@@ -188,7 +188,7 @@ void rdlanshf(Sim& s) {
         listerr(s, name, kStripingSlot, 0, kReadComplete, s.errcount.numerr);
         return;
     }
-    const std::string full = netin::input_name(s, name);
+    const std::string full = input_path(s, name);
     wfree(s.units, kUnitSummary, " Lane Striping file:", full);
     netin::RequiredFile file{kStripingSlot, name, full};
     file.counts_failure = false; // the reader counts the checks it refuses

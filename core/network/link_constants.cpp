@@ -2,8 +2,8 @@
 // free-flow times, spacings, vehicle storage and the vehicle-list layout),
 // the start state of every per-link accumulator, and the rolling-hour
 // histories.
+#include "core/base/input_support.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
 #include "core/network/speed_spacing.h"
 

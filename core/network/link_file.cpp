@@ -2,12 +2,12 @@
 // speeds, flows, lanes, turn bans, opposing codes, control and phases,
 // closures and surveillance, and its name.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <cmath>
 #include <utility>
@@ -393,20 +393,6 @@ void setlink(Sim& s) {
     s.link1.opslin.zero();
 }
 
-void getname(Sim& /*s*/, std::string_view hold, std::string& linkname) {
-    const std::string_view line = hold.substr(0, std::min<std::size_t>(hold.size(), 150));
-    linkname.clear();
-    for (std::size_t i = 1; i < std::min<std::size_t>(line.size(), 90); ++i) {
-        const char c = line[i];
-        const bool skip =
-            c == ' ' || c == '\t' || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
-        if (!skip) {
-            linkname = netin::first_chars(line.substr(i), kLinkNameWidth);
-            return;
-        }
-    }
-}
-
 void read2(Sim& s, const std::string& filnam) {
     section_banner(s.units);
     s.pathnam.filuse[kLinkSlot] = 0;
@@ -421,7 +407,7 @@ void read2(Sim& s, const std::string& filnam) {
     setlink(s);
 
     const std::string   name60 = filnam.substr(0, std::min<std::size_t>(filnam.size(), 60));
-    netin::RequiredFile file{kLinkSlot, name60, netin::input_name(s, name60)};
+    netin::RequiredFile file{kLinkSlot, name60, input_path(s, name60)};
     file.failure_note = "Fatal Error in Reading Data file=";
     file.note_unit = kUnitSummary;
     file.note_width = 60;

@@ -1,10 +1,10 @@
 // The optional "macrdist.dat": per destination node, the distance below which
 // routing leaves the tree toward the node's macro zone for the node's own tree.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <utility>
 #include <vector>
@@ -48,7 +48,7 @@ void rdmacdst(Sim& s) {
     wfree(u, kUnitSummary, " 13. Macro distance customization  ");
 
     int                 count = 0;
-    netin::OptionalFile f(netin::input_name(s, kMacroDistanceFile), kMacroDistanceFile,
+    netin::OptionalFile f(input_path(s, kMacroDistanceFile), kMacroDistanceFile,
                           kErrMacroDistanceFile);
     f.opened = {"     a. Macro/Micro Zone Custom Distances    ", kUnitRunLog};
     f.absent = {"     - No Macro node Distances file used"};

@@ -1,10 +1,10 @@
 // The optional "cms_lag.dat": per node, the seconds between passing the node's
 // changeable message sign and the class change it prescribes taking effect.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <utility>
 #include <vector>
@@ -51,7 +51,7 @@ void rdcmsdst(Sim& s) {
     netin::open_section(u, " 14. CMS Lag distance customization ");
 
     int                 count = 0;
-    netin::OptionalFile f(netin::input_name(s, kSignLagFile), kSignLagFile, kErrSignLagFile);
+    netin::OptionalFile f(input_path(s, kSignLagFile), kSignLagFile, kErrSignLagFile);
     f.opened = {"     b. CMS Custom Lag Times    ", kUnitRunLog};
     f.absent = {"     - No CMS Lag Time file used"};
     f.broken = {"     - CMS Lag Time file not read whole (see the run log): none used"};

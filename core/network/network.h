@@ -29,9 +29,6 @@ void checknode(Sim& s);
 void read2(Sim& s, const std::string& filnam);
 // The link reader's start state: no link coded.
 void setlink(Sim& s);
-// The name in a record line: from the first character in columns 2..90 that
-// is not a blank, tab, digit, ".", "-" or "+", cut to 40 characters.
-void getname(Sim& s, std::string_view hold, std::string& linkname);
 
 // --- geometry, topology, checks, constants ---------------------------------
 void setxy(Sim& s);                                 // xylen, dx, dy, ang

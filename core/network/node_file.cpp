@@ -1,12 +1,12 @@
 // The node file (master slot 1): node coordinates, types, macro zones,
 // message signs, U-turn permission and, in the second layout, zone land uses.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -229,7 +229,7 @@ void read1(Sim& s, const std::string& filnam) {
     setcor(s);
     reset_node_columns(s);
 
-    netin::RequiredFile file{kNodeSlot, filnam, netin::input_name(s, filnam)};
+    netin::RequiredFile file{kNodeSlot, filnam, input_path(s, filnam)};
     file.failure_note = "Error in Reading Data file=";
     file.note_width = 200;
     netin::read_required_by<NodeReader>(s, file, NodeExit::failure);

@@ -1,12 +1,12 @@
 // Opposing links and gap-acceptance times: from the link file's opposing
 // codes, the built-in defaults and the optional file "ops_gaps.dat".
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 #include <cstdlib>
 #include <vector>
@@ -153,7 +153,7 @@ void rdopsgap(Sim& s) {
         at.reported = true;
         return false;
     };
-    netin::OptionalFile f(netin::input_name(s, kGapFile), kGapFile);
+    netin::OptionalFile f(input_path(s, kGapFile), kGapFile);
     f.opened = {"     a. Opposing Gap Data File    ", kUnitRunLog};
     f.absent = {"     - No additional opposing links specified"};
     f.broken = {"     - Opposing gap file not read whole (see the run log): none used"};

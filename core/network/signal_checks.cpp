@@ -1,7 +1,7 @@
 // Checks of the first signal plan against the model's limits and the links
 // that discharge at signals, and the signal clusters.
+#include "core/base/input_support.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 // the per-plan signal files that replace its plans during the run.
 #include "core/base/charcon.h"
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/io/decimal_code.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,8 +380,7 @@ bool read3_body(Sim& s, const std::string& filnam, int t, int& stage, int& line)
         s.pathnam.filuse[kSignalSlot] = 0;
         sg.nsigper = sg.dsigper = sg.csigper = 0;
         sg.sigline = 0;
-        if (!u.open_read(kUnitSignals,
-                         netin::input_name(s, netin::first_chars(filnam, kOpenNameChars))))
+        if (!u.open_read(kUnitSignals, input_path(s, netin::first_chars(filnam, kOpenNameChars))))
             return false;
     } else if (!u.is_input(kUnitSignals)) {
         return false; // the file was never opened: nothing to take the plan from

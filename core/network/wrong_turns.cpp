@@ -1,11 +1,11 @@
 // Two optional files that are read and echoed but drive no simulation step:
 // the wrong-turn probabilities ("wrg_turn.dat") and the pedestrian crossings
 // ("pedes_cr.dat", whose table has room for none).
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
-#include "core/network/input_support.h"
 #include "core/network/network.h"
-#include "core/network/optional_file.h"
 
 namespace velm {
 
@@ -35,7 +35,7 @@ void rdwrgtrn(Sim& s) {
     s.wrgtrn.wrgtrnp.zero();
     netin::open_section(u, " 25. Wrong Turn Probability Inputs ");
 
-    netin::OptionalFile f(netin::input_name(s, kWrongTurnFile), kWrongTurnFile, kErrWrongTurnFile);
+    netin::OptionalFile f(input_path(s, kWrongTurnFile), kWrongTurnFile, kErrWrongTurnFile);
     f.opened = {"     a. Wrong Turn Probability File    ", kUnitRunLog};
     f.complete = {"    - Read in Wrong Turn Probabilities "};
     f.absent = {"     - No Wrong Turn Probabilities Read in"};
@@ -84,7 +84,7 @@ void rdpdescr(Sim& s) {
         wfree(u, kUnitSummary, "  ");
         return true;
     };
-    netin::OptionalFile f(netin::input_name(s, kPedestrianFile), kPedestrianFile);
+    netin::OptionalFile f(input_path(s, kPedestrianFile), kPedestrianFile);
     f.absent = {kUnused};
     netin::read_optional(s, f, read_crossings, [&pc] { pc.npedscr = 0; });
 }

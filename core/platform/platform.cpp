@@ -199,12 +199,6 @@ void release_file(int& handle) {
     handle = -1;
 }
 
-long cpu_time_cs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<long>(ts.tv_sec) * 100 + ts.tv_nsec / 10000000;
-}
-
 long long run_clock_us() {
     const auto read = [] {
         timespec ts{};

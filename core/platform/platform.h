@@ -74,9 +74,6 @@ CommandEnd run_command_line(std::string_view command, const CommandWatch& watch 
 // Safe inside a signal handler: the program ends before the process does.
 void end_running_command() noexcept;
 
-// Processor time of this process in centiseconds (a system call on every read).
-long cpu_time_cs();
-
 // Elapsed time in microseconds since the first read in this process, from the
 // monotonic clock, which is read without a system call.
 long long run_clock_us();

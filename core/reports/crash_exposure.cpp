@@ -2,11 +2,11 @@
 // and the optional accident-rate file.
 #include "core/reports/crash_exposure.h"
 
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/optional_file.h"
 #include "core/reports/reports.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 // 3 vehicles each second, and the subnetwork crossings of the links marked in
 // "subnet.dat".
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 #include "core/reports/reports.h"
 
 #include <algorithm>
@@ -147,7 +147,7 @@ void rdsubnet(Sim& s, int mlnum) {
         traced = true;
         return true;
     };
-    netin::OptionalFile f(netin::input_name(s, kSubnetFile), kSubnetFile, kErrSubnetFile);
+    netin::OptionalFile f(input_path(s, kSubnetFile), kSubnetFile, kErrSubnetFile);
     netin::read_optional(s, f, read, untraced);
     wfree(u, kUnitSummary,
           traced ? "     - subnetwork file input completed "

@@ -2,12 +2,12 @@
 // run (slot 6), the expected future link costs (slot 7), the external routing
 // trees (slots 8 and 9), and the check of the first class trees.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
+#include "core/base/required_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/record_count.h"
-#include "core/network/required_file.h"
 #include "core/routing/routing.h"
 #include "core/routing/tree_schedule.h"
 
@@ -46,7 +46,7 @@ constexpr int         kTreeErrorWidth = 55;
 constexpr float       kNoShare = 0.00001f;
 
 std::string full_name(const Sim& s, const std::string& name) {
-    std::string n = netin::input_name(s, name);
+    std::string n = input_path(s, name);
     if (n.size() > static_cast<std::size_t>(kFullNameChars))
         n.resize(static_cast<std::size_t>(kFullNameChars));
     return n;

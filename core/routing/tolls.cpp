@@ -1,12 +1,12 @@
 // Road pricing and generalised route costs: the toll file with the values of
 // time, the tolls in force, the cost a class tree is built on, and the
 // route-cost bias factors per link.
+#include "core/base/input_support.h"
+#include "core/base/optional_file.h"
 #include "core/base/random.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/input_support.h"
-#include "core/network/optional_file.h"
 #include "core/routing/routing.h"
 
 #include <algorithm>
@@ -156,7 +156,7 @@ void rdtolplz(Sim& s) {
     tp.reset();
     tp.vehtol.zero();
 
-    netin::OptionalFile f(netin::input_name(s, kTollFile), kTollFile, kErrTollFile);
+    netin::OptionalFile f(input_path(s, kTollFile), kTollFile, kErrTollFile);
     f.opened = {"     - toll plaza properties file opened "};
     f.complete = {"     - input of toll plaza rates complete "};
     f.absent = {"     - number of toll plazas or links set to 0"};
@@ -289,7 +289,7 @@ void readbias(Sim& s) {
         }
     };
     defaults();
-    const std::string name = netin::input_name(s, kBiasFile);
+    const std::string name = input_path(s, kBiasFile);
     wfree(u, kUnitSummary, "    Reading bias factor customization file",
           fmt_a(name, kFullNameChars));
 

@@ -261,27 +261,6 @@ void search(Sim& s, const Build& b, TreeSearch& ws, int dz, int& seed, std::span
 
 } // namespace
 
-void sortsta2(Sim& /*s*/, int mlin, int tstack, std::span<int> stack,
-              std::span<const float> ttime) {
-    const int n = std::min(tstack, static_cast<int>(stack.size()));
-    if (n <= 1) return;
-    auto lab = [&](int i) {
-        const int l = stack[static_cast<std::size_t>(i)];
-        return l >= 0 && l <= mlin && static_cast<std::size_t>(l) < ttime.size()
-                   ? ttime[static_cast<std::size_t>(l)]
-                   : 0.0f;
-    };
-    bool swapped = false;
-    for (int i = n - 1; i >= 1; --i) {
-        if (lab(i - 1) > lab(i)) {
-            std::swap(stack[static_cast<std::size_t>(i - 1)], stack[static_cast<std::size_t>(i)]);
-            swapped = true;
-        } else if (swapped) {
-            return;
-        }
-    }
-}
-
 void randomize(Sim& s, const Array1<float>& ttim_in, Array1<float>& ttim_out, float fact) {
     const int n = std::min({s.link2.mlnum, ttim_in.hi(), ttim_out.hi()});
     perturb(

@@ -92,7 +92,7 @@ const std::vector<Row>& tick_design() {
         {{}, every, {}, 241}, // after the signal states, whichever ran
         {{"sortlist"}, [](const Tick& k) { return tenths(k, 10) == 1; }, {400}},
         {{"lanpos"}, every, {410}},
-        {{"moveveh"}, every, {410}, 410},
+        {{"moveveh"}, every, {420}, 410},
         {{"enternet"}, every, {500}, 420},
         {{"vehpos2"}, every, {600}, 530},
         {{"srtque"}, every, {610}, 251},
@@ -101,8 +101,8 @@ const std::vector<Row>& tick_design() {
         {{"vehpos7"}, [](const Tick& k) { return k.s.vehplot.timspc == 1 && k.sec; }, {640}, 710},
         {{"lanpos"}, every, {700}, 254},
         {{"vehpos5"}, every, {}, 255},
-        {{"shw_veh"}, every},
-        {{"vehpos1"}, every, {800, 810}, 256},
+        {{"shw_veh"}, every, {800}},
+        {{"vehpos1"}, every, {810}, 256},
         {{"updtacci"}, each_second, {820}, 220},
         {{"chkanimspd"}, each_second, {900}},
         {{"clearscrn"},
@@ -320,6 +320,23 @@ TEST(LoopMarks, OddTicksFollowTheDesign) {
          {1, 3, 25}},
     };
     for (const auto& c : cases) check_ticks(c);
+}
+
+// A checkpoint code says which step the run was about to take when it
+// stopped: each code of the tick marks one step and no other, so the trace
+// of a run that died names the step.
+TEST(LoopMarks, EachCheckpointCodeNamesOneStep) {
+    std::map<int, std::string> step_of;
+    for (const Row& r : tick_design()) {
+        const std::string step = r.steps.empty() ? "the stop test" : r.steps.front();
+        EXPECT_LE(r.checkpoints.size(), 1u) << step << ": codes back to back";
+        for (const int code : r.checkpoints) {
+            const auto [at, fresh] = step_of.emplace(code, step);
+            EXPECT_TRUE(fresh) << "code " << code << " marks both " << at->second << " and "
+                               << step;
+        }
+    }
+    EXPECT_FALSE(step_of.empty());
 }
 
 } // namespace VELM_UNITY_ID

@@ -652,13 +652,15 @@ class HourChecks final : public StepProbe {
         f_[Check::stuck].applies = trips;
     }
 
+    // Every vehicle behind a leader in its lane, and every first vehicle of a
+    // lane behind the tail of the lane it aims at on its next link.
     void spacing() {
-        ++f_[Check::lane_order].examined;
-        ++f_[Check::across_nodes].examined;
-        const int t10 = s_.control.t10;
-        check_lane_order(
+        const int            t10 = s_.control.t10;
+        const LaneOrderLooks looks = check_lane_order(
             s_, tails_, [&](const std::string& what) { fault_at(Check::lane_order, t10, what); },
             [&](const std::string& what) { fault_at(Check::across_nodes, t10, what); });
+        f_[Check::lane_order].examined += looks.within;
+        f_[Check::across_nodes].examined += looks.across;
     }
 
     // The polls closed this second.

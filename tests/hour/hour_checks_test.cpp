@@ -585,8 +585,11 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
         j.s.control.t = 30;
         j.step(c.step);
         expect_found(j, c.check, c.fault, c.what);
-        // The one case with nothing to look at is the poll still open.
-        EXPECT_EQ(j.found[c.check].examined > 0, j.s.detloc.dettim(1) != 7) << c.what;
+        // The cases with nothing to look at: the poll still open, and the
+        // vehicle standing where it was held (car following spaces it).
+        const bool nothing = j.s.detloc.dettim(1) == 7 ||
+                             std::string_view(c.what).starts_with("standing where it was held");
+        EXPECT_EQ(j.found[c.check].examined > 0, !nothing) << c.what;
     }
 }
 

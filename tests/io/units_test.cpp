@@ -51,14 +51,8 @@ TEST_F(MemoryUnits, WriteReplaceAppendAndRead) {
     EXPECT_FALSE(u.is_open(2));
 }
 
-TEST_F(MemoryUnits, CloseOneRangeAndAll) {
-    for (int unit : {1, 9, 10, 11, 19, 25})
-        ASSERT_TRUE(u.open_write(unit, "f" + std::to_string(unit)));
-    u.close_range(10, 19);
-    std::vector<int> open;
-    for (int unit : {1, 9, 10, 11, 19, 25})
-        if (u.is_open(unit)) open.push_back(unit);
-    EXPECT_EQ(open, (std::vector<int>{1, 9, 25}));
+TEST_F(MemoryUnits, CloseOneAndAll) {
+    for (int unit : {1, 9, 25}) ASSERT_TRUE(u.open_write(unit, "f" + std::to_string(unit)));
     u.close(9);
     EXPECT_FALSE(u.is_open(9));
     u.close_all();
@@ -183,7 +177,6 @@ TEST(Units, WritesTheDeviceRefusesNameTheFile) {
         {"all flushed", 1, [](Units& u, int) { u.flush_all(); }},
         {"more than a buffer, refused while writing", 20000, [](Units&, int) {}},
         {"closed with the others", 3, [](Units& u, int) { u.close_all(); }},
-        {"closed in a range", 3, [](Units& u, int unit) { u.close_range(unit, unit); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 // The link file.
 #include "core/network/network.h"
+#include "core/not_run/spare_helpers.h"
 #include "network_fixture.h"
 
 #include <gtest/gtest.h>

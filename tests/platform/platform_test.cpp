@@ -120,17 +120,6 @@ TEST(Platform, RunCommandEndsAProgramThatOutlivesItsLimitOrIsAskedToStop) {
     fs::remove_all(dir);
 }
 
-TEST(Platform, CpuClockCountsProcessTimeInCentiseconds) {
-    // Busy work of 50 ms of processor time by the C library's clock is 5 cs.
-    const long      t0 = cpu_time_cs();
-    const clock_t   c0 = std::clock();
-    volatile double x = 0;
-    while (std::clock() - c0 < CLOCKS_PER_SEC / 20) x = x + 1.0;
-    const long cs = cpu_time_cs() - t0;
-    EXPECT_GE(cs, 4);
-    EXPECT_LE(cs, 7);
-}
-
 TEST(Platform, RunClockCountsElapsedCentiseconds) {
     const long t0 = run_clock_cs();
     EXPECT_GE(t0, 0);

@@ -2,6 +2,7 @@
 // cheapest routes are known by hand, ties, forbidden movements, perception
 // error and the stored trees.
 #include "core/base/random.h"
+#include "core/not_run/spare_helpers.h"
 #include "core/routing/routing.h"
 #include "core/routing/trees.h"
 #include "route_fixture.h"

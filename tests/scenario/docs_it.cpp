@@ -5,6 +5,7 @@
 #include "core/demand/demand.h"
 #include "core/driver/driver.h"
 #include "core/model/sim.h"
+#include "core/not_run/future_costs.h"
 #include "core/routing/routing.h"
 #include "support/samples.h"
 #include "support/text.h"

@@ -68,12 +68,21 @@ struct LaneTails {
     }
 };
 
+// What one look at the lists judged: pairs of a vehicle and its leader in
+// the same lane, and first vehicles of a lane judged against the tail of the
+// lane they aim at on their next link.
+struct LaneOrderLooks {
+    long within = 0;
+    long across = 0;
+};
+
 // Calls fault(text) for each pass or overlap found on the links' lists and
 // across(text) for each found across their downstream nodes.
 template <class Fault, class Across>
-void check_lane_order(const Sim& s, LaneTails& tails, Fault&& fault, Across&& across) {
-    const auto& v = s.vehicle;
-    const auto& p = s.vehplot;
+LaneOrderLooks check_lane_order(const Sim& s, LaneTails& tails, Fault&& fault, Across&& across) {
+    LaneOrderLooks looks;
+    const auto&    v = s.vehicle;
+    const auto&    p = s.vehplot;
     tails.build(s);
     for (int l = 1; l <= s.link2.mlnum; ++l) {
         const int n = s.link2.ntqu(l);
@@ -94,6 +103,7 @@ void check_lane_order(const Sim& s, LaneTails& tails, Fault&& fault, Across&& ac
             ahead_car[lane] = car;
             ahead_pos[lane] = d;
             if (a > 0) {
+                ++looks.within;
                 const float gap = a_pos - d;
                 const float least = kLeastSpacingShare * jam * std::fabs(v.pcu(a));
                 if (gap < 0.0f)
@@ -118,6 +128,7 @@ void check_lane_order(const Sim& s, LaneTails& tails, Fault&& fault, Across&& ac
             if (ln < 1 || ln > kMaxLanes) continue;
             const int lead = tails.car[static_cast<std::size_t>(ln)];
             if (lead == 0 || lead == car) continue;
+            ++looks.across;
             const float lead_pos = tails.pos[static_cast<std::size_t>(ln)];
             const float gap = len - d + lead_pos;
             const float least =
@@ -129,6 +140,7 @@ void check_lane_order(const Sim& s, LaneTails& tails, Fault&& fault, Across&& ac
                        std::to_string(next) + ", spacing below " + std::to_string(least) + " m");
         }
     }
+    return looks;
 }
 
 // Both kinds of fault to one callback.

@@ -4,10 +4,10 @@
 // closes the file's report, and the unit is closed. The optional files have
 // their counterpart in optional_file.h.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
-#include "core/network/input_support.h"
 
 #include <string>
 #include <string_view>

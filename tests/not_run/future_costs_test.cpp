@@ -1,7 +1,7 @@
 // Future link costs looked up at the moment a vehicle reaches the link, and the
 // weights of future costs by minutes ahead.
 #include "core/model/sim.h"
-#include "core/routing/routing.h"
+#include "core/not_run/future_costs.h"
 #include "support/memory_run.h"
 
 #include <gtest/gtest.h>

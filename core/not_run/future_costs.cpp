@@ -1,12 +1,12 @@
 // The expected future link costs (slot 7) looked up at the moment a vehicle
 // will reach a link, and the weights by minutes ahead that balance future
 // against current costs.
-#include "core/routing/routing.h"
+#include "core/not_run/future_costs.h"
 
+#include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
-#include "core/network/optional_file.h"
 
 #include <algorithm>
 #include <cmath>

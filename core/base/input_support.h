@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the network readers.
+// Small helpers the input readers of every subsystem share: whole-number
+// fields, coded links and signals, titles cut to their width.
 #include "core/base/run_files.h"
 #include "core/model/sim.h"
 
@@ -10,12 +11,6 @@
 #include <string_view>
 
 namespace velm::netin {
-
-// The full name of an input file: the input directory (path1 up to lpath(1))
-// followed by the name; the name alone when no directory is set.
-inline std::string input_name(const Sim& s, std::string_view name) {
-    return input_path(s, name);
-}
 
 // Largest magnitude a whole-number field holds. The range is symmetric so that
 // the negation or absolute value of any stored value is itself a value.

@@ -1,7 +1,7 @@
 // The shared plumbing of the required readers: a file that does not open, a
 // reader that stops, and one that reads to the end are each counted, named
 // and closed the same way whichever reader uses it.
-#include "core/network/required_file.h"
+#include "core/base/required_file.h"
 
 #include "network/network_fixture.h"
 

@@ -8,11 +8,11 @@
 // the strategy the file switches on stays off. The required files have their
 // counterpart in required_file.h.
 #include "core/base/errors.h"
+#include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
-#include "core/network/input_support.h"
-#include "core/network/record_count.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +33,7 @@ inline void open_section(Units& u, std::string_view heading) {
 // folder: the full name, which the section's reader opens.
 inline std::string open_file_section(Sim& s, std::string_view heading, std::string_view file) {
     open_section(s.units, heading);
-    std::string name = input_name(s, file);
+    std::string name = input_path(s, file);
     wfree(s.units, kUnitSummary, "     file: ", fmt_a(name, kFullNameChars));
     return name;
 }

@@ -5,10 +5,10 @@
 // has read its last counted record, looks at the rest of the file: a line
 // that holds anything but blanks, tabs and commas is a record beyond the
 // count, and a fatal error that names the file, the count and that line.
+#include "core/base/input_support.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
-#include "core/network/input_support.h"
 
 #include <optional>
 #include <string>
