@@ -10,6 +10,7 @@
 #include "core/io/writers.h"
 #include "core/model/prefetch.h"
 #include "core/movement/car_following.h"
+#include "core/movement/lane_choice.h"
 #include "core/movement/movement.h"
 
 #include <algorithm>
@@ -117,18 +118,34 @@ int bound_ahead(const LanePass& p, int nlan) {
 }
 
 // Lane r of the next link has another lane's head bound for it ahead of the
-// vehicle, which it could neither follow nor stop short of the node behind,
-// braking at the hardest braking.
+// vehicle, which could no longer give way to it.
 bool late_merge(const Sim& s, const LanePass& p, int r) {
     if (p.ldest < 1 || p.ldest > kMaxLinks || r < 1 || r > lanes_of(s, p.ldest)) return false;
     const int m = bound_ahead(p, s.lanexch.lannum(p.ldest, r));
-    if (m == 0) return false;
-    const float lc = s.vehindx.lanechan(p.vid);
-    const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
-    const float can =
-        std::max(safe_speed(p.remdis - standstill, 0.0f, kHardestBraking),
-                 safe_speed(p.bound[m][0] - p.dnew - standstill, p.bound[m][4], kHardestBraking));
-    return can < s.vehplot.spd(p.vid, 1) - kHardestStep;
+    return m > 0 && cannot_give_way(s, p.vid, p.remdis, p.bound[m][0] - p.dnew, p.bound[m][4],
+                                    p.bound[m][3], p.jdhead);
+}
+
+// Lane r of the next link is what the head of a neighbouring lane behind the
+// vehicle, not yet decided in this pass, is bound for, and that head could no
+// longer give way to the vehicle switching to r.
+bool cuts_in_behind(const Sim& s, const LanePass& p, int r) {
+    if (p.ldest < 1 || p.ldest > kMaxLinks || r < 1 || r > lanes_of(s, p.ldest)) return false;
+    const int   base = s.link2.nbqu(p.nl);
+    const float w = std::fabs(s.vehicle.pcu(p.car));
+    bool        seen[kPassLanes] = {};
+    for (int i = p.listed + 1, n = s.link2.ntqu(p.nl); i <= n; ++i) {
+        const int g = s.vehindx.vehid(s.vehicle.big(base + i));
+        if (g < 1 || g > kMaxVehicles) continue;
+        const int k = s.oddat.vlan(g, 1);
+        if (k < 1 || k > p.numlans || k == p.lane1 || p.vinlan[k] > 0 || seen[k]) continue;
+        seen[k] = true; // the first of its lane behind the vehicle is the lane's head
+        const float d = s.vehplot.dis(g, 1);
+        if (s.vehicle.nxtlnk(g, 1) == p.ldest && s.oddat.vlan(g, 2) == r &&
+            cannot_give_way(s, g, p.len - d, p.dnew - d, s.vehplot.spd(p.vid, 1), w, p.jdhead))
+            return true;
+    }
+    return false;
 }
 
 // Step 6: next link and target lane, refreshed when unknown, periodically far
@@ -148,9 +165,13 @@ void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
         else if (p.remtim <= 1.0f)
             nextlane(s, p.car, t, p.ldest, p.nl, kLaneNearEnd);
         // Nor does it take another lane there that a head of a neighbouring
-        // lane, ahead of it, is bound for when it could no longer stop short
-        // of the node behind it.
-        if (s.oddat.vlan(vid, 2) != aimed && aimed >= 1 && late_merge(s, p, s.oddat.vlan(vid, 2)))
+        // lane, ahead of it, is bound for when it could no longer give way to
+        // that head (stop short of the node, or keep behind it the spacing a
+        // lane change leaves); nor one that a head behind it is bound for
+        // when that head could no longer give way to it.
+        const int taken = s.oddat.vlan(vid, 2);
+        if (taken != aimed && aimed >= 1 &&
+            (late_merge(s, p, taken) || cuts_in_behind(s, p, taken)))
             s.oddat.vlan(vid, 2) = aimed;
     }
     p.ldest = nxtlnk(vid, 1);
@@ -454,6 +475,17 @@ void decide_vehicle(Sim& s, LanePass& p, int car, int t10, int t, float tr) {
 
 } // namespace
 
+bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
+                     float jam) {
+    const float u = s.vehplot.spd(g, 1);
+    if (!(u > 0.0f)) return false;
+    const float lc = s.vehindx.lanechan(g);
+    const float standstill = standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
+    if (safe_speed(to_node - standstill, 0.0f, kHardestBraking) >= u - kHardestStep) return false;
+    return behind < kLeastLagGap * jam * w || safe_speed(behind / std::max(1.0f, w) - standstill,
+                                                         ahead, kHardestBraking) < u - kHardestStep;
+}
+
 float stop_line_leader(const LanePass& p, float jam9) {
     const float frac = p.frespd > 0.0f ? 1.0f - p.spd / p.frespd : 1.0f;
     return p.len + 0.5f * jam9 * frac;
@@ -493,6 +525,7 @@ void vehpos5(Sim& s, int t10) {
         const auto& big = s.vehicle.big;
         for (int i = 1; i <= nv; ++i) {
             prefetch.ahead(big, vx.vehid, base, i, nv);
+            p.listed = i;
             decide_vehicle(s, p, big(base + i), t10, t, tr);
         }
     }

@@ -60,6 +60,7 @@ struct LanePass {
 
     // --- the vehicle being decided -------------------------------------------
     int   car = 0, vid = 0, vt = 0, vp = 0;
+    int   listed = 0;         // its place in the link's list (1 the front one)
     int   lane1 = 0;          // current lane
     int   ldest = 0;          // next link (-1 trip ends here, -99 unknown)
     int   linkot = 0;         // its connection index
@@ -106,6 +107,14 @@ inline float driver_u(const Sim& s, int car) {
 // must stop sees just past the stop line: half the jam spacing jam9 (m) beyond
 // the end, less as the vehicle is faster.
 float stop_line_leader(const LanePass& p, float jam9);
+
+// Head g of a lane, moving `to_node` m before its link's end, bound for the
+// lane of the next link that a vehicle of weight w, `behind` m ahead of it at
+// `ahead` km/h, would enter first: it could neither stop short of the node
+// nor keep behind that vehicle the spacing a lane change leaves, braking at
+// the hardest braking. The vehicle would cut in at the node in front of it.
+bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
+                     float jam);
 
 // --- the decisions that plug into the pass ----------------------------------
 // Stop code, threshold and waiting clocks of the vehicle (p.stopcode,

@@ -6,6 +6,7 @@
 #include "core/io/writers.h"
 #include "core/movement/exit_statistics.h"
 #include "core/movement/lane_choice.h"
+#include "core/movement/lane_decisions.h"
 #include "core/movement/movement.h"
 #include "core/movement/network_entry.h"
 #include "core/movement/trip_completion.h"
@@ -211,6 +212,26 @@ bool cuts_in_at_node(const Sim& s, int car, int l, int ldest, int r) {
     return false;
 }
 
+// Whether head car (slot vid) of link l entering lane r of ldest would cut in
+// in front of the head of another lane of l, behind it and bound there too,
+// that could no longer give way to it.
+bool cuts_in_from_beside(const Sim& s, int car, int vid, int l, int ldest, int r) {
+    const float len = kMetresPerKm * s.link4.llength(l);
+    const float d = s.vehplot.dis(vid, 1);
+    for (int m = 1, lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes); m <= lanes; ++m) {
+        const int h = s.link2.fvehlan(s.lanexch.lannum(l, m));
+        const int hv = h >= 1 && h <= kMaxTrips ? s.vehindx.vehid(h) : 0;
+        if (hv < 1 || hv > kMaxVehicles || hv == vid || s.vehicle.nxtlnk(hv, 1) != ldest ||
+            s.oddat.vlan(hv, 2) != r || s.vehplot.dis(hv, 1) > d)
+            continue;
+        const float g = s.vehplot.dis(hv, 1);
+        if (cannot_give_way(s, hv, len - g, d - g, s.vehplot.spd(vid, 1),
+                            std::fabs(s.vehicle.pcu(car)), s.link5.minhd(l, 1)))
+            return true;
+    }
+    return false;
+}
+
 // The head vehicle car of lane k (network lane ln) of link l.
 void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
     const int vid = car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
@@ -253,8 +274,13 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
         s.vehicle.nxtlnk(vid, 1) = kTripEndsHere;
     } else {
         ldest = s.vehicle.nxtlnk(vid, 1);
+        const int aimed = s.oddat.vlan(vid, 2);
         nextlane(s, car, p.t, ldest, l, 1);
         r = s.oddat.vlan(vid, 2);
+        // Nor at the node does it take another lane that a head of its link
+        // behind it is bound for and could no longer give way to it.
+        if (r != aimed && aimed >= 1 && cuts_in_from_beside(s, car, vid, l, ldest, r))
+            s.oddat.vlan(vid, 2) = r = aimed;
         stat(vid) = kNextLinkKnown;
         if (!is_link(ldest)) {
             // Not a link to go on to: the trip ends here rather than waiting

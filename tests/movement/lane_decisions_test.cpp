@@ -166,6 +166,40 @@ TEST(LanePass, ALateHeadKeepsOutOfALaneAnotherHeadIsBoundFor) {
     }
 }
 
+// Nor does it switch to a lane another lane's head, behind it, is bound for
+// when that head could neither keep clear of it nor stop short of the node
+// braking at 0.8 g: trip 1 in lane 2 aims at lane 2 of link 2, whose lane 1
+// has 70 m more room; trip 2 in lane 1, 0.3 m behind it at 40 km/h, is bound
+// for that lane 1. Far from the node trip 2 would stop short of it, and trip
+// 1 switches; standing, trip 2 lets it go first anyway.
+TEST(LanePass, ALateHeadKeepsOutOfALaneAHeadBehindIsBoundFor) {
+    struct Case {
+        float pos1;   // m, trip 1; trip 2 is 0.3 m behind
+        float speed2; // km/h, trip 2
+        int   lane1;  // the lane of link 2 trip 1 aims at after the pass
+    };
+    const Case cases[] = {{298.0f, 40.0f, 2}, {150.0f, 40.0f, 1}, {298.0f, 0.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos1);
+        Pass      r(2, 2);
+        const int a = r.vehicle(1, 2, c.pos1, 30.0f);
+        const int b = r.vehicle(2, 1, c.pos1 - 0.3f, c.speed2);
+        for (const int vid : {a, b}) {
+            r.s.vehicle.nxtlnk(vid, 1) = 2;
+            r.s.vehicle.nxtlnk(vid, 2) = 1;
+        }
+        r.s.oddat.vlan(a, 2) = 2;
+        r.s.oddat.vlan(b, 2) = 1;
+        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 1) = 2;
+        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 100;
+        r.s.lanexch.lstveh(r.lane_no(2, 2), 2) = 30;
+        r.s.vehicle.dept(1) = 0.8f; // within a second of the link end
+        r.run();
+        EXPECT_EQ(r.s.oddat.vlan(a, 2), c.lane1);
+    }
+}
+
 // What ends the gap and can be run into is handed to the braking bound of
 // the speed update with its own speed: a vehicle placed ahead (while the
 // leader speed handed on with its position is the free speed), the next

@@ -127,6 +127,52 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     }
 }
 
+// Link 1's two lanes lead on to both lanes of link 3; lane 1 of link 3 has
+// 70 m more room. Trip 1, due at the head of link 1's lane 2, aims at lane 2
+// of link 3; trip 2, the head of lane 1 0.3 m behind it and not yet due, is
+// bound for lane 1. Trip 1 takes the roomier lane 1 at the node only where
+// trip 2 could give way to it: standing, or far enough back to stop short of
+// the node.
+TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
+    struct Case {
+        const char* name;
+        float       behind; // m, trip 2 behind trip 1
+        float       speed;  // km/h, trip 2
+        int         lane;   // lane of link 3 trip 1 enters
+    };
+    const std::vector<Case> cases = {
+        {"moving 0.3 m behind", 0.3f, 40.0f, 2},
+        {"standing 0.3 m behind", 0.3f, 0.0f, 1},
+        {"moving 30 m behind", 30.0f, 40.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Traffic r;
+        r.road({.l = 1, .from = 1, .to = 2, .lanes = 2});
+        r.road({.l = 3, .from = 2, .to = 3, .lanes = 2});
+        r.road({.l = 4, .from = 3, .to = 4});
+        r.connect(1, 3);
+        r.connect(3, 4);
+        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
+        spilback(r.s);
+        r.trip(1, 1, 4, 0.0f, {1, 3, 4});
+        r.trip(2, 1, 4, 0.0f, {1, 3, 4});
+        const int v1 = r.on_link(1, 2, 199.0f, 50.0f);
+        const int v2 = r.on_link(2, 1, 199.0f - c.behind, 60.0f);
+        r.s.vehplot.spd(v1, 1) = 30.0f;
+        r.s.vehplot.spd(v2, 1) = c.speed;
+        r.s.lanexch.lstveh(r.lane_no(3, 1), 2) = 100;
+        r.s.lanexch.lstveh(r.lane_no(3, 2), 2) = 30;
+        r.s.oddat.vlan(v1, 2) = 2;
+        r.s.oddat.vlan(v2, 2) = 1;
+        r.serve({1});
+        lanpos(r.s, -1, 500);
+        moveveh(r.s, 50, 500);
+        ASSERT_EQ(r.s.oddat.curlnk(v1), 3);
+        EXPECT_EQ(r.s.oddat.vlan(v1, 1), c.lane);
+    }
+}
+
 // A vehicle that passed into a lane in this tick stands at its start: a trip
 // leaving its origin onto that link in the same tick finds no room there and
 // waits, where it used to enter on top of it.
