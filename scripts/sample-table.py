@@ -123,6 +123,18 @@ def switch_off(work, items, sample):
     master.write_text("\n".join(lines) + "\n")
 
 
+def name_listing(work):
+    """A sample whose master file writes no slot-11 listing gets one in the
+    working copy: the vehicle-hours are read from it, and a report changes
+    nothing the run does."""
+    master = master_of(work)
+    lines = master.read_text().splitlines()
+    i = slot_line(lines, 11, master)
+    if i < len(lines) and lines[i].strip().lower() in ("", "none"):
+        lines[i] = "table.u11"
+        master.write_text("\n".join(lines) + "\n")
+
+
 def run(program, sample, folder, items=()):
     src = TOP / "samples" / sample
     if not src.is_dir():
@@ -131,6 +143,7 @@ def run(program, sample, folder, items=()):
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(src, work)
     switch_off(work, items, sample)
+    name_listing(work)
     master = master_of(work).name
     try:
         status = subprocess.run([program, "--master", master], cwd=work,
