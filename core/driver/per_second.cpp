@@ -46,14 +46,6 @@ void meter_history(Sim& s, int t10) {
     for (int i = 1; i <= kMaxRampMeters; ++i) rm.rmphis(i, m) = rm.rmprat(i, 1);
 }
 
-void signal_plan_reread(Sim& s, int t) {
-    const int dsigper = s.signal.dsigper;
-    if (dsigper > 0 && t > 0 && t % dsigper == 0)
-        VELM_STEP(read3, s, s.filenam.files(kSignalSlot));
-    else if (dsigper < 0 && t % -dsigper == 0)
-        VELM_STEP(readsgnl, s, t);
-}
-
 // The tree listing carries the number of listed classes on its first call of
 // the period and 0 on the others.
 void tree_listing(Sim& s, int t, int pd_ot2) {
@@ -85,6 +77,98 @@ bool los_due(const Sim& s, int t) {
     return pd_ot1 != 0 && s.pathnam.filuse[kUnitSummary] == 1 && t % std::abs(pd_ot1) == 0 &&
            t < s.set1.simtim1 && (t > 0 || pd_ot1 > 0);
 }
+
+bool each_minute(const Sim& s) {
+    return s.control.t % kSecondsPerMinute == 0;
+}
+bool after_start_each_minute(const Sim& s) {
+    return s.control.t > 0 && each_minute(s);
+}
+
+// The meters' rates are recomputed every rmptm s.
+bool metering_due(const Sim& s) {
+    const int t = s.control.t;
+    const int rmptm = s.rmpmeter.rmptm;
+    return t > 0 && rmptm > 0 && t % rmptm == 0;
+}
+
+TickEnd management_programs(Sim& s) {
+    run_external_hooks(s, s.control.t);
+    return TickEnd::next;
+}
+
+TickEnd listings_due(Sim& s) {
+    periodic_listings(s, s.control.t);
+    return TickEnd::next;
+}
+
+// The block, in its order.
+// clang-format off
+constexpr LoopStep kPerSecondSteps[] = {
+    {VELM_LOOP_STEP(sigact, s, t), .activity = Activity::actuated_signals},
+    {VELM_LOOP_STEP(comp_tcol, s, 1)},
+    {VELM_LOOP_STEP(progress_line, s, t),
+     .when = [](const Sim& s) { return s.control.t % kProgressLineS == 0; }},
+    {.name = "pause checks", .activity = Activity::pause_checks, .own = true},
+    {VELM_LOOP_STEP(cputime, s, t10), .when = each_minute},
+    {VELM_LOOP_STEP(arrival, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr),
+     .when = each_minute},
+    {VELM_LOOP_STEP(rsflwhis, s, t), .when = each_minute},
+    {VELM_LOOP_STEP(uptimhis, s, t), .activity = Activity::link_times},
+    {VELM_LOOP_STEP(offopt, s, t10), .when = [](const Sim& s) { return s.control.t10 > 0; },
+     .activity = Activity::offset_optimisation},
+    {VELM_LOOP_STEP(resetvid, s), .when = [](const Sim& s) { return s.control.t10 % kCompactTicks == 0; },
+     .activity = Activity::slot_compaction},
+    {.name = "management programs", .call = management_programs, .when = each_minute,
+     .activity = Activity::management_programs, .own = true},
+    {VELM_LOOP_STEP(detreset, s, t)},
+    {VELM_LOOP_STEP(det_sum, s, t)},
+    {VELM_LOOP_STEP(detreport, s, t), .activity = Activity::detectors, .guard = true},
+    {VELM_LOOP_STEP(rampflow, s, t), .when = metering_due},
+    {VELM_LOOP_STEP(comprmp1, s, t), .when = metering_due},
+    {VELM_LOOP_STEP(updatrmp, s, 1), .when = metering_due},
+    {VELM_LOOP_STEP(meter_history, s, t10), .activity = Activity::ramp_metering},
+    {VELM_LOOP_STEP(settolplz, s, t), .when = after_start_each_minute},
+    {VELM_LOOP_STEP(addnfnt, s, t), .when = after_start_each_minute, .guard = true},
+    // The signal plan is re-read from its file every dsigper s, or its
+    // states every -dsigper s.
+    {VELM_LOOP_STEP(read3, s, s.filenam.files(kSignalSlot)),
+     .when = [](const Sim& s) {
+         const int dsigper = s.signal.dsigper;
+         return dsigper > 0 && s.control.t > 0 && s.control.t % dsigper == 0;
+     }},
+    {VELM_LOOP_STEP(readsgnl, s, t),
+     .when = [](const Sim& s) {
+         const int dsigper = s.signal.dsigper;
+         return dsigper < 0 && s.control.t % -dsigper == 0;
+     }},
+    {VELM_LOOP_STEP(qtime, s), .activity = Activity::speeds_and_queues},
+    {VELM_LOOP_STEP(systimer, s), .when = [](const Sim& s) { return s.control.t % kDepartureCheck == 0; }},
+    {VELM_LOOP_STEP(decdept, s, t, s.set2.nondept, kMaxTrips),
+     .when = [](const Sim& s) { return s.control.t % kDepartureCheck == 0; },
+     .activity = Activity::system_link_times},
+    {VELM_LOOP_STEP(lossum, s, s.trees.pd_ot1), .when = [](const Sim& s) { return los_due(s, s.control.t); }},
+    {VELM_LOOP_STEP(rebuild_trees, s), .when = [](const Sim& s) { return s.control.t > 0; },
+     .checkpoint = 100, .activity = Activity::time_space_and_trees},
+    {VELM_LOOP_STEP(chk_enrt, s, t), .activity = Activity::diversion_and_end},
+    {.name = "periodic listings", .call = listings_due,
+     .when = [](const Sim& s) {
+         const int pd_ot2 = s.trees.pd_ot2;
+         return pd_ot2 != 0 && s.control.t % std::abs(pd_ot2) == 0;
+     },
+     .checkpoint = 201, .activity = Activity::listings, .own = true},
+    {VELM_LOOP_STEP(plumset, s, 2, kSecondsPerMinute), .when = each_minute},
+    {VELM_LOOP_STEP(travelset, s, 2, kSecondsPerMinute), .when = each_minute,
+     .activity = Activity::emission_grids},
+    {VELM_LOOP_STEP(incid, s), .when = [](const Sim& s) { return s.control.t % kIncidentEvery == 0; },
+     .activity = Activity::incidents},
+    {VELM_LOOP_STEP(resetflow, s), .checkpoint = 300, .activity = Activity::link_accumulators},
+    {VELM_LOOP_STEP(optsignal, s), .when = after_start_each_minute},
+    {VELM_LOOP_STEP(sig_his, s, t10), .when = each_minute, .activity = Activity::signal_optimisation},
+    {VELM_LOOP_STEP(psignal, s, 1), .activity = Activity::signal_heads},
+    {VELM_LOOP_STEP(pincident, s), .activity = Activity::incident_display},
+};
+// clang-format on
 
 } // namespace
 
@@ -127,96 +211,12 @@ void run_external_hooks(Sim& s, int t) {
     }
 }
 
-bool per_second(Sim& s) {
-    auto&     s1 = s.set1;
-    const int t = s.control.t;
-    const int t10 = s.control.t10;
+std::span<const LoopStep> per_second_steps() {
+    return kPerSecondSteps;
+}
 
-    VELM_STEP(sigact, s, t);
-    stim(s, Activity::actuated_signals);
-    VELM_STEP(comp_tcol, s, 1);
-    if (t % kProgressLineS == 0) VELM_STEP(progress_line, s, t);
-    stim(s, Activity::pause_checks);
-    if (t % kSecondsPerMinute == 0) {
-        VELM_STEP(cputime, s, t10);
-        VELM_STEP(arrival, s, t10, s1.tdep, s1.totin, s1.tenr, s1.tarr);
-        VELM_STEP(rsflwhis, s, t);
-    }
-    VELM_STEP(uptimhis, s, t);
-    stim(s, Activity::link_times);
-    if (t10 > 0) {
-        VELM_STEP(offopt, s, t10);
-        stim(s, Activity::offset_optimisation);
-    }
-    if (t10 % kCompactTicks == 0) {
-        VELM_STEP(resetvid, s);
-        stim(s, Activity::slot_compaction);
-    }
-    if (t % kSecondsPerMinute == 0) {
-        run_external_hooks(s, t);
-        stim(s, Activity::management_programs);
-    }
-    VELM_STEP(detreset, s, t);
-    VELM_STEP(det_sum, s, t);
-    VELM_STEP(detreport, s, t);
-    if (s.errcount.errt1 > 0) return false;
-    stim(s, Activity::detectors);
-    const int rmptm = s.rmpmeter.rmptm;
-    if (t > 0 && rmptm > 0 && t % rmptm == 0) {
-        VELM_STEP(rampflow, s, t);
-        VELM_STEP(comprmp1, s, t);
-        VELM_STEP(updatrmp, s, 1);
-    }
-    VELM_STEP(meter_history, s, t10);
-    stim(s, Activity::ramp_metering);
-    if (t > 0 && t % kSecondsPerMinute == 0) {
-        VELM_STEP(settolplz, s, t);
-        VELM_STEP(addnfnt, s, t);
-        if (s.errcount.errt1 > 0) return false;
-    }
-    signal_plan_reread(s, t);
-    VELM_STEP(qtime, s);
-    stim(s, Activity::speeds_and_queues);
-    if (t % kDepartureCheck == 0) {
-        VELM_STEP(systimer, s);
-        VELM_STEP(decdept, s, t, s.set2.nondept, kMaxTrips);
-        stim(s, Activity::system_link_times);
-    }
-    if (los_due(s, t)) VELM_STEP(lossum, s, s.trees.pd_ot1);
-    if (t > 0) {
-        checkpoint(s, 100);
-        VELM_STEP(rebuild_trees, s);
-        stim(s, Activity::time_space_and_trees);
-    }
-    VELM_STEP(chk_enrt, s, t);
-    stim(s, Activity::diversion_and_end);
-    if (s.trees.pd_ot2 != 0 && t % std::abs(s.trees.pd_ot2) == 0) {
-        checkpoint(s, 201);
-        periodic_listings(s, t);
-        stim(s, Activity::listings);
-    }
-    if (t % kSecondsPerMinute == 0) {
-        VELM_STEP(plumset, s, 2, kSecondsPerMinute);
-        VELM_STEP(travelset, s, 2, kSecondsPerMinute);
-        stim(s, Activity::emission_grids);
-    }
-    if (t % kIncidentEvery == 0) {
-        VELM_STEP(incid, s);
-        stim(s, Activity::incidents);
-    }
-    checkpoint(s, 300);
-    VELM_STEP(resetflow, s);
-    stim(s, Activity::link_accumulators);
-    if (t > 0 && t % kSecondsPerMinute == 0) VELM_STEP(optsignal, s);
-    if (t % kSecondsPerMinute == 0) {
-        VELM_STEP(sig_his, s, t10);
-        stim(s, Activity::signal_optimisation);
-    }
-    VELM_STEP(psignal, s, 1);
-    stim(s, Activity::signal_heads);
-    VELM_STEP(pincident, s);
-    stim(s, Activity::incident_display);
-    return true;
+bool per_second(Sim& s) {
+    return run_loop_steps(s, per_second_steps()) == TickEnd::next;
 }
 
 } // namespace velm

@@ -1,12 +1,18 @@
 #pragma once
 // The once-per-second block of the time loop (ticks with t10 mod 10 = 0).
+#include "core/driver/loop_step.h"
 #include "core/model/sim.h"
+
+#include <span>
 
 namespace velm {
 
 // Runs the block for second s.control.t. False when a fatal error was counted
 // by the detector step or by the timed turn bans: the loop must end at once.
 bool per_second(Sim& s);
+
+// The steps of the block, in their order.
+std::span<const LoopStep> per_second_steps();
 
 // The external management programs of second t: for each program k found
 // before the run, the run-log line "interact\atmsK" + " " + the second in 7

@@ -33,8 +33,6 @@ inline constexpr int         kFlowDecaySteps = 5; // dynflow's decay argument
 inline constexpr int kProgressEvery = 100; // ticks between progress reports of an empty network
 inline constexpr int kStopPollCs = 10;     // cs of processor time between stop polls
 
-enum class TickEnd { next, fatal, stop };
-
 // "pause.vlm" names a second at which to show a message box; it is read every
 // 10 s, so only a multiple of 10 can match. A file that does not hold a whole
 // number is ignored and reported once; the report comes again only when the
@@ -77,178 +75,173 @@ bool progress_due(int t10, int tenr, int indstp, int clocks) {
            (indstp >= 1 && indstp <= 10);
 }
 
-TickEnd tick(Sim& s, int t10) {
-    auto&      st = s.subtim;
-    auto&      s1 = s.set1;
-    const int  t = t10 / kTicksPerSecond;
-    const bool sec = t10 % kTicksPerSecond == 0;
-    s.control.t10 = t10;
-    s.control.t = t;
+bool each_second(const Sim& s) {
+    return s.control.t10 % kTicksPerSecond == 0;
+}
+// The first tick of a second: the signal states read from outside and the
+// link lists' re-sort come then.
+bool first_tick_of_second(const Sim& s) {
+    return s.control.t10 % kTicksPerSecond == 1;
+}
+bool external_states(const Sim& s) {
+    return s.atms.mitrefl(1) > 0;
+}
+// The display keeps both periods at least 1; a zero would divide by zero.
+int clear_every(const Sim& s) {
+    return std::max(1, s.subtim.animspd(3));
+}
+int redraw_every(const Sim& s) {
+    return std::max(1, s.subtim.animspd(2));
+}
 
-    // --- head of the tick ----------------------------------------------------
-    VELM_STEP(sub_dyn_lnk_spd_ctrl, s);
-    stim(s, Activity::speeds_and_queues);
-    VELM_STEP(check_pause, s);
-    // The front end asked the run to end (its window is closing), or the
-    // process was sent a stop signal: leave by the stop exit, so the
-    // end-of-run reports and the run summary are written for this second and
-    // every file is closed on a whole line.
+// The front end asked the run to end (its window is closing), or the process
+// was sent a stop signal: leave by the stop exit, so the end-of-run reports
+// and the run summary are written for this second and every file is closed
+// on a whole line.
+TickEnd stop_request(Sim& s) {
+    auto&     st = s.subtim;
+    const int t = s.control.t;
     const int signo = stop_signal();
-    if (st.stop_requested() || signo != 0) {
-        if (signo != 0)
-            wfree(s.units, kUnitRunLog,
-                  " Run stopped by " + stop_signal_name(signo) + " at simulation clock", t);
-        else
-            wfree(s.units, kUnitRunLog, " Run stopped on request at simulation clock", t);
-        st.stopped_at = t;
-        stim(s, Activity::diversion_and_end);
-        return TickEnd::stop;
-    }
-    if (s.lane_target.lane_tar_enbld == 1 && sec) {
-        VELM_STEP(calc_seg_lane_speed, s);
-        VELM_STEP(print_segemnt_data, s, t10);
-    }
-    if (t10 % 100 == 0) VELM_STEP(pause_request, s);
-    if (t10 % 2 == 1 && st.pacing() > 0) VELM_STEP(pace_tick, s);
-    stim(s, Activity::pause_checks);
-    VELM_STEP(setrmpmet, s, t10);
-    VELM_STEP(prmpmet, s);
-    stim(s, Activity::ramp_indications);
-    const int indstp = st.step_mode();
-    const int clocks = st.pacing();
-    if (progress_due(t10, s1.tenr, indstp, clocks)) {
-        checkpoint(s, 1);
-        VELM_STEP(update, s, t10, s1.tdep, s1.totin, s1.tenr, s1.tarr, st.cclock / 10, indstp,
-                  clocks, s.filenam.mastitle);
-        stim(s, Activity::progress_report);
-    }
-    VELM_STEP(settrn, s, 2);
-    stim(s, Activity::turning_lanes);
-    if (t10 % 50 == 0) VELM_STEP(dis_rep, s, t10);
+    if (!st.stop_requested() && signo == 0) return TickEnd::next;
+    if (signo != 0)
+        wfree(s.units, kUnitRunLog,
+              " Run stopped by " + stop_signal_name(signo) + " at simulation clock", t);
+    else
+        wfree(s.units, kUnitRunLog, " Run stopped on request at simulation clock", t);
+    st.stopped_at = t;
+    stim(s, Activity::diversion_and_end);
+    return TickEnd::stop;
+}
 
-    // --- once per second ---------------------------------------------------------
-    if (sec) {
-        note_step(s, "per_second");
-        if (!per_second(s)) return TickEnd::fatal;
+// Trips end only in the link transfers: the second of the last one is what
+// the run summary reports as the last vehicle exit.
+TickEnd last_exit(Sim& s) {
+    auto& st = s.subtim;
+    if (s.set1.tarr != st.tarr_seen) {
+        st.tarr_seen = s.set1.tarr;
+        st.lastext = s.control.t;
     }
-
-    // --- signal-side strategies and signal states ----------------------------------
-    if (s.nbsig.fmt_nbsig == 1) VELM_STEP(fun_nbsig, s, t10);
-    if (s.highway_spdharm.highway_spdharm_activation_flag == 1)
-        VELM_STEP(highway_spd_harm_run, s, t10);
-    if (s.divc.fmt_divc == 1) VELM_STEP(fun_divc, s, t10);
-    if (s.atms.mitrefl(1) > 0) {
-        if (t10 % kTicksPerSecond == 1) {
-            VELM_STEP(prepsignal, s);
-            VELM_STEP(setsignal2, s);
-        }
-    } else {
-        VELM_STEP(setsignal1, s);
-        VELM_STEP(setsignal2, s);
-    }
-    stim(s, Activity::signal_states);
-
-    // --- vehicle step (order binding) --------------------------------------------
-    if (t10 % kTicksPerSecond == 1) {
-        checkpoint(s, 400);
-        VELM_STEP(sortlist, s, t, s.set2.mnodenum, s.link2.nlact);
-    }
-    checkpoint(s, 410);
-    VELM_STEP(lanpos, s, -1, t10);
-    checkpoint(s, 420);
-    VELM_STEP(moveveh, s, t, t10);
-    stim(s, Activity::link_transfers);
-    // Trips end only in the link transfers: the second of the last one is
-    // what the run summary reports as the last vehicle exit.
-    if (s1.tarr != st.tarr_seen) {
-        st.tarr_seen = s1.tarr;
-        st.lastext = t;
-    }
-    checkpoint(s, 500);
-    VELM_STEP(enternet, s, t, t10);
-    if (s.errcount.errt1 > 0) return TickEnd::fatal;
-    stim(s, Activity::network_entry);
-    checkpoint(s, 600);
-    VELM_STEP(vehpos2, s, t10);
-    stim(s, Activity::position_update);
-    checkpoint(s, 610);
-    VELM_STEP(srtque, s);
-    stim(s, Activity::list_sort);
-    checkpoint(s, 620);
-    VELM_STEP(vehpos2b, s, t10);
-    stim(s, Activity::follower_search);
-    checkpoint(s, 630);
-    VELM_STEP(spilback, s);
-    stim(s, Activity::entry_space);
-    if (s.vehplot.timspc == 1 && sec) {
-        checkpoint(s, 640);
-        VELM_STEP(vehpos7, s, t, 2);
-        stim(s, Activity::time_space_and_trees);
-    }
-    checkpoint(s, 700);
-    VELM_STEP(lanpos, s, -1, t10);
-    stim(s, Activity::lane_heads);
-    VELM_STEP(vehpos5, s, t10);
-    stim(s, Activity::lane_decisions);
-    checkpoint(s, 800);
-    VELM_STEP(shw_veh, s);
-    checkpoint(s, 810);
-    VELM_STEP(vehpos1, s, t10);
-    stim(s, Activity::speed_update);
-
-    // --- per-second statistics and drawing ------------------------------------------
-    if (sec) {
-        checkpoint(s, 820);
-        VELM_STEP(updtacci, s);
-        stim(s, Activity::exposure_and_decay);
-        checkpoint(s, 900);
-        VELM_STEP(chkanimspd, s, t10);
-    }
-    // The display keeps both periods at least 1; a zero would divide by zero.
-    const int clear_every = std::max(1, st.animspd(3));
-    const int redraw_every = std::max(1, st.animspd(2));
-    if (t10 % clear_every == 1) {
-        VELM_STEP(clearscrn, s);
-        stim(s, Activity::layer_clearing);
-    }
-    if (t10 % clear_every == 0) {
-        VELM_STEP(pdetloc, s);
-        stim(s, Activity::detector_drawing);
-    }
-    if (t10 % redraw_every == 0) {
-        VELM_STEP(vehpos3, s, 2);
-        stim(s, Activity::vehicle_drawing);
-    }
-    if (sec) {
-        checkpoint(s, 1100);
-        VELM_STEP(compfuel, s, s.mainrun.temp, 10, t);
-        stim(s, Activity::fuel_and_emissions);
-    }
-
-    // --- stop check, flow decay, display ---------------------------------------------
-    int stop = 0;
-    if (sec || st.step_mode() == kPaused || st.pacing() > 0 || st.cclock >= st.nxtchk) {
-        checkpoint(s, 1110);
-        VELM_STEP(checkkey, s, t10, stop, s.trees.pd_ot3);
-        st.nxtchk = st.cclock + kStopPollCs;
-        stim(s, Activity::stop_check);
-    }
-    if (t10 % kFlowDecaySteps == 0) {
-        checkpoint(s, 1120);
-        VELM_STEP(dynflow, s, t10, s.link2.mlnum, kFlowDecaySteps);
-        stim(s, Activity::exposure_and_decay);
-    }
-    checkpoint(s, 1130);
-    if (stop == 1) {
-        st.stopped_at = t;
-        stim(s, Activity::diversion_and_end);
-        return TickEnd::stop;
-    }
-    stim(s, Activity::listings);
-    checkpoint(s, 1200);
-    VELM_STEP(redraw_and_adjust, s);
     return TickEnd::next;
 }
+
+// The stop key is polled every second, on every tick of a held or paced run,
+// and otherwise once kStopPollCs of processor time have passed.
+bool stop_poll_due(const Sim& s) {
+    const auto& st = s.subtim;
+    return each_second(s) || st.step_mode() == kPaused || st.pacing() > 0 || st.cclock >= st.nxtchk;
+}
+TickEnd stop_poll(Sim& s) {
+    note_step(s, "checkkey");
+    checkkey(s, s.control.t10, s.subtim.stop_key, s.trees.pd_ot3);
+    s.subtim.nxtchk = s.subtim.cclock + kStopPollCs;
+    return TickEnd::next;
+}
+// A stop the key poll asked for ends the tick after the flow decay.
+TickEnd stop_key(Sim& s) {
+    auto&     st = s.subtim;
+    const int key = st.stop_key;
+    st.stop_key = 0;
+    if (key != 1) return TickEnd::next;
+    st.stopped_at = s.control.t;
+    stim(s, Activity::diversion_and_end);
+    return TickEnd::stop;
+}
+
+// The tick, in its binding order.
+// clang-format off
+constexpr LoopStep kTickSteps[] = {
+    // --- head of the tick ----------------------------------------------------
+    {VELM_LOOP_STEP(sub_dyn_lnk_spd_ctrl, s), .activity = Activity::speeds_and_queues},
+    {VELM_LOOP_STEP(check_pause, s)},
+    {.name = "stop request", .call = stop_request, .own = true},
+    {VELM_LOOP_STEP(calc_seg_lane_speed, s),
+     .when = [](const Sim& s) { return s.lane_target.lane_tar_enbld == 1 && each_second(s); }},
+    {VELM_LOOP_STEP(print_segemnt_data, s, t10),
+     .when = [](const Sim& s) { return s.lane_target.lane_tar_enbld == 1 && each_second(s); }},
+    {VELM_LOOP_STEP(pause_request, s), .when = [](const Sim& s) { return s.control.t10 % 100 == 0; }},
+    {VELM_LOOP_STEP(pace_tick, s),
+     .when = [](const Sim& s) { return s.control.t10 % 2 == 1 && s.subtim.pacing() > 0; }},
+    {.name = "pause checks", .activity = Activity::pause_checks, .own = true},
+    {VELM_LOOP_STEP(setrmpmet, s, t10)},
+    {VELM_LOOP_STEP(prmpmet, s), .activity = Activity::ramp_indications},
+    {VELM_LOOP_STEP(update, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr,
+                    s.subtim.cclock / 10, s.subtim.step_mode(), s.subtim.pacing(),
+                    s.filenam.mastitle),
+     .when = [](const Sim& s) {
+         return progress_due(s.control.t10, s.set1.tenr, s.subtim.step_mode(), s.subtim.pacing());
+     },
+     .checkpoint = 1, .activity = Activity::progress_report},
+    {VELM_LOOP_STEP(settrn, s, 2), .activity = Activity::turning_lanes},
+    {VELM_LOOP_STEP(dis_rep, s, t10), .when = [](const Sim& s) { return s.control.t10 % 50 == 0; }},
+
+    // --- once per second ---------------------------------------------------------
+    {.name = "per_second",
+     .call = [](Sim& s) { return run_loop_steps(s, per_second_steps()); },
+     .when = each_second},
+
+    // --- signal-side strategies and signal states ----------------------------------
+    {VELM_LOOP_STEP(fun_nbsig, s, t10), .when = [](const Sim& s) { return s.nbsig.fmt_nbsig == 1; }},
+    {VELM_LOOP_STEP(highway_spd_harm_run, s, t10),
+     .when = [](const Sim& s) {
+         return s.highway_spdharm.highway_spdharm_activation_flag == 1;
+     }},
+    {VELM_LOOP_STEP(fun_divc, s, t10), .when = [](const Sim& s) { return s.divc.fmt_divc == 1; }},
+    // Signal states read from outside come once a second; otherwise the
+    // indications are set every tick.
+    {VELM_LOOP_STEP(prepsignal, s),
+     .when = [](const Sim& s) { return external_states(s) && first_tick_of_second(s); }},
+    {VELM_LOOP_STEP(setsignal1, s), .when = [](const Sim& s) { return !external_states(s); }},
+    {VELM_LOOP_STEP(setsignal2, s),
+     .when = [](const Sim& s) { return !external_states(s) || first_tick_of_second(s); }},
+    {.name = "signal states", .activity = Activity::signal_states, .own = true},
+
+    // --- vehicle step (order binding) --------------------------------------------
+    {VELM_LOOP_STEP(sortlist, s, t, s.set2.mnodenum, s.link2.nlact), .when = first_tick_of_second,
+     .checkpoint = 400},
+    {VELM_LOOP_STEP(lanpos, s, -1, t10), .checkpoint = 410},
+    {VELM_LOOP_STEP(moveveh, s, t, t10), .checkpoint = 420, .activity = Activity::link_transfers},
+    {.name = "last exit", .call = last_exit, .own = true},
+    {VELM_LOOP_STEP(enternet, s, t, t10), .checkpoint = 500, .activity = Activity::network_entry,
+     .guard = true},
+    {VELM_LOOP_STEP(vehpos2, s, t10), .checkpoint = 600, .activity = Activity::position_update},
+    {VELM_LOOP_STEP(srtque, s), .checkpoint = 610, .activity = Activity::list_sort},
+    {VELM_LOOP_STEP(vehpos2b, s, t10), .checkpoint = 620, .activity = Activity::follower_search},
+    {VELM_LOOP_STEP(spilback, s), .checkpoint = 630, .activity = Activity::entry_space},
+    {VELM_LOOP_STEP(vehpos7, s, t, 2),
+     .when = [](const Sim& s) { return s.vehplot.timspc == 1 && each_second(s); },
+     .checkpoint = 640, .activity = Activity::time_space_and_trees},
+    {VELM_LOOP_STEP(lanpos, s, -1, t10), .checkpoint = 700, .activity = Activity::lane_heads},
+    {VELM_LOOP_STEP(vehpos5, s, t10), .activity = Activity::lane_decisions},
+    {VELM_LOOP_STEP(shw_veh, s), .checkpoint = 800},
+    {VELM_LOOP_STEP(vehpos1, s, t10), .checkpoint = 810, .activity = Activity::speed_update},
+
+    // --- per-second statistics and drawing ------------------------------------------
+    {VELM_LOOP_STEP(updtacci, s), .when = each_second, .checkpoint = 820,
+     .activity = Activity::exposure_and_decay},
+    {VELM_LOOP_STEP(chkanimspd, s, t10), .when = each_second, .checkpoint = 900},
+    {VELM_LOOP_STEP(clearscrn, s),
+     .when = [](const Sim& s) { return s.control.t10 % clear_every(s) == 1; },
+     .activity = Activity::layer_clearing},
+    {VELM_LOOP_STEP(pdetloc, s),
+     .when = [](const Sim& s) { return s.control.t10 % clear_every(s) == 0; },
+     .activity = Activity::detector_drawing},
+    {VELM_LOOP_STEP(vehpos3, s, 2),
+     .when = [](const Sim& s) { return s.control.t10 % redraw_every(s) == 0; },
+     .activity = Activity::vehicle_drawing},
+    {VELM_LOOP_STEP(compfuel, s, s.mainrun.temp, 10, t), .when = each_second, .checkpoint = 1100,
+     .activity = Activity::fuel_and_emissions},
+
+    // --- stop check, flow decay, display ---------------------------------------------
+    {.name = "stop key poll", .call = stop_poll, .when = stop_poll_due, .checkpoint = 1110,
+     .activity = Activity::stop_check, .own = true},
+    {VELM_LOOP_STEP(dynflow, s, t10, s.link2.mlnum, kFlowDecaySteps),
+     .when = [](const Sim& s) { return s.control.t10 % kFlowDecaySteps == 0; },
+     .checkpoint = 1120, .activity = Activity::exposure_and_decay},
+    {.name = "stop on key", .call = stop_key, .checkpoint = 1130, .activity = Activity::listings,
+     .own = true},
+    {VELM_LOOP_STEP(redraw_and_adjust, s), .checkpoint = 1200},
+};
+// clang-format on
 
 } // namespace
 
@@ -258,13 +251,42 @@ void checkpoint(Sim& s, int code) {
             std::span<std::string>(s.mainrun.mes.data(), s.mainrun.mes.size()));
 }
 
+TickEnd run_loop_steps(Sim& s, std::span<const LoopStep> steps) {
+    for (const LoopStep& step : steps) {
+        if (step.when != nullptr && !step.when(s)) continue;
+        if (step.checkpoint != 0) checkpoint(s, step.checkpoint);
+        if (step.call != nullptr) {
+            if (!step.own) note_step(s, step.name);
+            const TickEnd end = step.call(s);
+            if (end != TickEnd::next) return end;
+        }
+        if (step.guard && s.errcount.errt1 > 0) return TickEnd::fatal;
+        if (step.activity != Activity{}) stim(s, step.activity);
+    }
+    return TickEnd::next;
+}
+
+std::span<const LoopStep> tick_steps() {
+    return kTickSteps;
+}
+
+const LoopStep* loop_step(std::string_view name) {
+    for (const auto steps : {tick_steps(), per_second_steps()})
+        for (const LoopStep& step : steps)
+            if (step.name == name) return &step;
+    return nullptr;
+}
+
 bool time_loop(Sim& s) {
     // The horizon is read once; the master file keeps it below 10^7 s, so
     // simtim10 fits 32 bits.
     const int simtim10 = s.set1.simtim10;
     s.subtim.tarr_seen = s.set1.tarr;
+    s.subtim.stop_key = 0;
     for (int t10 = 0; t10 <= simtim10; ++t10) {
-        if (tick(s, t10) != TickEnd::next) return false;
+        s.control.t10 = t10;
+        s.control.t = t10 / kTicksPerSecond;
+        if (run_loop_steps(s, tick_steps()) != TickEnd::next) return false;
     }
     return true;
 }

@@ -56,6 +56,7 @@ struct mod_subtim {
     // The second at which a stop (the window's stop word, a stop signal)
     // ended the time loop; -1 while the run has not been stopped.
     int stopped_at = -1;
+    int stop_key = 0; // the stop key's answer to this tick's poll (1: stop)
 
     Array1<int> tottim{"tottim", kProfilerActivities}; // cs charged per activity
     Array1<int> cputim{"cputim", kCpuMinutes};         // cclock / 10 at each simulated minute

@@ -3,6 +3,7 @@
 #include "core/control/speed_harmonisation.h"
 #include "core/driver/driver.h"
 #include "core/model/step_probe.h"
+#include "support/loop_steps.h"
 #include "support/samples.h"
 #include "support/slowing.h"
 
@@ -32,7 +33,7 @@ struct LimitWatch : StepProbe {
             check();
             speeds.remember(s);
         }
-        after_speed = name == "vehpos1";
+        after_speed = name == velm::testing::step::vehpos1;
     }
     void check() {
         const auto& h = s.shctl;

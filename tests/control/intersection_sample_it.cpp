@@ -5,6 +5,7 @@
 #include "core/control/intersection_control.h"
 #include "core/driver/driver.h"
 #include "core/model/step_probe.h"
+#include "support/loop_steps.h"
 #include "support/samples.h"
 #include "support/slowing.h"
 
@@ -41,7 +42,7 @@ struct DivcWatch : StepProbe {
             speeds_seen.remember(s);
         }
         after_divc = name == "fun_divc";
-        after_speed = name == "vehpos1";
+        after_speed = name == velm::testing::step::vehpos1;
         if (after_divc)
             for (int i = 0; i < 2; ++i) next_time[i] = s.divc.divctim(kControlled[i]);
     }

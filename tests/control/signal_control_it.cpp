@@ -4,6 +4,7 @@
 #include "core/driver/driver.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
+#include "support/loop_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ class Watch : public StepProbe {
   public:
     Watch(Sim& s, int l1, int l2) : s_(s), l1_(l1), l2_(l2) {}
     void step(std::string_view name) override {
-        if (name != "moveveh") return;
+        if (name != velm::testing::step::moveveh) return;
         ticks.push_back(
             {s_.control.t10, s_.link3.signal(l1_, 1), s_.link3.signal(l2_, 1), s_.link1.flow(l1_)});
         for (int n = 1; n <= 2; ++n) offsets[n].push_back(s_.signal.offset(n));

@@ -8,6 +8,7 @@
 #include "core/model/step_probe.h"
 #include "core/movement/stop_line.h"
 
+#include "support/loop_steps.h"
 #include "support/samples.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ bool held_by_red_or_class(int code) {
 struct EcoWatch final : StepProbe {
     explicit EcoWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name != "moveveh" || s_.control.t10 % 10 != 0) return;
+        if (name != velm::testing::step::moveveh || s_.control.t10 % 10 != 0) return;
         const auto& v = s_.vehicle;
         for (int l = 1; l <= s_.link2.mlnum; ++l) {
             for (int i = 1; i <= s_.link2.ntqu(l); ++i) {

@@ -6,6 +6,7 @@
 #include "core/driver/driver.h"
 #include "core/model/step_probe.h"
 
+#include "support/loop_steps.h"
 #include "support/samples.h"
 #include "support/slowing.h"
 #include "support/text.h"
@@ -25,7 +26,7 @@ constexpr int kSeconds = 240;
 struct CruiseWatch final : StepProbe {
     explicit CruiseWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name != "moveveh") return;
+        if (name != velm::testing::step::moveveh) return;
         if (s_.control.t10 % 10 == 0) check();
         speeds_seen.remember(s_);
     }

@@ -5,6 +5,7 @@
 #include "core/model/step_probe.h"
 
 #include "support/lane_order.h"
+#include "support/loop_steps.h"
 #include "support/samples.h"
 #include "support/text.h"
 
@@ -36,7 +37,7 @@ class PlatoonWatch : public StepProbe {
   public:
     explicit PlatoonWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name == "srtque") {
+        if (name == velm::testing::step::srtque) {
             check_lane_order(s_, tails_, [this](const std::string& what) {
                 if (order_faults++ == 0) first = "t=" + std::to_string(s_.control.t) + " " + what;
             });

@@ -5,6 +5,7 @@
 #include "core/driver/driver.h"
 #include "core/model/step_probe.h"
 #include "display/recording_bridge.h"
+#include "support/loop_steps.h"
 #include "support/samples.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ class ViewSetter : public StepProbe {
   public:
     explicit ViewSetter(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (done_ || name != "moveveh") return;
+        if (done_ || name != velm::testing::step::moveveh) return;
         const auto& d = s_.set2;
         window(s_, 1, 0, 640, 0, 480, d.xmin(1), d.xmax(1), d.ymin(1), d.ymax(1));
         done_ = true;

@@ -7,6 +7,7 @@
 #include "core/display/graphing.h"
 #include "core/display/lane_geometry.h"
 #include "core/display/picking.h"
+#include "support/loop_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,7 @@ TEST(Program, CorridorRunDrawsTakesShotsAndLogsSnapshots) {
       public:
         explicit Diagonal(Sim& s) : s_(s) {}
         void step(std::string_view name) override {
-            if (done_ || name != "moveveh") return;
+            if (done_ || name != velm::testing::step::moveveh) return;
             const auto& d = s_.set2;
             viewport(s_, 0);
             line_f(s_, 1, d.xmin(1), d.ymin(1), d.xmax(1), d.ymax(1), 1, 15);

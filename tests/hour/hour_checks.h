@@ -57,6 +57,7 @@
 #include "core/movement/stop_line.h"
 #include "support/accepted_lags.h"
 #include "support/lane_order.h"
+#include "support/loop_steps.h"
 
 #include <algorithm>
 #include <array>
@@ -163,10 +164,10 @@ class HourChecks final : public StepProbe {
     HourChecks(Sim& s, Findings& f) : s_(s), f_(f) {}
 
     void step(std::string_view name) override {
-        if (name == "sub_dyn_lnk_spd_ctrl") {
+        if (name == velm::testing::step::sub_dyn_lnk_spd_ctrl) {
             if (s_.control.t10 > 0) speeds();
             motion_tick();
-        } else if (name == "moveveh") {
+        } else if (name == velm::testing::step::moveveh) {
             if (!ready_) set_up();
             signals();
             indications();
@@ -177,16 +178,16 @@ class HourChecks final : public StepProbe {
             }
             lane_heads();
             lags_.before_transfers(s_);
-        } else if (name == "enternet") {
+        } else if (name == velm::testing::step::enternet) {
             exits();
             lags_.after_transfers(s_);
-        } else if (name == "srtque") {
+        } else if (name == velm::testing::step::srtque) {
             spacing();
-        } else if (name == "vehpos5") {
+        } else if (name == velm::testing::step::vehpos5) {
             lags_.before_decisions(s_);
-        } else if (name == "det_sum") {
+        } else if (name == velm::testing::step::det_sum) {
             occupancy();
-        } else if (name == "vehpos1") {
+        } else if (name == velm::testing::step::vehpos1) {
             motion_decisions();
         }
     }

@@ -2,6 +2,7 @@
 // planted at a time: each fault is found by its check, and the sound cases
 // next to it are not.
 #include "hour/hour_checks.h"
+#include "support/loop_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,9 @@ class Junction {
     void tick(int t10, const std::function<void(Sim&)>& transfers = {}) {
         s.control.t10 = t10;
         s.control.t = t10 / 10;
-        checks_.step("moveveh");
+        checks_.step(velm::testing::step::moveveh);
         if (transfers) transfers(s);
-        checks_.step("enternet");
+        checks_.step(velm::testing::step::enternet);
     }
     // The controller's phase and state from this tick on.
     void show(int phase, int state) {
@@ -265,7 +266,7 @@ TEST(HourChecks, AVehicleWaitingBehindOneHeldAtItsLineIsTimedAgainstTheTurnerAll
         j.s.link2.ntqu(3) = 2;
         j.s.oddat.vsigstp(2, 1) = held;
         j.s.control.t10 = 99;
-        j.step("vehpos5");
+        j.step(velm::testing::step::vehpos5);
         j.tick(100, leave(1, 4));
         j.tick(101, [](Sim& s) {
             s.link2.fvehlan(3) = 3; // trip 3 heads the lane now
@@ -292,7 +293,7 @@ TEST(HourChecks, AMovementItsGapAcceptanceRefusedIsTimedLikeAPermittedTurn) {
         j.s.graph1.ang(3) = 90;
         if (refused) j.s.vehicle.wait(1, 4) = 99; // refused at 9.8 s, held to 9.9 s
         j.s.control.t10 = 99;
-        j.step("vehpos5");
+        j.step(velm::testing::step::vehpos5);
         j.tick(100, leave(1, 2));
         for (int t10 = 101; t10 <= 140; ++t10)
             j.tick(t10, t10 == 110 ? leave(2, 4) : std::function<void(Sim&)>{});
@@ -603,13 +604,13 @@ struct OneTick {
         j.s.vehplot.dis(1, 1) = pos;
         j.s.vehplot.spd(1, 1) = from;
         j.s.control.t10 = 300;
-        j.step("sub_dyn_lnk_spd_ctrl");
+        j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
         plant(j.s);
-        j.step("vehpos1");
+        j.step(velm::testing::step::vehpos1);
         j.s.vehplot.spd(1, 1) = to;
         j.s.vehplot.held(1) = 0;
         j.s.control.t10 = 301;
-        j.step("sub_dyn_lnk_spd_ctrl");
+        j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
     }
 };
 
@@ -650,7 +651,7 @@ TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
     leave(2, 5)(none.s);
     for (const int t10 : {300, 301}) {
         none.s.control.t10 = t10;
-        none.step("sub_dyn_lnk_spd_ctrl");
+        none.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
     }
     EXPECT_EQ(none.found[Check::decel].examined, 0);
 }
@@ -663,10 +664,10 @@ TEST(HourChecks, AboveTheFreeSpeedOnlyWhileSlowingToIt) {
         Junction j;
         j.s.vehplot.spd(1, 1) = 55.0f;
         j.s.control.t10 = 300;
-        j.step("sub_dyn_lnk_spd_ctrl");
+        j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
         j.s.vehplot.spd(1, 1) = to;
         j.s.control.t10 = 301;
-        j.step("sub_dyn_lnk_spd_ctrl");
+        j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
         // The first look has no speed before it to tell: a fault either way.
         EXPECT_NE(j.faults(Check::speed).find("t=29.9 s: trip 1 on link 1 lane 1 at 55.0"),
                   std::string::npos);

@@ -12,6 +12,7 @@
 #include "support/samples.h"
 #include "support/temp_dir.h"
 
+#include "support/loop_steps.h"
 #include "support/text.h"
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ class CrossingWatch : public StepProbe {
                     crossings.push_back({s_.control.t10, it->second.second});
             }
         }
-        if (name == "det_sum" && s_.control.t > 0 && s_.control.t % kPoll == 0)
+        if (name == velm::testing::step::det_sum && s_.control.t > 0 && s_.control.t % kPoll == 0)
             polls.push_back({s_.control.t, s_.detloc.detvol(1, 2), s_.detloc.detspd(1, 2)});
     }
 

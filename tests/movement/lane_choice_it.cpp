@@ -7,6 +7,7 @@
 #include "core/model/sim.h"
 #include "movement/run_files.h"
 #include "support/lane_order.h"
+#include "support/loop_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -77,20 +78,20 @@ class RoadWatch : public StepProbe {
   public:
     explicit RoadWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name == "srtque") {
+        if (name == velm::testing::step::srtque) {
             check_lane_order(s_, tails_, [this](const std::string& what) {
                 if (order_faults.size() < 8)
                     order_faults.push_back("t10=" + std::to_string(s_.control.t10) + ": " + what);
             });
-        } else if (name == "moveveh") {
+        } else if (name == velm::testing::step::moveveh) {
             before_.clear();
             for (const int car : trips()) before_[car] = lane_of(car);
-        } else if (name == "enternet") {
+        } else if (name == velm::testing::step::enternet) {
             const std::vector<int> now = trips();
             for (const auto& [car, lane] : before_)
                 if (std::find(now.begin(), now.end(), car) == now.end())
                     exits.push_back({car, lane});
-        } else if (name == "vehpos1") {
+        } else if (name == velm::testing::step::vehpos1) {
             for (const int car : trips()) on_tick(car);
         }
     }

@@ -6,6 +6,7 @@
 #include "core/model/sim.h"
 #include "run_files.h"
 
+#include "support/loop_steps.h"
 #include "support/text.h"
 #include <gtest/gtest.h>
 
@@ -42,16 +43,16 @@ class LinkWatch : public StepProbe {
     LinkWatch(Sim& s, int l, int other) : s_(s), l_(l), other_(other) {}
 
     void step(std::string_view name) override {
-        if (name == "moveveh") {
+        if (name == velm::testing::step::moveveh) {
             before_ = trips();
-        } else if (name == "enternet") {
+        } else if (name == velm::testing::step::enternet) {
             const std::vector<int> now = trips();
             for (const int car : before_)
                 if (std::find(now.begin(), now.end(), car) == now.end())
                     exits.push_back({s_.control.t10, car, s_.link3.signal(l_, 1),
                                      static_cast<float>(s_.control.t10 - entry_[car]) / 10.0f});
             for (const int car : now) entry_.try_emplace(car, s_.control.t10);
-        } else if (name == "vehpos1") {
+        } else if (name == velm::testing::step::vehpos1) {
             // After the stop-line decisions of the tick.
             const std::vector<int> now = trips();
             if (s_.link3.signal(l_, 1) == 0)

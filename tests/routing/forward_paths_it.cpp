@@ -7,6 +7,7 @@
 
 #include "core/driver/input_phase.h"
 #include "core/model/step_probe.h"
+#include "support/loop_steps.h"
 #include "support/memory_run.h"
 #include "support/samples.h"
 #include "support/temp_dir.h"
@@ -84,7 +85,7 @@ class LinkTrace : public StepProbe {
   public:
     explicit LinkTrace(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name != "moveveh") return;
+        if (name != velm::testing::step::moveveh) return;
         for (int l = 1; l <= s_.link2.mlnum; ++l)
             for (int i = 1; i <= s_.link2.ntqu(l); ++i) {
                 auto& seen = links[s_.vehicle.big(s_.link2.nbqu(l) + i)];

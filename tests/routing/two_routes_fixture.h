@@ -5,6 +5,7 @@
 #include "core/driver/driver.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
+#include "support/loop_steps.h"
 #include "support/text.h"
 
 #include <map>
@@ -36,7 +37,7 @@ class RouteWatch : public StepProbe {
   public:
     explicit RouteWatch(Sim& s) : s_(s) {}
     void step(std::string_view name) override {
-        if (name != "moveveh") return;
+        if (name != velm::testing::step::moveveh) return;
         for (const int l : {kDirectRoad, kDetourRoad})
             for (int i = 1; i <= s_.link2.ntqu(l); ++i)
                 road[s_.vehicle.big(s_.link2.nbqu(l) + i)] = l;

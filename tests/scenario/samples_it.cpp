@@ -16,6 +16,7 @@
 #include "support/accepted_lags.h"
 #include "support/lane_order.h"
 
+#include "support/loop_steps.h"
 #include "support/samples.h"
 #include "support/text.h"
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ class Checker final : public StepProbe {
     Checker(Sim& s, RunResult& r, int stop_at = 0) : s_(s), r_(r), stop_at_(stop_at) {}
     void step(std::string_view name) override {
         if (stop_at_ > 0 && s_.control.t >= stop_at_) stop_simulation(s_);
-        if (name == "srtque") {
+        if (name == velm::testing::step::srtque) {
             ++r_.ticks_ordered;
             check_lane_order(s_, tails_, [this](const std::string& what) {
                 ++r_.order_faults;
@@ -110,7 +111,7 @@ class Checker final : public StepProbe {
             });
             return;
         }
-        if (name != "moveveh" || s_.control.t10 % 10 != 0) return;
+        if (name != velm::testing::step::moveveh || s_.control.t10 % 10 != 0) return;
         ++r_.seconds_checked;
         check_states();
         check_lanes();
@@ -459,9 +460,9 @@ TEST(ArterialSample, VehiclesKeepTheirOrderForTheWholeHour) {
 class LagProbe final : public StepProbe {
   public:
     void step(std::string_view name) override {
-        if (name == "vehpos5") watch.before_decisions(*s);
-        if (name == "moveveh") watch.before_transfers(*s);
-        if (name == "enternet") watch.after_transfers(*s);
+        if (name == velm::testing::step::vehpos5) watch.before_decisions(*s);
+        if (name == velm::testing::step::moveveh) watch.before_transfers(*s);
+        if (name == velm::testing::step::enternet) watch.after_transfers(*s);
     }
     Sim*     s = nullptr;
     LagWatch watch;
@@ -690,8 +691,8 @@ TEST(SampleChecks, EachPlantedFaultIsFound) {
         c.plant(*s);
         RunResult r;
         Checker   checker(*s, r);
-        checker.step("srtque");
-        checker.step("moveveh");
+        checker.step(velm::testing::step::srtque);
+        checker.step(velm::testing::step::moveveh);
         std::string found;
         for (const auto& f : r.faults) found += f + "\n";
         if (*c.fault == '\0')
