@@ -1,0 +1,5 @@
+namespace velm {
+int three(const Sim& s) {
+    return s.demo.count + s.demo.stepped(1);
+}
+} // namespace velm
