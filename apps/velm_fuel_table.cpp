@@ -5,9 +5,9 @@
 // known to burn, and what a run's vehicles burn at the speed they drive.
 //
 //   velm_fuel_table [SPEED ...]
-#include "core/demand/vehicle_type_table.h"
 #include "core/energy/fuel_coefficients.h"
 #include "core/energy/fuel_models.h"
+#include "core/model/vehicle_type_table.h"
 
 #include <cmath>
 #include <cstdio>

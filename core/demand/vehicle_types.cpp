@@ -5,10 +5,10 @@
 #include "core/base/run_files.h"
 #include "core/demand/demand.h"
 #include "core/demand/demand_files.h"
-#include "core/demand/vehicle_type_table.h"
 #include "core/energy/fuel_models.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/model/vehicle_type_table.h"
 
 #include <array>
 #include <cmath>

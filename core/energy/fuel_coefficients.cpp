@@ -1,8 +1,8 @@
 // Filling of the built-in regression coefficients (see fuel_coefficients.h).
 #include "core/energy/fuel_coefficients.h"
 
-#include "core/demand/vehicle_type_table.h"
 #include "core/model/codes.h"
+#include "core/model/vehicle_type_table.h"
 
 #include <cmath>
 

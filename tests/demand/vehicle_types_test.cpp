@@ -1,6 +1,6 @@
 #include "core/base/errors.h"
 #include "core/demand/demand.h"
-#include "core/demand/vehicle_type_table.h"
+#include "core/model/vehicle_type_table.h"
 #include "demand_fixture.h"
 
 #include <gtest/gtest.h>

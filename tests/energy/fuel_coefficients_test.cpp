@@ -1,8 +1,8 @@
 // The built-in regression coefficients: the measured values as fitted, the
 // derived types by their rules (recomputed here from the vehicle-type table),
 // and the rates they give at standstill and in level cruise.
-#include "core/demand/vehicle_type_table.h"
 #include "core/energy/fuel_coefficients.h"
+#include "core/model/vehicle_type_table.h"
 
 #include <gtest/gtest.h>
 
