@@ -29,9 +29,9 @@ std::string prefix(const std::string& path, int length) {
 bool slot_unused(std::string_view name) {
     const std::string_view t = trimmed(name);
     if (t.empty()) return true;
-    constexpr std::string_view kNone = "none";
-    return t.size() == kNone.size() &&
-           std::equal(t.begin(), t.end(), kNone.begin(), [](char a, char b) {
+    constexpr std::string_view kUnusedName = "none";
+    return t.size() == kUnusedName.size() &&
+           std::equal(t.begin(), t.end(), kUnusedName.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
 }

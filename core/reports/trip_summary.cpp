@@ -16,7 +16,8 @@ namespace velm {
 
 namespace {
 
-inline constexpr double kNone = std::numeric_limits<double>::infinity();
+// A first or shortest time not seen yet (no trip departed or arrived).
+inline constexpr double kNotSeen = std::numeric_limits<double>::infinity();
 
 bool is_origin(const Sim& s, int z) {
     const int k = s.graph1.ntyp(z);
@@ -38,16 +39,16 @@ bool completed(const Sim& s, int n) {
 // What the trips of one origin gave each destination. First times and the
 // shortest trip time start above any time of a run, however long.
 struct PairScan {
-    double first_dep = kNone, last_dep = 0.0;
-    double first_arr = kNone, last_arr = 0.0;
-    double shortest = kNone, longest = 0.0;
+    double first_dep = kNotSeen, last_dep = 0.0;
+    double first_arr = kNotSeen, last_arr = 0.0;
+    double shortest = kNotSeen, longest = 0.0;
     double sum_sq = 0.0; // s^2
     double km = 0.0;
 };
 
 // Minutes of a first time or shortest time; 0 when no trip set it.
 double minutes_or_zero(double seconds) {
-    return seconds == kNone ? 0.0 : seconds / kSecondsPerMinute;
+    return seconds == kNotSeen ? 0.0 : seconds / kSecondsPerMinute;
 }
 
 // The trips grouped by a key, each group in trip order: one pass over the
