@@ -36,6 +36,21 @@ struct Pass : Corridor {
         vehpos5(s, tick);
     }
     float hdwy(int car) const { return s.vehplot.hdwy(vid(car), 1); }
+    // Two lane heads of link 1 bound for link 2, aiming at the given lanes of
+    // it; link 2's lane 1 has 70 m more room than its lane 2, and lane 2 of
+    // link 1 may aim at either.
+    void bound_for_link2(int a, int lane_a, int b, int lane_b) {
+        for (const int v : {a, b}) {
+            s.vehicle.nxtlnk(v, 1) = 2;
+            s.vehicle.nxtlnk(v, 2) = 1;
+        }
+        s.oddat.vlan(a, 2) = lane_a;
+        s.oddat.vlan(b, 2) = lane_b;
+        s.lanexch.nxtlan(lane_no(1, 2), 1, 1) = 2;
+        s.lanexch.nxtlan(lane_no(1, 2), 1, 2) = 1;
+        s.lanexch.lstveh(lane_no(2, 1), 2) = 100;
+        s.lanexch.lstveh(lane_no(2, 2), 2) = 30;
+    }
 };
 
 TEST(LanePass, DetectorCountsNearTheEnd) {
@@ -150,16 +165,7 @@ TEST(LanePass, ALateHeadKeepsOutOfALaneAnotherHeadIsBoundFor) {
         Pass      r(2, 2);
         const int a = r.vehicle(1, 1, pos2 + 1.0f, 40.0f);
         const int b = r.vehicle(2, 2, pos2, 40.0f);
-        for (const int vid : {a, b}) {
-            r.s.vehicle.nxtlnk(vid, 1) = 2;
-            r.s.vehicle.nxtlnk(vid, 2) = 1;
-        }
-        r.s.oddat.vlan(a, 2) = 1;
-        r.s.oddat.vlan(b, 2) = 2;
-        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 1) = 2;
-        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
-        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 100;
-        r.s.lanexch.lstveh(r.lane_no(2, 2), 2) = 30;
+        r.bound_for_link2(a, 1, b, 2);
         r.s.vehicle.dept(2) = 0.8f; // within a second of the link end
         r.run();
         EXPECT_EQ(r.s.oddat.vlan(b, 2), pos2 > 290.0f ? 2 : 1) << pos2;
@@ -184,16 +190,7 @@ TEST(LanePass, ALateHeadKeepsOutOfALaneAHeadBehindIsBoundFor) {
         Pass      r(2, 2);
         const int a = r.vehicle(1, 2, c.pos1, 30.0f);
         const int b = r.vehicle(2, 1, c.pos1 - 0.3f, c.speed2);
-        for (const int vid : {a, b}) {
-            r.s.vehicle.nxtlnk(vid, 1) = 2;
-            r.s.vehicle.nxtlnk(vid, 2) = 1;
-        }
-        r.s.oddat.vlan(a, 2) = 2;
-        r.s.oddat.vlan(b, 2) = 1;
-        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 1) = 2;
-        r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
-        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 100;
-        r.s.lanexch.lstveh(r.lane_no(2, 2), 2) = 30;
+        r.bound_for_link2(a, 2, b, 1);
         r.s.vehicle.dept(1) = 0.8f; // within a second of the link end
         r.run();
         EXPECT_EQ(r.s.oddat.vlan(a, 2), c.lane1);
