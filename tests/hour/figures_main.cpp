@@ -2,10 +2,12 @@
 // a change to gap acceptance or the stop-line decisions (not a test):
 //
 //   velm_hour_figures SAMPLE[:SEED]...
+//   velm_hour_figures 'SAMPLE seed:N demand:F'...
 //
-// runs each sample over its own horizon (SEED 1 to 999 replaces the decimals
-// of the horizon on line 2 of its master file) with the lag watch of the
-// whole-hour checks and prints one table row per run:
+// runs each sample over its own horizon (SEED or N 1 to 999 replaces the
+// decimals of the horizon on line 2 of its master file, F the scale of its
+// demand rates: support::SampleVariant) with the lag watch of the whole-hour
+// checks and prints one table row per run:
 // - the permitted turns the lag check times (support/accepted_lags.h), and
 //   of those the ones followed within 1 s and within 2 s by an opposing
 //   vehicle moving above 5 km/h that they had to give way to, those followed
@@ -214,40 +216,20 @@ class Figures final : public StepProbe {
     }
 };
 
-// The master file of sample `name`, with the decimals of its horizon set to
-// the seed when one is given.
-std::string master_with_seed(const std::string& name, const std::string& seed) {
-    std::istringstream in(support::slurp(support::sample_dir(name) / (name + ".master")));
-    std::string        out, line;
-    for (int k = 1; std::getline(in, line); ++k) {
-        if (k == 2 && !seed.empty()) {
-            const auto dot = line.find('.');
-            const auto end = line.find_first_not_of("0123456789", dot + 1);
-            char       digits[8];
-            std::snprintf(digits, sizeof digits, "%03d", std::atoi(seed.c_str()));
-            line = line.substr(0, dot + 1) + digits + line.substr(end);
-        }
-        out += line + "\n";
-    }
-    return out;
-}
-
 int run(const std::string& arg) {
-    const auto        colon = arg.find(':');
-    const std::string name = arg.substr(0, colon);
-    const std::string seed = colon == std::string::npos ? "" : arg.substr(colon + 1);
-    if (!std::filesystem::is_directory(support::sample_dir(name)) ||
-        (!seed.empty() && !(std::atoi(seed.c_str()) >= 1 && std::atoi(seed.c_str()) <= 999))) {
-        std::fprintf(stderr, "%s: no such sample, or a seed outside 1 to 999\n", arg.c_str());
+    support::SampleVariant v;
+    std::string            why;
+    if (!support::parse_variant(arg, v, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    const std::string  master = master_with_seed(name, seed);
-    std::istringstream head(master);
-    std::string        line;
-    std::getline(head, line);
-    std::getline(head, line);
-    auto s = support::sample_sim(name, std::atoi(line.c_str()));
-    s->units.put_file(name + ".master", master);
+    std::unique_ptr<Sim> s;
+    try {
+        s = support::variant_sim(v);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     Figures f(*s);
     s->probe = &f;
     velmorantis(*s, 1);
@@ -275,7 +257,7 @@ int run(const std::string& arg) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED]...\n");
+        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED][' seed:N'][' demand:F']...\n");
         return 2;
     }
     std::printf("| Run | Turns timed | followed by a vehicle given way to within 1 s / 2 s / "

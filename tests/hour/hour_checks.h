@@ -101,17 +101,35 @@ inline constexpr int   kWholeRunCounts = 5;    // turncnt column of the whole ru
 // entered its link, within kNearEndM of its link's end, elsewhere), stops
 // from above kStopFromKmh to standing within one tick, the strongest
 // deceleration and acceleration; and of the hard ticks and the stops, those
-// at a conflict at the stop line or the node that came closer than braking at
-// the hardest braking can stop the vehicle (a late stop code, a hold at the
-// link end, two lane heads abreast bound for one lane): those are the
-// stop-line decision's and the merges', counted apart. The others are this
-// check's faults; a few remain where a leader appears closer than the
-// hardest braking keeps clear of: fewer than one vehicle-tick in kHardShare.
+// at a conflict at the stop line or the node that appeared closer than
+// braking at the hardest braking can stop the vehicle, by the kind of
+// conflict: those are counted apart. A conflict the vehicle could still have
+// stopped for when it appeared is no excuse. The others are this check's
+// faults; a few remain where a leader appears closer than the hardest braking
+// keeps clear of: fewer than one vehicle-tick in kHardShare.
 inline constexpr float kHardDecel = 9.0f;    // m/s2
 inline constexpr float kNearEndM = 40.0f;    // m before a link's end
 inline constexpr float kStopFromKmh = 20.0f; // km/h
 inline constexpr long  kHardShare = 20000;   // vehicle-ticks per hard tick allowed
 inline constexpr int   kStuckS = 60;         // s a free vehicle may stand at a link end
+
+// What may hold a vehicle at its stop line or its link's end: its stop code
+// for a signal or ramp meter, for a full stop owed at a sign or before a
+// turn on red, or for a gap refused; and, where the code lets it pass, the
+// link transfer: no entry space in the lane it aims at on its next link, a
+// vehicle that entered that lane first in the tick (or one of another
+// approach about to), its next link full; or the first vehicle of another
+// lane, abreast of it, bound for the same lane.
+enum class Conflict : int { none, signal, sign, gap, entry_space, other_first, full, abreast };
+inline constexpr int         kConflicts = 8;
+inline constexpr const char* kConflictNames[kConflicts] = {"",
+                                                           "signal or meter",
+                                                           "full stop owed",
+                                                           "gap refused",
+                                                           "no entry space",
+                                                           "another vehicle first",
+                                                           "next link full",
+                                                           "heads abreast"};
 
 struct MotionTable {
     long  hard = 0;
@@ -119,7 +137,21 @@ struct MotionTable {
     long  one_tick_stops = 0;
     long  late_hard = 0, late_stops = 0;      // of them, at a late conflict at the line or node
     float max_decel = 0.0f, max_accel = 0.0f; // m/s2
+    // The late ones by the kind of conflict.
+    std::array<long, kConflicts> late_hard_by{}, late_stops_by{};
 };
+
+// "kind hard ticks / stops, ..." of the late conflicts that had any.
+inline std::string late_by_kind(const MotionTable& m) {
+    std::string out;
+    for (int k = 1; k < kConflicts; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        if (m.late_hard_by[i] == 0 && m.late_stops_by[i] == 0) continue;
+        out += (out.empty() ? "" : ", ") + std::string(kConflictNames[k]) + " " +
+               std::to_string(m.late_hard_by[i]) + " / " + std::to_string(m.late_stops_by[i]);
+    }
+    return out.empty() ? "none" : out;
+}
 
 // What one check saw over the run.
 struct Finding {
@@ -170,6 +202,7 @@ class HourChecks final : public StepProbe {
         } else if (name == velm::testing::step::moveveh) {
             if (!ready_) set_up();
             signals();
+            clearances();
             indications();
             if (s_.control.t10 % 10 == 0) {
                 waiting();
@@ -179,6 +212,7 @@ class HourChecks final : public StepProbe {
             lane_heads();
             lags_.before_transfers(s_);
         } else if (name == velm::testing::step::enternet) {
+            holds();
             exits();
             lags_.after_transfers(s_);
         } else if (name == velm::testing::step::srtque) {
@@ -244,6 +278,7 @@ class HourChecks final : public StepProbe {
     struct Exit {
         int   l, lane, car, next;
         float turn; // relative angle, 180 straight on
+        int   vid;
     };
 
     Sim&      s_;
@@ -269,17 +304,43 @@ class HourChecks final : public StepProbe {
     std::vector<Shown> shown_;
     LaneTails          tails_;
     // Each slot's vehicle as the last tick began (or as it entered the
-    // network during that tick): its trip, speed and place, and whether a
-    // conflict at its stop line or node came too late to brake for.
+    // network during that tick): its trip, speed and place, and the conflict
+    // at its stop line or node that came too late to brake for, if any.
     struct Seen {
-        int   car = 0, l = 0, lane = 0;
-        int   t10 = -1; // tick at whose head it was seen
-        float u = 0.0f; // km/h
-        float pos = 0.0f;
-        bool  new_trip = false; // it entered the network in that tick
-        bool  late = false;     // a conflict at the line or node too late to brake for
+        int      car = 0, l = 0, lane = 0;
+        int      t10 = -1; // tick at whose head it was seen
+        float    u = 0.0f; // km/h
+        float    pos = 0.0f;
+        bool     new_trip = false;    // it entered the network in that tick
+        Conflict at = Conflict::none; // a conflict at its line or node
+        bool     late = false;        // ... that came too late to brake for
     };
     std::vector<Seen> seen_;
+    // Each slot's conflict at its stop line or node: its trip and link, the
+    // kind, the last tick it was seen in (they run unbroken from when it
+    // appeared) and whether the vehicle could no longer stop for it then.
+    struct Held {
+        int      car = 0, l = 0, last = -1;
+        Conflict kind = Conflict::none;
+        bool     late = false;
+    };
+    std::vector<Held> conflicts_;
+    // Why the link transfer held each slot's vehicle, and in which tick.
+    struct Hold {
+        int      t10 = -1;
+        Conflict kind = Conflict::none;
+    };
+    std::vector<Hold> holds_;
+    // Each slot's vehicle as the clearance of its link's signal began (or as
+    // it first came on the link while that clearance ran): its trip, link, the
+    // tick the clearance began and whether it could then still have stopped
+    // short of its stop line.
+    struct Warned {
+        int  car = 0, l = 0, from = -1;
+        bool could_stop = true;
+    };
+    std::vector<Warned>           warned_;
+    std::vector<std::vector<int>> links_of_signal_;
     // Each slot's lane head standing free at its link end: its trip, since
     // when and when it was last seen so.
     struct Standing {
@@ -363,6 +424,47 @@ class HourChecks final : public StepProbe {
             }
         }
         controllers_.assign(static_cast<std::size_t>(kMaxSignals) + 1, Controller{});
+        links_of_signal_.assign(static_cast<std::size_t>(kMaxSignals) + 1, {});
+        for (int l = 1; l <= s_.link2.mlnum; ++l)
+            if (link_ok(l) && signalised(l))
+                links_of_signal_[static_cast<std::size_t>(std::abs(s_.link3.tsignal(l)))].push_back(
+                    l);
+        warned_.assign(static_cast<std::size_t>(kMaxVehicles) + 1, Warned{});
+    }
+
+    // The tick the clearance of the signal at the end of link l began, when
+    // what link l shows changed in tick t10 at the end of that clearance
+    // (the controller shows no green, or a green begun in that tick); -1
+    // otherwise: the change came without a clearance.
+    int clearance_began(int l, int t10) const {
+        if (!signalised(l)) return -1;
+        const Controller& c = controllers_[static_cast<std::size_t>(std::abs(s_.link3.tsignal(l)))];
+        if (c.last == 0 || (c.green != 0 && c.green_from != t10)) return -1;
+        return c.last_end;
+    }
+
+    // While a signal shows the clearance that ends a green: whether each
+    // vehicle on its links could still stop short of its stop line, braking
+    // at the hardest braking, as the clearance began (or as it came on the
+    // link while the clearance ran).
+    void clearances() {
+        for (std::size_t n = 1; n < controllers_.size(); ++n) {
+            const Controller& c = controllers_[n];
+            if (c.green != 0 || c.last == 0) continue;
+            for (const int l : links_of_signal_[n]) {
+                const float len = kMetresPerKm * s_.link4.llength(l);
+                for (int i = 1, k = s_.link2.ntqu(l); i <= k; ++i) {
+                    int car = 0, vid = 0, lane = 0;
+                    if (!listed_vehicle(s_, l, i, lanes(l), car, vid, lane)) continue;
+                    Warned& w = warned_[static_cast<std::size_t>(vid)];
+                    if (w.car == car && w.l == l && w.from == c.last_end) continue;
+                    const float u = s_.vehplot.spd(vid, 1);
+                    w = Warned{car, l, c.last_end,
+                               safe_speed(len - s_.vehplot.dis(vid, 1), 0.0f, kHardestBraking) >=
+                                   u - kHardestStep};
+                }
+            }
+        }
     }
 
     // Each controller's state this tick, as the vehicle step will see it.
@@ -461,7 +563,7 @@ class HourChecks final : public StepProbe {
             const int now = s_.oddat.curlnk(h.vid);
             if (now == h.l) continue;
             const int next = link_ok(now) ? now : kTripEndsHere;
-            exits_.push_back({h.l, h.lane, h.car, next, turn(h.l, next)});
+            exits_.push_back({h.l, h.lane, h.car, next, turn(h.l, next), h.vid});
         }
         for (const Exit& e : exits_) {
             passed(e);
@@ -496,8 +598,16 @@ class HourChecks final : public StepProbe {
             return std::string(text);
         };
         // A vehicle let go in the tick its indication changed reached the
-        // line within that tick, as the change did: no fault either way.
-        const bool changed_now = shown_[static_cast<std::size_t>(e.l)].since == t10;
+        // line within that tick, as the change did: no fault, where it could
+        // not stop for the change. A red that ends a clearance was announced
+        // when the clearance began: a vehicle that could still stop short of
+        // its line then, at the hardest braking, had the clearance to cross
+        // in or to stop.
+        bool changed_now = shown_[static_cast<std::size_t>(e.l)].since == t10;
+        if (const int began = clearance_began(e.l, t10); changed_now && began >= 0) {
+            const Warned& w = warned_[static_cast<std::size_t>(e.vid)];
+            changed_now = w.car == e.car && w.l == e.l && w.from == began && !w.could_stop;
+        }
         if (metered(e.l)) {
             ++f_[Check::red].examined;
             if (s_.rmpmeter.rmpset(e.l) == kMeterRed && !changed_now)
@@ -758,27 +868,113 @@ class HourChecks final : public StepProbe {
         return false;
     }
 
+    // The conflict its stop code holds vehicle vid for: signal and ramp meter
+    // (what the link transfer holds it at the line for), then a full stop
+    // owed, then a refused gap.
+    Conflict coded(int vid) const {
+        const int  code = s_.oddat.vsigstp(vid, 1);
+        const int  line = s_.oddat.vsigstp(vid, 3);
+        const auto gap_in = [](int c) { return (c / 10) % 10 >= 4 ? kStopGapRefused : 0; };
+        if (code <= 0) return Conflict::none;
+        if (line - gap_in(line) > 0) return Conflict::signal;
+        if (code - gap_in(code) > 0) return Conflict::sign;
+        return Conflict::gap;
+    }
+
+    // What holds vehicle vid, first of lane `lane` of link l or not, at its
+    // stop line or node this tick (Conflict::none: nothing): its stop code,
+    // the link transfer's hold in this tick, the next link's entry space or
+    // room as the transfer will judge them, another lane's head abreast.
+    Conflict conflict(int car, int vid, int l, int lane) const {
+        const Hold& h = holds_[static_cast<std::size_t>(vid)];
+        if (s_.vehplot.held(vid) != 0 && h.t10 == s_.control.t10) return h.kind;
+        const Conflict c = coded(vid);
+        if (c != Conflict::none) return c;
+        const int next = s_.vehicle.nxtlnk(vid, 1);
+        if (!link_ok(next) || s_.link2.fvehlan(s_.lanexch.lannum(l, lane)) != car)
+            return Conflict::none;
+        const int r = s_.oddat.vlan(vid, 2);
+        if (r >= 1 && r <= lanes(next) && s_.lanexch.cq(s_.lanexch.lannum(next, r)) < 1)
+            return Conflict::entry_space;
+        if (s_.link2.ntqu(next) >= s_.link2.amaxq(next)) return Conflict::full;
+        return abreast(car, vid, l, lane) ? Conflict::abreast : Conflict::none;
+    }
+
+    // Whether a conflict of kind k that appears at link l's end in tick t10
+    // may have come without warning. A refused gap never may: the opposing
+    // vehicles were there to be judged while the vehicle could still stop,
+    // and a refusal it can no longer obey is not to be given. What a signal
+    // or ramp meter says may only in a tick its indication or its
+    // controller's green changed, and not at the end of a clearance, which
+    // announced it: a vehicle let go in the clearance crosses within it.
+    bool unforeseen(Conflict k, int l, int t10) const {
+        if (k == Conflict::gap) return false;
+        if (k != Conflict::signal) return true;
+        const bool green_ended =
+            signalised(l) &&
+            controllers_[static_cast<std::size_t>(std::abs(s_.link3.tsignal(l)))].last_end == t10;
+        if (shown_[static_cast<std::size_t>(l)].since != t10 && !green_ended) return false;
+        const int began = clearance_began(l, t10);
+        return began < 0 || began == t10;
+    }
+
+    // After the link transfers: why each lane head that stayed was held.
+    void holds() {
+        holds_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+        for (const Head& h : heads_) {
+            if (h.vid < 1 || h.vid > kMaxVehicles || s_.oddat.curlnk(h.vid) != h.l ||
+                s_.vehplot.held(h.vid) == 0)
+                continue;
+            Conflict  kind = coded(h.vid);
+            const int next = s_.vehicle.nxtlnk(h.vid, 1);
+            const int r = s_.oddat.vlan(h.vid, 2);
+            if (kind != Conflict::none) {
+                if (kind == Conflict::sign) kind = Conflict::gap; // the transfer holds no sign
+            } else if (!link_ok(next) || r < 1 || r > lanes(next)) {
+                kind = Conflict::other_first;
+            } else {
+                const int space = s_.lanexch.cq(s_.lanexch.lannum(next, r));
+                kind = space < 0                                     ? Conflict::other_first
+                       : space < 1                                   ? Conflict::entry_space
+                       : s_.link2.ntqu(next) >= s_.link2.amaxq(next) ? Conflict::full
+                                                                     : Conflict::other_first;
+            }
+            holds_[static_cast<std::size_t>(h.vid)] = Hold{s_.control.t10, kind};
+        }
+    }
+
     // Before the speed update: the vehicles that entered the network in this
-    // tick, with the speed they entered at; and for every vehicle whether a
-    // conflict at its stop line or node came closer than braking at the
-    // hardest braking can stop it from the speed it had: the link transfer
-    // held it at its link end (for its stop-line decision, for want of entry
-    // space, for a vehicle of another approach); or its stop code tells it to
-    // stop at the line; or another lane's head, abreast of it, is bound for the
-    // lane it aims at.
+    // tick, with the speed they entered at; and for every vehicle the
+    // conflict at its stop line or node (conflict()) that appeared when
+    // braking at the hardest braking could no longer stop it from the speed
+    // it had, short of the line: one it could still stop for when it appeared
+    // is no excuse for stopping from speed later.
     void motion_decisions() {
         seen_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+        conflicts_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+        holds_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
         const int t10 = s_.control.t10;
         each_vehicle([&](int car, int vid, int l, int lane) {
             Seen& w = seen_[static_cast<std::size_t>(vid)];
             if (w.car != car || w.t10 != t10)
-                w = Seen{car,  l,    lane, t10, s_.vehplot.spd(vid, 1), s_.vehplot.dis(vid, 1),
-                         true, false};
-            const float room = kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1) -
-                               kLineStandoff * s_.link5.minhd(l, 1);
-            const bool cannot_stop = safe_speed(room, 0.0f, kHardestBraking) < w.u - kHardestStep;
-            w.late = s_.vehplot.held(vid) != 0 ||
-                     (cannot_stop && (s_.oddat.vsigstp(vid, 1) > 0 || abreast(car, vid, l, lane)));
+                w = Seen{car, l, lane, t10, s_.vehplot.spd(vid, 1), s_.vehplot.dis(vid, 1), true};
+            Held&          c = conflicts_[static_cast<std::size_t>(vid)];
+            const Conflict now = conflict(car, vid, l, lane);
+            w.at = now;
+            w.late = false;
+            if (now == Conflict::none) {
+                c = Held{};
+                return;
+            }
+            if (c.car != car || c.l != l || c.kind != now || c.last != t10 - 1) {
+                const float room = kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1) -
+                                   kLineStandoff * s_.link5.minhd(l, 1);
+                c = Held{car, l, t10, now,
+                         safe_speed(room, 0.0f, kHardestBraking) < w.u - kHardestStep &&
+                             unforeseen(now, l, t10)};
+            }
+            c.last = t10;
+            w.late = c.late;
         });
     }
 
@@ -800,8 +996,13 @@ class HourChecks final : public StepProbe {
                 const bool stop = w.u > kStopFromKmh && u <= kStandingKmh;
                 const bool entered = w.new_trip || w.l != l;
                 const bool near = kMetresPerKm * s_.link4.llength(w.l) - w.pos < kNearEndM;
+                const bool late = w.late;
+                const auto kind = static_cast<std::size_t>(w.at);
                 if (stop) ++m.one_tick_stops;
-                if (stop && w.late) ++m.late_stops;
+                if (stop && late) {
+                    ++m.late_stops;
+                    ++m.late_stops_by[kind];
+                }
                 if (-a > kHardDecel) {
                     ++m.hard;
                     if (entered)
@@ -810,18 +1011,24 @@ class HourChecks final : public StepProbe {
                         ++m.near_end;
                     else
                         ++m.mid_link;
-                    if (w.late) ++m.late_hard;
+                    if (late) {
+                        ++m.late_hard;
+                        ++m.late_hard_by[kind];
+                    }
                 }
-                if (-a > kHardDecel && !w.late) {
-                    char text[192];
+                if (-a > kHardDecel && !late) {
+                    char text[256];
                     std::snprintf(text, sizeof text,
                                   " (from %.1f m of link %d) from %.1f to %.1f km/h in one tick "
-                                  "(%.1f m/s2)%s",
-                                  w.pos, w.l, w.u, u, -a, entered ? ", entering the link" : "");
+                                  "(%.1f m/s2)%s%s%s",
+                                  w.pos, w.l, w.u, u, -a, entered ? ", entering the link" : "",
+                                  w.at == Conflict::none ? ""
+                                                         : ", at a conflict it had warning of: ",
+                                  kConflictNames[static_cast<int>(w.at)]);
                     fault_at(Check::decel, t10 - 1, trip_on_lane(car, l, lane) + text);
                 }
             }
-            w = Seen{car, l, lane, t10, u, s_.vehplot.dis(vid, 1), false, false};
+            w = Seen{car, l, lane, t10, u, s_.vehplot.dis(vid, 1)};
         });
     }
 

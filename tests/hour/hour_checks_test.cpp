@@ -186,6 +186,40 @@ TEST(HourChecks, CrossingsAreJudgedByTheIndicationForTheirMovement) {
     }
 }
 
+// A red that ends a clearance was announced when the clearance began: trip 1
+// crossing in the very tick its red comes on is excused only where it could
+// no longer stop short of its line, braking at 0.8 g, when the clearance
+// began (phase 1's green ends at tick 10, phase 2's begins at tick 40).
+TEST(HourChecks, AVehicleThatCouldStopWhenTheClearanceBeganMustNotCrossOnRed) {
+    struct Case {
+        const char* what;
+        float       pos, kmh; // when the clearance began
+        int         crosses;  // tick
+        const char* fault;
+    } const cases[] = {
+        {"50 m back at 50 km/h, crossing in the tick of the red", 250.0f, 50.0f, 40, "on red"},
+        {"3 m back at 50 km/h, crossing in the tick of the red", 297.0f, 50.0f, 40, ""},
+        {"3 m back at 50 km/h, crossing a tick later", 297.0f, 50.0f, 41, "on red"},
+        {"50 m back at 50 km/h, crossing in the clearance", 250.0f, 50.0f, 39, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.vehplot.dis(1, 1) = c.pos;
+        j.s.vehplot.spd(1, 1) = c.kmh;
+        j.show(1, kSignalGreen);
+        int t10 = 0;
+        for (; t10 < 10; ++t10) j.tick(t10);
+        j.show(1, kSignalIntergreen);
+        j.s.link3.signal(1, 1) = kIndicationAmberLast;
+        for (; t10 < 40; ++t10) j.tick(t10, t10 == c.crosses ? leave(1, 2) : nullptr);
+        j.show(2, kSignalGreen);
+        j.s.link3.signal(1, 1) = kIndicationRed;
+        for (; t10 <= c.crosses; ++t10) j.tick(t10, t10 == c.crosses ? leave(1, 2) : nullptr);
+        expect_found(j, Check::red, c.fault, c.what);
+        EXPECT_EQ(j.found[Check::red].examined, 1) << c.what;
+    }
+}
+
 TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
     struct Case {
         const char*               what;
@@ -594,18 +628,29 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
     }
 }
 
-// Trip 1 alone on link 1 at `pos` m, going from `from` to `to` km/h over the
-// tick from 30 s: `plant` sets what the lane decision and the link transfer
-// left before its speed update.
+// Trip 1 alone on link 1 at `pos` m, bound for link 2 in its lane 1 (no
+// entry space there, nor room, in question), going from `from` to `to` km/h
+// over the tick from 30 s: `change` sets what the signal shows from that tick
+// on (it showed green for every movement the tick before), `plant` what the
+// link transfer and the lane decision left before its speed update.
 struct OneTick {
     Junction j;
-    OneTick(float pos, float from, float to, const std::function<void(Sim&)>& plant) {
+    OneTick(float pos, float from, float to, const std::function<void(Sim&)>& plant,
+            const std::function<void(Sim&)>& change = {}) {
         leave(2, 5)(j.s);
+        j.s.vehicle.nxtlnk(1, 1) = 2;
+        j.s.oddat.vlan(1, 2) = 1;
+        j.s.lanexch.cq(j.s.lanexch.lannum(2, 1)) = 50;
+        j.s.link2.amaxq(2) = 10;
         j.s.vehplot.dis(1, 1) = pos;
         j.s.vehplot.spd(1, 1) = from;
+        j.tick(299);
         j.s.control.t10 = 300;
         j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
+        if (change) change(j.s);
+        j.step(velm::testing::step::moveveh);
         plant(j.s);
+        j.step(velm::testing::step::enternet);
         j.step(velm::testing::step::vehpos1);
         j.s.vehplot.spd(1, 1) = to;
         j.s.vehplot.held(1) = 0;
@@ -614,32 +659,87 @@ struct OneTick {
     }
 };
 
+// A conflict at the stop line or node excuses a stop from speed in one tick
+// only where it appeared when braking at 0.8 g could no longer stop the
+// vehicle short of its line, and a refused gap or a signal's word that did
+// not change in that tick never does. The excused ones are counted apart.
 TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
     struct Case {
         const char*               what;
         float                     pos, from, to;
-        std::function<void(Sim&)> plant;
+        std::function<void(Sim&)> plant, change;
         const char*               fault;
         long                      stops, late;
     } const cases[] = {
-        {"braking at 0.8 g", 100.0f, 90.0f, 87.2f, [](Sim&) {}, "", 0, 0},
-        {"braking at 10 m/s2", 100.0f, 90.0f, 86.4f, [](Sim&) {},
-         "trip 1 on link 1 lane 1 (from 100.0 m of link 1) from 90.0 to 86.4 km/h", 0, 0},
-        {"a stop from 50 km/h in one tick", 100.0f, 50.0f, 0.0f, [](Sim&) {}, "from 50.0 to 0.0", 1,
+        {"braking at 0.8 g", 100.0f, 90.0f, 87.2f, [](Sim&) {}, {}, "", 0, 0},
+        {"braking at 10 m/s2",
+         100.0f,
+         90.0f,
+         86.4f,
+         [](Sim&) {},
+         {},
+         "trip 1 on link 1 lane 1 (from 100.0 m of link 1) from 90.0 to 86.4 km/h",
+         0,
          0},
-        {"a stop from 15 km/h in one tick", 100.0f, 15.0f, 0.0f, [](Sim&) {}, "from 15.0 to 0.0", 0,
+        {"a stop from 50 km/h in one tick",
+         100.0f,
+         50.0f,
+         0.0f,
+         [](Sim&) {},
+         {},
+         "from 50.0 to 0.0",
+         1,
+         0},
+        {"a stop from 15 km/h in one tick",
+         100.0f,
+         15.0f,
+         0.0f,
+         [](Sim&) {},
+         {},
+         "from 15.0 to 0.0",
+         0,
          0},
         // 296 m of 300: with 0.6 jam spacings short of the line, 4 m less
         // 4.2 m: no room at all to brake.
-        {"told to stop at the line 4 m ahead", 296.0f, 50.0f, 0.0f,
-         [](Sim& s) { s.oddat.vsigstp(1, 1) = 100; }, "", 1, 1},
+        {"told to stop at the line 4 m ahead, the red coming on in that tick", 296.0f, 50.0f, 0.0f,
+         [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; },
+         [](Sim& s) { s.link3.signal(1, 1) = kIndicationRed; }, "", 1, 1},
+        {"told to stop at the line 4 m ahead, the signal as it was",
+         296.0f,
+         50.0f,
+         0.0f,
+         [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; },
+         {},
+         "from 50.0 to 0.0 km/h in one tick (138.9 m/s2), at a conflict it had warning of: signal",
+         1,
+         0},
+        {"a gap refused 4 m before the line",
+         296.0f,
+         50.0f,
+         0.0f,
+         [](Sim& s) { s.oddat.vsigstp(1, 1) = 40; },
+         {},
+         "at a conflict it had warning of: gap refused",
+         1,
+         0},
         {"told to stop at the line 200 m ahead", 100.0f, 50.0f, 0.0f,
-         [](Sim& s) { s.oddat.vsigstp(1, 1) = 100; }, "from 50.0 to 0.0", 1, 0},
-        {"held at the link end by the transfer", 299.0f, 30.0f, 0.0f,
-         [](Sim& s) { s.vehplot.held(1) = 1; }, "", 1, 1},
+         [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; },
+         [](Sim& s) { s.link3.signal(1, 1) = kIndicationRed; }, "from 50.0 to 0.0", 1, 0},
+        {"held at the link end: another vehicle entered its lane first",
+         299.0f,
+         30.0f,
+         0.0f,
+         [](Sim& s) {
+             s.vehplot.held(1) = 1;
+             s.lanexch.cq(s.lanexch.lannum(2, 1)) = -1;
+         },
+         {},
+         "",
+         1,
+         1},
     };
     for (const Case& c : cases) {
-        OneTick t(c.pos, c.from, c.to, c.plant);
+        OneTick t(c.pos, c.from, c.to, c.plant, c.change);
         expect_found(t.j, Check::decel, c.fault, c.what);
         EXPECT_EQ(t.j.found[Check::decel].examined, 1) << c.what;
         EXPECT_EQ(t.j.found.motion.one_tick_stops, c.stops) << c.what;
@@ -654,6 +754,42 @@ TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
         none.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
     }
     EXPECT_EQ(none.found[Check::decel].examined, 0);
+}
+
+// A conflict is judged from the tick it appeared: trip 1, 30 m before its
+// line at 50 km/h when the lane it aims at on link 2 had no entry space,
+// could have stopped for it; held for it at its line 10 ticks later, still at
+// 50 km/h, its stop is a fault, and counted apart by kind only where the
+// entry space was there in between.
+TEST(HourChecks, ALateConflictIsJudgedFromWhenItAppeared) {
+    for (const bool gone_between : {false, true}) {
+        Junction j;
+        leave(2, 5)(j.s);
+        j.s.vehicle.nxtlnk(1, 1) = 2;
+        j.s.oddat.vlan(1, 2) = 1;
+        j.s.link2.amaxq(2) = 10;
+        const int lane = j.s.lanexch.lannum(2, 1);
+        for (int t10 = 290; t10 <= 301; ++t10) {
+            const bool at_line = t10 == 300;
+            j.s.vehplot.dis(1, 1) = at_line ? 299.0f : 270.0f + static_cast<float>(t10 - 290);
+            j.s.vehplot.spd(1, 1) = t10 == 301 ? 0.0f : 50.0f;
+            j.s.lanexch.cq(lane) = gone_between && t10 > 290 && !at_line ? 5 : 0;
+            j.s.control.t10 = t10;
+            j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
+            j.step(velm::testing::step::moveveh);
+            j.s.vehplot.held(1) = at_line ? 1 : 0;
+            j.step(velm::testing::step::enternet);
+            j.step(velm::testing::step::vehpos1);
+        }
+        EXPECT_EQ(j.found.motion.one_tick_stops, 1) << gone_between;
+        EXPECT_EQ(j.found.motion.late_stops, gone_between ? 1 : 0) << gone_between;
+        expect_found(j, Check::decel,
+                     gone_between ? "" : "at a conflict it had warning of: no entry space",
+                     gone_between ? "entry space there in between" : "no entry space throughout");
+        if (gone_between) {
+            EXPECT_EQ(late_by_kind(j.found.motion), "no entry space 1 / 1");
+        }
+    }
 }
 
 // A vehicle above its free speed is a fault unless it slows at the stop-line

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,26 +24,26 @@ namespace velm::hour {
 namespace {
 namespace VELM_UNITY_ID {
 
-// The samples listed in tests/hour/samples.txt ('#' starts a comment line).
+// The runs listed in tests/hour/samples.txt, one a line ('#' starts a comment
+// line): a sample, or a variant of one at another demand or seed
+// (support::SampleVariant). VELM_HOUR_RUNS, a list separated by commas,
+// replaces the file's list, to look at other variants with the same checks.
 std::vector<std::string> hour_samples() {
+    std::vector<std::string> names;
+    if (const char* runs = std::getenv("VELM_HOUR_RUNS"); runs != nullptr && *runs != 0) {
+        std::istringstream in(runs);
+        for (std::string spec; std::getline(in, spec, ',');)
+            if (!spec.empty()) names.push_back(spec);
+        return names;
+    }
     std::istringstream in(
         support::slurp(std::filesystem::path(VELM_SOURCE_DIR) / "tests" / "hour" / "samples.txt"));
-    std::vector<std::string> names;
     for (std::string line; std::getline(in, line);) {
         const auto end = line.find_last_not_of(" \t\r");
         if (line.empty() || line[0] == '#' || end == std::string::npos) continue;
         names.push_back(line.substr(0, end + 1));
     }
     return names;
-}
-
-// The sample's own horizon: the whole seconds of its master file's line 2.
-int own_horizon(const std::string& name) {
-    std::istringstream in(support::slurp(support::sample_dir(name) / (name + ".master")));
-    std::string        line;
-    std::getline(in, line);
-    std::getline(in, line);
-    return std::atoi(line.c_str());
 }
 
 struct HourRun {
@@ -61,9 +62,19 @@ const HourRun& hour_run(const std::string& name) {
     auto&                                                  r = runs[name];
     if (r) return *r;
     r = std::make_unique<HourRun>();
-    r->horizon = own_horizon(name);
+    // A run that cannot be made fails every check of it.
+    support::SampleVariant v;
+    std::unique_ptr<Sim>   s;
+    r->errt1 = -1;
+    if (!support::parse_variant(name, v, r->log)) return *r;
+    try {
+        s = support::variant_sim(v);
+    } catch (const std::runtime_error& e) {
+        r->log = e.what();
+        return *r;
+    }
+    r->horizon = support::own_horizon(v.name);
     const auto start = std::chrono::steady_clock::now();
-    auto       s = support::sample_sim(name, r->horizon);
     // VELM_HOUR_ALL=1 keeps every fault text, for a closer look.
     if (const char* all = std::getenv("VELM_HOUR_ALL"); all != nullptr && *all == '1')
         r->found.kept = static_cast<std::size_t>(-1);
@@ -143,9 +154,9 @@ TEST_P(Hour, NoLaneHeadStandsLongAtAControlledJunction) {
 // decelerations by where they happen, stops from speed within one tick, the
 // strongest deceleration and acceleration, the trips completed, and the hard
 // decelerations and stops at conflicts at the line or node that came too late
-// to brake for. No stop from speed within one tick, and fewer than one
-// vehicle-tick in kHardShare braking harder than a road vehicle can, but at
-// those conflicts.
+// to brake for, by the kind of conflict. No stop from speed within one tick,
+// and fewer than one vehicle-tick in kHardShare braking harder than a road
+// vehicle can, but at those conflicts.
 TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
     const HourRun& r = hour_run(GetParam());
     ASSERT_EQ(r.errt1, 0) << r.log;
@@ -156,7 +167,8 @@ TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
                   "| %s | %ld | %ld / %ld / %ld | %ld | %.0f | %.1f | %d | %ld / %ld |\n",
                   GetParam().c_str(), m.hard, m.at_entry, m.near_end, m.mid_link, m.one_tick_stops,
                   m.max_decel, m.max_accel, r.trips, m.late_hard, m.late_stops);
-    std::cout << line << GetParam() << ": " << described(f) << "\n";
+    std::cout << line << "  late, by conflict (hard ticks / stops): " << late_by_kind(m) << "\n"
+              << GetParam() << ": " << described(f) << "\n";
     if (std::getenv("VELM_HOUR_ALL") != nullptr)
         for (const auto& fault : f.first) std::cout << "  " << fault << "\n";
     RecordProperty("looked_at", std::to_string(f.examined));
@@ -172,8 +184,10 @@ TEST_P(Hour, NoVehicleStandsAtAFreeLinkEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),
                          [](const ::testing::TestParamInfo<std::string>& p) {
-                             std::string name = p.param; // test names take no '-'
-                             std::replace(name.begin(), name.end(), '-', '_');
+                             // Test names take letters, digits and '_' only.
+                             std::string name = p.param;
+                             for (char& c : name)
+                                 if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
                              return name;
                          });
 

@@ -7,11 +7,13 @@
 #include "support/temp_dir.h"
 #include "support/text.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -118,6 +120,107 @@ inline std::unique_ptr<Sim> sample_sim(const std::string& name, int seconds) {
     put_sample(*s, name);
     s->units.put_file(name + ".master", short_master(name, seconds));
     s->master.mastfile = name + ".master";
+    return s;
+}
+
+// A run of a sample as the whole-hour checks and their figures make it: the
+// sample as it is, or a variant that looks beyond its own demand and seed.
+// Written "NAME", "NAME:SEED", and after the name, separated by spaces, any of
+// "seed:N" (N 1 to 999: the decimals of the horizon on line 2 of the master
+// file) and "demand:F" (the scale of every demand rate, the fourth field of
+// line 2 of input/demand.dat).
+struct SampleVariant {
+    std::string name;
+    int         seed = 0; // 0: the sample's own
+    std::string demand;   // "": the sample's own scale
+};
+
+// Reads `spec` into v; false, with what is wrong in `why`, when it is not one.
+inline bool parse_variant(const std::string& spec, SampleVariant& v, std::string& why) {
+    v = SampleVariant{};
+    std::istringstream words(spec);
+    std::string        w;
+    words >> w;
+    const auto colon = w.find(':');
+    v.name = w.substr(0, colon);
+    const auto seed = [&](const std::string& text) {
+        v.seed = std::atoi(text.c_str());
+        return text.find_first_not_of("0123456789") == std::string::npos && v.seed >= 1 &&
+               v.seed <= 999;
+    };
+    if (v.name.empty() || !std::filesystem::is_directory(sample_dir(v.name))) {
+        why = spec + ": no such sample";
+        return false;
+    }
+    if (colon != std::string::npos && !seed(w.substr(colon + 1))) {
+        why = spec + ": a seed is 1 to 999";
+        return false;
+    }
+    while (words >> w) {
+        if (w.rfind("seed:", 0) == 0 && seed(w.substr(5))) continue;
+        char* end = nullptr;
+        if (w.rfind("demand:", 0) == 0 && std::strtod(w.c_str() + 7, &end) > 0.0 && *end == 0) {
+            v.demand = w.substr(7);
+            continue;
+        }
+        why = spec + ": " + w + " is neither seed:N (1 to 999) nor demand:F (F > 0)";
+        return false;
+    }
+    return true;
+}
+
+// The sample's own horizon: the whole seconds of its master file's line 2.
+inline int own_horizon(const std::string& name) {
+    std::istringstream in(slurp(sample_dir(name) / (name + ".master")));
+    std::string        line;
+    std::getline(in, line);
+    std::getline(in, line);
+    return std::atoi(line.c_str());
+}
+
+// Line `k` (1 the first) of `text` rewritten by f; the text unchanged when it
+// has fewer lines.
+template <class F> std::string with_line(const std::string& text, int k, F&& f) {
+    std::istringstream in(text);
+    std::string        out, line;
+    for (int i = 1; std::getline(in, line); ++i) out += (i == k ? f(line) : line) + "\n";
+    return out;
+}
+
+// A fresh in-memory run of variant v over the sample's own horizon, ready for
+// velmorantis() as sample_sim makes it. Throws std::runtime_error when the
+// sample's files have no place for the seed or the demand scale.
+inline std::unique_ptr<Sim> variant_sim(const SampleVariant& v) {
+    auto       s = sample_sim(v.name, own_horizon(v.name));
+    const auto rewrite = [&](const std::string& file, auto&& f) {
+        bool done = false;
+        s->units.put_file(file, with_line(s->units.file_text(file), 2,
+                                          [&](const std::string& l) { return f(l, done); }));
+        if (!done)
+            throw std::runtime_error(v.name + ": line 2 of " + file + " has no place for it");
+    };
+    if (v.seed > 0)
+        rewrite(v.name + ".master", [&](const std::string& l, bool& done) {
+            const auto start = l.find_first_not_of(' ');
+            const auto whole = l.find_first_not_of("0123456789", start);
+            if (start == std::string::npos || whole == start) return l;
+            auto end = whole;
+            if (end < l.size() && l[end] == '.') end = l.find_first_not_of("0123456789", end + 1);
+            char digits[8];
+            std::snprintf(digits, sizeof digits, ".%03d", v.seed);
+            done = true;
+            return l.substr(0, whole) + digits + (end == std::string::npos ? "" : l.substr(end));
+        });
+    if (!v.demand.empty())
+        rewrite("input/demand.dat", [&](const std::string& l, bool& done) {
+            std::istringstream fields(l);
+            std::string        f, out;
+            for (int i = 0; fields >> f; ++i) {
+                done = done || i == 3;
+                out += (i == 3 ? v.demand : f) + "  ";
+            }
+            return out;
+        });
     return s;
 }
 
