@@ -52,8 +52,10 @@ struct mod_oddat {
                          kInRowBlock}; // (1) current lane, (2) target lane next link
     // (1) stop reasons, (2) braking speed km/h, (3) the reasons a signal, a
     // ramp meter or a refused gap gives (0: they let the vehicle pass the link
-    // end).
-    RowArray2<int>   vsigstp{"vsigstp", kMaxVehicles, 3, kInRowBlock};
+    // end), (4) for a vehicle let go while the green of its movement ends (in
+    // the clearance, or in a ramp meter's green) the tick by which it is to
+    // have crossed its line, 0 otherwise.
+    RowArray2<int>   vsigstp{"vsigstp", kMaxVehicles, 4, kInRowBlock};
     RowArray2<Int16> rhead{"rhead", kMaxVehicles, 3, kInRowBlock}; // driver random factors x 100
     Array1<Int8>     rgmod{"rgmod", kMaxVehicles};                 // routing mode, always 1
     Array1<Narrow<std::uint8_t>> stat{

@@ -1,6 +1,6 @@
 #pragma once
 // The hot values of a vehicle slot in two rows: what the speed update and the
-// lane decision read and write for one vehicle lies in 212 bytes instead of a
+// lane decision read and write for one vehicle lies in 216 bytes instead of a
 // row or a line in each of seventeen tables. The first row, 32 bytes, holds
 // the position, lane and speed that the list passes (sorting, lane heads,
 // side followers, position update) read for every vehicle; the second holds
@@ -18,7 +18,7 @@ namespace velm {
 
 struct SlotRows {
     static constexpr int kPlaceWords = 8;
-    static constexpr int kWords = 45;
+    static constexpr int kWords = 46;
 
     RowBlock places{"slot places", 1, kMaxVehicles, kPlaceWords};
     RowBlock rows{"slot rows", 1, kMaxVehicles, kWords};
@@ -43,7 +43,7 @@ struct SlotRows {
         pl.accmod.place(rows, at(4));
         pl.pre_spd.place(rows, at(5));
         veh.nxtlnk.place(rows, at(3)); // five 16-bit links and indexes
-        od.vsigstp.place(rows, at(3));
+        od.vsigstp.place(rows, at(4));
         veh.vacc.place(rows, at(2));
         veh.wait.place(rows, at(5));
         vx.lnchtm.place(rows, at(4));

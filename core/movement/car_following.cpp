@@ -140,12 +140,16 @@ float brake_to_line(float u, float s0, float x, float jam) {
     const float c = 10.0f * (u - s0);
     const float tb = line_brake_time(u, x, jam);
     const float q = -u / tb;
-    // Too late to stand short of the line: at the hardest rate the vehicle
-    // still stops before the line itself, or it runs on. Whether it can stop
-    // is judged from the speed it has (as the stop-line decision judged it),
-    // not from the speed car following would take it to.
-    if (!(q > kHardestBrakeRate))
-        return stops_before_line(s0, x) ? s0 + 0.1f * kHardestBrakeRate : u;
+    // Too late to stand short of the line at the rate the stop-line braking
+    // attempts: the vehicle still stops before the line itself at that rate;
+    // or it brakes as hard as standing short of the line needs, where the
+    // hardest braking can; or it runs on. Whether it can stop is judged from
+    // the speed it has (as the stop-line decision judged it), not from the
+    // speed car following would take it to.
+    if (!(q > kHardestBrakeRate)) {
+        if (stops_before_line(s0, x)) return s0 + 0.1f * kHardestBrakeRate;
+        return q >= -kHardestBraking * kKmhPerMps ? s0 + 0.1f * q : u;
+    }
     if (q >= kComfortBrakeRate || c <= q) return tb <= 2.0f ? s0 + 0.1f * q : s0 + 0.1f * c;
     return s0 + 0.1f * q;
 }
@@ -196,6 +200,11 @@ struct Follower {
     float u = 0.0f;      // speed after braking, km/h
     int   next = 0;      // next link
     float line = -1.0f;  // m to the stop line it brakes for, -1 none
+    // km/h a vehicle let go as the green of its movement ends keeps, to cross
+    // its line before that green's clearance has run: what would slow it
+    // further (a lower free speed ahead, a cap, an advisory) acts past the
+    // line. Never more than car following allows.
+    float floor = 0.0f;
 };
 
 // Spacing speed: the speed-spacing relation at the headway the lane decision
@@ -313,14 +322,21 @@ inline void closing_on_leader(const Sim& s, const FollowLink& k, Follower& v) {
 }
 
 // Stop-line braking: the own stop line, or the end of the next link when that
-// shows red or a last amber or its ramp meter shows red.
-inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v) {
+// shows red or a last amber or its ramp meter shows red. A vehicle let go as
+// its green ends gets the speed it keeps to cross in time.
+inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v, int t10) {
     const auto& vsigstp = s.oddat.vsigstp;
     v.next = s.vehicle.nxtlnk(v.vid, 1);
     float x = -1.0f;
     if (vsigstp(v.vid, 1) > 0) {
         x = v.r;
-    } else if (link_exists(s, v.next)) {
+    } else if (const int due = vsigstp(v.vid, 4); due > t10) {
+        // Crossing by tick due - 1 (the link transfer lets it over in the
+        // tick after it reaches the line), with a tick in hand.
+        const float time = static_cast<float>(due - t10 - 2) / kTicksPerSecond;
+        v.floor = std::min(v.u, kKmhPerMps * v.r / std::max(time, 1.0f / kTicksPerSecond));
+    }
+    if (x < 0.0f && link_exists(s, v.next)) {
         const int ind = s.link3.signal(v.next, 1);
         if (ind == kIndicationRed || ind == kIndicationAmberLast ||
             s.rmpmeter.rmpset(v.next) == kMeterRed)
@@ -348,6 +364,11 @@ inline void anticipation(const Sim& s, Follower& v) {
         p == 0.0f ? 1.0f : std::clamp(1.0f + v.z * p, kMinAheadDispersion, kMaxDispersion);
     const float u2 = std::max(0.0f, spdvol(nb, sv::kFreeSpeed) / g2);
     v.u = std::min(anticipate(v.u, v.s0, u2, s.delay.fretim(v.next) + v.tt), v.sp);
+}
+
+// What acts past the line leaves a vehicle let go as its green ends its floor.
+inline void keep_floor(Follower& v) {
+    v.u = std::max(v.u, v.floor);
 }
 
 // The braking bound, against what the lane decision found ahead that the
@@ -380,7 +401,7 @@ inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
 // link's tail seems to offer, a vehicle refused in this tick cannot move.
 inline void final_caps(Sim& s, const FollowLink& k, Follower& v, int t10) {
     const float capped = std::max(strategy_caps(s, k.ls, k.l, v.car, v.vid, v.s0, v.u, t10), 0.0f);
-    if (capped < v.u) v.u = std::min(v.u, std::max(capped, v.s0 - kGentleStep));
+    if (capped < v.u) v.u = std::min(v.u, std::max({capped, v.s0 - kGentleStep, v.floor}));
     v.u = std::max(v.u, 0.0f);
     auto& held = s.vehplot.held(v.vid);
     if (held != 0) {
@@ -495,8 +516,9 @@ void vehpos1(Sim& s, int t10) {
             wall_braking(s, v);
             dynamics_limit(s, k, v, t10, forces);
             closing_on_leader(s, k, v);
-            stop_line_braking(s, k, v);
+            stop_line_braking(s, k, v, t10);
             anticipation(s, v);
+            keep_floor(v);
             braking_bound(s, k, v);
             final_caps(s, k, v, t10);
             accumulate(s, k, v, i == 1, t);

@@ -29,6 +29,11 @@ constexpr int   kAllLanesEvery = 50;    // ticks between evaluations of every la
 constexpr int   kOtherLanesEvery = 5;   // ticks between evaluations of other lanes far from the end
 constexpr int   kRefreshEvery = 50;     // ticks between look-ahead refreshes far from the end
 constexpr int   kHeadRefreshEvery = 10; // ticks between target-lane refreshes of a lane head
+// m beyond a jam spacing that the link transfer asks of the last vehicle of
+// the lane a vehicle enters (its entry space, counted in whole metres): a
+// lane head sees that vehicle this much nearer, so that it stops at the node
+// rather than reaching it before the lane has room for it.
+constexpr float kEntrySpaceM = 1.0f;
 
 // nextlane caller codes of the pass.
 constexpr int kLaneAfterNextlink = 4;
@@ -267,20 +272,23 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     float       tpos = 0.0f;
     float       lstpcu = 1.0f;
     int         nlan = 0;
-    float       at = 0.0f;  // where the leader is, unstretched
-    int         merger = 0; // another lane's head bound for the lane it aims at, ahead of it
+    float       at = 0.0f;      // where the leader is, unstretched
+    int         merger = 0;     // another lane's head bound for the lane it aims at, ahead of it
+    bool        across = false; // the leader is on the next link
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
+        across = true;
         const float vfn = s.link1.spdvol(p.ldest, sv::kFreeSpeed);
         // A slower next link is seen stretched: its tail appears further away.
         const float k = vfn > 0.0f ? std::max(1.0f, p.frespd / vfn) : 1.0f;
-        const float tail = static_cast<float>(lstveh(nlan, 2));
+        const float tail = static_cast<float>(lstveh(nlan, 2)) - kEntrySpaceM;
         tpos = p.len + k * tail;
         p.spre[l] = p.lead[l] = static_cast<float>(lstveh(nlan, 4));
         lstpcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
         p.preveh[l][1] = at = p.len + tail;
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
-        if (l == p.lane1) s.vehplot.splbck(vid) = tail < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
+        if (l == p.lane1)
+            s.vehplot.splbck(vid) = tail + kEntrySpaceM < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
         // Two lanes feeding one: the head bound there ahead of it enters first.
         const int m = bound_ahead(p, nlan);
         if (m > 0 && p.bound[m][0] < tpos) {
@@ -332,7 +340,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
 
     // A vehicle that must stop sees a standing leader just past the stop line.
     const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
-    if (p.stopcode > 0 && tpos > p.len && p.remdis > 0.4f * jam9) {
+    if (p.stopcode > 0 && (across || tpos > p.len) && p.remdis > 0.4f * jam9) {
         tpos = at = stop_line_leader(p, jam9);
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;

@@ -143,6 +143,7 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     s.oddat.vsigstp(vid, 1) = 0;
     s.oddat.vsigstp(vid, 2) = 0;
     s.oddat.vsigstp(vid, 3) = 0;
+    s.oddat.vsigstp(vid, 4) = 0;
     v.vehdiv(vid) = 0;
     s.lanexch.lstveh(s.lanexch.lannum(l, lane), 2) = 0; // its last vehicle is at the start
 

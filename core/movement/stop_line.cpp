@@ -28,8 +28,12 @@ constexpr float kGapHorizonS = 10.0f;      // a lane head this near the link end
 constexpr float kWaitingKmh = 10.0f;       // waiting threshold on faster links
 constexpr float kSlowLinkKmh = 40.0f;      // links up to this speed at capacity scale it down
 // s of a clearance a vehicle keeps in hand when it goes: it may still slow
-// for a turn or behind its leader before it reaches the line.
+// behind its leader before it reaches the line.
 constexpr float kClearanceSpareS = 1.0f;
+// s of a clearance a vehicle must still have when it reaches its line: the
+// link transfer lets it over in the tick after it gets there.
+constexpr float kCrossingMarginS = 2.0f / kTicksPerSecond;
+constexpr float kLeastGainMps2 = 0.5f; // m/s2 a vehicle is taken to gain at least
 
 // Whether the green of the vehicle's movement ends with the clearance its
 // signal shows: the whole link's (its last amber), or, where the link keeps
@@ -48,14 +52,36 @@ bool movement_ends(const Sim& s, const LanePass& p, int ind, float r) {
     return !carried || (p.vt >= 1 && p.vt <= kClasses && class_digit(classes, p.vt) <= 0);
 }
 
-// Whether a vehicle at u km/h remdis m before the line waits for the next
-// green when `left` s of its green or clearance remain: it does not reach the
-// line with kClearanceSpareS in hand (a standing vehicle counts 1 km/h) and
-// the stop-line braking can still stop it there. One that can no longer stop
-// was committed before and goes on.
-bool waits_for_next_green(float left, float u, float remdis) {
+// Whether a vehicle at u km/h remdis m before the line, on a link of jam
+// spacing jam m, waits for the next green when `left` s of its green or
+// clearance remain. It goes when it reaches the line at its speed with
+// kClearanceSpareS in hand (a standing vehicle counts 1 km/h). Otherwise it
+// waits where the stop-line braking can still stop it. One it cannot stop (it
+// would have to brake harder than that braking attempts) still goes when it
+// reaches the line within the clearance at its speed; where it would not, it
+// stops as hard as it must while the hardest braking still can, and only a
+// vehicle past that point runs on.
+bool waits_for_next_green(float left, float u, float remdis, float jam) {
     const float to_line = u > 1.0f ? kKmhPerMps * remdis / u : kKmhPerMps * remdis;
-    return left - kClearanceSpareS < to_line && stops_before_line(u, remdis);
+    if (left - kClearanceSpareS >= to_line) return false;
+    if (stops_before_line(u, remdis)) return true;
+    return left - kCrossingMarginS < to_line && stops_at_bound(u, remdis, jam);
+}
+
+// Whether a vehicle at u km/h remdis m before the line, gaining speed as its
+// engine allows (a m/s2), reaches it with `left` s of its clearance still to
+// run: a lane head that waited at its line through the end of its green
+// takes the clearance's gap only then.
+bool reaches_in_clearance(float left, float u, float remdis, float a) {
+    const float v = std::max(u, 0.0f) / kKmhPerMps;
+    const float gain = std::max(a, kLeastGainMps2);
+    return (std::sqrt(v * v + 2.0f * gain * remdis) - v) / gain <= left - kCrossingMarginS;
+}
+
+// The tick by which a vehicle let go now, at tick t10, with `left` s of its
+// green or clearance to run, is to have crossed its line.
+int crossing_due(int t10, float left) {
+    return t10 + static_cast<int>(std::lround(left * kTicksPerSecond));
 }
 
 } // namespace
@@ -88,14 +114,18 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     int   thr = 0;
     float left = 0.0f;
     int   began = 0;
+    int   due = 0; // the tick by which a vehicle let go as its green ends is to cross
     if (s.rmpmeter.rmpset(nl) > 1) code += kStopRampRed;
     // A ramp meter shows no amber: while it cycles, its green is its own
     // clearance. It releases the lane head that stood at it when the green
     // began; a vehicle that will not reach it before the green ends waits.
     if (code == 0 && s.rmpmeter.rmpset(nl) == kMeterGreen &&
-        meter_green_left(s, nl, t10, left, began) && !waited_from(began) &&
-        waits_for_next_green(left, u, p.remdis))
-        code += kStopRampRed;
+        meter_green_left(s, nl, t10, left, began)) {
+        if (!waited_from(began) && waits_for_next_green(left, u, p.remdis, p.jdhead))
+            code += kStopRampRed;
+        else
+            due = crossing_due(t10, left);
+    }
 
     if (code == 0 && red && p.ldest == kTripEndsHere) code += kStopRedTripEnds;
 
@@ -133,24 +163,30 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
         code += kStopClassBarred;
 
     // Clearance of a movement whose green ends: a vehicle goes when it
-    // reaches the stop line at its speed now with kClearanceSpareS of the
-    // clearance in hand, or when the stop-line braking can no longer stop it
-    // before the line: that vehicle was committed when the clearance began
-    // (or when it last decided to go) and runs on. Should it still reach the
-    // line after the clearance, the link transfer holds it there. A lane
-    // head that was already waiting at its line for a gap in the opposing
-    // flow when the clearance began (a left turner, or any movement its gap
-    // acceptance has refused since: a refusal holds to the tick after it)
-    // takes the gap the clearance gives it, as one already in the junction
-    // would: it goes once the opposing vehicles that could not stop have
-    // passed, in front of the next green's vehicles by their critical lag.
+    // reaches the stop line within the clearance at its speed now
+    // (waits_for_next_green); it is then to cross by the clearance's end,
+    // and the speed update keeps it fast enough to. A lane head that was
+    // already waiting at its line for a gap in the opposing flow when the
+    // clearance began (a left turner, or any movement its gap acceptance has
+    // refused since: a refusal holds to the tick after it) takes the gap the
+    // clearance gives it, as one already in the junction would: it goes once
+    // the opposing vehicles that could not stop have passed, in front of the
+    // next green's vehicles by their critical lag, while it can still cross
+    // before the clearance has run.
     const auto gave_way = [&] {
         return waited_from(began) && (r > kLeftAbove || wait(vid, 4) >= began);
     };
-    if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began) &&
-        !gave_way() && waits_for_next_green(left, u, p.remdis)) {
-        code += kStopAmber;
-        thr = kStopThresholdAmber;
+    const auto waits = [&] {
+        if (gave_way()) return !reaches_in_clearance(left, u, p.remdis, s.vehplot.accmod(vid, 3));
+        return waits_for_next_green(left, u, p.remdis, p.jdhead);
+    };
+    if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began)) {
+        if (waits()) {
+            code += kStopAmber;
+            thr = kStopThresholdAmber;
+        } else {
+            due = crossing_due(t10, left);
+        }
     }
     // What the signal and the ramp meter say (and below, a refused gap); the
     // link transfer keeps a lane head at the line while they forbid it to
@@ -181,20 +217,24 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
         }
     }
 
+    // A refused gap, where the vehicle can still stop for it braking no
+    // harder than the hardest braking: the link transfer keeps it at the
+    // line too, whatever its exit time says. A refusal that comes later than
+    // that is not given: the vehicle was judged while it could still stop,
+    // and goes.
     if (head && p.remtim <= kGapHorizonS) {
         int flag = 0;
         opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge);
-        if (flag == 1) {
+        if (flag == 1 && stops_at_bound(u, p.remdis, p.jdhead)) {
             code += kStopGapRefused;
             thr = 0;
-            // A refused head that can still stop is kept at the line too,
-            // whatever its exit time says; one that cannot was committed.
-            if (stops_before_line(u, p.remdis)) s.oddat.vsigstp(vid, 3) += kStopGapRefused;
+            s.oddat.vsigstp(vid, 3) += kStopGapRefused;
         }
     }
 
     p.stopcode = code;
     p.stopthr = thr;
+    s.oddat.vsigstp(vid, 4) = code == 0 ? due : 0;
 }
 
 } // namespace velm

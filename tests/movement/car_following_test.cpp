@@ -1,6 +1,7 @@
 // Car following and the speed update: the inverse speed-spacing relation, the
 // acceleration limit, the worked braking cases, and macroscopic properties of
 // traffic moved by the real lane pass, speed update and position update.
+#include "core/control/signal_indications.h"
 #include "core/movement/car_following.h"
 #include "core/movement/lane_decisions.h"
 #include "movement/corridor_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -175,13 +177,20 @@ TEST(SpeedUpdate, StopLineBrakingWorkedCases) {
     r.update();
     EXPECT_NEAR(r.s.vehplot.spd(r.vid, 1), 50.0f - 0.362f, 0.003f);
 
-    // 20 m before the line the rate needed (about -22 km/h/s) is beyond
-    // -7.2 km/h/s: this step does not brake.
+    // 20 m before the line the rate needed, tb = 2 (20 - 4.2)/(50/3.6) =
+    // 2.275 s, q = -21.98 km/h/s, is beyond -7.2 km/h/s but within the
+    // hardest braking (-28.24): the step brakes at that rate. 10 m before it
+    // (-59.9 km/h/s) no braking stops it: this step does not brake.
     OneVehicle near(50.0f, 980.0f, 50.0f);
     near.s.link5.minhd(1, 1) = 7.0f;
     near.s.oddat.vsigstp(near.vid, 1) = 100;
     near.update();
-    EXPECT_GT(near.s.vehplot.spd(near.vid, 1), 49.9f);
+    EXPECT_NEAR(near.s.vehplot.spd(near.vid, 1), 50.0f - 2.198f, 0.005f);
+    OneVehicle past(50.0f, 990.0f, 50.0f);
+    past.s.link5.minhd(1, 1) = 7.0f;
+    past.s.oddat.vsigstp(past.vid, 1) = 100;
+    past.update();
+    EXPECT_GT(past.s.vehplot.spd(past.vid, 1), 49.9f);
 
     // 50 m before the line standing 0.6 jam spacings short of it needs
     // -7.58 km/h/s, beyond -7.2, but the line itself is reached at -6.94:
@@ -208,6 +217,47 @@ TEST(SpeedUpdate, StopLineBrakingWorkedCases) {
     slow.s.oddat.vsigstp(slow.vid, 2) = 10;
     slow.update();
     EXPECT_GT(slow.s.vehplot.spd(slow.vid, 1), 5.0f);
+}
+
+// A vehicle let go as the green of its movement ends, 30 m before its line
+// at 50 km/h, keeps the speed that crosses the line in time (by the tick
+// before its due tick, with a tick in hand): a cap, a lower free speed ahead
+// or the next link's red slows it only to that speed; a vehicle not let go
+// so slows as it would.
+TEST(SpeedUpdate, AVehicleLetGoAsItsGreenEndsKeepsTheSpeedThatCrossesInTime) {
+    struct Case {
+        const char*                      what;
+        std::function<void(OneVehicle&)> plant;
+        float                            slowed; // km/h after the tick without a due tick
+    } const slowers[] = {
+        {"the class capped at 20 km/h", [](OneVehicle& r) { r.s.mxvehspd.mspvh(1) = 20; },
+         50.0f - 0.72f},
+        {"a 20 km/h link next", [](OneVehicle& r) { r.s.link1.spdvol(2, 7) = 20.0f; },
+         50.0f - 0.72f},
+        // 31 m to the end of the 1-m next link: -12.96 km/h/s.
+        {"the next link red", [](OneVehicle& r) { r.s.link3.signal(2, 1) = 0; }, 50.0f - 1.296f},
+    };
+    for (const Case& c : slowers) {
+        struct Due {
+            int   ticks; // from now; 0 not let go so
+            float want;  // km/h after the tick
+        } const dues[] = {
+            {0, c.slowed},
+            // 30 m in 1.8 s needs 60 km/h: it keeps what car following allows
+            {20, 49.97f},
+            {24, std::max(c.slowed, 49.09f)}, // 30 m in 2.2 s needs 49.09 km/h
+            {100, c.slowed},                  // 30 m in 9.8 s needs 11 km/h
+        };
+        for (const Due& d : dues) {
+            OneVehicle r(50.0f, 970.0f, 50.0f, 1, true);
+            r.s.link3.signal(2, 1) = kIndicationNoSignal;
+            r.t10 = 100;
+            c.plant(r);
+            if (d.ticks > 0) r.s.oddat.vsigstp(r.vid, 4) = r.t10 + d.ticks;
+            r.update();
+            EXPECT_NEAR(r.s.vehplot.spd(r.vid, 1), d.want, 0.01f) << c.what << ", due " << d.ticks;
+        }
+    }
 }
 
 TEST(SpeedUpdate, RedNextLinkBrakesTowardItsEnd) {

@@ -89,9 +89,12 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
         r.s.lanexch.lstveh(nlan, 6) = 10;
         r.run();
         SCOPED_TRACE(c.tail);
-        // Link 2 is half as fast: its tail is seen twice as far.
-        EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * c.tail - 100.0f);
-        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1), 300.0f + c.tail); // not stretched
+        // The link transfer asks for a metre beyond a jam spacing behind the
+        // tail: the tail is seen that metre nearer. Link 2 is half as fast:
+        // what remains of it is seen twice as far.
+        const float tail = static_cast<float>(c.tail) - 1.0f;
+        EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * tail - 100.0f);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1), 300.0f + tail); // not stretched
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 2), 20.0f);
         EXPECT_EQ(r.s.vehplot.splbck(vid), c.splbck);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 1);
@@ -100,8 +103,9 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
 
 // Two lanes feeding one: the heads of both lanes of link 1 may be bound for
 // one lane of link 2, and the one nearer the node enters it first. The other
-// follows it up to the node, not the tail beyond it (30 m into link 2, seen
-// twice as far: 360 m from link 1's start).
+// follows it up to the node, not the tail beyond it (30 m into link 2, a
+// metre nearer for its entry space and seen twice as far: 358 m from link
+// 1's start).
 TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
     struct Case {
         const char* what;
@@ -109,15 +113,16 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
         int         next1, lane1; // trip 1's next link and its lane there
         float       hdwy1, hdwy2; // m, the headways handed to car following
         // m, the gap the braking bound judges trip 2 by: the tail of the
-        // lane it aims at; or, 10 m behind the other head, the node (130 m
-        // ahead), whose stop behind it binds less than keeping clear of it.
+        // lane it aims at, less its entry space; or, 10 m behind the other
+        // head, the node (130 m ahead), whose stop behind it binds less than
+        // keeping clear of it.
         float safety2;
     };
     const Case cases[] = {
-        {"lane 1's head is nearer", 180.0f, 170.0f, 2, 1, 180.0f, 10.0f, 130.0f},
-        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 175.0f, 145.0f},
-        {"bound for another lane", 180.0f, 170.0f, 2, 2, 180.0f, 190.0f, 160.0f},
-        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 190.0f, 160.0f},
+        {"lane 1's head is nearer", 180.0f, 170.0f, 2, 1, 178.0f, 10.0f, 130.0f},
+        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 173.0f, 144.0f},
+        {"bound for another lane", 180.0f, 170.0f, 2, 2, 178.0f, 188.0f, 159.0f},
+        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 188.0f, 159.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +205,8 @@ TEST(LanePass, ALateHeadKeepsOutOfALaneAHeadBehindIsBoundFor) {
 // What ends the gap and can be run into is handed to the braking bound of
 // the speed update with its own speed: a vehicle placed ahead (while the
 // leader speed handed on with its position is the free speed), the next
-// link's tail (not stretched for the slower next link), or the standing
+// link's tail (less its entry space, not stretched for the slower next
+// link), or the standing
 // leader at a stop line the vehicle must stop at.
 TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
     struct Case {
@@ -210,7 +216,7 @@ TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
         float       gap, speed;
     } const cases[] = {
         {"a vehicle placed ahead", true, false, 50.0f, 35.0f},
-        {"the next link's tail", false, false, 300.0f + 30.0f - 150.0f, 20.0f},
+        {"the next link's tail", false, false, 300.0f + 29.0f - 150.0f, 20.0f},
         {"a stop line on red", false, true, -1.0f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -102,6 +102,7 @@ struct StopRun : MoveRun {
         p.remtim = s.vehicle.dept(car) - static_cast<float>(t10) / 10.0f;
         p.spd = s.vehplot.spd(p.vid, 4);
         p.ldest = s.vehicle.nxtlnk(p.vid, 1);
+        p.jdhead = s.link5.minhd(1, 1);
         return p;
     }
 
@@ -186,7 +187,10 @@ TEST(StopLine, TheStopCodeIsTheSumOfItsReasons) {
 TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
     // The amber begins at t = 37 s (cycle position 27 s, offset 10); at
     // t = 38 s 2 s of it are left. A vehicle goes when it reaches the line
-    // with a second of the amber in hand, or when it can no longer stop.
+    // with a second of the amber in hand, or when it cannot stop braking at
+    // 2 m/s2 and reaches the line within the amber; one that would not stops
+    // as hard as it must while it can. A vehicle let go is to cross by the
+    // amber's end, tick 400.
     struct Case {
         const char* name;
         float       kmh, remdis;
@@ -194,6 +198,7 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         int         waiting_since; // s, a lane head standing at the line
         int         code, thr;
         int         refused_until = 0; // tick its last refused gap holds it to
+        float       gain = 2.0f;       // m/s2 it gains
     };
     const Case cases[] = {
         {"30 m at 36 km/h: 3 s away", 36.0f, 30.0f, 2, kNotWaiting, kStopAmber,
@@ -201,6 +206,10 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         {"30 m at 72 km/h: 1.5 s away, too fast to stop", 72.0f, 30.0f, 2, kNotWaiting, 0, 0},
         {"15 m at 36 km/h: 1.5 s away, too close to stop", 36.0f, 15.0f, 2, kNotWaiting, 0, 0},
         {"5 m at 36 km/h: 0.5 s away", 36.0f, 5.0f, 2, kNotWaiting, 0, 0},
+        {"45 m at 54 km/h: 3 s away, needing 2.5 m/s2 to stop, stops", 54.0f, 45.0f, 2, kNotWaiting,
+         kStopAmber, kStopThresholdAmber},
+        {"55 m at 108 km/h: 1.83 s away, past stopping at 0.8 g, runs on", 108.0f, 55.0f, 2,
+         kNotWaiting, 0, 0},
         {"standing 3 m back counts 1 km/h", 0.0f, 3.0f, 2, kNotWaiting, kStopAmber,
          kStopThresholdAmber},
         {"a right turner stops too", 36.0f, 30.0f, 4, kNotWaiting, kStopAmber, kStopThresholdAmber},
@@ -208,6 +217,8 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
          kStopThresholdAmber},
         {"a left turner waiting for a gap since before the amber takes it", 0.0f, 3.0f, 3, 30, 0,
          0},
+        {"... unless it cannot cross before the amber ends (2.45 s at 1 m/s2)", 0.0f, 3.0f, 3, 30,
+         kStopAmber, kStopThresholdAmber, 0, 1.0f},
         {"a left turner that came to the line during the amber waits", 0.0f, 3.0f, 3, 38,
          kStopAmber, kStopThresholdAmber},
         // The clearance began at t = 37 s (tick 370).
@@ -227,31 +238,38 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, c.next);
         r.s.vehicle.wait(vid, 1) = c.waiting_since;
         r.s.vehicle.wait(vid, 4) = c.refused_until;
+        r.s.vehplot.accmod(vid, 3) = c.gain;
         const auto [code, thr] = r.decide(1, 380);
         EXPECT_EQ(code, c.code) << c.name;
         EXPECT_EQ(thr, c.thr) << c.name;
         // The link transfer reads what the signal said.
         EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.code) << c.name;
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 4), c.code == 0 ? 400 : 0) << c.name;
     }
 }
 
 // A lane head that waited at its line through the end of its green for a gap
-// goes in the clearance, but not in front of the vehicles the next green lets
-// go: approach 6 (northbound, straight on into 3, across approach 1) runs in
-// phase 2, so its red ends with phase 1's clearance at t = 40 s. Its head is
-// counted from standstill then; approach 1 needs 2 s in front of it, from the
-// moment its own head, standing 3 m short of its line, gets there (1.7 s).
+// goes in the clearance, while it can still cross before the clearance ends,
+// but not in front of the vehicles the next green lets go: approach 6
+// (northbound, straight on into 3, across approach 1) runs in phase 2, so its
+// red ends with phase 1's clearance at t = 40 s. Its head is counted from
+// standstill then; approach 1 needs 2 s in front of it, from the moment its
+// own head, standing short of its line, gets there (0.5 m: 0.7 s; 3 m: 1.7 s,
+// too late to cross in the clearance's last second).
 TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
     struct Case {
         const char* name;
         int         t10;  // the decision's tick
+        float       own;  // m from approach 1's head to its stop line, standing
         float       back; // m from approach 6's head to its stop line, standing
         int         code;
     } const cases[] = {
-        {"the clearance ends in 1 s, the next green's head at its line", 390, 4.2f,
+        {"the clearance ends in 1 s, the next green's head at its line", 390, 0.5f, 1.0f,
          kStopGapRefused},
-        {"the clearance ends in 1 s, the next green's head 40 m back", 390, 40.0f, 0},
-        {"during the green: that red lasts, its head is not looked at", 200, 4.2f, 0},
+        {"the clearance ends in 1 s, the next green's head 40 m back", 390, 0.5f, 40.0f, 0},
+        {"the clearance ends in 1 s, too soon to cross from 3 m back", 390, 3.0f, 40.0f,
+         kStopAmber},
+        {"during the green: that red lasts, its head is not looked at", 200, 3.0f, 4.2f, 0},
     };
     for (const Case& c : cases) {
         StopRun r;
@@ -274,7 +292,7 @@ TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
             setsignal2(r.s);
         }
         ASSERT_EQ(r.s.link3.signal(6, 1), kIndicationRed) << c.name;
-        const int own = r.veh(1, 1, StopRun::kLenM - 3.0f, 0.0f, 2);
+        const int own = r.veh(1, 1, StopRun::kLenM - c.own, 0.0f, 2);
         r.s.vehicle.dept(1) = static_cast<float>(c.t10) / 10.0f;
         r.s.vehicle.wait(own, 1) = 30;     // at its line since t = 30 s
         r.s.vehicle.wait(own, 4) = c.t10;  // refused a gap the tick before
@@ -341,7 +359,9 @@ TEST(StopLine, ARampMeterGreenReleasesOnlyWhatReachesItInTime) {
         {"standing at the meter since before the green", 0.0f, 2.0f, 0, 0},
         {"came to the meter after the green began", 0.0f, 2.0f, 1, kStopRampRed},
         {"40 m back at 36 km/h, can stop", 36.0f, 40.0f, kNotWaiting, kStopRampRed},
-        {"15 m back at 36 km/h, too close to stop", 36.0f, 15.0f, kNotWaiting, 0},
+        {"15 m back at 36 km/h, 1.5 s away, can stop only harder than 2 m/s2", 36.0f, 15.0f,
+         kNotWaiting, kStopRampRed},
+        {"4 m back at 36 km/h, 0.4 s away, too close to stop", 36.0f, 4.0f, kNotWaiting, 0},
     };
     for (const auto& c : cases) {
         StopRun r;
@@ -507,17 +527,20 @@ TEST(StopLine, AfterTheFullStopOnlyARefusedGapHoldsAStopSign) {
     EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped);
 }
 
-// A refused gap keeps a head at its line (the link transfer holds it there
-// whatever its exit time says) only while the head can still stop short of
-// it: one that cannot was committed when it was let go.
-TEST(StopLine, ARefusedHeadIsKeptAtTheLineWhileItCanStillStop) {
+// A gap is refused only to a head that can still stop short of its line
+// braking no harder than 0.8 g, and the link transfer then keeps it at the
+// line whatever its exit time says. A head past that point was judged while
+// it could still stop, and goes. (Jam spacing 7 m: it stands 4.2 m short.)
+TEST(StopLine, AGapIsRefusedOnlyToAHeadThatCanStillStop) {
     struct Case {
         const char* name;
         float       to_line, speed; // m, km/h
-        int         kept;           // the transfer's hold
+        int         code;           // the stop code, and the transfer's hold
     } const cases[] = {
         {"standing 1 m before the line", 1.0f, 0.0f, kStopGapRefused},
         {"at 20 km/h 10 m before it", 10.0f, 20.0f, kStopGapRefused},
+        {"at 30 km/h 9 m before it, still able at 0.8 g", 9.0f, 30.0f, kStopGapRefused},
+        {"at 30 km/h 6 m before it, not even at 0.8 g", 6.0f, 30.0f, 0},
         {"at 50 km/h 1 m before it", 1.0f, 50.0f, 0},
     };
     for (const Case& c : cases) {
@@ -527,8 +550,8 @@ TEST(StopLine, ARefusedHeadIsKeptAtTheLineWhileItCanStillStop) {
         r.s.vehicle.dept(1) = 0.0f;
         r.s.vehicle.wait(vid, 1) = 0; // its full stop made long ago
         r.opposing_head(50, 150, 0.5f);
-        EXPECT_EQ(r.decide(1, 150).first, kStopGapRefused) << c.name;
-        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.kept) << c.name;
+        EXPECT_EQ(r.decide(1, 150).first, c.code) << c.name;
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.code) << c.name;
     }
 }
 
