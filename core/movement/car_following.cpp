@@ -59,6 +59,12 @@ float dispersion_factor(float p, float z) {
     return std::clamp(f, kMinDispersion, kMaxDispersion);
 }
 
+bool stops_within(float u, float room, float lead, float b) {
+    const float tick = 1.0f / kTicksPerSecond; // s
+    const float v = u / kKmhPerMps, vl = lead / kKmhPerMps;
+    return v * tick + v * v / (2.0f * b) <= room + vl * tick + vl * vl / (2.0f * b);
+}
+
 float safe_speed(float room, float lead, float b) {
     const float tick = 1.0f / kTicksPerSecond; // s
     const float vl = lead / kKmhPerMps;
@@ -189,17 +195,18 @@ struct FollowLink {
 // car following allows, then u after the braking stages.
 struct Follower {
     int   car = 0, vid = 0;
-    float hd = 0.0f;     // spacing to the leader, m
-    float s0 = 0.0f;     // speed of the last tick, km/h
-    float r = 0.0f;      // m to the link end
-    float tt = 0.0f;     // s to the link end at the free speed
-    float z = 0.0f;      // driver draw
-    float f1 = 1.0f;     // driver factor of the free speed
-    float uf_own = 0.0f; // the driver's own free speed, km/h
-    float sp = 0.0f;     // speed the spacing and the caps allow, km/h
-    float u = 0.0f;      // speed after braking, km/h
-    int   next = 0;      // next link
-    float line = -1.0f;  // m to the stop line it brakes for, -1 none
+    float hd = 0.0f;          // spacing to the leader, m
+    float s0 = 0.0f;          // speed of the last tick, km/h
+    float r = 0.0f;           // m to the link end
+    float tt = 0.0f;          // s to the link end at the free speed
+    float z = 0.0f;           // driver draw
+    float f1 = 1.0f;          // driver factor of the free speed
+    float uf_own = 0.0f;      // the driver's own free speed, km/h
+    float sp = 0.0f;          // speed the spacing and the caps allow, km/h
+    float u = 0.0f;           // speed after braking, km/h
+    int   next = 0;           // next link
+    bool  next_known = false; // it is a link of the network
+    float line = -1.0f;       // m to the stop line it brakes for, -1 none
     // km/h a vehicle let go as the green of its movement ends keeps, to cross
     // its line before that green's clearance has run: what would slow it
     // further (a lower free speed ahead, a cap, an advisory) acts past the
@@ -218,7 +225,7 @@ inline void spacing_speed(Sim& s, const FollowLink& k, Follower& v) {
     v.sp = 0.0f;
     v.uf_own = k.rel.uf;
     if (h > k.jamkm) {
-        v.f1 = dispersion_factor(k.disp[0], v.z);
+        v.f1 = k.disp[0] == 0.0f ? 1.0f : dispersion_factor(k.disp[0], v.z);
         Relation own = k.rel;
         if (k.recalibrate) {
             const float f2 = dispersion_factor(k.disp[1], v.z);
@@ -336,7 +343,8 @@ inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v, in
         const float time = static_cast<float>(due - t10 - 2) / kTicksPerSecond;
         v.floor = std::min(v.u, kKmhPerMps * v.r / std::max(time, 1.0f / kTicksPerSecond));
     }
-    if (x < 0.0f && link_exists(s, v.next)) {
+    v.next_known = link_exists(s, v.next);
+    if (x < 0.0f && v.next_known) {
         const int ind = s.link3.signal(v.next, 1);
         if (ind == kIndicationRed || ind == kIndicationAmberLast ||
             s.rmpmeter.rmpset(v.next) == kMeterRed)
@@ -351,10 +359,11 @@ inline void stop_line_braking(const Sim& s, const FollowLink& k, Follower& v, in
 
 // Lower free speeds on the next link and the one after.
 inline void anticipation(const Sim& s, Follower& v) {
-    if (!link_exists(s, v.next)) return;
+    if (!v.next_known) return;
     const auto& spdvol = s.link1.spdvol;
     const auto& pltdsp = s.link4.pltdsp;
-    const float g = dispersion_factor(pltdsp(v.next, 1), v.z);
+    const float pn = pltdsp(v.next, 1);
+    const float g = pn == 0.0f ? 1.0f : dispersion_factor(pn, v.z);
     const float un = std::max(0.0f, spdvol(v.next, sv::kFreeSpeed) / g);
     v.u = std::min(anticipate(v.u, v.s0, un, v.tt), v.sp);
     const int nb = s.vehicle.nxtlnk(v.vid, 4);
@@ -385,14 +394,17 @@ inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
     const float lanechan = s.vehindx.lanechan(v.vid);
     const float room =
         pl.pre_spd(v.vid, 5) - standstill_spacing(k.jam, lanechan > 0.0f ? lanechan : 1.0f);
-    const float safe = safe_speed(room, pl.pre_spd(v.vid, 4), kHardestBraking);
+    const float lead = pl.pre_spd(v.vid, 4);
+    // Most vehicles are safe at the speed they would take and brake no
+    // harder than the bound: nothing to bound.
+    if (v.u >= floor && stops_within(v.u, room, lead, kHardestBraking)) return;
+    const float safe = safe_speed(room, lead, kHardestBraking);
     // No faster than lets it stop behind that braking at the bound: a vehicle
     // closing too fast starts braking (at no more than the bound) in time.
     v.u = std::min(v.u, std::max(safe, floor));
     if (!(v.u < floor)) return;
     float keep = safe;
-    if (v.line >= 0.0f)
-        keep = std::min(keep, safe_speed(v.line - kLineStandoff * k.jam, 0.0f, kHardestBraking));
+    if (v.line >= 0.0f) keep = std::min(keep, safe_speed(v.line, 0.0f, kHardestBraking));
     v.u = std::max(v.u, std::min(floor, keep));
 }
 

@@ -3,7 +3,6 @@
 // acceleration limit, and the speed update of every vehicle (vehpos1, declared
 // in movement.h).
 #include "core/model/sim.h"
-#include "core/model/stop_codes.h"
 
 #include <array>
 
@@ -51,13 +50,16 @@ inline float standstill_spacing(float jam, float lanechan) {
 // stop, braking at b m/s2 from then on, `room` m behind where what it follows
 // stops when that, now at `lead` km/h, brakes at b too. 0 when no speed is.
 float safe_speed(float room, float lead, float b);
+// Whether u km/h is no faster than safe_speed(room, lead, b), without its
+// square root: braking at b from the next tick the vehicle stops within the
+// room and what the leader covers.
+bool stops_within(float u, float room, float lead, float b);
 
-// Whether a vehicle at u km/h, x m before its stop line on a link of jam
-// spacing jam m, can still stand the stop-line spacing short of it braking
-// no harder than the hardest braking: a stop told to it now is one it can
-// make.
-inline bool stops_at_bound(float u, float x, float jam) {
-    return safe_speed(x - kLineStandoff * jam, 0.0f, kHardestBraking) >= u - kHardestStep;
+// Whether a vehicle at u km/h, x m before its stop line, can still stop short
+// of it braking no harder than the hardest braking: a stop told to it now is
+// one it can make.
+inline bool stops_at_bound(float u, float x) {
+    return safe_speed(x, 0.0f, kHardestBraking) >= u - kHardestStep;
 }
 
 } // namespace velm

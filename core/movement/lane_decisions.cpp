@@ -340,8 +340,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
 
     // A vehicle that must stop sees a standing leader just past the stop line.
     const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
-    if (p.stopcode > 0 && (across || tpos > p.len) && p.remdis > 0.4f * jam9) {
-        tpos = at = stop_line_leader(p, jam9);
+    if (p.stopcode > 0 && (across || tpos > p.len)) {
+        tpos = at = stop_leader_within_bound(s, p, jam9);
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
@@ -497,6 +497,15 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
 float stop_line_leader(const LanePass& p, float jam9) {
     const float frac = p.frespd > 0.0f ? 1.0f - p.spd / p.frespd : 1.0f;
     return p.len + 0.5f * jam9 * frac;
+}
+
+float stop_leader_within_bound(const Sim& s, const LanePass& p, float jam9) {
+    const float lc = s.vehindx.lanechan(p.vid);
+    const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
+    const float v = std::max(s.vehplot.spd(p.vid, 1) - kHardestStep, 0.0f) / kKmhPerMps;
+    const float stopping = v / kTicksPerSecond + v * v / (2.0f * kHardestBraking);
+    return std::max(stop_line_leader(p, jam9),
+                    std::min(p.len + standstill, p.dnew + standstill + stopping));
 }
 
 void vehpos5(Sim& s, int t10) {

@@ -107,6 +107,10 @@ inline float driver_u(const Sim& s, int car) {
 // must stop sees just past the stop line: half the jam spacing jam9 (m) beyond
 // the end, less as the vehicle is faster.
 float stop_line_leader(const LanePass& p, float jam9);
+// The same, further on where the vehicle could not otherwise stop behind it
+// braking no harder than the hardest braking: up to a standstill spacing
+// past the line, so that it stops short of the line at the latest.
+float stop_leader_within_bound(const Sim& s, const LanePass& p, float jam9);
 
 // Head g of a lane, moving `to_node` m before its link's end, bound for the
 // lane of the next link that a vehicle of weight w, `behind` m ahead of it at

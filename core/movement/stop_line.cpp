@@ -52,20 +52,18 @@ bool movement_ends(const Sim& s, const LanePass& p, int ind, float r) {
     return !carried || (p.vt >= 1 && p.vt <= kClasses && class_digit(classes, p.vt) <= 0);
 }
 
-// Whether a vehicle at u km/h remdis m before the line, on a link of jam
-// spacing jam m, waits for the next green when `left` s of its green or
-// clearance remain. It goes when it reaches the line at its speed with
-// kClearanceSpareS in hand (a standing vehicle counts 1 km/h). Otherwise it
-// waits where the stop-line braking can still stop it. One it cannot stop (it
-// would have to brake harder than that braking attempts) still goes when it
-// reaches the line within the clearance at its speed; where it would not, it
-// stops as hard as it must while the hardest braking still can, and only a
+// Whether a vehicle at u km/h remdis m before the line waits for the next
+// green when `left` s of its green or clearance remain. It goes when it reaches the line at its
+// speed with kClearanceSpareS in hand (a standing vehicle counts 1 km/h). Otherwise it waits where
+// the stop-line braking can still stop it. One it cannot stop (it would have to brake harder than
+// that braking attempts) still goes when it reaches the line within the clearance at its speed;
+// where it would not, it stops as hard as it must while the hardest braking still can, and only a
 // vehicle past that point runs on.
-bool waits_for_next_green(float left, float u, float remdis, float jam) {
+bool waits_for_next_green(float left, float u, float remdis) {
     const float to_line = u > 1.0f ? kKmhPerMps * remdis / u : kKmhPerMps * remdis;
     if (left - kClearanceSpareS >= to_line) return false;
     if (stops_before_line(u, remdis)) return true;
-    return left - kCrossingMarginS < to_line && stops_at_bound(u, remdis, jam);
+    return left - kCrossingMarginS < to_line && stops_at_bound(u, remdis);
 }
 
 // Whether a vehicle at u km/h remdis m before the line, gaining speed as its
@@ -76,6 +74,17 @@ bool reaches_in_clearance(float left, float u, float remdis, float a) {
     const float v = std::max(u, 0.0f) / kKmhPerMps;
     const float gain = std::max(a, kLeastGainMps2);
     return (std::sqrt(v * v + 2.0f * gain * remdis) - v) / gain <= left - kCrossingMarginS;
+}
+
+// Whether such a lane head, which will not cross before the clearance has
+// run, may still move up to its line: after another tick of gaining speed the
+// stop-line braking can still stop it short of the line, and outside the
+// tick's travel at the link's speed at capacity (spdcap km/h) within which
+// the link transfer takes a lane head as arrived.
+bool may_move_up(float u, float remdis, float a, float spdcap) {
+    const float u1 = std::max(u, 0.0f) + kKmhPerTickPerMps2 * std::max(a, kLeastGainMps2);
+    const float x1 = remdis - u1 / kKmhPerMps / kTicksPerSecond;
+    return x1 > spdcap / kKmhPerMps / kTicksPerSecond && stops_before_line(u1, x1);
 }
 
 // The tick by which a vehicle let go now, at tick t10, with `left` s of its
@@ -121,7 +130,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // began; a vehicle that will not reach it before the green ends waits.
     if (code == 0 && s.rmpmeter.rmpset(nl) == kMeterGreen &&
         meter_green_left(s, nl, t10, left, began)) {
-        if (!waited_from(began) && waits_for_next_green(left, u, p.remdis, p.jdhead))
+        if (!waited_from(began) && waits_for_next_green(left, u, p.remdis))
             code += kStopRampRed;
         else
             due = crossing_due(t10, left);
@@ -172,20 +181,19 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // clearance gives it, as one already in the junction would: it goes once
     // the opposing vehicles that could not stop have passed, in front of the
     // next green's vehicles by their critical lag, while it can still cross
-    // before the clearance has run.
+    // before the clearance has run; where it cannot, it moves up to the line,
+    // for the next clearance, and stops there.
     const auto gave_way = [&] {
         return waited_from(began) && (r > kLeftAbove || wait(vid, 4) >= began);
     };
-    const auto waits = [&] {
-        if (gave_way()) return !reaches_in_clearance(left, u, p.remdis, s.vehplot.accmod(vid, 3));
-        return waits_for_next_green(left, u, p.remdis, p.jdhead);
-    };
     if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began)) {
-        if (waits()) {
+        const float a = s.vehplot.accmod(vid, 3);
+        if (gave_way() ? reaches_in_clearance(left, u, p.remdis, a)
+                       : !waits_for_next_green(left, u, p.remdis)) {
+            due = crossing_due(t10, left);
+        } else if (!gave_way() || !may_move_up(u, p.remdis, a, p.spdcap)) {
             code += kStopAmber;
             thr = kStopThresholdAmber;
-        } else {
-            due = crossing_due(t10, left);
         }
     }
     // What the signal and the ramp meter say (and below, a refused gap); the
@@ -225,7 +233,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     if (head && p.remtim <= kGapHorizonS) {
         int flag = 0;
         opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge);
-        if (flag == 1 && stops_at_bound(u, p.remdis, p.jdhead)) {
+        if (flag == 1 && stops_at_bound(u, p.remdis)) {
             code += kStopGapRefused;
             thr = 0;
             s.oddat.vsigstp(vid, 3) += kStopGapRefused;

@@ -97,8 +97,8 @@ void read5(Sim& s, const std::string& filnam);
 void checkinc(Sim& s);
 
 // --- called by the time loop and the end of run ------------------------------
-// Turning-lane records of every lane: ind 2 rebuilds them from the head
-// vehicles, any other value only clears them.
+// Turning-lane records of every lane of the network's links: ind 2 rebuilds
+// them from the head vehicles, any other value only clears them.
 void settrn(Sim& s, int ind);
 
 } // namespace velm

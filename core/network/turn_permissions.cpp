@@ -27,20 +27,20 @@ void turnperm(Sim& s) {
     }
 }
 
+// Only the lanes of the network's links hold records: clearing the whole
+// table every tick cost more than the rest of the step together.
 void settrn(Sim& s, int ind) {
-    auto& trnlan = s.link5.trnlan;
-    std::fill_n(trnlan.column(1), kMaxLanes, kNoArrival);
-    std::fill_n(trnlan.column(2), kMaxLanes, 0);
-    if (ind != 2) return;
-
+    auto&       trnlan = s.link5.trnlan;
     const auto& veh = s.vehicle;
     const int   mlnum = std::min(s.link2.mlnum, kMaxLinks);
     for (int l = 1; l <= mlnum; ++l) {
-        if (s.link2.ntqu(l) <= 0) continue;
         const float end_m = kMetresPerKm * s.link4.llength(l);
         const int   n = std::min(s.link1.nulans(l), kMaxLinkLanes);
         for (int p = 1; p <= n; ++p) {
             const int lane = s.lanexch.lannum(l, p);
+            trnlan(lane, 1) = kNoArrival;
+            trnlan(lane, 2) = 0;
+            if (ind != 2 || s.link2.ntqu(l) <= 0) continue;
             const int car = s.link2.fvehlan(lane);
             if (car <= 0) continue;
             const int vid = s.vehindx.vehid(car);

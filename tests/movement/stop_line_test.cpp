@@ -199,6 +199,7 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         int         code, thr;
         int         refused_until = 0; // tick its last refused gap holds it to
         float       gain = 2.0f;       // m/s2 it gains
+        bool        moves_up = false;  // let go only to move up to its line
     };
     const Case cases[] = {
         {"30 m at 36 km/h: 3 s away", 36.0f, 30.0f, 2, kNotWaiting, kStopAmber,
@@ -217,8 +218,10 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
          kStopThresholdAmber},
         {"a left turner waiting for a gap since before the amber takes it", 0.0f, 3.0f, 3, 30, 0,
          0},
-        {"... unless it cannot cross before the amber ends (2.45 s at 1 m/s2)", 0.0f, 3.0f, 3, 30,
-         kStopAmber, kStopThresholdAmber, 0, 1.0f},
+        {"... unless it cannot cross before the amber ends (2.45 s at 1 m/s2): it moves up", 0.0f,
+         3.0f, 3, 30, 0, 0, 0, 1.0f, true},
+        {"... and waits where the link transfer would take it as arrived (1.39 m at 50 km/h)", 0.0f,
+         1.0f, 3, 30, kStopAmber, kStopThresholdAmber, 0, 0.5f},
         {"a left turner that came to the line during the amber waits", 0.0f, 3.0f, 3, 38,
          kStopAmber, kStopThresholdAmber},
         // The clearance began at t = 37 s (tick 370).
@@ -244,7 +247,7 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
         EXPECT_EQ(thr, c.thr) << c.name;
         // The link transfer reads what the signal said.
         EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.code) << c.name;
-        EXPECT_EQ(r.s.oddat.vsigstp(vid, 4), c.code == 0 ? 400 : 0) << c.name;
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 4), c.code == 0 && !c.moves_up ? 400 : 0) << c.name;
     }
 }
 
@@ -255,7 +258,7 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
 // red ends with phase 1's clearance at t = 40 s. Its head is counted from
 // standstill then; approach 1 needs 2 s in front of it, from the moment its
 // own head, standing short of its line, gets there (0.5 m: 0.7 s; 3 m: 1.7 s,
-// too late to cross in the clearance's last second).
+// too late to cross in the clearance's last second: it only moves up).
 TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
     struct Case {
         const char* name;
@@ -267,8 +270,8 @@ TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
         {"the clearance ends in 1 s, the next green's head at its line", 390, 0.5f, 1.0f,
          kStopGapRefused},
         {"the clearance ends in 1 s, the next green's head 40 m back", 390, 0.5f, 40.0f, 0},
-        {"the clearance ends in 1 s, too soon to cross from 3 m back", 390, 3.0f, 40.0f,
-         kStopAmber},
+        {"the clearance ends in 1 s, too soon to cross from 3 m back: it moves up", 390, 3.0f,
+         40.0f, 0},
         {"during the green: that red lasts, its head is not looked at", 200, 3.0f, 4.2f, 0},
     };
     for (const Case& c : cases) {
@@ -530,7 +533,7 @@ TEST(StopLine, AfterTheFullStopOnlyARefusedGapHoldsAStopSign) {
 // A gap is refused only to a head that can still stop short of its line
 // braking no harder than 0.8 g, and the link transfer then keeps it at the
 // line whatever its exit time says. A head past that point was judged while
-// it could still stop, and goes. (Jam spacing 7 m: it stands 4.2 m short.)
+// it could still stop, and goes.
 TEST(StopLine, AGapIsRefusedOnlyToAHeadThatCanStillStop) {
     struct Case {
         const char* name;
@@ -539,8 +542,8 @@ TEST(StopLine, AGapIsRefusedOnlyToAHeadThatCanStillStop) {
     } const cases[] = {
         {"standing 1 m before the line", 1.0f, 0.0f, kStopGapRefused},
         {"at 20 km/h 10 m before it", 10.0f, 20.0f, kStopGapRefused},
-        {"at 30 km/h 9 m before it, still able at 0.8 g", 9.0f, 30.0f, kStopGapRefused},
-        {"at 30 km/h 6 m before it, not even at 0.8 g", 6.0f, 30.0f, 0},
+        {"at 30 km/h 5 m before it, still able at 0.8 g", 5.0f, 30.0f, kStopGapRefused},
+        {"at 30 km/h 4 m before it, not even at 0.8 g", 4.0f, 30.0f, 0},
         {"at 50 km/h 1 m before it", 1.0f, 50.0f, 0},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "core/model/sim.h"
 #include "core/not_run/future_costs.h"
 #include "core/routing/routing.h"
+#include "support/doc_examples.h"
 #include "support/samples.h"
 #include "support/text.h"
 
@@ -33,38 +34,23 @@ namespace fs = std::filesystem;
 const fs::path kDocs = fs::path(VELM_SOURCE_DIR) / "docs" / "inputs";
 constexpr int  kSeconds = 30; // long enough to depart, check and move some trips
 
-struct Example {
-    std::string page, name, text;
-    int         line = 0; // line of the fence on its page
-};
-
 const char* const kMaster = "fourleg.master";
 
-// The example blocks of one page, in page order.
-std::vector<Example> page_examples(const fs::path& page) {
-    const std::regex     fence(R"(^```velm-input\s+(\S+)\s*$)");
-    std::vector<Example> out;
-    std::istringstream   in(support::slurp(page));
-    std::string          line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        std::smatch m;
-        if (!std::regex_match(line, m, fence)) continue;
-        Example e{page.filename().string(), m[1].str(), "", n};
-        for (++n; std::getline(in, line) && line != "```"; ++n) e.text += line + "\n";
-        out.push_back(e);
-    }
-    return out;
-}
+using support::Example;
+using support::first_examples;
+using support::page_examples;
+using support::slot_name;
 
-// The master file of a page whose examples make a network of their own
-// (a worked example from its own nodes up), "" for a page whose examples
-// belong to the four-leg network.
-std::string own_master(const std::vector<Example>& page) {
+// The master files of a page whose examples make networks of their own
+// (worked examples from their own nodes up), in page order; none for a page
+// whose examples belong to the four-leg network.
+std::vector<std::string> own_masters(const std::vector<Example>& page) {
+    std::vector<std::string> out;
     for (const auto& e : page)
         if (e.name != kMaster && e.name.size() > 7 &&
             e.name.compare(e.name.size() - 7, 7, ".master") == 0)
-            return e.name;
-    return "";
+            out.push_back(e.name);
+    return out;
 }
 
 // Every example block of docs/inputs/ that belongs to the four-leg network,
@@ -77,16 +63,9 @@ std::vector<Example> examples() {
     std::vector<Example> out;
     for (const auto& page : pages) {
         const auto ex = page_examples(page);
-        if (own_master(ex).empty()) out.insert(out.end(), ex.begin(), ex.end());
+        if (own_masters(ex).empty()) out.insert(out.end(), ex.begin(), ex.end());
     }
     return out;
-}
-
-// The first example of each file name: the four-leg network.
-std::map<std::string, std::string> first_examples(const std::vector<Example>& all) {
-    std::map<std::string, std::string> first;
-    for (const auto& e : all) first.emplace(e.name, e.text);
-    return first;
 }
 
 // A master file's example with its horizon cut to `seconds`.
@@ -106,23 +85,6 @@ struct DocRun {
     std::string log, summary; // run log and summary output
     std::string all;          // every report the example network writes
 };
-
-// The name a master file gives in slot n (after its route-choice lines and
-// its two folders), "" for none.
-std::string slot_name(const std::string& master, int n) {
-    const auto         lines = support::lines_of(master);
-    std::istringstream second(lines.at(1));
-    float              horizon = 0, rate1 = 0, rate2 = 0;
-    int                format = 0;
-    second >> horizon >> rate1 >> rate2 >> format;
-    const int         routing = format == 2 ? 2 : format == 3 ? 8 : 0;
-    const std::size_t at = static_cast<std::size_t>(2 + routing + 2 + n - 1);
-    if (at >= lines.size()) return "";
-    std::istringstream words(lines[at]);
-    std::string        name;
-    words >> name;
-    return name == "none" || name == "NONE" ? "" : name;
-}
 
 // Files a run reads from its working directory, not its input folder.
 const std::set<std::string> kWorkingDirectory = {"accirate.dat"};
@@ -173,22 +135,11 @@ DocRun run_with(const std::map<std::string, std::string>& base,
     return run_network(files, kMaster, kSeconds);
 }
 
-// The files master file `master` names (slots with a file), plus the
-// master itself: the four-leg network every other example is added to, or
-// a page's own network.
+// The files master file `master` names, plus the master itself: the
+// four-leg network every other example is added to, or a page's own network.
 std::map<std::string, std::string> base_network(const std::map<std::string, std::string>& first,
                                                 const std::string& master = kMaster) {
-    std::map<std::string, std::string> base;
-    base[master] = first.at(master);
-    std::istringstream in(first.at(master));
-    std::string        line;
-    for (int k = 1; std::getline(in, line); ++k) {
-        const auto        b = line.find_first_not_of(" \t");
-        const auto        e = line.find_last_not_of(" \t\r");
-        const std::string name = b == std::string::npos ? "" : line.substr(b, e - b + 1);
-        if (k >= 6 && first.count(name) != 0) base[name] = first.at(name);
-    }
-    return base;
+    return support::network_files(first, master);
 }
 
 // The error codes the run log names ("Error 710530", "Error       142340"),
@@ -581,18 +532,20 @@ std::vector<WorkedNetwork> worked_networks() {
     const fs::path             top(VELM_SOURCE_DIR);
     std::vector<WorkedNetwork> out;
     for (const auto& page : doc_pages()) {
-        auto ex = page_examples(page);
-        if (const auto m = own_master(ex); !m.empty())
-            out.push_back({fs::relative(page, top).string(), m, std::move(ex)});
+        const auto ex = page_examples(page);
+        for (const auto& m : own_masters(ex))
+            out.push_back({fs::relative(page, top).string(), m, ex});
     }
     return out;
 }
 
 // The worked network of `page` with the files of `variant` in place of its
-// own, run over the horizon its master file gives.
-DocRun run_worked(const std::string& page, const std::vector<Example>& variant = {}) {
+// own, run over the horizon its master file gives: the one of master file
+// `master`, or the page's first.
+DocRun run_worked(const std::string& page, const std::vector<Example>& variant = {},
+                  const std::string& master = "") {
     for (const auto& w : worked_networks()) {
-        if (w.page != page) continue;
+        if (w.page != page || (!master.empty() && w.master != master)) continue;
         auto files = base_network(first_examples(w.examples), w.master);
         for (const auto& e : variant) files[e.name] = e.text;
         return run_network(files, w.master, 0);
@@ -662,7 +615,7 @@ TEST(DocsPages, EveryWorkedNetworkRunsCleanly) {
         for (const auto& e : w.examples) {
             if (files.count(e.name) == 0 || files.at(e.name) == e.text) continue;
             SCOPED_TRACE(std::to_string(e.line) + " " + e.name);
-            const DocRun v = run_worked(w.page, {e});
+            const DocRun v = run_worked(w.page, {e}, w.master);
             EXPECT_EQ(v.errt1, 0) << v.log;
             EXPECT_EQ(v.numerr, 0) << v.log;
             EXPECT_NE(v.summary.find(title_of(e.text)), std::string::npos) << "not read";

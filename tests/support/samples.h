@@ -3,6 +3,7 @@
 // the memory files of a run, and the console program run over one.
 #include "core/model/sim.h"
 #include "core/platform/platform.h"
+#include "support/doc_examples.h"
 #include "support/memory_run.h"
 #include "support/temp_dir.h"
 #include "support/text.h"
@@ -123,16 +124,19 @@ inline std::unique_ptr<Sim> sample_sim(const std::string& name, int seconds) {
     return s;
 }
 
-// A run of a sample as the whole-hour checks and their figures make it: the
+// A run of a network as the whole-hour checks and their figures make it: a
 // sample as it is, or a variant that looks beyond its own demand and seed.
 // Written "NAME", "NAME:SEED", and after the name, separated by spaces, any of
 // "seed:N" (N 1 to 999: the decimals of the horizon on line 2 of the master
 // file) and "demand:F" (the scale of every demand rate, the fourth field of
-// line 2 of input/demand.dat).
+// line 2 of the demand file). NAME is a sample of samples/, or a worked
+// network of a documentation page, "PAGE#MASTER" (the page from the top of
+// the source tree: docs/inputs/junctions.md#ring.master).
 struct SampleVariant {
     std::string name;
-    int         seed = 0; // 0: the sample's own
-    std::string demand;   // "": the sample's own scale
+    std::string page, master; // a worked network's page and master file
+    int         seed = 0;     // 0: the network's own
+    std::string demand;       // "": the network's own scale
 };
 
 // Reads `spec` into v; false, with what is wrong in `why`, when it is not one.
@@ -148,7 +152,14 @@ inline bool parse_variant(const std::string& spec, SampleVariant& v, std::string
         return text.find_first_not_of("0123456789") == std::string::npos && v.seed >= 1 &&
                v.seed <= 999;
     };
-    if (v.name.empty() || !std::filesystem::is_directory(sample_dir(v.name))) {
+    if (const auto hash = v.name.find('#'); hash != std::string::npos) {
+        v.page = v.name.substr(0, hash);
+        v.master = v.name.substr(hash + 1);
+        if (!std::filesystem::is_regular_file(std::filesystem::path(VELM_SOURCE_DIR) / v.page)) {
+            why = spec + ": no such page";
+            return false;
+        }
+    } else if (v.name.empty() || !std::filesystem::is_directory(sample_dir(v.name))) {
         why = spec + ": no such sample";
         return false;
     }
@@ -169,13 +180,15 @@ inline bool parse_variant(const std::string& spec, SampleVariant& v, std::string
     return true;
 }
 
-// The sample's own horizon: the whole seconds of its master file's line 2.
+// The horizon of master file `text`: the whole seconds of its line 2.
+inline int master_horizon(const std::string& text) {
+    const auto lines = lines_of(text);
+    return lines.size() > 1 ? std::atoi(lines[1].c_str()) : 0;
+}
+
+// The sample's own horizon.
 inline int own_horizon(const std::string& name) {
-    std::istringstream in(slurp(sample_dir(name) / (name + ".master")));
-    std::string        line;
-    std::getline(in, line);
-    std::getline(in, line);
-    return std::atoi(line.c_str());
+    return master_horizon(slurp(sample_dir(name) / (name + ".master")));
 }
 
 // Line `k` (1 the first) of `text` rewritten by f; the text unchanged when it
@@ -187,20 +200,39 @@ template <class F> std::string with_line(const std::string& text, int k, F&& f) 
     return out;
 }
 
-// A fresh in-memory run of variant v over the sample's own horizon, ready for
-// velmorantis() as sample_sim makes it. Throws std::runtime_error when the
-// sample's files have no place for the seed or the demand scale.
+// A fresh in-memory run of variant v over the network's own horizon, ready
+// for velmorantis() as sample_sim makes it (no management program runs for a
+// worked network). Throws std::runtime_error when the page has no such
+// network, or its files no place for the seed or the demand scale.
 inline std::unique_ptr<Sim> variant_sim(const SampleVariant& v) {
-    auto       s = sample_sim(v.name, own_horizon(v.name));
-    const auto rewrite = [&](const std::string& file, auto&& f) {
+    std::unique_ptr<Sim> s;
+    if (v.page.empty()) {
+        s = sample_sim(v.name, own_horizon(v.name));
+    } else {
+        const auto first =
+            first_examples(page_examples(std::filesystem::path(VELM_SOURCE_DIR) / v.page));
+        if (first.count(v.master) == 0)
+            throw std::runtime_error(v.name + ": the page has no such master file");
+        s = memory_sim();
+        s->platform.cpu_clock = [] { return 0L; };
+        s->platform.sleep = [](int) {};
+        s->platform.run_command = [](std::string_view, const CommandWatch&) {
+            return CommandEnd::not_started;
+        };
+        for (const auto& [file, text] : network_files(first, v.master))
+            s->units.put_file(file == v.master ? file : "input/" + file, text);
+        s->master.mastfile = v.master;
+    }
+    const std::string master = s->master.mastfile;
+    const auto        rewrite = [&](const std::string& file, auto&& f) {
         bool done = false;
         s->units.put_file(file, with_line(s->units.file_text(file), 2,
-                                          [&](const std::string& l) { return f(l, done); }));
+                                                 [&](const std::string& l) { return f(l, done); }));
         if (!done)
             throw std::runtime_error(v.name + ": line 2 of " + file + " has no place for it");
     };
     if (v.seed > 0)
-        rewrite(v.name + ".master", [&](const std::string& l, bool& done) {
+        rewrite(master, [&](const std::string& l, bool& done) {
             const auto start = l.find_first_not_of(' ');
             const auto whole = l.find_first_not_of("0123456789", start);
             if (start == std::string::npos || whole == start) return l;
@@ -212,15 +244,16 @@ inline std::unique_ptr<Sim> variant_sim(const SampleVariant& v) {
             return l.substr(0, whole) + digits + (end == std::string::npos ? "" : l.substr(end));
         });
     if (!v.demand.empty())
-        rewrite("input/demand.dat", [&](const std::string& l, bool& done) {
-            std::istringstream fields(l);
-            std::string        f, out;
-            for (int i = 0; fields >> f; ++i) {
-                done = done || i == 3;
-                out += (i == 3 ? v.demand : f) + "  ";
-            }
-            return out;
-        });
+        rewrite("input/" + slot_name(s->units.file_text(master), 4),
+                [&](const std::string& l, bool& done) {
+                    std::istringstream fields(l);
+                    std::string        f, out;
+                    for (int i = 0; fields >> f; ++i) {
+                        done = done || i == 3;
+                        out += (i == 3 ? v.demand : f) + "  ";
+                    }
+                    return out;
+                });
     return s;
 }
 
