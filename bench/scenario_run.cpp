@@ -63,6 +63,6 @@ int main(int argc, char** argv) {
     }
     const double mean =
         counter.seconds > 0 ? counter.sum / static_cast<double>(counter.seconds) : 0;
-    std::printf("%.0f %ld %ld %.2f %ld\n", mean, counter.peak, counter.ticks, cpu, u.ru_maxrss);
+    std::printf("%.2f %ld %ld %.2f %ld\n", mean, counter.peak, counter.ticks, cpu, u.ru_maxrss);
     return 0;
 }

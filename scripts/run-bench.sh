@@ -231,6 +231,41 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
     done
 } >> "$work/results.md"
 
+# Instructions per vehicle-update: the whole process of a 600-s corridor of
+# the 1000-vehicle size under valgrind's callgrind. The count does not move
+# with the machine's load as the CPU times above do, so a change to the
+# vehicle step can be held against an earlier build's figure.
+{
+    echo
+    echo "## Instructions per vehicle-update"
+    echo
+    echo "A generated 30-km corridor (bench/netgen.py corridor --vehicles 1000 --horizon 600)"
+    echo "run whole by velm_bench_scenario under valgrind's callgrind: the instructions of the"
+    echo "whole process over its vehicle-updates (mean vehicles on the network x ticks)."
+    echo
+    echo "| scenario | vehicles mean | ticks | instructions | per vehicle-update |"
+    echo "|---|---|---|---|---|"
+    cg="$work/callgrind"
+    if ! command -v valgrind > /dev/null; then
+        echo "| valgrind not found | | | | |"
+    elif ! python3 "$top/bench/netgen.py" corridor "$cg" --vehicles 1000 --horizon 600 \
+        > /dev/null 2>&1; then
+        echo "| corridor 1000, 600 s: generation failed | | | | |"
+    else
+        (cd "$cg" && valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$runner" \
+            bench.master > figures.txt 2> callgrind.err) || true
+        read -r mean _ ticks _ _ < "$cg/figures.txt" || true
+        ir=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$cg/callgrind.err")
+        if [ -z "${ir:-}" ] || [ -z "${mean:-}" ]; then
+            echo "| corridor 1000, 600 s: run failed, see $cg | | | | |"
+        else
+            awk -v m="$mean" -v t="$ticks" -v i="$ir" 'BEGIN {
+                printf "| corridor 1000, 600 s | %.1f | %d | %.4g | %.0f |\n", m, t, i, i / (m * t)
+            }'
+        fi
+    fi
+} >> "$work/results.md"
+
 # Routing-tree rebuild: one class toward all 400 destinations of a 4038-link
 # grid (velm_bench_tree_build), wall-clock per build on 1 to 8 threads.
 {

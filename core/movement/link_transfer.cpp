@@ -213,8 +213,9 @@ bool cuts_in_at_node(const Sim& s, int car, int l, int ldest, int r) {
 }
 
 // Whether head car (slot vid) of link l entering lane r of ldest would cut in
-// in front of the head of another lane of l, behind it and bound there too,
-// that could no longer give way to it.
+// in front of the head of another lane of l bound there too that could no
+// longer give way to it: one behind it, or one abreast or ahead that the
+// transfers serve after it, which would then find the lane taken.
 bool cuts_in_from_beside(const Sim& s, int car, int vid, int l, int ldest, int r) {
     const float len = kMetresPerKm * s.link4.llength(l);
     const float d = s.vehplot.dis(vid, 1);
@@ -222,7 +223,7 @@ bool cuts_in_from_beside(const Sim& s, int car, int vid, int l, int ldest, int r
         const int h = s.link2.fvehlan(s.lanexch.lannum(l, m));
         const int hv = h >= 1 && h <= kMaxTrips ? s.vehindx.vehid(h) : 0;
         if (hv < 1 || hv > kMaxVehicles || hv == vid || s.vehicle.nxtlnk(hv, 1) != ldest ||
-            s.oddat.vlan(hv, 2) != r || s.vehplot.dis(hv, 1) > d)
+            s.oddat.vlan(hv, 2) != r)
             continue;
         const float g = s.vehplot.dis(hv, 1);
         if (cannot_give_way(s, hv, len - g, d - g, s.vehplot.spd(vid, 1),

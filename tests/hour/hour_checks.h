@@ -11,7 +11,9 @@
 //   minimum, and the green of another phase begins no sooner than the
 //   intergreen of the one that ended;
 // - red: no vehicle leaves a signalised link whose indication forbids its
-//   movement, nor a metered link on red;
+//   movement, nor a metered link on red, but in the tick the indication
+//   changed where it could not stop for the change (for a red that ends a
+//   clearance: when the clearance began);
 // - lane_order, across_nodes: the spacing of the sample scenarios, within
 //   links and from the first vehicle of a lane to the last one of the lane it
 //   aims at on its next link;
@@ -34,7 +36,7 @@
 //   longer than two cycles.
 // - decel: no vehicle stops from speed within one tick, nor brakes harder
 //   than a road vehicle can but in a rare vehicle-tick, apart from conflicts
-//   at its stop line or node that came too late to brake for (see
+//   at its stop line or node that appeared too late to brake for (see
 //   MotionTable);
 // - stuck: no vehicle stands at the end of a link without control for a
 //   minute while its stop-line decision lets it pass and its next link has

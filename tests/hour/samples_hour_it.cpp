@@ -73,7 +73,7 @@ const HourRun& hour_run(const std::string& name) {
         r->log = e.what();
         return *r;
     }
-    r->horizon = support::own_horizon(v.name);
+    r->horizon = support::master_horizon(s->units.file_text(s->master.mastfile));
     const auto start = std::chrono::steady_clock::now();
     // VELM_HOUR_ALL=1 keeps every fault text, for a closer look.
     if (const char* all = std::getenv("VELM_HOUR_ALL"); all != nullptr && *all == '1')

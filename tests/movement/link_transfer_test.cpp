@@ -132,11 +132,12 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
 // of link 3; trip 2, the head of lane 1 0.3 m behind it and not yet due, is
 // bound for lane 1. Trip 1 takes the roomier lane 1 at the node only where
 // trip 2 could give way to it: standing, or far enough back to stop short of
-// the node.
+// the node. Abreast or a little ahead, trip 2 would find its lane taken when
+// it is due.
 TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
     struct Case {
         const char* name;
-        float       behind; // m, trip 2 behind trip 1
+        float       behind; // m, trip 2 behind trip 1 (negative: ahead)
         float       speed;  // km/h, trip 2
         int         lane;   // lane of link 3 trip 1 enters
     };
@@ -144,6 +145,7 @@ TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
         {"moving 0.3 m behind", 0.3f, 40.0f, 2},
         {"standing 0.3 m behind", 0.3f, 0.0f, 1},
         {"moving 30 m behind", 30.0f, 40.0f, 1},
+        {"moving 0.03 m ahead", -0.03f, 40.0f, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

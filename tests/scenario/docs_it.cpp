@@ -540,15 +540,15 @@ std::vector<WorkedNetwork> worked_networks() {
 }
 
 // The worked network of `page` with the files of `variant` in place of its
-// own, run over the horizon its master file gives: the one of master file
-// `master`, or the page's first.
+// own, run over the horizon its master file gives (or cut to `seconds`):
+// the one of master file `master`, or the page's first.
 DocRun run_worked(const std::string& page, const std::vector<Example>& variant = {},
-                  const std::string& master = "") {
+                  const std::string& master = "", int seconds = 0) {
     for (const auto& w : worked_networks()) {
         if (w.page != page || (!master.empty() && w.master != master)) continue;
         auto files = base_network(first_examples(w.examples), w.master);
         for (const auto& e : variant) files[e.name] = e.text;
-        return run_network(files, w.master, 0);
+        return run_network(files, w.master, seconds);
     }
     ADD_FAILURE() << "no worked network on " << page;
     return {};
@@ -652,6 +652,22 @@ TEST(DocsPages, TheJunctionPageMergesAsItSays) {
     const DocRun none = run_worked(page, {links[1]});
     EXPECT_GT(stops_on(none.summary, 3), stops_on(none.summary, 15)) << none.summary;
     EXPECT_GT(stops_on(none.summary, 3), stops_on(yield.summary, 3));
+}
+
+// What docs/inputs/junctions.md says of its roundabout, over its first
+// quarter of an hour: with yield signs at its entries the trips flow through
+// (those still on their way aside); coded without them the ring locks
+// within minutes and few complete.
+TEST(DocsPages, TheRoundaboutNeedsItsYieldSigns) {
+    const std::string page = "docs/inputs/junctions.md";
+    const auto        links = examples_named(page, "ring-links.dat");
+    ASSERT_EQ(links.size(), 2u);
+    const DocRun yield = run_worked(page, {}, "ring.master", 900);
+    const long   departures = run_summary(yield.log, "Scheduled departures");
+    EXPECT_NEAR(static_cast<double>(departures), 399.0, 40.0) << yield.log;
+    EXPECT_GE(run_summary(yield.log, "Total trips completed"), departures * 8 / 10) << yield.log;
+    const DocRun none = run_worked(page, {links[1]}, "ring.master", 900);
+    EXPECT_LT(run_summary(none.log, "Total trips completed"), departures / 5) << none.log;
 }
 
 } // namespace VELM_UNITY_ID
