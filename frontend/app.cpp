@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velm::gui {
@@ -401,6 +402,7 @@ void App::gui_build_menues() {
 // --- dialogs ------------------------------------------------------------------
 
 void App::show_dlg(const std::string& title, const std::string& text) {
+    check_no_lock_held("A message dialog");
     if (options_.dialog_sink) {
         options_.dialog_sink(title, text);
         return;
@@ -414,6 +416,7 @@ void App::show_dlg(const std::string& title, const std::string& text) {
 
 std::optional<std::vector<std::string>> App::run_input_dlg(const std::string&              title,
                                                            const std::vector<std::string>& labels) {
+    check_no_lock_held("An input dialog");
     if (options_.input_sink) return options_.input_sink(title, labels);
     GtkWidget*              dialog = nullptr;
     std::vector<GtkWidget*> entries;
@@ -462,6 +465,7 @@ void App::show_input_dlg_two(const std::string& title, const std::string& label1
 }
 
 void App::show_exit_dlg() {
+    check_no_lock_held("The exit dialog");
     bool yes = false;
     if (options_.exit_sink) {
         yes = options_.exit_sink();
@@ -505,7 +509,10 @@ void App::set_show_dlg_info(GtkWidget* dialog, const std::string& title, const s
 // --- nearest-object reports ------------------------------------------------------
 
 void App::show_text(const DialogText& t) {
-    show_dlg(t.title, t.text);
+    if (composing_reports_)
+        composed_reports_.push_back(t);
+    else
+        show_dlg(t.title, t.text);
 }
 
 void App::show_nearest_link(const LinkReport& r) {
@@ -559,6 +566,7 @@ void App::show_no_nearest_loop_detector(float px, float py, float wx, float wy) 
 }
 
 std::string App::fetch_file(const char* title) {
+    check_no_lock_held("A file chooser");
     if (options_.choose_file) return options_.choose_file(title);
     GtkWidget* chooser = nullptr;
     {
@@ -667,7 +675,7 @@ CoreOutcome App::run_core_once() {
         // The state the run before left goes before this run's tables are made.
         std::unique_ptr<Sim> previous;
         {
-            std::lock_guard<std::mutex> hold(current_sim_mutex_);
+            std::lock_guard<CountedMutex> hold(current_sim_mutex_);
             previous = std::move(ended_sim_);
             ended_drawable_ = false;
         }
@@ -679,7 +687,7 @@ CoreOutcome App::run_core_once() {
     s->platform.wait_us = sleep_microseconds;
     progress_hook_.run_starting();
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         // The step and pacing chosen before the run apply from its first tick.
         s->subtim.start_step = start_word_.load();
         s->subtim.start_pacing = start_pacing_.load();
@@ -697,7 +705,7 @@ CoreOutcome App::run_core_once() {
         outcome = CoreOutcome::fatal;
     }
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
         core_sim_.store(nullptr);
         active_run_number_.store(0);
@@ -709,14 +717,14 @@ CoreOutcome App::run_core_once() {
 }
 
 bool App::with_current_sim(const std::function<void(Sim&)>& fn) {
-    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
     if (current_sim_ == nullptr) return false;
     fn(*current_sim_);
     return true;
 }
 
 bool App::has_run_state() {
-    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
     return current_sim_ != nullptr || ended_drawable_;
 }
 
@@ -731,15 +739,23 @@ App::CoreCall App::call_core_parked(const std::function<void(Sim&)>& fn,
     {
         // The run state stays published (the core thread cannot end its
         // run, nor the next one release the ended run's) while this holds
-        // the mutex.
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        // the mutex. A pick's report is composed meanwhile and shown only
+        // once the mutex is let go: its dialog runs the main loop, whose
+        // status timer and posted updates take the mutex too.
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
+        composing_reports_ = true;
         if (current_sim_ != nullptr) {
             result = call_when_parked(*current_sim_, limit, fn) ? CoreCall::done : CoreCall::busy;
         } else if (ended_drawable_) {
             fn(*ended_sim_);
             result = CoreCall::done;
         }
+        composing_reports_ = false;
     }
+    // The run waits for the reports as its caller asked (a held run stays
+    // held, a running one is suspended until the caller releases it).
+    for (const DialogText& report : std::exchange(composed_reports_, {}))
+        show_dlg(report.title, report.text);
     if (result == CoreCall::busy)
         core_message("Simulation Busy",
                      "The simulation did not pause in time; please pause it and try again.");
@@ -878,7 +894,7 @@ void App::pause_resume_simulation() {
 RunShown App::shown() {
     RunShown r;
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         r = steering_.shown();
     }
     // Between the runs of a batch, and before a run's state exists, the
@@ -911,8 +927,8 @@ void App::repaint_held_run() {
     // While the core is parked, or after its run has ended, the window thread
     // may draw from its state: the view mapped anew and everything drawn as
     // it stands.
-    std::lock_guard<std::mutex> hold(current_sim_mutex_);
-    Sim*                        s = still_sim();
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
+    Sim*                          s = still_sim();
     if (s == nullptr) return;
     viewport(*s, 0);
     repaint(*s);

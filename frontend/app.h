@@ -307,8 +307,8 @@ class App final : public FrontEnd {
     bool quit_requested_ = false;
 
     // The run state of the active run; the core thread publishes it.
-    std::mutex current_sim_mutex_;
-    Sim*       current_sim_ = nullptr;
+    CountedMutex current_sim_mutex_;
+    Sim*         current_sim_ = nullptr;
     // The run state of the run that ended last (under the same mutex), kept
     // until the next run starts: the window draws its picture anew from it
     // after a view change, and a run stopped by closing the window releases
@@ -317,6 +317,10 @@ class App final : public FrontEnd {
     std::unique_ptr<Sim> ended_sim_;
     // The ended run returned normally after drawing its network.
     bool ended_drawable_ = false;
+    // While a call into the run state holds the mutex, the reports it makes
+    // are kept here and shown after it has let the mutex go (main thread).
+    bool                    composing_reports_ = false;
+    std::vector<DialogText> composed_reports_;
     // The state whose picture the window may draw now: the active run's
     // while its core is parked, else the drawable ended run's; null when
     // neither. The caller holds current_sim_mutex_.
@@ -325,7 +329,7 @@ class App final : public FrontEnd {
 
 template <class Fn> void App::steer(Fn fn) {
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         fn(steering_);
     }
     refresh_shown();

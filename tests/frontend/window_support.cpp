@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,25 @@ bool display_ready() {
 bool under_ci() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && *ci != '\0';
+}
+
+Watchdog::Watchdog(std::chrono::seconds limit, std::string what)
+    : thread_([this, limit, what = std::move(what)] {
+          std::unique_lock<std::mutex> hold(m_);
+          if (cv_.wait_for(hold, limit, [this] { return done_; })) return;
+          std::fprintf(stderr, "\n%s (no answer within %lld s)\n", what.c_str(),
+                       static_cast<long long>(limit.count()));
+          std::fflush(stderr);
+          std::_Exit(1);
+      }) {}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> hold(m_);
+        done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
 }
 
 void pump_for(std::chrono::milliseconds span) {

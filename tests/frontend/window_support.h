@@ -123,6 +123,23 @@ struct OpenOnExit {
     ~OpenOnExit() { gate.open(); }
 };
 
+// Ends the test program, with a line saying why, unless it is let go within
+// its time: a window thread that waits on itself never comes back to fail a
+// check, and a hung test would say nothing until the suite's time-out.
+class Watchdog {
+  public:
+    Watchdog(std::chrono::seconds limit, std::string what);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    std::mutex              m_;
+    std::condition_variable cv_;
+    bool                    done_ = false;
+    std::thread             thread_;
+};
+
 struct Fixture {
     support::TempDir         dir{true};
     std::vector<std::string> dialogs;
