@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/display/display.h"
 #include "core/display/picking.h"
+#include "core/driver/driver.h"
 #include "core/driver/run_control.h"
 #include "core/platform/platform.h"
 #include "frontend/batch_list.h"
@@ -250,11 +251,9 @@ App::App(AppOptions options)
                                            [this](int second) { log_screen_shot(second); }}),
       controller_(
           RunServices{[this] { return run_core_once(); },
-                      [](const std::string& master) {
-                          return create_master_file_from_file(master, std::cout).status;
-                      },
+                      [](const std::string& master) { return prepare_run(master, std::cout); },
                       [this] { progress_window_show(); },
-                      [this](int status) { quit_main_loop(status); },
+                      [this](int status) { quit_after_run(status); },
                       [this](std::string title, std::string text) { show_dlg(title, text); },
                       [this] { reset_view(); }, [this] { make_snapshot_folder(); },
                       options_.sleep_ms, &std::cout},
@@ -589,9 +588,9 @@ std::string App::fetch_file(const char* title) {
 // --- run modes ------------------------------------------------------------------
 
 bool App::prepare_master_copy(const std::string& master_file) {
-    const CopyResult copy = create_master_file_from_file(master_file, std::cout);
+    const CopyResult copy = prepare_run(master_file, std::cout);
     if (copy.status == CopyStatus::ok) return true;
-    show_dlg("Master File Copy Failed", copy_failure_text(copy.status, master_file));
+    show_dlg(copy_failure_title(copy.status), copy_failure_text(copy, master_file));
     return false;
 }
 
@@ -646,10 +645,12 @@ void App::quick_velmorantis_run(const std::string& master_file) {
         ui_.post([this] { quit_main_loop(1); });
         return;
     }
-    const CopyResult copy = create_master_file_from_file(master_file, std::cout);
+    const CopyResult copy = prepare_run(master_file, std::cout);
     if (copy.status != CopyStatus::ok) {
-        core_message("Master File Copy Failed", copy_failure_text(copy.status, master_file));
-        ui_.post([this] { quit_main_loop(1); });
+        core_message(copy_failure_title(copy.status), copy_failure_text(copy, master_file));
+        const int status = copy.status == CopyStatus::inputs_left_behind ? kExitNoRun : kExitFatal;
+        // After the message window has been shown.
+        ui_.post([this, status] { quit_after_run(status); });
         return;
     }
     command_line_timer_ = g_timeout_add(
@@ -664,13 +665,33 @@ void App::quick_velmorantis_run(const std::string& master_file) {
         this);
 }
 
+void App::quit_after_run(int status) {
+    if (status == kExitCompleted) {
+        quit_main_loop(status);
+        return;
+    }
+    // A failed run leaves the program open on the box that says so (the
+    // run's termination box, or its exit status when it showed none) until
+    // the user has closed it; closing the main window ends it as well.
+    exit_status_ = status;
+    quit_on_message_close_ = true;
+    bool shown = false;
+    {
+        Held held(LockId::message_box, "quit_after_run");
+        shown = non_modal_message_box.is_hidden == 0;
+    }
+    if (!shown)
+        core_message(kRunEndedTitle, "The run ended with exit status " + std::to_string(status) +
+                                         ": " + std::string(exit_meaning(status)) + ".");
+}
+
 void App::quit_main_loop(int status) {
     if (status != 0) exit_status_ = status;
     quit_requested_ = true;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-CoreOutcome App::run_core_once() {
+CoreEnd App::run_core_once() {
     {
         // The state the run before left goes before this run's tables are made.
         std::unique_ptr<Sim> previous;
@@ -704,6 +725,7 @@ CoreOutcome App::run_core_once() {
     } catch (const FatalRunError&) {
         outcome = CoreOutcome::fatal;
     }
+    const CoreEnd end{outcome, run_status(*s)};
     {
         std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
@@ -713,7 +735,7 @@ CoreOutcome App::run_core_once() {
         ended_sim_ = std::move(s);
     }
     ui_.post([this] { refresh_shown(); });
-    return outcome;
+    return end;
 }
 
 bool App::with_current_sim(const std::function<void(Sim&)>& fn) {
@@ -1061,6 +1083,7 @@ void App::hide_default_message_window() {
         non_modal_message_box.is_hidden = 1;
     }
     if (message_window.window != nullptr) gtk_widget_hide(message_window.window);
+    if (quit_on_message_close_) quit_main_loop(exit_status_);
 }
 
 void App::core_message(std::string_view title, std::string_view text) {

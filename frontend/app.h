@@ -34,6 +34,8 @@ inline constexpr int kStatusTickMs = 1500;
 inline constexpr int kCommandLineDelayMs = 1000; // start-up to the command-line run
 inline constexpr int kQuickRunDelayMs = 1500;    // master-file copy to the run's start
 inline constexpr int kProgressHideDelayMs = 1500;
+// The message window's title for a failed run that showed no box of its own.
+inline constexpr const char* kRunEndedTitle = "Velmorantis Run Ended";
 
 struct gui_data {
     std::atomic<int> gui_draw_width{kDrawWidth};
@@ -157,6 +159,9 @@ class App final : public FrontEnd {
     // status line, from the run's state.
     void refresh_shown();
     void quick_velmorantis_run(const std::string& master_file);
+    // A run that ends the program: at once with status 0, else once the user
+    // has closed the message window, which says how the run failed.
+    void quit_after_run(int status);
     void quit_main_loop(int status);
     bool status_bar_updater();
     void update_labels();
@@ -220,7 +225,7 @@ class App final : public FrontEnd {
     std::string                             fetch_file(const char* title);
     void                                    show_message(std::string title, std::string text);
     bool                                    prepare_master_copy(const std::string& master_file);
-    CoreOutcome                             run_core_once();
+    CoreEnd                                 run_core_once();
     void                                    make_snapshot_folder();
     void                                    reset_view();
     void                                    log_screen_shot(int second);
@@ -305,6 +310,8 @@ class App final : public FrontEnd {
     bool status_from_state_ = false;
     int  exit_status_ = 0;
     bool quit_requested_ = false;
+    // Closing the message window ends the program (with exit_status_).
+    bool quit_on_message_close_ = false;
 
     // The run state of the active run; the core thread publishes it.
     CountedMutex current_sim_mutex_;
