@@ -734,7 +734,13 @@ CoreEnd App::run_core_once() {
         ended_drawable_ = outcome == CoreOutcome::returned && view_mapped(*s);
         ended_sim_ = std::move(s);
     }
-    ui_.post([this] { refresh_shown(); });
+    // A run that ended before its horizon (on errors, or stopped) closes its
+    // progress window too, as one that reached it has done: the window's
+    // button and lines would speak of a run that is no more.
+    ui_.post([this] {
+        hide_progress_window();
+        refresh_shown();
+    });
     return end;
 }
 
@@ -880,13 +886,13 @@ void App::update_labels() {
 
 void App::dlg_progress_lines_nt(int t10, int tdep, int totin, int tenr, int tarr, int clock,
                                 int indstp, int clocks, std::span<const int, 21> symb) {
-    constexpr std::size_t kTrackMode = 11, kTrackFirst = 12, kTrackSecond = 13;
+    const auto word = [&symb](int i) { return symb[static_cast<std::size_t>(i)]; };
     // Called on the run's own thread: its processor time is the run's, holds
     // and pacing waits not counted (the clock handed in is elapsed time).
     (void)clock;
     progress_hook_.report(ProgressReport{t10, tdep, totin, tenr, tarr, thread_processor_tenths(),
-                                         indstp, clocks, symb[kTrackMode], symb[kTrackFirst],
-                                         symb[kTrackSecond]});
+                                         indstp, clocks, word(kTrackMode), word(kTrackFirst),
+                                         word(kTrackSecond)});
 }
 
 void App::destroy_default_progress_window() {
@@ -897,13 +903,16 @@ void App::destroy_default_progress_window() {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(kProgressHideDelayMs));
     }
-    ui_.post([this] {
-        {
-            Held held(LockId::p_window, "destroy_default_progress_window");
-            p_window_data.is_running = 0;
-        }
-        if (p_window.window != nullptr) gtk_widget_hide(p_window.window);
-    });
+    ui_.post([this] { hide_progress_window(); });
+}
+
+void App::hide_progress_window() {
+    update_labels(); // the run's last lines, should the window be shown again
+    {
+        Held held(LockId::p_window, "destroy_default_progress_window");
+        p_window_data.is_running = 0;
+    }
+    if (p_window.window != nullptr) gtk_widget_hide(p_window.window);
 }
 
 void App::pause_resume_simulation() {
@@ -995,9 +1004,21 @@ void App::ActiveRun::track_stuff(int mode, int vehicle, int vehicle_class, int o
     app_.with_current_sim([&](Sim& s) {
         velm::track_stuff(s, mode, vehicle, vehicle_class, origin, destination, zone);
     });
+    app_.show_tracking();
 }
 void App::ActiveRun::diable_all_tracking() {
     app_.with_current_sim([](Sim& s) { velm::diable_all_tracking(s); });
+    app_.show_tracking();
+}
+
+void App::show_tracking() {
+    int  mode = 0, first = 0, second = 0;
+    auto read = [&](Sim& s) {
+        mode = tracking_word(s.graph1, kTrackMode);
+        first = tracking_word(s.graph1, kTrackFirst);
+        second = tracking_word(s.graph1, kTrackSecond);
+    };
+    if (with_current_sim(read)) progress_hook_.show_tracking(mode, first, second);
 }
 bool App::ActiveRun::findcent_new(int mode, int& x, int& y, int number) {
     return app_.call_core_parked([&](Sim& s) { velm::findcent_new(s, mode, x, y, number); }) ==

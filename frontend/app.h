@@ -168,6 +168,9 @@ class App final : public FrontEnd {
     void message_window_update_text_on_screen();
     void hide_default_message_window();
     void progress_window_show();
+    void hide_progress_window();
+    // The active run's tracking choice, shown in the progress window at once.
+    void show_tracking();
     // "Take ScreenShot": the three layers as PNGs in the working directory.
     void screen_shot();
     bool is_velmorantis_running() const { return controller_.is_running(); }

@@ -200,10 +200,11 @@ std::string copy_failure_text(const CopyResult& result, const std::string& maste
     case CopyStatus::inputs_left_behind: {
         std::string names;
         for (const std::string& n : result.left_behind) names += (names.empty() ? "" : ", ") + n;
-        return "The run of \"" + master + "\" was not started: it would read " + names +
-               " from the folder velmsims was started in, where they are missing; they lie "
-               "beside the master file.\nStart velmsims in the master file's folder \"" +
-               folder_of(master) + "\".";
+        return "The run of \"" + master +
+               "\" was not started: the folder velmsims was started in lacks what the run "
+               "would read from there and finds beside the master file: " +
+               names + ".\nStart velmsims in the master file's folder \"" + folder_of(master) +
+               "\".";
     }
     }
     return {};

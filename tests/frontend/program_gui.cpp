@@ -13,6 +13,16 @@ namespace {
 
 using namespace wt;
 
+// The tiny sample copied into a folder without its external signal control,
+// whose switch and controllers a run reads from its working folder: so it is
+// run from that folder.
+void copy_tiny_into(const fs::path& folder) {
+    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", folder / "tiny",
+             fs::copy_options::recursive);
+    fs::remove(folder / "tiny" / "signals.dat");
+    fs::remove_all(folder / "tiny" / "interact");
+}
+
 TEST(Program, CommandLineRunOfTheSmallestSampleQuitsWithItsOutputs) {
     REQUIRE_DISPLAY();
     const fs::path sample = smallest_sample();
@@ -108,7 +118,8 @@ TEST(Program, ACommandLineRunThatFailsStaysOpenOnItsBoxUntilItIsClosed) {
          "VELMORANTIS TERMINATION REPORT", "Traffic Simulation is Terminating Pre-Maturely"},
         {"the arterial from its parent folder", "arterial/arterial.master",
          [](Sim& s) { velmorantis_main_file_input(s); }, 2, "Run Not Started",
-         "it would read accirate.dat, interact from the folder velmsims was started in"},
+         "lacks what the run would read from there and finds beside the master file: accirate.dat, "
+         "interact."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +184,7 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
     constexpr int    kHorizon = 604000;
     support::TempDir work;
     const fs::path   tiny = fs::path(VELM_SOURCE_DIR) / "samples" / "tiny";
-    fs::copy(tiny, work.path() / "tiny", fs::copy_options::recursive);
+    copy_tiny_into(work.path());
     {
         // The sample's master file and demand stretched over the horizon.
         std::string master = support::slurp((tiny / "tiny.master").string());
@@ -261,8 +272,7 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
 TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
     REQUIRE_DISPLAY();
     support::TempDir work;
-    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", work.path() / "tiny",
-             fs::copy_options::recursive);
+    copy_tiny_into(work.path());
     work.write("velmsims_interface.config", "log_file = on\n");
     ProgramRun program(work.path(), {"--speed", "10", "--step", "60", "tiny/tiny.master"});
     ASSERT_TRUE(program.started());

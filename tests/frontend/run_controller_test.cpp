@@ -188,14 +188,28 @@ TEST(RunController, FailuresOfTheCoreEndTheProgramWithAStatus) {
         const char*              last; // the controller's last request
     };
     const Case cases[] = {
-        {"fatal", [] { return CoreEnd{CoreOutcome::fatal, 1}; }, false, "quit 1"},
-        {"fatal without a status", [] { return CoreEnd{CoreOutcome::fatal, 0}; }, false, "quit 1"},
+        {"fatal",
+         [] {
+             return CoreEnd{CoreOutcome::fatal, 1};
+         },
+         false, "quit 1"},
+        {"fatal without a status",
+         [] {
+             return CoreEnd{CoreOutcome::fatal, 0};
+         },
+         false, "quit 1"},
         {"an unexpected error", []() -> CoreEnd { throw std::runtime_error("table full"); }, false,
          "quit 1"},
-        {"reports lost, command line", [] { return CoreEnd{CoreOutcome::returned, 3}; }, true,
-         "quit 3"},
-        {"errors, from the window", [] { return CoreEnd{CoreOutcome::returned, 1}; }, false,
-         "core velmorantis_main_single_mode"},
+        {"reports lost, command line",
+         [] {
+             return CoreEnd{CoreOutcome::returned, 3};
+         },
+         true, "quit 3"},
+        {"errors, from the window",
+         [] {
+             return CoreEnd{CoreOutcome::returned, 1};
+         },
+         false, "core velmorantis_main_single_mode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "core/driver/run_control.h"
 #include "core/model/step_probe.h"
 #include "frontend/app.h"
+#include "frontend/master_copy.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -154,14 +155,17 @@ struct Fixture {
                       o.choose_file = [this](const std::string&) { return chosen; };
                       return o;
     }
-    // The named sample copied into the working folder, with the "interact"
-    // folder its detector exchange files go to, its master file chosen; the
-    // copy's folder.
+    // The named sample copied into the working folder, its master file
+    // chosen, with what a run reads from its working folder (the sample's
+    // crash rates and "interact" folder, or an empty "interact" folder its
+    // detector exchange files go to) copied there too; the copy's folder.
     fs::path place_sample(const std::string& name) {
         const fs::path copy = dir.path() / name;
         fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / name, copy, fs::copy_options::recursive);
-        fs::create_directories(dir.path() / "interact");
         chosen = (fs::path(name) / (name + ".master")).string();
+        for (const std::string& input : inputs_left_behind(chosen, dir.path()))
+            fs::copy(copy / input, dir.path() / input, fs::copy_options::recursive);
+        fs::create_directories(dir.path() / "interact");
         return copy;
     }
 };
