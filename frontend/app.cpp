@@ -909,7 +909,7 @@ void App::destroy_default_progress_window() {
 void App::hide_progress_window() {
     update_labels(); // the run's last lines, should the window be shown again
     {
-        Held held(LockId::p_window, "destroy_default_progress_window");
+        Held held(LockId::p_window, "hide_progress_window");
         p_window_data.is_running = 0;
     }
     if (p_window.window != nullptr) gtk_widget_hide(p_window.window);

@@ -31,14 +31,21 @@ void collect_entries(GtkWidget* w, std::vector<GtkWidget*>& out) {
         for (GtkWidget* c : children(w)) collect_entries(c, out);
 }
 
-gboolean answer_now(gpointer data) {
-    auto*      a = static_cast<Answer*>(data);
+// The dialog on screen (a message dialog only when asked), or null.
+GtkDialog* shown_dialog(bool message_only = false) {
     GtkDialog* dialog = nullptr;
     GList*     tops = gtk_window_list_toplevels();
     for (GList* l = tops; l != nullptr; l = l->next)
-        if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        if (GTK_IS_DIALOG(l->data) && (!message_only || GTK_IS_MESSAGE_DIALOG(l->data)) &&
+            gtk_widget_get_visible(GTK_WIDGET(l->data)))
             dialog = GTK_DIALOG(l->data);
     g_list_free(tops);
+    return dialog;
+}
+
+gboolean answer_now(gpointer data) {
+    auto*      a = static_cast<Answer*>(data);
+    GtkDialog* dialog = shown_dialog();
     if (dialog == nullptr) return G_SOURCE_CONTINUE;
     std::vector<GtkWidget*> entries;
     collect_entries(gtk_dialog_get_content_area(dialog), entries);
@@ -81,12 +88,7 @@ struct HeldOpen {
 gboolean hold_open(gpointer data) {
     constexpr auto kOpenAtLeast = 3200ms;
     auto*          h = static_cast<HeldOpen*>(data);
-    GtkDialog*     dialog = nullptr;
-    GList*         tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l != nullptr; l = l->next)
-        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-            dialog = GTK_DIALOG(l->data);
-    g_list_free(tops);
+    GtkDialog*     dialog = shown_dialog(true);
     if (dialog == nullptr) return G_SOURCE_CONTINUE;
     if (h->status_ticks < 0) {
         h->opened = std::chrono::steady_clock::now();
@@ -269,13 +271,8 @@ TEST(Program, APicksReportLeftOpenLeavesTheWindowAnswering) {
     AppOptions o = f.options([](Sim& s) { velmorantis_main_file_input(s); });
     o.dialog_sink = nullptr;
     App app(std::move(o));
-    app.commands().menu_response("60 Seconds");
-    app.start("");
+    ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
     GtkWidget* area = app.gui_main_data.DrawingArea;
-    app.choose_single_mode();
-    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
-    ASSERT_TRUE(pump_until([&] { return app.shown().held && app.shown().hold_tick == 600; }, 120s))
-        << "held at " << app.shown().hold_tick;
 
     // The pick of `kind` at a pixel of the drawing area, its report held open.
     const auto pick = [&](dialogs::HeldOpen& h, const char* kind, double x, double y) {

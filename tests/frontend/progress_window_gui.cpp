@@ -102,11 +102,7 @@ TEST(Program, AtAHoldTrackingShowsAtOnceAndANumberNoVehicleHasIsAnswered) {
         return entries;
     };
     App app(std::move(o));
-    app.commands().menu_response("60 Seconds");
-    app.start("");
-    app.choose_single_mode();
-    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
-    ASSERT_TRUE(pump_until([&] { return app.shown().held && app.shown().hold_tick == 600; }, 120s));
+    ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
     GtkWidget* tracking = app.p_window.label_line[4];
     ASSERT_TRUE(pump_until([&] { return label_text(tracking) == "No Special Tracking Active"; }));
 

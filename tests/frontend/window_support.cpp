@@ -379,4 +379,12 @@ void resume_held(App& app) {
     app.with_current_sim([](Sim& s) { resume_simulation(s); });
 }
 
+bool start_held_after_a_minute(App& app) {
+    app.commands().menu_response("60 Seconds");
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    return pump_until([&] { return app.shown().held && app.shown().hold_tick == 600; }, 120s);
+}
+
 } // namespace velm::gui::wt

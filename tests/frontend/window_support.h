@@ -422,4 +422,8 @@ void at_hold(App& app, std::atomic<int>& holds, int n, const std::function<void(
 
 void resume_held(App& app);
 
+// Starts the run of the chosen master file from the window, stepped by a
+// minute: true once it holds at the end of its first step.
+bool start_held_after_a_minute(App& app);
+
 } // namespace velm::gui::wt
