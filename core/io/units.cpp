@@ -37,36 +37,27 @@ class DiscardBuf : public std::streambuf {
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// A stream buffer that hands every character to a sink at once; a sink that
-// takes fewer than it was given fails the stream.
-class ForwardBuf : public std::streambuf {
-  public:
-    explicit ForwardBuf(std::function<std::size_t(std::string_view)> sink)
-        : sink_(std::move(sink)) {}
-
+// A stream buffer that writes every character to the process's standard
+// error at once; a write it refuses fails the stream.
+class StandardErrorBuf : public std::streambuf {
   protected:
     int_type overflow(int_type ch) override {
         if (ch == traits_type::eof()) return traits_type::not_eof(ch);
-        const char c = static_cast<char>(ch);
-        return sink_(std::string_view(&c, 1)) == 1 ? ch : traits_type::eof();
+        return std::fputc(ch, stderr) == EOF ? traits_type::eof() : ch;
     }
     std::streamsize xsputn(const char* p, std::streamsize n) override {
-        return static_cast<std::streamsize>(
-            sink_(std::string_view(p, static_cast<std::size_t>(n))));
+        return static_cast<std::streamsize>(std::fwrite(p, 1, static_cast<std::size_t>(n), stderr));
     }
-
-  private:
-    std::function<std::size_t(std::string_view)> sink_;
 };
 
 struct Units::Open {
-    std::string                    name;
-    std::unique_ptr<std::istream>  in;
-    std::unique_ptr<std::ostream>  out;
-    std::unique_ptr<StringSinkBuf> sink;
-    std::unique_ptr<DiscardBuf>    discard;
-    std::unique_ptr<ForwardBuf>    forward;
-    bool                           failed = false; // a write was refused
+    std::string                       name;
+    std::unique_ptr<std::istream>     in;
+    std::unique_ptr<std::ostream>     out;
+    std::unique_ptr<StringSinkBuf>    sink;
+    std::unique_ptr<DiscardBuf>       discard;
+    std::unique_ptr<StandardErrorBuf> standard_error;
+    bool                              failed = false; // a write was refused
 };
 
 void Units::check(Open& o) {
@@ -98,9 +89,7 @@ Units::Units()
     : console_([](std::string_view text) {
           std::fwrite(text.data(), 1, text.size(), stdout);
           std::fputc('\n', stdout);
-      }),
-      standard_error_(
-          [](std::string_view text) { return std::fwrite(text.data(), 1, text.size(), stderr); }) {}
+      }) {}
 
 Units::~Units() {
     close_all();
@@ -278,8 +267,8 @@ void Units::open_standard_error(int unit) {
     close(unit);
     auto o = std::make_unique<Open>();
     o->name = std::string(kStandardError);
-    o->forward = std::make_unique<ForwardBuf>(standard_error_);
-    o->out = std::make_unique<std::ostream>(o->forward.get());
+    o->standard_error = std::make_unique<StandardErrorBuf>();
+    o->out = std::make_unique<std::ostream>(o->standard_error.get());
     units_[unit] = std::move(o);
 }
 

@@ -198,11 +198,6 @@ class Units {
 
     // The console sink for unit 6 (the process console by default).
     void set_console(std::function<void(std::string_view)> sink) { console_ = std::move(sink); }
-    // Where the units on standard error write (the process's standard error
-    // by default); the sink returns how many characters it took.
-    void set_standard_error(std::function<std::size_t(std::string_view)> sink) {
-        standard_error_ = std::move(sink);
-    }
 
   private:
     struct Open;
@@ -220,7 +215,6 @@ class Units {
     long long                                           writes_ = 0; // in memory, so far
     std::map<int, std::unique_ptr<Open>>                units_;
     std::function<void(std::string_view)>               console_;
-    std::function<std::size_t(std::string_view)>        standard_error_;
     std::function<void(int)>                            read_fault_;
     std::function<void(int)>                            write_fault_;
     std::vector<std::string>                            write_failures_;
