@@ -90,7 +90,11 @@ void termination_box(Sim& s) {
     mes[0] = "Traffic Simulation is Terminating Pre-Maturely";
     mes[1] = "Total Number of errors is: " + count;
     mes[2] = "";
-    mes[3] = "Please consult  RUNERR.OUT file for details";
+    // Where the run log is: "runerr.out", or standard error when that file
+    // could not be created.
+    mes[3] = s.mainrun.log_on_standard_error
+                 ? "Please consult the run log on " + std::string(kStandardError) + " for details"
+                 : "Please consult  RUNERR.OUT file for details";
     pop_box(s, 4, title, std::span<const std::string>(mes.data(), mes.size()));
 }
 

@@ -25,14 +25,17 @@ namespace {
 
 constexpr int kDistanceTreeSlot = 19;
 
-// The run logs live in the working directory. When "runerr.out" cannot be
-// created the run log goes to standard error (with a word on the console), so
-// no message of the run is lost.
+// The run logs live in the working directory. When one cannot be created its
+// lines go to the standard error the process already has (with a word and the
+// reason on the console), so no message of the run is lost.
 void open_run_log(Sim& s, int unit, const char* name) {
     if (s.units.open_write(unit, name)) return;
+    const std::string why = s.units.write_obstacle(name);
     wfree(s.units, kUnitConsole, "[WARNING] ", name,
-          " cannot be created; its lines go to standard error");
-    s.units.open_write(unit, "/dev/stderr", true);
+          " cannot be created" + (why.empty() ? std::string() : " (" + why + ")") +
+              "; its lines go to " + std::string(kStandardError));
+    s.units.open_standard_error(unit);
+    if (unit == kUnitRunLog) s.mainrun.log_on_standard_error = true;
 }
 
 bool synthesis_on(const Sim& s) {

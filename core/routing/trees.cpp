@@ -359,6 +359,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
     if (nthreads == 1) {
         // Each destination draws its perception error on from the last.
         for (int i = 0; i < ndest; ++i) one(w.searches[0], i, s.rndnum.seed[3]);
+        tr.threads_used = std::max(tr.threads_used, 1);
         return;
     }
     // Each destination's tree, origin entries and odtime column are its own:
@@ -393,6 +394,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
     }
     worker(w.searches[0]);
     for (auto& th : pool) th.join();
+    tr.threads_used = std::max(tr.threads_used, 1 + static_cast<int>(pool.size()));
 }
 
 void treecopy(Sim& s, int vt, int trn, int mmazon, int mlnum, int mzones) {
