@@ -114,7 +114,9 @@ TEST(Program, ACommandLineRunThatFailsStaysOpenOnItsBoxUntilItIsClosed) {
         {"reports lost", "run.master", [](Sim& s) { s.errcount.errt2 = 1; }, 3,
          "Velmorantis Run Ended",
          "exit status 3: completed, but some reports could not be written"},
-        {"a fatal error", "run.master", [](Sim& s) { fatal_error(s); }, 1,
+        // Every required input "none": fatal in the input phase, ended by the
+        // run summary as every fatal run is.
+        {"a fatal error", "run.master", [](Sim& s) { velmorantis_main_file_input(s); }, 1,
          "VELMORANTIS TERMINATION REPORT", "Traffic Simulation is Terminating Pre-Maturely"},
         {"the arterial from its parent folder", "arterial/arterial.master",
          [](Sim& s) { velmorantis_main_file_input(s); }, 2, "Run Not Started",
