@@ -10,8 +10,6 @@
 
 namespace velm {
 
-inline constexpr int kCheckpointSwitch = 30; // errchk(30) = 1: checkpoint trace each tick
-
 // The checkpoint trace before a step ("rep_err.out"), when switched on.
 void checkpoint(Sim& s, int code);
 

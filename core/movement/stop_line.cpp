@@ -167,8 +167,8 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     if (p.spd > waiting_threshold(p.spdcap)) wait(vid, 2) = t;
 
     // Full stop at a stop sign or before a turn on red.
-    const int   d32 = s.errflg.errchk[32];
-    const float standing = d32 > 0 ? static_cast<float>(d32) : kDefaultStandingS;
+    const int   coded = s.errflg.errchk[kStandingTimeSwitch];
+    const float standing = coded > 0 ? static_cast<float>(coded) : kDefaultStandingS;
     const bool  waiting = wait(vid, 1) <= kWaitingSentinel;
     if (!waiting || static_cast<float>(t - wait(vid, 1)) < standing) {
         if (s.opsgap.stopsign(nl) == kStopSign) {
