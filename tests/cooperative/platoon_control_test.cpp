@@ -208,7 +208,7 @@ TEST_F(Control, ParametersComeFromTheClassRow) {
 
 TEST_F(Control, CrowdedLaneLeavesTheRestToCarFollowing) {
     const int n = kPlatoonLaneVehicles + 2;
-    for (int car = 1; car <= n; ++car) put(car, 1, 1000.0f - 0.9f * car, 10.0f);
+    for (int car = 1; car <= n; ++car) put(car, 1, 1000.0f - 0.9f * static_cast<float>(car), 10.0f);
     platooning_scenario(s, kLink);
     platooning_scenario(s, kLink);
     EXPECT_GT(ask(kPlatoonLaneVehicles).vmax, -1.0f);

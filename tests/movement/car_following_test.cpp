@@ -446,8 +446,8 @@ TEST(CarFollowingProperties, LoneCarReachesItsOwnFreeSpeedAndCrossesInFreeFlowTi
         // accelerating from rest: at least 1 m/s2 on average up to cruising
         // speed loses at most v/(2 a) = 14 s.
         const float free_time = 3.6f * 4000.0f / c.expect;
-        EXPECT_GE(reach / 10.0f, free_time);
-        EXPECT_LE(reach / 10.0f, free_time + 14.0f);
+        EXPECT_GE(static_cast<float>(reach) / 10.0f, free_time);
+        EXPECT_LE(static_cast<float>(reach) / 10.0f, free_time + 14.0f);
     }
 }
 
@@ -458,7 +458,8 @@ TEST(CarFollowingProperties, StandingQueueSpacingStaysNearTheJamSpacing) {
     r.road(1, 1, 0.5f, 60.0f, 40.0f, 140.0f, 1800.0f);
     r.calibrate();
     const float jam = r.s.link5.minhd(1, 1);
-    for (int car = 1; car <= 20; ++car) r.add(car, 1, 1, 400.0f - 15.0f * car, 40.0f);
+    for (int car = 1; car <= 20; ++car)
+        r.add(car, 1, 1, 400.0f - 15.0f * static_cast<float>(car), 40.0f);
     run_checked(r, 1, 1800);
     const auto trips = r.trips(1);
     for (std::size_t i = 1; i < trips.size(); ++i) {

@@ -90,8 +90,9 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
         r.run();
         SCOPED_TRACE(c.tail);
         // Link 2 is half as fast: its tail is seen twice as far.
-        EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * c.tail - 100.0f);
-        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1), 300.0f + c.tail); // not stretched
+        EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * static_cast<float>(c.tail) - 100.0f);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1),
+                        300.0f + static_cast<float>(c.tail)); // not stretched
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 2), 20.0f);
         EXPECT_EQ(r.s.vehplot.splbck(vid), c.splbck);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 1);
