@@ -36,14 +36,9 @@ namespace velm {
 
 namespace {
 
-constexpr float kHeavyPowerToWeight = 60.0f;  // kg/kW from which gear limits apply
-constexpr float kMinDispersion = 0.667f;      // driver factors are kept in 0.667..1.5
-constexpr float kMinAheadDispersion = 0.666f; // the same for the link after next
-constexpr float kMaxDispersion = 1.5f;
-constexpr float kComfortBrakeRate = -3.6f; // km/h per s
-constexpr float kAnticipationRate = 5.0f;  // km/h per s before slowing for a slower link
-constexpr float kStandstill = 1.0f;        // km/h: at or below counts as stopped
-constexpr float kNoDynamicsLimit = 10.0f;  // m/s2, beyond any road vehicle
+constexpr float kMinAheadDispersion = 0.666f; // kMinDispersion for the link after next
+constexpr float kStandstill = 1.0f;           // km/h: at or below counts as stopped
+constexpr float kNoDynamicsLimit = 10.0f;     // m/s2, beyond any road vehicle
 // km/h a tick: the speed lost in one tick at the stop-line braking rate, at
 // which lower free speeds, caps and advisories are approached.
 constexpr float kGentleStep = -kHardestBrakeRate / kTicksPerSecond;
