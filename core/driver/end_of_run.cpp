@@ -10,7 +10,7 @@
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/cooperative/cooperative.h"
-#include "core/driver/loop_step.h"
+#include "core/driver/run_step.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"

@@ -22,8 +22,7 @@ namespace velm {
 
 namespace {
 
-constexpr int   kTreeTraceSwitch = 30; // errchk(30) = 2: checkpoint trace of the builder
-constexpr int   kTraceOn = 2;
+constexpr int   kTraceOn = 2;            // kCheckpointSwitch: the checkpoint trace of the builder
 constexpr float kLowFactor = 0.25f;      // perturbed cost: at least this share of the cost
 constexpr float kHighFactor = 4.0f;      // and at most this multiple
 constexpr float kLognormalSpread = 1.0f; // sd^2 / mean^2 + this, under the logarithm
@@ -278,7 +277,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
     tr.size_trees(mmazon, mlnum, mzones);
     s.feedback.size_odtime(mzones, mmazon);
 
-    const bool tracing = s.errflg.errchk[kTreeTraceSwitch] == kTraceOn;
+    const bool tracing = s.errflg.errchk[kCheckpointSwitch] == kTraceOn;
     trace(s, tracing, 101, mes);
 
     const auto& g = s.graph1;
