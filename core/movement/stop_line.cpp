@@ -24,15 +24,11 @@ constexpr int   kLeftAllowed = 100;        // movement codes from here allow lef
 constexpr float kWaitingStartKmh = 4.32f;  // a lane head this slow starts to wait
 constexpr int   kWaitingSentinel = 999990; // wait(vid, 1) above: not waiting
 constexpr float kDefaultStandingS = 3.5f;  // full stop at a stop sign or before a turn on red
-constexpr float kGapHorizonS = 10.0f;      // a lane head this near the link end checks gaps
 constexpr float kWaitingKmh = 10.0f;       // waiting threshold on faster links
 constexpr float kSlowLinkKmh = 40.0f;      // links up to this speed at capacity scale it down
-// s of a clearance a vehicle keeps in hand when it goes: it may still slow
-// behind its leader before it reaches the line.
-constexpr float kClearanceSpareS = 1.0f;
 // s of a clearance a vehicle must still have when it reaches its line: the
 // link transfer lets it over in the tick after it gets there.
-constexpr float kCrossingMarginS = 2.0f / kTicksPerSecond;
+constexpr float kCrossingMarginS = 2.0f * kSecondsPerTick;
 constexpr float kLeastGainMps2 = 0.5f; // m/s2 a vehicle is taken to gain at least
 
 // Whether the green of the vehicle's movement ends with the clearance its
@@ -83,8 +79,8 @@ bool reaches_in_clearance(float left, float u, float remdis, float a) {
 // the link transfer takes a lane head as arrived.
 bool may_move_up(float u, float remdis, float a, float spdcap) {
     const float u1 = std::max(u, 0.0f) + kKmhPerTickPerMps2 * std::max(a, kLeastGainMps2);
-    const float x1 = remdis - u1 / kKmhPerMps / kTicksPerSecond;
-    return x1 > spdcap / kKmhPerMps / kTicksPerSecond && stops_before_line(u1, x1);
+    const float x1 = remdis - u1 / kKmhPerMps * kSecondsPerTick;
+    return x1 > spdcap / kKmhPerMps * kSecondsPerTick && stops_before_line(u1, x1);
 }
 
 // The tick by which a vehicle let go now, at tick t10, with `left` s of its
@@ -211,8 +207,8 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     if (p.spd > waiting_threshold(p.spdcap)) wait(vid, 2) = t;
 
     // Full stop at a stop sign or before a turn on red.
-    const int   d32 = s.errflg.errchk[32];
-    const float standing = d32 > 0 ? static_cast<float>(d32) : kDefaultStandingS;
+    const int   coded = s.errflg.errchk[kStandingTimeSwitch];
+    const float standing = coded > 0 ? static_cast<float>(coded) : kDefaultStandingS;
     const bool  waiting = wait(vid, 1) <= kWaitingSentinel;
     if (!waiting || static_cast<float>(t - wait(vid, 1)) < standing) {
         if (s.opsgap.stopsign(nl) == kStopSign) {

@@ -70,6 +70,18 @@ TEST(LanePass, DetectorCountsNearTheEnd) {
     EXPECT_EQ(r.s.lnkvdet.lnndet(near), 1);
 }
 
+// Link 1 is 300 m long: a vehicle a metre on each side of kNearEnd.
+TEST(LanePass, CountedForTheActuatedCallsOnlyNearTheEnd) {
+    for (const float from_end : {kNearEnd - 1.0f, kNearEnd + 1.0f}) {
+        Pass r;
+        r.vehicle(1, 1, 300.0f - from_end, 30.0f);
+        r.s.oddat.vtyp(1) = 2;
+        r.run(kQuietTick);
+        EXPECT_EQ(r.s.lnkvdet.lnkdet(r.lane_no(1, 1), 2), from_end < kNearEnd ? 1 : 0)
+            << from_end << " m from the end";
+    }
+}
+
 TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
     struct Case {
         int   tail;   // m, last vehicle of the next link's target lane

@@ -191,15 +191,6 @@ inline int own_horizon(const std::string& name) {
     return master_horizon(slurp(sample_dir(name) / (name + ".master")));
 }
 
-// Line `k` (1 the first) of `text` rewritten by f; the text unchanged when it
-// has fewer lines.
-template <class F> std::string with_line(const std::string& text, int k, F&& f) {
-    std::istringstream in(text);
-    std::string        out, line;
-    for (int i = 1; std::getline(in, line); ++i) out += (i == k ? f(line) : line) + "\n";
-    return out;
-}
-
 // A fresh in-memory run of variant v over the network's own horizon, ready
 // for velmorantis() as sample_sim makes it (no management program runs for a
 // worked network). Throws std::runtime_error when the page has no such
@@ -224,10 +215,12 @@ inline std::unique_ptr<Sim> variant_sim(const SampleVariant& v) {
         s->master.mastfile = v.master;
     }
     const std::string master = s->master.mastfile;
-    const auto        rewrite = [&](const std::string& file, auto&& f) {
-        bool done = false;
-        s->units.put_file(file, with_line(s->units.file_text(file), 2,
-                                                 [&](const std::string& l) { return f(l, done); }));
+    // Line 2 of `file` as f rewrites it, f saying whether it found its place.
+    const auto rewrite = [&](const std::string& file, auto&& f) {
+        const std::string text = s->units.file_text(file);
+        const auto        lines = lines_of(text);
+        bool              done = false;
+        if (lines.size() > 1) s->units.put_file(file, with_line(text, 2, f(lines[1], done)));
         if (!done)
             throw std::runtime_error(v.name + ": line 2 of " + file + " has no place for it");
     };
