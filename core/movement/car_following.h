@@ -47,6 +47,8 @@ inline constexpr float kAnticipationRate = 5.0f;
 inline constexpr float kHardestBraking = 7.8448f;
 // km/h lost in one tick braking that hard.
 inline constexpr float kHardestStep = kHardestBraking * kKmhPerTickPerMps2;
+// m/s2 a vehicle is taken to gain at least on its way to its stop line.
+inline constexpr float kLeastGain = 0.5f;
 
 // The spacing (m) at which car following stands a vehicle whose lane-change
 // spacing factor is lanechan, on a link of jam spacing jam m: three quarters

@@ -35,7 +35,6 @@ constexpr float kBothWaitingOver = 1.0f; // s both heads must have waited to com
 constexpr float kSameWait = 0.09f;       // s: waits this close count as equal
 constexpr float kSpillbackPatience = 5.0f; // s after which a spill-back-held opponent is passed
 constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane 1 may go straight
-constexpr float kLeastGain = 0.5f; // m/s2 a vehicle is taken to gain at least, to its stop line
 
 bool link_known(int l) {
     return l >= 1 && l <= kMaxLinks;

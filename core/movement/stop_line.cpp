@@ -29,7 +29,6 @@ constexpr float kSlowLinkKmh = 40.0f;      // links up to this speed at capacity
 // s of a clearance a vehicle must still have when it reaches its line: the
 // link transfer lets it over in the tick after it gets there.
 constexpr float kCrossingMarginS = 2.0f * kSecondsPerTick;
-constexpr float kLeastGainMps2 = 0.5f; // m/s2 a vehicle is taken to gain at least
 
 // Whether the green of the vehicle's movement ends with the clearance its
 // signal shows: the whole link's (its last amber), or, where the link keeps
@@ -68,7 +67,7 @@ bool waits_for_next_green(float left, float u, float remdis) {
 // takes the clearance's gap only then.
 bool reaches_in_clearance(float left, float u, float remdis, float a) {
     const float v = std::max(u, 0.0f) / kKmhPerMps;
-    const float gain = std::max(a, kLeastGainMps2);
+    const float gain = std::max(a, kLeastGain);
     return (std::sqrt(v * v + 2.0f * gain * remdis) - v) / gain <= left - kCrossingMarginS;
 }
 
@@ -78,7 +77,7 @@ bool reaches_in_clearance(float left, float u, float remdis, float a) {
 // tick's travel at the link's speed at capacity (spdcap km/h) within which
 // the link transfer takes a lane head as arrived.
 bool may_move_up(float u, float remdis, float a, float spdcap) {
-    const float u1 = std::max(u, 0.0f) + kKmhPerTickPerMps2 * std::max(a, kLeastGainMps2);
+    const float u1 = std::max(u, 0.0f) + kKmhPerTickPerMps2 * std::max(a, kLeastGain);
     const float x1 = remdis - u1 / kKmhPerMps * kSecondsPerTick;
     return x1 > spdcap / kKmhPerMps * kSecondsPerTick && stops_before_line(u1, x1);
 }
