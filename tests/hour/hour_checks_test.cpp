@@ -664,79 +664,44 @@ struct OneTick {
 // vehicle short of its line, and a refused gap or a signal's word that did
 // not change in that tick never does. The excused ones are counted apart.
 TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
+    using Plant = std::function<void(Sim&)>;
+    const Plant nothing = [](Sim&) {};
+    const Plant as_it_was; // the signal shows what it showed
+    const Plant told_red = [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; };
+    const Plant red_now = [](Sim& s) { s.link3.signal(1, 1) = kIndicationRed; };
+    const Plant gap_refused = [](Sim& s) { s.oddat.vsigstp(1, 1) = 40; };
+    const Plant lane_taken = [](Sim& s) {
+        s.vehplot.held(1) = 1;
+        s.lanexch.cq(s.lanexch.lannum(2, 1)) = -1;
+    };
     struct Case {
-        const char*               what;
-        float                     pos, from, to;
-        std::function<void(Sim&)> plant, change;
-        const char*               fault;
-        long                      stops, late;
+        const char* what;
+        float       pos, from, to;
+        Plant       plant, change;
+        const char* fault;
+        long        stops, late;
     } const cases[] = {
-        {"braking at 0.8 g", 100.0f, 90.0f, 87.2f, [](Sim&) {}, {}, "", 0, 0},
-        {"braking at 10 m/s2",
-         100.0f,
-         90.0f,
-         86.4f,
-         [](Sim&) {},
-         {},
-         "trip 1 on link 1 lane 1 (from 100.0 m of link 1) from 90.0 to 86.4 km/h",
-         0,
-         0},
-        {"a stop from 50 km/h in one tick",
-         100.0f,
-         50.0f,
-         0.0f,
-         [](Sim&) {},
-         {},
-         "from 50.0 to 0.0",
-         1,
-         0},
-        {"a stop from 15 km/h in one tick",
-         100.0f,
-         15.0f,
-         0.0f,
-         [](Sim&) {},
-         {},
-         "from 15.0 to 0.0",
-         0,
-         0},
+        {"braking at 0.8 g", 100.0f, 90.0f, 87.2f, nothing, as_it_was, "", 0, 0},
+        {"braking at 10 m/s2", 100.0f, 90.0f, 86.4f, nothing, as_it_was,
+         "trip 1 on link 1 lane 1 (from 100.0 m of link 1) from 90.0 to 86.4 km/h", 0, 0},
+        {"a stop from 50 km/h in one tick", 100.0f, 50.0f, 0.0f, nothing, as_it_was,
+         "from 50.0 to 0.0", 1, 0},
+        {"a stop from 15 km/h in one tick", 100.0f, 15.0f, 0.0f, nothing, as_it_was,
+         "from 15.0 to 0.0", 0, 0},
         // 296 m of 300: with 0.6 jam spacings short of the line, 4 m less
         // 4.2 m: no room at all to brake.
         {"told to stop at the line 4 m ahead, the red coming on in that tick", 296.0f, 50.0f, 0.0f,
-         [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; },
-         [](Sim& s) { s.link3.signal(1, 1) = kIndicationRed; }, "", 1, 1},
-        {"told to stop at the line 4 m ahead, the signal as it was",
-         296.0f,
-         50.0f,
-         0.0f,
-         [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; },
-         {},
+         told_red, red_now, "", 1, 1},
+        {"told to stop at the line 4 m ahead, the signal as it was", 296.0f, 50.0f, 0.0f, told_red,
+         as_it_was,
          "from 50.0 to 0.0 km/h in one tick (138.9 m/s2), at a conflict it had warning of: signal",
-         1,
-         0},
-        {"a gap refused 4 m before the line",
-         296.0f,
-         50.0f,
-         0.0f,
-         [](Sim& s) { s.oddat.vsigstp(1, 1) = 40; },
-         {},
-         "at a conflict it had warning of: gap refused",
-         1,
-         0},
-        {"told to stop at the line 200 m ahead", 100.0f, 50.0f, 0.0f,
-         [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; },
-         [](Sim& s) { s.link3.signal(1, 1) = kIndicationRed; }, "from 50.0 to 0.0", 1, 0},
-        {"held at the link end: another vehicle entered its lane first",
-         299.0f,
-         30.0f,
-         0.0f,
-         [](Sim& s) {
-             s.vehplot.held(1) = 1;
-             s.lanexch.cq(s.lanexch.lannum(2, 1)) = -1;
-         },
-         {},
-         "",
-         1,
-         1},
+         1, 0},
+        {"a gap refused 4 m before the line", 296.0f, 50.0f, 0.0f, gap_refused, as_it_was,
+         "at a conflict it had warning of: gap refused", 1, 0},
+        {"told to stop at the line 200 m ahead", 100.0f, 50.0f, 0.0f, told_red, red_now,
+         "from 50.0 to 0.0", 1, 0},
+        {"held at the link end: another vehicle entered its lane first", 299.0f, 30.0f, 0.0f,
+         lane_taken, as_it_was, "", 1, 1},
     };
     for (const Case& c : cases) {
         OneTick t(c.pos, c.from, c.to, c.plant, c.change);
