@@ -332,10 +332,13 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
 
     // Lanes of a merge count as given only where neither may change.
-    const bool  lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
-    const bool  opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
-    int         d = lag_fails ? 1 : -1;
-    bool        in_turn = false; // decided by who came first, not by priority
+    const bool lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
+    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
+    int        d = lag_fails ? 1 : -1;
+    bool       in_turn = false; // decided by who came first, not by priority
+    // A merge away from signals, where drivers zip; a signal's permitted
+    // turns and turns on red keep their lags.
+    const bool  zips = con == 1 && !lag_fails && s_veh != kSignalised && s_veh != kRankTurnOnRed;
     const auto& wait = s.vehicle.wait;
     const float own_w = static_cast<float>(wait(v.vid, 1));
     const float opp_w = static_cast<float>(wait(q, 1));
@@ -369,13 +372,11 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
             d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
-    } else if (con == 1 && !lag_fails && lets_in(s, v, o, pcar, q)) {
+    } else if (zips && lets_in(s, v, o, pcar, q)) {
         d = 1;
         in_turn = true;
     }
-    if (d == 1 && con == 1 && !lag_fails && !in_turn && s_veh != kRankTurnOnRed &&
-        joins_in_front(s, v, o, q, arrival, gaps))
-        d = 0;
+    if (d == 1 && zips && !in_turn && joins_in_front(s, v, o, q, arrival, gaps)) d = 0;
     return d;
 }
 
