@@ -1,6 +1,7 @@
 // Gap acceptance against opposing approaches: the conflict geometry of two
 // movements, the required gap and how it shrinks with waiting, control ranks,
 // the first-come rule between equal approaches, and which opposing heads count.
+#include "core/model/stop_codes.h"
 #include "movement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,148 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
         merge = 0;
         EXPECT_EQ(m.decide(1, 100.0f, merge), back > 20.0f ? 1 : 0) << back << " m back";
         EXPECT_EQ(merge, back > 20.0f ? 1 : 0) << back << " m back";
+    }
+}
+
+// The own vehicle, trip 1, goes straight east into 2 from the stop line of
+// approach 1 (uncontrolled), waiting since `since` s; trip 30, approach 3's
+// head, comes from its right (heading north) at 50 km/h and turns right into
+// the same lane of 2: a merge the own vehicle gives way at.
+struct MergeCase {
+    const char* name;
+    int         since;    // s; kNotWaiting: not waiting
+    float       last_out; // s, the last exit from approach 3
+    float       lead;     // s until trip 30 reaches its stop line
+    int         exit;     // where trip 30 goes: 2 joins the own lane, 8 crosses its path
+    int         flag;
+};
+
+TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStayClear) {
+    // Critical gap 4 s over 120 s of waiting: 2 s fresh. At 50 km/h a vehicle
+    // stops in 12.3 m at the hardest braking: 1.5 s away (22 m) it can still
+    // stay clear of one setting off from the line, 0.6 s away (9.7 m) not.
+    const float     tr = 500.0f;
+    const MergeCase cases[] = {
+        {"fresh", kNotWaiting, 490.0f, 1.5f, 2, 1},
+        {"waiting, one of them went since: its turn", 470, 490.0f, 1.5f, 2, 0},
+        {"its turn, but the next one too close to stay clear", 470, 490.0f, 0.6f, 2, 1},
+        {"waited 30 s, none went since: 1.5 s needed", 470, 460.0f, 1.45f, 2, 1},
+        {"waited 60 s, none went since: 1 s is enough", 440, 430.0f, 1.5f, 2, 0},
+        {"the same across its path: the critical lag holds", 440, 490.0f, 1.5f, 8, 1},
+    };
+    for (const MergeCase& c : cases) {
+        Junction j;
+        j.s.link1.opsgap(1, 1) = 400;
+        const int vid = j.own(2, c.since);
+        j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
+        j.head(30, 3, 1, Junction::at(c.lead), 50.0f, tr + c.lead, c.exit);
+        if (c.since != kNotWaiting) j.s.vehicle.wait(vid, 4) = c.since * 10 + 5; // refused since
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
+    // Trip 30 heads approach 3 (from the south, turning right into 2) with
+    // priority over approach 1; trip 1 stands at approach 1's line, bound for
+    // the same lane of 2. Once one of approach 3 has gone since trip 1 began
+    // waiting and its gap acceptance held it, trip 30 lets it in.
+    struct Case {
+        const char* name;
+        float       last_out; // s, the last exit from approach 3
+        float       back;     // m trip 1 stands before its line
+        int         refused;  // wait(., 4) of trip 1: its last refusal, ticks
+        int         flag;
+    } const cases[] = {
+        {"one of them went since it waits", 495.0f, 2.0f, 4995, 1},
+        {"none went since", 480.0f, 2.0f, 4995, 0},
+        {"it stands 20 m back", 495.0f, 20.0f, 4995, 0},
+        {"it was never refused", 495.0f, 2.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.link1.opslin(3, 1) = 1;
+        j.s.link1.opsgap(3, 1) = 400;
+        j.s.link1.opsgap(3, 2) = 12000;
+        const int q = j.own(2, 490);
+        j.s.vehplot.dis(q, 1) = Junction::kLenM - c.back;
+        j.s.vehicle.wait(q, 4) = c.refused;
+        j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
+        j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, 500.0f, 2);
+        EXPECT_EQ(j.decide(30, 500.0f), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, BetweenStopSignsTheFirstToStopGoesFirstAndTheJunctionClearsBetween) {
+    // Both approaches 1 and 3 (from the own right) have stop signs; trip 1
+    // stopped at its line at 99 s. Trip 30 on approach 3 crosses its path.
+    struct Case {
+        const char* name;
+        int         opp_since;     // s trip 30 began waiting; kNotWaiting not
+        float       opp_back, kmh; // m before its line, speed
+        int         flag;
+    } const cases[] = {
+        {"the other stopped first", 98, 1.0f, 0.0f, 1},
+        {"the other stopped later, though from the right", 100, 1.0f, 0.0f, 0},
+        {"the other has not stopped yet", kNotWaiting, 20.0f, 30.0f, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.opsgap.stopsign(3) = kStopSign;
+        j.own(2, 99);
+        const int q = j.head(30, 3, 1, Junction::kLenM - c.opp_back, c.kmh, 101.0f, 8);
+        j.s.vehicle.wait(q, 1) = c.opp_since;
+        j.s.oddat.vsigstp(q, 1) = c.opp_since == kNotWaiting ? kStopSignNotStopped : 0;
+        EXPECT_EQ(j.decide(1, 100.5f), c.flag) << c.name;
+    }
+
+    // Trip 40, the last to leave approach 3 or 7 (from the east, heading
+    // west), is now d m into its exit: 8 (north) crosses the own path until
+    // it is 10 m and its own 7 m in; 9 (west, straight on from 7) does not.
+    struct Gone {
+        const char* name;
+        int         from, exit;
+        float       d;
+        int         flag;
+    } const gone[] = {
+        {"across the path, in the junction", 3, 8, 12.0f, 1},
+        {"across the path, cleared", 3, 8, 18.0f, 0},
+        {"the opposing through movement", 7, 9, 5.0f, 0},
+    };
+    for (const Gone& g : gone) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.opsgap.stopsign(g.from) = kStopSign;
+        j.s.link1.opslin(1, 1) = g.from;
+        for (const int l : {1, 3, 5, 7}) j.s.link1.tonode(l) = 10;
+        for (const int l : {2, 4, 6, 8, 9}) j.s.link1.frnode(l) = 10;
+        j.own(2, 90);
+        const int q = j.place(40, g.exit, 1, g.d);
+        j.s.vehicle.pcu(40) = 1.0f;
+        j.s.link3.lotfl(j.lane_no(g.from, 1), 3) = 40;
+        (void)q;
+        EXPECT_EQ(j.decide(1, 100.0f), g.flag) << g.name;
+    }
+}
+
+TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThisJunctionHeld) {
+    // Uncontrolled approaches: trip 1 goes straight east, trip 30 comes from
+    // its left (approach 5, heading south) straight across it, so trip 1 has
+    // the priority. Both have waited, trip 30 longer. Only where this
+    // junction refused trip 1 too (it did not stand for a queue ahead) does
+    // the longer wait win.
+    for (const bool held : {true, false}) {
+        Junction j;
+        j.s.link1.opslin(1, 1) = 5;
+        j.s.link1.opslin(5, 1) = 1;
+        j.s.link1.opsgap(5, 1) = 400;
+        j.s.link1.opsgap(5, 2) = 12000;
+        const int own = j.own(2, 90);
+        j.s.vehicle.wait(own, 4) = held ? 995 : 0;
+        const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
+        j.s.vehicle.wait(q, 1) = 80;
+        j.s.vehicle.wait(q, 4) = 996;
+        EXPECT_EQ(j.decide(1, 100.0f), held ? 1 : 0) << (held ? "held here" : "not held here");
     }
 }
 
