@@ -216,12 +216,27 @@ Gaps required_gap(Sim& s, const Own& v, int o) {
             std::max(v.g1 * shrink, kMinGap)};
 }
 
-// Whether this junction holds lane head vid: its gap acceptance has refused
-// it since it began waiting. One that stands for another reason (a queue
-// from downstream, its leader) waits for nothing here and keeps its priority.
+// Whether this junction has held lane head vid: its gap acceptance has
+// refused it since it began waiting.
 bool held_here(const Sim& s, int vid) {
     const auto& wait = s.vehicle.wait;
     return wait(vid, 4) > kTicksPerSecond * wait(vid, 1);
+}
+
+// Whether lane head vid waits at the junction: this junction has held it, or
+// a queue from downstream leaves it no room: the lane it aims at has no entry
+// space, its last vehicle standing, or its next link is full. One that stood
+// in a queue that moves again waits for nothing and keeps its priority.
+bool waits_here(const Sim& s, int vid) {
+    if (held_here(s, vid)) return true;
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int r = s.oddat.vlan(vid, 2);
+    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
+    const int lane = s.lanexch.lannum(next, r);
+    if (lane >= 1 && lane <= kMaxLanes && s.lanexch.cq(lane) < 1 &&
+        static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh)
+        return true;
+    return s.link2.ntqu(next) >= s.link2.amaxq(next);
 }
 
 // Whether head q of opposing link o, standing at its line to join the lane
@@ -364,7 +379,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         in_turn = true;
         if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
     } else if (s_veh == kNoControl && own_w < v.tr - kBothWaitingOver &&
-               opp_w < v.tr - kBothWaitingOver && held_here(s, v.vid) && held_here(s, q)) {
+               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q)) {
         in_turn = true;
         d = first_come();
     } else if (pri <= 0) {

@@ -550,24 +550,39 @@ TEST(Opslfac, BetweenStopSignsTheFirstToStopGoesFirstAndTheJunctionClearsBetween
     }
 }
 
-TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThisJunctionHeld) {
+TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
     // Uncontrolled approaches: trip 1 goes straight east, trip 30 comes from
     // its left (approach 5, heading south) straight across it, so trip 1 has
     // the priority. Both have waited, trip 30 longer. Only where this
-    // junction refused trip 1 too (it did not stand for a queue ahead) does
-    // the longer wait win.
-    for (const bool held : {true, false}) {
-        Junction j;
+    // junction refused trip 1 too, or a standing queue on its exit leaves it
+    // no room, does the longer wait win; one that stood in a queue that moves
+    // again keeps its priority.
+    struct Case {
+        const char* name;
+        int         refused;     // wait(., 4) of trip 1, ticks
+        int         room, speed; // entry space (m) of its lane of exit 2, its last vehicle's km/h
+        int         flag;
+    } const cases[] = {
+        {"refused here since it waits", 995, 50, 50, 1},
+        {"no room, the exit's queue standing", 0, 0, 0, 1},
+        {"no room for a moment in a moving stream", 0, 0, 30, 0},
+        {"room, never refused here", 0, 50, 50, 0},
+    };
+    for (const Case& c : cases) {
+        Junction  j;
+        const int lane = j.lane_no(2, 1);
+        j.s.lanexch.cq(lane) = c.room;
+        j.s.lanexch.lstveh(lane, 4) = c.speed;
         j.s.link1.opslin(1, 1) = 5;
         j.s.link1.opslin(5, 1) = 1;
         j.s.link1.opsgap(5, 1) = 400;
         j.s.link1.opsgap(5, 2) = 12000;
         const int own = j.own(2, 90);
-        j.s.vehicle.wait(own, 4) = held ? 995 : 0;
+        j.s.vehicle.wait(own, 4) = c.refused;
         const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
         j.s.vehicle.wait(q, 1) = 80;
         j.s.vehicle.wait(q, 4) = 996;
-        EXPECT_EQ(j.decide(1, 100.0f), held ? 1 : 0) << (held ? "held here" : "not held here");
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
 

@@ -246,6 +246,44 @@ TEST(AllWayStopEndToEnd, NearCapacityOneCrossingMovementAtATime) {
     EXPECT_LT(per_hour, 1.15f * 1550.0f);
 }
 
+TEST(PriorityEndToEnd, AMainStreetHeldByAQueueFromDownstreamKeepsItsPriority) {
+    // The main street (link 1, two lanes) runs through an uncontrolled T into
+    // link 2 and a signal 400 m on, which passes 1800 veh/h; for 15 minutes
+    // the main street brings 2400, and the signal's queue reaches back
+    // through the T. Opposing left turners (link 4, 170 veh/h) cross the
+    // main street there; they get through while the queue holds it. Once
+    // that queue moves, the main street's heads, which the T itself did not
+    // hold, keep their priority: minute by minute the main street enters
+    // link 2 as it does where it gives way to nobody (link 1 naming itself
+    // in field 14), and the signal loses no vehicle.
+    const std::vector<Record>     demand = {{1, 2, 2400.0f, -1.0f, 0, 900},
+                                            {1, 2, 1200.0f, -1.0f, 900, 1800},
+                                            {4, 3, 170.0f, -1.0f, 0, 1800}};
+    std::vector<std::vector<int>> main;            // per minute, into link 2
+    std::vector<int>              signal, turners; // whole run
+    for (const bool gives_way : {true, false}) {
+        std::string links = support::data_file("stopline/t-queue", "links.dat");
+        const auto  at = links.find("1  1  10");
+        if (!gives_way)
+            links.replace(at, links.find('\n', at) - at,
+                          "1  1  10  0.5  50  1800  2  0  30  150  0  0  0  1  0  0  0  0  0  0");
+        const NetworkRun r("t-queue", demand, 1800, links);
+        ASSERT_EQ(r.s.errcount.errt1, 0) << r.log();
+        main.emplace_back();
+        for (int m = 0; m < 30; ++m)
+            main.back().push_back(r.watch.count(1, 2, 60 * m, 60 * m + 60));
+        signal.push_back(r.watch.count(2, 0, 0, 1800));
+        turners.push_back(r.watch.count(4, 0, 0, 1800));
+    }
+    for (int m = 0; m < 30; ++m)
+        EXPECT_GE(main[0][static_cast<std::size_t>(m)], main[1][static_cast<std::size_t>(m)] - 3)
+            << "minute " << m;
+    EXPECT_GE(signal[0], signal[1] - 3);
+    EXPECT_GT(turners[0], 30) << "the turners get through while the queue holds the main street";
+    std::printf("[ T ] signal %d (main street giving way to nobody: %d), turners %d (%d)\n",
+                signal[0], signal[1], turners[0], turners[1]);
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
