@@ -240,35 +240,33 @@ bool waits_here(const Sim& s, int vid) {
 }
 
 // Whether head q of opposing link o, standing at its line to join the lane
-// the own vehicle takes, has its turn: it was held here, a vehicle of the own
-// link has gone since it began waiting, and the own vehicle can stay clear
-// of it (braking no harder than the hardest braking, keeping the spacing of
-// a lane change). The own vehicle then lets it in, even where it has the
-// priority: where both streams queue for room on the exit, they zip.
-bool lets_in(const Sim& s, const Own& v, int o, int pcar, int q) {
+// the own vehicle takes, goes in front of it: it has given way here since it
+// began waiting, and now its stop code lets it go or its turn has come (a
+// vehicle of the own link has gone since it began waiting). The own vehicle
+// then lets it in, even where it has the priority, as long as it can still
+// stop short of its line: where both streams queue for room on the exit,
+// they go one by one.
+bool lets_in(const Sim& s, const Own& v, int o, int q) {
     const auto& wait = s.vehicle.wait;
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     const float waiting_from = static_cast<float>(wait(q, 1));
     if (q_to_line > s.link5.minhd(o, 1) || waiting_from > v.tr || !held_here(s, q)) return false;
     const float last_out = static_cast<float>(s.link3.otflwt(v.nl, 2)) / kMillisPerSecond;
-    if (last_out < waiting_from + 1.0f) return false;
-    return !cannot_give_way(s, v.vid, v.to_line, v.to_line - q_to_line, s.vehplot.spd(q, 1),
-                            std::fabs(s.vehicle.pcu(pcar)), s.link5.minhd(v.next, 1));
+    if (s.oddat.vsigstp(q, 1) != 0 && last_out < waiting_from + 1.0f) return false;
+    return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
 }
 
 // Whether the own vehicle, waiting at a merge for vehicle q of opposing link
 // o (arriving at `arrival` s, bound for the lane it takes), joins in front of
-// it all the same: q can stay clear of it braking no harder than the hardest
-// braking, keeping the spacing a lane change leaves, and either the gap the
-// wait has shrunk (below the critical lag here) is there, or its turn has
-// come: a vehicle of o has gone since it began waiting, as drivers at a
-// congested merge zip in turn.
+// it all the same: q can still stop short of its line braking no harder than
+// the hardest braking (it lets the own vehicle in, lets_in), and either the
+// gap the wait has shrunk (below the critical lag here) is there, or its
+// turn has come: a vehicle of o has gone since it began waiting, as drivers
+// at a congested merge zip in turn.
 bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
     if (!(v.waited > 0.0f)) return false;
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
-    if (cannot_give_way(s, q, q_to_line, q_to_line - v.to_line, s.vehplot.spd(v.vid, 1),
-                        std::fabs(s.vehicle.pcu(v.car)), s.link5.minhd(v.next, 1)))
-        return false;
+    if (!stops_short_of_node(s, q, q_to_line, s.link5.minhd(o, 1))) return false;
     const float last_out = static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond;
     if (last_out >= v.waiting_from + 1.0f) return true;
     const float clear = std::max(v.arrival + gap.merging, v.arrival_late + gap.merging_lag);
@@ -343,17 +341,22 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     if (con <= 0 && unsure_exit > 0)
         ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(unsure_exit), con, pri);
     if (con == 1) merge = 1;
-    if (s_veh < s_ops || con <= 0) return -1;
+    if (con <= 0) return -1;
+    // At a merge away from signals drivers zip: a head that gives way there
+    // and has waited joins in front of the other stream's next vehicle, which
+    // lets it in. A signal's permitted turns and turns on red keep their lags.
+    const bool merging = con == 1 && !lag_fails;
+    const auto zips = [](int rank) {
+        return rank == kNoControl || rank == kYieldSign || rank == kStopSign;
+    };
+    if (s_veh < s_ops) return merging && zips(s_ops) && lets_in(s, v, o, q) ? 1 : -1;
     if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
 
     // Lanes of a merge count as given only where neither may change.
-    const bool lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
-    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
-    int        d = lag_fails ? 1 : -1;
-    bool       in_turn = false; // decided by who came first, not by priority
-    // A merge away from signals, where drivers zip; a signal's permitted
-    // turns and turns on red keep their lags.
-    const bool  zips = con == 1 && !lag_fails && s_veh != kSignalised && s_veh != kRankTurnOnRed;
+    const bool  lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
+    const bool  opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
+    int         d = lag_fails ? 1 : -1;
+    bool        in_turn = false; // decided by who came first, not by priority
     const auto& wait = s.vehicle.wait;
     const float own_w = static_cast<float>(wait(v.vid, 1));
     const float opp_w = static_cast<float>(wait(q, 1));
@@ -387,11 +390,12 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
             d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
-    } else if (zips && lets_in(s, v, o, pcar, q)) {
+    } else if (merging && zips(s_veh) && lets_in(s, v, o, q)) {
         d = 1;
         in_turn = true;
     }
-    if (d == 1 && zips && !in_turn && joins_in_front(s, v, o, q, arrival, gaps)) d = 0;
+    if (d == 1 && merging && zips(s_veh) && !in_turn && joins_in_front(s, v, o, q, arrival, gaps))
+        d = 0;
     return d;
 }
 

@@ -469,19 +469,24 @@ TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStayClear) {
 TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
     // Trip 30 heads approach 3 (from the south, turning right into 2) with
     // priority over approach 1; trip 1 stands at approach 1's line, bound for
-    // the same lane of 2. Once one of approach 3 has gone since trip 1 began
-    // waiting and its gap acceptance held it, trip 30 lets it in.
+    // the same lane of 2, and has been refused there. Once one of approach 3
+    // has gone since trip 1 began waiting, or trip 1's own decision lets it
+    // go, trip 30 lets it in, as long as it can still stop short of its line.
     struct Case {
         const char* name;
-        float       last_out; // s, the last exit from approach 3
-        float       back;     // m trip 1 stands before its line
-        int         refused;  // wait(., 4) of trip 1: its last refusal, ticks
+        float       last_out;      // s, the last exit from approach 3
+        int         code;          // trip 1's stop code
+        float       back;          // m trip 1 stands before its line
+        int         refused;       // wait(., 4) of trip 1: its last refusal, ticks
+        float       opp_back, kmh; // trip 30: m before its line, speed
         int         flag;
     } const cases[] = {
-        {"one of them went since it waits", 495.0f, 2.0f, 4995, 1},
-        {"none went since", 480.0f, 2.0f, 4995, 0},
-        {"it stands 20 m back", 495.0f, 20.0f, 4995, 0},
-        {"it was never refused", 495.0f, 2.0f, 0, 0},
+        {"one of them went since it waits", 495.0f, 40, 2.0f, 4995, 1.0f, 0.0f, 1},
+        {"its decision lets it go", 480.0f, 0, 2.0f, 4995, 1.0f, 0.0f, 1},
+        {"none went since, still refused", 480.0f, 40, 2.0f, 4995, 1.0f, 0.0f, 0},
+        {"it stands 20 m back", 495.0f, 40, 20.0f, 4995, 1.0f, 0.0f, 0},
+        {"it was never refused", 495.0f, 0, 2.0f, 0, 1.0f, 0.0f, 0},
+        {"too close to its line to stop", 495.0f, 40, 2.0f, 4995, 5.0f, 50.0f, 0},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -491,8 +496,9 @@ TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
         const int q = j.own(2, 490);
         j.s.vehplot.dis(q, 1) = Junction::kLenM - c.back;
         j.s.vehicle.wait(q, 4) = c.refused;
+        j.s.oddat.vsigstp(q, 1) = c.code;
         j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
-        j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, 500.0f, 2);
+        j.head(30, 3, 1, Junction::kLenM - c.opp_back, c.kmh, 500.0f, 2);
         EXPECT_EQ(j.decide(30, 500.0f), c.flag) << c.name;
     }
 }
