@@ -442,15 +442,16 @@ struct MergeCase {
     int         flag;
 };
 
-TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStayClear) {
+TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
     // Critical gap 4 s over 120 s of waiting: 2 s fresh. At 50 km/h a vehicle
     // stops in 12.3 m at the hardest braking: 1.5 s away (22 m) it can still
-    // stay clear of one setting off from the line, 0.6 s away (9.7 m) not.
+    // stop short of its line and let the own vehicle in, 0.6 s away (9.7 m)
+    // not.
     const float     tr = 500.0f;
     const MergeCase cases[] = {
         {"fresh", kNotWaiting, 490.0f, 1.5f, 2, 1},
         {"waiting, one of them went since: its turn", 470, 490.0f, 1.5f, 2, 0},
-        {"its turn, but the next one too close to stay clear", 470, 490.0f, 0.6f, 2, 1},
+        {"its turn, but the next one too close to stop", 470, 490.0f, 0.6f, 2, 1},
         {"waited 30 s, none went since: 1.5 s needed", 470, 460.0f, 1.45f, 2, 1},
         {"waited 60 s, none went since: 1 s is enough", 440, 430.0f, 1.5f, 2, 0},
         {"the same across its path: the critical lag holds", 440, 490.0f, 1.5f, 8, 1},
