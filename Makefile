@@ -30,7 +30,11 @@ release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: release
+# Only the console program: the first result should not wait for the
+# benchmarks, the desktop program or the test support.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target velmorantis
 	@bash scripts/run-sample.sh build/release/velmorantis $(SAMPLE) $(RUNFLAGS)
 
 bench: release

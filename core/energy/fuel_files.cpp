@@ -356,6 +356,24 @@ bool read_wind(Sim& s, FreeReader& in, mod_wind& w, std::vector<std::string>& ec
     return true;
 }
 
+// The links whose free speed is above the speeds the regression is fitted
+// to: a vehicle there is priced as at the top of them, so its fuel and
+// emissions per km read low. Named once in the run log; the power-based
+// model prices every speed.
+void name_links_beyond_fit(Sim& s) {
+    if (s.kzcpxm_energy.energy_model == kPowerModel) return;
+    std::string links;
+    for (int l = 1; l <= std::min(s.link2.mlnum, kMaxLinks); ++l)
+        if (s.link4.llength(l) >= 0.0f && s.link4.freespd(l) > kRegressionSpeedCap)
+            links += " " + std::to_string(l);
+    if (links.empty()) return;
+    const std::string cap = std::to_string(static_cast<int>(kRegressionSpeedCap)) + " km/h";
+    wfree(s.units, kUnitRunLog,
+          " Fuel and emissions: links with a free speed above " + cap + ":" + links +
+              " - a vehicle of any type faster than " + cap + " is priced as at " + cap +
+              " (the fuel and emissions of a second at " + cap + "), so per km they read low");
+}
+
 } // namespace
 
 void readfuel(Sim& s) {
@@ -394,6 +412,7 @@ void readfuel(Sim& s) {
     const bool read = netin::read_optional(s, file, read_coefs) == netin::OptionalRead::complete;
     if (s.errflg.errchk[1] == kListAll) list_coefficients(s);
     if (!read) wfree(u, kUnitSummary, "     - Default fuel/emiss rates");
+    name_links_beyond_fit(s);
 }
 
 void infuel(Sim& s, float& temp) {

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -314,6 +317,113 @@ TEST_F(ConsoleProgram, EveryRoutingMethodIsRefusedOrDeliversEveryTrip) {
             EXPECT_EQ(summary_figure(log, "    - Number of errors found      : "), 0) << log;
         }
     }
+}
+
+// What docs/outputs/errors.md says each kind of error does ("What each kind
+// does"): the exit status of a run that meets it alone (0 for "unchanged")
+// and whether the run summary's "Number of errors found" counts it.
+struct PageKind {
+    int  status = -1;
+    bool counted = false;
+};
+
+std::map<std::string, PageKind> page_kinds(const std::string& page) {
+    const std::regex row(R"(\n\| \*\*([a-z ]+)\*\* \|[^|\n]*\|([^|\n]*)\|([^|\n]*)\|)");
+    std::map<std::string, PageKind> kinds;
+    for (std::sregex_iterator m(page.begin(), page.end(), row), end; m != end; ++m) {
+        const std::string status = (*m)[3].str();
+        kinds[(*m)[1].str()] = {
+            status.find("unchanged") != std::string::npos ? 0 : std::atoi(status.c_str()),
+            (*m)[2].str().find("the run summary's") != std::string::npos};
+    }
+    return kinds;
+}
+
+// The kind the page gives a code: the first cell of its table row that names
+// a kind. "" when no row lists the code.
+std::string kind_of_code(const std::string& page, const std::string& code,
+                         const std::map<std::string, PageKind>& kinds) {
+    const std::size_t at = page.find("\n| " + code + " |");
+    if (at == std::string::npos) return "";
+    std::istringstream cells(page.substr(at + 1, page.find('\n', at + 1) - at - 1));
+    for (std::string cell; std::getline(cells, cell, '|');) {
+        const std::size_t b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+        if (b != std::string::npos && kinds.count(cell.substr(b, e - b + 1)) != 0)
+            return cell.substr(b, e - b + 1);
+    }
+    return "";
+}
+
+// The kind "Lines without a code" gives a line the page quotes as it starts:
+// ("quoted line", kind). "" when the page does not quote it there.
+std::string kind_of_line(const std::string& page, const std::string& start) {
+    const std::size_t section = page.find("\n## Lines without a code");
+    const std::size_t at =
+        section == std::string::npos ? section : page.find("(\"" + start, section);
+    const std::size_t quote_end = at == std::string::npos ? at : page.find("\", ", at);
+    if (quote_end == std::string::npos) return "";
+    const std::size_t from = quote_end + 3;
+    return page.substr(from, page.find_first_of("),", from) - from);
+}
+
+// One bad input of each kind the error page names, each in its own run of
+// the tiny sample: the run log shows it, the page gives it that kind, and the
+// exit status and the run summary's error count are the ones the page gives
+// the kind.
+TEST_F(ConsoleProgram, EachKindOfErrorEndsTheRunAsTheErrorPageSays) {
+    const std::string page =
+        testing::slurp(fs::path(VELM_SOURCE_DIR) / "docs" / "outputs" / "errors.md");
+    const auto kinds = page_kinds(page);
+    ASSERT_GE(kinds.size(), 5u) << "the page's table of kinds";
+    const fs::path    tiny = testing::sample_dir("tiny");
+    const std::string tiny_demand = testing::slurp(tiny / "input" / "demand.dat");
+    struct Case {
+        const char* kind;
+        const char* listed; // its code, or how the page quotes its uncoded line
+        bool        coded;
+        const char* logged; // what the run log shows of it
+        const char* file;   // the file of the sample copy it writes
+        std::string text;
+    };
+    const Case cases[] = {
+        {"fatal", "112270", true, "112270", "input/nodes.dat",
+         testing::with_line(testing::slurp(tiny / "input" / "nodes.dat"), 4,
+                            "11  1.0  1.0  5   0  0")},
+        {"warning", "142320", true, "142320", "input/demand.dat",
+         testing::with_line(tiny_demand, 2, "2  0  0  1.0") +
+             "2  1  2  300  0  700  800   1  0  0  0  0   0  1\n"},
+        {"refused", "213420", true, "213420", "input/lnkgrade.dat", "grades\n1\n2  1.5\n"},
+        // Link 9 is not in the network: left out of the group, which still
+        // reports link 2.
+        {"refused", "Input error lnklos.dat", false,
+         "which the network does not have - left out of the group", "input/lnklos.dat",
+         "groups\n1\n1  1  2   2 9\n"},
+        // The second approach has no link.
+        {"noted", "810110", true, "810110", "input/lnklos.dat", "groups\n1\n1  2  2   1 2   0\n"},
+        {"not written", "110016", true, "110016", "tiny.master",
+         testing::with_line(testing::slurp(tiny / "tiny.master"), 15, "nosuchdir\\x.u11")},
+    };
+    std::set<std::string> tried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.listed);
+        fs::remove_all(work_);
+        testing::copy_sample("tiny", work_);
+        std::ofstream(work_ / c.file) << c.text;
+        const int         status = run("--master tiny.master");
+        const std::string log = testing::slurp(work_ / "runerr.out");
+        ASSERT_NE(log.find(c.logged), std::string::npos) << log;
+
+        const std::string kind =
+            c.coded ? kind_of_code(page, c.listed, kinds) : kind_of_line(page, c.listed);
+        ASSERT_EQ(kind, c.kind) << "the kind docs/outputs/errors.md gives it";
+        tried.insert(kind);
+        const PageKind& says = kinds.at(kind);
+        EXPECT_EQ(status, says.status) << log;
+        EXPECT_EQ(summary_figure(log, "    - Number of errors found      : "), says.counted ? 1 : 0)
+            << log;
+    }
+    for (const auto& [kind, says] : kinds)
+        EXPECT_EQ(tried.count(kind), 1u) << "no case of " << kind;
 }
 
 } // namespace VELM_UNITY_ID

@@ -226,6 +226,49 @@ TEST(FuelCoefficientFile, RatesOutsideWhatAVehicleGivesAreRefused) {
     }
 }
 
+// The regression is fitted up to 120 km/h and prices a faster vehicle as at
+// 120 km/h: the run log names the links whose free speed is above it, once,
+// and only when the regression prices the run.
+TEST(FuelCoefficientFile, LinksFasterThanTheFittedRangeAreNamed) {
+    const std::string kLine = " Fuel and emissions: links with a free speed above 120 km/h:";
+    struct Case {
+        const char*        name;
+        std::vector<float> speeds; // free speed of links 1, 2, ... (km/h); 0: link not coded
+        int                model;  // energy model of the run
+        const char*        named;  // the links the line names; "" = no line
+    };
+    const Case cases[] = {
+        {"none above 120 (120 itself is priced as driven)", {50, 120, 119.9f}, 0, ""},
+        {"two above 120, one not coded between them", {146.7f, 120, 0, 200, 90}, 0, " 1 4"},
+        {"the power-based model has no speed limit", {146.7f, 200}, kPowerModel, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetRun r;
+        r.s.kzcpxm_energy.energy_model = c.model;
+        r.s.link2.mlnum = static_cast<int>(c.speeds.size());
+        for (int l = 1; l <= r.s.link2.mlnum; ++l) {
+            const float v = c.speeds[static_cast<std::size_t>(l - 1)];
+            if (v == 0.0f) continue; // llength and freespd keep "not coded"
+            r.s.link4.llength(l) = 1.0f;
+            r.s.link4.freespd(l) = v;
+        }
+        readfuel(r.s);
+        const std::string log = r.log();
+        const std::size_t at = log.find(kLine);
+        if (*c.named == '\0') {
+            EXPECT_EQ(at, std::string::npos) << log;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(kLine, at + 1), std::string::npos) << "one line: " << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_EQ(line.substr(kLine.size(), line.find(" -") - kLine.size()), c.named) << line;
+        EXPECT_TRUE(contains(line, "priced as at 120 km/h")) << line;
+        EXPECT_EQ(r.s.errcount.numerr, 0) << "a note, not an error";
+    }
+}
+
 TEST(FuelCoefficientFile, EchoUsesSixteenColumnExponents) {
     NetRun r;
     r.s.units.put_file("fuelemis.dat", layout_file({}));
