@@ -256,17 +256,20 @@ bool lets_in(const Sim& s, const Own& v, int o, int q) {
     return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
 }
 
-// Whether the own vehicle, waiting at a merge for vehicle q of opposing link
-// o (arriving at `arrival` s, bound for the lane it takes), joins in front of
-// it all the same: q can still stop short of its line braking no harder than
-// the hardest braking (it lets the own vehicle in, lets_in), and either the
-// gap the wait has shrunk (below the critical lag here) is there, or its
-// turn has come: a vehicle of o has gone since it began waiting, as drivers
-// at a congested merge zip in turn.
+// Whether the own vehicle, waiting at its line at a merge where it has given
+// way, joins in front of vehicle q of opposing link o (arriving at `arrival`
+// s, bound for the lane it takes) all the same: q can still stop short of its
+// line braking no harder than the hardest braking, a tick from now too (it
+// lets the own vehicle in, lets_in, as it learns of it), and either the gap
+// the wait has shrunk (below the critical lag here) is there, or its turn
+// has come: a vehicle of o has gone since it began waiting, as drivers at a
+// congested merge zip in turn.
 bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
-    if (!(v.waited > 0.0f)) return false;
+    if (!(v.waited > 0.0f) || v.to_line > s.link5.minhd(v.nl, 1) || !held_here(s, v.vid))
+        return false;
+    const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
-    if (!stops_short_of_node(s, q, q_to_line, s.link5.minhd(o, 1))) return false;
+    if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
     const float last_out = static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond;
     if (last_out >= v.waiting_from + 1.0f) return true;
     const float clear = std::max(v.arrival + gap.merging, v.arrival_late + gap.merging_lag);
