@@ -2,9 +2,11 @@
 // junction only when no vehicle of an opposing approach that it must give way
 // to arrives within the driver's required gap. Right of way follows from the
 // control at both approaches, the geometry of the two movements and, between
-// equal approaches, who has waited longer. An approach on red counts only
-// when its red ends with the clearance its signal shows: its vehicles are on
-// their way once that clearance has run.
+// equal approaches, who has waited longer (between stop signs, who stopped
+// first, the junction cleared between crossing movements). Where two streams
+// join one lane away from signals, a head that has given way zips in. An
+// approach on red counts only when its red ends with the clearance its signal
+// shows: its vehicles are on their way once that clearance has run.
 #include "core/base/random.h"
 #include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
@@ -211,7 +213,7 @@ Gaps required_gap(Sim& s, const Own& v, int o) {
     // turns across the path of an opposing vehicle closer than the critical
     // lag (the base gap): waiting only takes back what lanes and turns added.
     // Where the two join one lane, waiting takes the lag down as well: what
-    // it keeps there is the spacing of a lane change (joins_in_front).
+    // it keeps there is that the other can still stop (joins_in_front).
     return {std::max({g, std::min(full, v.g1), 0.0f}), std::max(g, 0.0f),
             std::max(v.g1 * shrink, kMinGap)};
 }
@@ -239,6 +241,12 @@ bool waits_here(const Sim& s, int vid) {
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
 }
 
+// Whether a vehicle has left link l since a lane head began waiting at
+// `waiting_from` s (its waiting clock, whole s): one has gone in front of it.
+bool gone_since(const Sim& s, int l, float waiting_from) {
+    return static_cast<float>(s.link3.otflwt(l, 2)) / kMillisPerSecond >= waiting_from + 1.0f;
+}
+
 // Whether head q of opposing link o, standing at its line to join the lane
 // the own vehicle takes, goes in front of it: it has given way here since it
 // began waiting, and now its stop code lets it go or its turn has come (a
@@ -251,8 +259,7 @@ bool lets_in(const Sim& s, const Own& v, int o, int q) {
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     const float waiting_from = static_cast<float>(wait(q, 1));
     if (q_to_line > s.link5.minhd(o, 1) || waiting_from > v.tr || !held_here(s, q)) return false;
-    const float last_out = static_cast<float>(s.link3.otflwt(v.nl, 2)) / kMillisPerSecond;
-    if (s.oddat.vsigstp(q, 1) != 0 && last_out < waiting_from + 1.0f) return false;
+    if (s.oddat.vsigstp(q, 1) != 0 && !gone_since(s, v.nl, waiting_from)) return false;
     return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
 }
 
@@ -270,8 +277,7 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
-    const float last_out = static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond;
-    if (last_out >= v.waiting_from + 1.0f) return true;
+    if (gone_since(s, o, v.waiting_from)) return true;
     const float clear = std::max(v.arrival + gap.merging, v.arrival_late + gap.merging_lag);
     return arrival - v.tr >= gap.merging && !(arrival > v.arrival - gap.merging && arrival < clear);
 }
