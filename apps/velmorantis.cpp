@@ -9,7 +9,6 @@
 // a second signal ends the program at once), 7 when a run completed but an
 // optional input held errors, 8 when another run was running in the same
 // working folder.
-#include "core/base/errors.h"
 #include "core/driver/driver.h"
 #include "core/driver/run_control.h"
 
@@ -26,12 +25,11 @@ int main(int argc, char** argv) {
     velm::ConsoleHost        host;
     // No window: the run shows its message boxes on the console.
     host.new_sim = []() { return std::make_unique<velm::Sim>(); };
+    // A fatal error ends its run inside the run driver (run summary, status
+    // line), and a batch list goes on with its next run; what reaches here is
+    // a fault of the program itself.
     try {
         return velm::velmorantis_main(args, host);
-    } catch (const velm::FatalRunError&) {
-        // The termination box was shown and the run's files were closed while
-        // the run state unwound.
-        return velm::kExitFatal;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmorantis: %s\n", e.what());
         return velm::kExitFatal;

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/display/display.h"
 #include "core/display/picking.h"
+#include "core/driver/driver.h"
 #include "core/driver/run_control.h"
 #include "core/platform/platform.h"
 #include "frontend/batch_list.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velm::gui {
@@ -249,11 +251,9 @@ App::App(AppOptions options)
                                            [this](int second) { log_screen_shot(second); }}),
       controller_(
           RunServices{[this] { return run_core_once(); },
-                      [](const std::string& master) {
-                          return create_master_file_from_file(master, std::cout).status;
-                      },
+                      [](const std::string& master) { return prepare_run(master, std::cout); },
                       [this] { progress_window_show(); },
-                      [this](int status) { quit_main_loop(status); },
+                      [this](int status) { quit_after_run(status); },
                       [this](std::string title, std::string text) { show_dlg(title, text); },
                       [this] { reset_view(); }, [this] { make_snapshot_folder(); },
                       options_.sleep_ms, &std::cout},
@@ -401,6 +401,7 @@ void App::gui_build_menues() {
 // --- dialogs ------------------------------------------------------------------
 
 void App::show_dlg(const std::string& title, const std::string& text) {
+    check_no_lock_held("A message dialog");
     if (options_.dialog_sink) {
         options_.dialog_sink(title, text);
         return;
@@ -414,6 +415,7 @@ void App::show_dlg(const std::string& title, const std::string& text) {
 
 std::optional<std::vector<std::string>> App::run_input_dlg(const std::string&              title,
                                                            const std::vector<std::string>& labels) {
+    check_no_lock_held("An input dialog");
     if (options_.input_sink) return options_.input_sink(title, labels);
     GtkWidget*              dialog = nullptr;
     std::vector<GtkWidget*> entries;
@@ -462,6 +464,7 @@ void App::show_input_dlg_two(const std::string& title, const std::string& label1
 }
 
 void App::show_exit_dlg() {
+    check_no_lock_held("The exit dialog");
     bool yes = false;
     if (options_.exit_sink) {
         yes = options_.exit_sink();
@@ -505,7 +508,10 @@ void App::set_show_dlg_info(GtkWidget* dialog, const std::string& title, const s
 // --- nearest-object reports ------------------------------------------------------
 
 void App::show_text(const DialogText& t) {
-    show_dlg(t.title, t.text);
+    if (composing_reports_)
+        composed_reports_.push_back(t);
+    else
+        show_dlg(t.title, t.text);
 }
 
 void App::show_nearest_link(const LinkReport& r) {
@@ -559,6 +565,7 @@ void App::show_no_nearest_loop_detector(float px, float py, float wx, float wy) 
 }
 
 std::string App::fetch_file(const char* title) {
+    check_no_lock_held("A file chooser");
     if (options_.choose_file) return options_.choose_file(title);
     GtkWidget* chooser = nullptr;
     {
@@ -581,9 +588,9 @@ std::string App::fetch_file(const char* title) {
 // --- run modes ------------------------------------------------------------------
 
 bool App::prepare_master_copy(const std::string& master_file) {
-    const CopyResult copy = create_master_file_from_file(master_file, std::cout);
+    const CopyResult copy = prepare_run(master_file, std::cout);
     if (copy.status == CopyStatus::ok) return true;
-    show_dlg("Master File Copy Failed", copy_failure_text(copy.status, master_file));
+    show_dlg(copy_failure_title(copy.status), copy_failure_text(copy, master_file));
     return false;
 }
 
@@ -638,10 +645,12 @@ void App::quick_velmorantis_run(const std::string& master_file) {
         ui_.post([this] { quit_main_loop(1); });
         return;
     }
-    const CopyResult copy = create_master_file_from_file(master_file, std::cout);
+    const CopyResult copy = prepare_run(master_file, std::cout);
     if (copy.status != CopyStatus::ok) {
-        core_message("Master File Copy Failed", copy_failure_text(copy.status, master_file));
-        ui_.post([this] { quit_main_loop(1); });
+        core_message(copy_failure_title(copy.status), copy_failure_text(copy, master_file));
+        const int status = copy.status == CopyStatus::inputs_left_behind ? kExitNoRun : kExitFatal;
+        // After the message window has been shown.
+        ui_.post([this, status] { quit_after_run(status); });
         return;
     }
     command_line_timer_ = g_timeout_add(
@@ -656,18 +665,38 @@ void App::quick_velmorantis_run(const std::string& master_file) {
         this);
 }
 
+void App::quit_after_run(int status) {
+    if (status == kExitCompleted) {
+        quit_main_loop(status);
+        return;
+    }
+    // A failed run leaves the program open on the box that says so (the
+    // run's termination box, or its exit status when it showed none) until
+    // the user has closed it; closing the main window ends it as well.
+    exit_status_ = status;
+    quit_on_message_close_ = true;
+    bool shown = false;
+    {
+        Held held(LockId::message_box, "quit_after_run");
+        shown = non_modal_message_box.is_hidden == 0;
+    }
+    if (!shown)
+        core_message(kRunEndedTitle, "The run ended with exit status " + std::to_string(status) +
+                                         ": " + std::string(exit_meaning(status)) + ".");
+}
+
 void App::quit_main_loop(int status) {
     if (status != 0) exit_status_ = status;
     quit_requested_ = true;
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-CoreOutcome App::run_core_once() {
+CoreEnd App::run_core_once() {
     {
         // The state the run before left goes before this run's tables are made.
         std::unique_ptr<Sim> previous;
         {
-            std::lock_guard<std::mutex> hold(current_sim_mutex_);
+            std::lock_guard<CountedMutex> hold(current_sim_mutex_);
             previous = std::move(ended_sim_);
             ended_drawable_ = false;
         }
@@ -679,7 +708,7 @@ CoreOutcome App::run_core_once() {
     s->platform.wait_us = sleep_microseconds;
     progress_hook_.run_starting();
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         // The step and pacing chosen before the run apply from its first tick.
         s->subtim.start_step = start_word_.load();
         s->subtim.start_pacing = start_pacing_.load();
@@ -696,27 +725,34 @@ CoreOutcome App::run_core_once() {
     } catch (const FatalRunError&) {
         outcome = CoreOutcome::fatal;
     }
+    const CoreEnd end{outcome, run_status(*s)};
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         current_sim_ = nullptr;
         core_sim_.store(nullptr);
         active_run_number_.store(0);
         ended_drawable_ = outcome == CoreOutcome::returned && view_mapped(*s);
         ended_sim_ = std::move(s);
     }
-    ui_.post([this] { refresh_shown(); });
-    return outcome;
+    // A run that ended before its horizon (on errors, or stopped) closes its
+    // progress window too, as one that reached it has done: the window's
+    // button and lines would speak of a run that is no more.
+    ui_.post([this] {
+        hide_progress_window();
+        refresh_shown();
+    });
+    return end;
 }
 
 bool App::with_current_sim(const std::function<void(Sim&)>& fn) {
-    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
     if (current_sim_ == nullptr) return false;
     fn(*current_sim_);
     return true;
 }
 
 bool App::has_run_state() {
-    std::lock_guard<std::mutex> hold(current_sim_mutex_);
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
     return current_sim_ != nullptr || ended_drawable_;
 }
 
@@ -731,15 +767,23 @@ App::CoreCall App::call_core_parked(const std::function<void(Sim&)>& fn,
     {
         // The run state stays published (the core thread cannot end its
         // run, nor the next one release the ended run's) while this holds
-        // the mutex.
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        // the mutex. A pick's report is composed meanwhile and shown only
+        // once the mutex is let go: its dialog runs the main loop, whose
+        // status timer and posted updates take the mutex too.
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
+        composing_reports_ = true;
         if (current_sim_ != nullptr) {
             result = call_when_parked(*current_sim_, limit, fn) ? CoreCall::done : CoreCall::busy;
         } else if (ended_drawable_) {
             fn(*ended_sim_);
             result = CoreCall::done;
         }
+        composing_reports_ = false;
     }
+    // The run waits for the reports as its caller asked (a held run stays
+    // held, a running one is suspended until the caller releases it).
+    for (const DialogText& report : std::exchange(composed_reports_, {}))
+        show_dlg(report.title, report.text);
     if (result == CoreCall::busy)
         core_message("Simulation Busy",
                      "The simulation did not pause in time; please pause it and try again.");
@@ -842,13 +886,13 @@ void App::update_labels() {
 
 void App::dlg_progress_lines_nt(int t10, int tdep, int totin, int tenr, int tarr, int clock,
                                 int indstp, int clocks, std::span<const int, 21> symb) {
-    constexpr std::size_t kTrackMode = 11, kTrackFirst = 12, kTrackSecond = 13;
+    const auto word = [&symb](int i) { return symb[static_cast<std::size_t>(i)]; };
     // Called on the run's own thread: its processor time is the run's, holds
     // and pacing waits not counted (the clock handed in is elapsed time).
     (void)clock;
     progress_hook_.report(ProgressReport{t10, tdep, totin, tenr, tarr, thread_processor_tenths(),
-                                         indstp, clocks, symb[kTrackMode], symb[kTrackFirst],
-                                         symb[kTrackSecond]});
+                                         indstp, clocks, word(kTrackMode), word(kTrackFirst),
+                                         word(kTrackSecond)});
 }
 
 void App::destroy_default_progress_window() {
@@ -859,13 +903,16 @@ void App::destroy_default_progress_window() {
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(kProgressHideDelayMs));
     }
-    ui_.post([this] {
-        {
-            Held held(LockId::p_window, "destroy_default_progress_window");
-            p_window_data.is_running = 0;
-        }
-        if (p_window.window != nullptr) gtk_widget_hide(p_window.window);
-    });
+    ui_.post([this] { hide_progress_window(); });
+}
+
+void App::hide_progress_window() {
+    update_labels(); // the run's last lines, should the window be shown again
+    {
+        Held held(LockId::p_window, "hide_progress_window");
+        p_window_data.is_running = 0;
+    }
+    if (p_window.window != nullptr) gtk_widget_hide(p_window.window);
 }
 
 void App::pause_resume_simulation() {
@@ -878,7 +925,7 @@ void App::pause_resume_simulation() {
 RunShown App::shown() {
     RunShown r;
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         r = steering_.shown();
     }
     // Between the runs of a batch, and before a run's state exists, the
@@ -911,8 +958,8 @@ void App::repaint_held_run() {
     // While the core is parked, or after its run has ended, the window thread
     // may draw from its state: the view mapped anew and everything drawn as
     // it stands.
-    std::lock_guard<std::mutex> hold(current_sim_mutex_);
-    Sim*                        s = still_sim();
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
+    Sim*                          s = still_sim();
     if (s == nullptr) return;
     viewport(*s, 0);
     repaint(*s);
@@ -957,9 +1004,21 @@ void App::ActiveRun::track_stuff(int mode, int vehicle, int vehicle_class, int o
     app_.with_current_sim([&](Sim& s) {
         velm::track_stuff(s, mode, vehicle, vehicle_class, origin, destination, zone);
     });
+    app_.show_tracking();
 }
 void App::ActiveRun::diable_all_tracking() {
     app_.with_current_sim([](Sim& s) { velm::diable_all_tracking(s); });
+    app_.show_tracking();
+}
+
+void App::show_tracking() {
+    int  mode = 0, first = 0, second = 0;
+    auto read = [&](Sim& s) {
+        mode = tracking_word(s.graph1, kTrackMode);
+        first = tracking_word(s.graph1, kTrackFirst);
+        second = tracking_word(s.graph1, kTrackSecond);
+    };
+    if (with_current_sim(read)) progress_hook_.show_tracking(mode, first, second);
 }
 bool App::ActiveRun::findcent_new(int mode, int& x, int& y, int number) {
     return app_.call_core_parked([&](Sim& s) { velm::findcent_new(s, mode, x, y, number); }) ==
@@ -1045,6 +1104,7 @@ void App::hide_default_message_window() {
         non_modal_message_box.is_hidden = 1;
     }
     if (message_window.window != nullptr) gtk_widget_hide(message_window.window);
+    if (quit_on_message_close_) quit_main_loop(exit_status_);
 }
 
 void App::core_message(std::string_view title, std::string_view text) {

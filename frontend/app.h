@@ -34,6 +34,8 @@ inline constexpr int kStatusTickMs = 1500;
 inline constexpr int kCommandLineDelayMs = 1000; // start-up to the command-line run
 inline constexpr int kQuickRunDelayMs = 1500;    // master-file copy to the run's start
 inline constexpr int kProgressHideDelayMs = 1500;
+// The message window's title for a failed run that showed no box of its own.
+inline constexpr const char* kRunEndedTitle = "Velmorantis Run Ended";
 
 struct gui_data {
     std::atomic<int> gui_draw_width{kDrawWidth};
@@ -157,12 +159,18 @@ class App final : public FrontEnd {
     // status line, from the run's state.
     void refresh_shown();
     void quick_velmorantis_run(const std::string& master_file);
+    // A run that ends the program: at once with status 0, else once the user
+    // has closed the message window, which says how the run failed.
+    void quit_after_run(int status);
     void quit_main_loop(int status);
     bool status_bar_updater();
     void update_labels();
     void message_window_update_text_on_screen();
     void hide_default_message_window();
     void progress_window_show();
+    void hide_progress_window();
+    // The active run's tracking choice, shown in the progress window at once.
+    void show_tracking();
     // "Take ScreenShot": the three layers as PNGs in the working directory.
     void screen_shot();
     bool is_velmorantis_running() const { return controller_.is_running(); }
@@ -220,7 +228,7 @@ class App final : public FrontEnd {
     std::string                             fetch_file(const char* title);
     void                                    show_message(std::string title, std::string text);
     bool                                    prepare_master_copy(const std::string& master_file);
-    CoreOutcome                             run_core_once();
+    CoreEnd                                 run_core_once();
     void                                    make_snapshot_folder();
     void                                    reset_view();
     void                                    log_screen_shot(int second);
@@ -305,10 +313,12 @@ class App final : public FrontEnd {
     bool status_from_state_ = false;
     int  exit_status_ = 0;
     bool quit_requested_ = false;
+    // Closing the message window ends the program (with exit_status_).
+    bool quit_on_message_close_ = false;
 
     // The run state of the active run; the core thread publishes it.
-    std::mutex current_sim_mutex_;
-    Sim*       current_sim_ = nullptr;
+    CountedMutex current_sim_mutex_;
+    Sim*         current_sim_ = nullptr;
     // The run state of the run that ended last (under the same mutex), kept
     // until the next run starts: the window draws its picture anew from it
     // after a view change, and a run stopped by closing the window releases
@@ -317,6 +327,10 @@ class App final : public FrontEnd {
     std::unique_ptr<Sim> ended_sim_;
     // The ended run returned normally after drawing its network.
     bool ended_drawable_ = false;
+    // While a call into the run state holds the mutex, the reports it makes
+    // are kept here and shown after it has let the mutex go (main thread).
+    bool                    composing_reports_ = false;
+    std::vector<DialogText> composed_reports_;
     // The state whose picture the window may draw now: the active run's
     // while its core is parked, else the drawable ended run's; null when
     // neither. The caller holds current_sim_mutex_.
@@ -325,7 +339,7 @@ class App final : public FrontEnd {
 
 template <class Fn> void App::steer(Fn fn) {
     {
-        std::lock_guard<std::mutex> hold(current_sim_mutex_);
+        std::lock_guard<CountedMutex> hold(current_sim_mutex_);
         fn(steering_);
     }
     refresh_shown();

@@ -243,7 +243,7 @@ void Commands::center_on(int mode) {
     // The view moves so the object's pixel comes to the middle of the area,
     // which becomes the zoom centre.
     const gui_point   size = area();
-    const point_float middle{size.x / 2.0f, size.y / 2.0f};
+    const point_float middle{static_cast<float>(size.x) / 2.0f, static_cast<float>(size.y) / 2.0f};
     view_.edit_view([&](gui_box& box, point_float& zoom_centre) {
         const float dx = middle.x - float(x), dy = float(size.y) - middle.y - float(y);
         box.top.x += dx, box.bottom.x += dx;
@@ -277,7 +277,7 @@ bool Commands::key_event(unsigned keyval) {
     case keys::a:
         edit([&](gui_box& box, point_float& centre) {
             zoom_out_full(size, box);
-            centre = {size.x / 2.0f, size.y / 2.0f};
+            centre = {static_cast<float>(size.x) / 2.0f, static_cast<float>(size.y) / 2.0f};
         });
         break;
     case keys::z:
@@ -286,7 +286,7 @@ bool Commands::key_event(unsigned keyval) {
             gui_box out;
             if (key_zoom_in_applied_to_box(size, centre, box, out)) {
                 box = out;
-                centre = {size.x / 2.0f, size.y / 2.0f};
+                centre = {static_cast<float>(size.x) / 2.0f, static_cast<float>(size.y) / 2.0f};
             }
         });
         clear_overlay();

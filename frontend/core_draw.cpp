@@ -180,7 +180,8 @@ void DrawingLayers::arc(Layer layer, float xc, float yc, float radius, int colou
     Held     held(LockId::drawing, "draw_arc");
     cairo_t* cr = context(layer);
     if (!begin(cr, colour)) return;
-    cairo_arc(cr, xc, iin_main_data.nii_draw_height - yc, radius, 0, 2 * std::numbers::pi);
+    cairo_arc(cr, xc, static_cast<float>(iin_main_data.nii_draw_height) - yc, radius, 0,
+              2 * std::numbers::pi);
     if (fill) {
         cairo_fill(cr);
     } else {
@@ -230,7 +231,7 @@ void DrawingLayers::draw_rectangle(Layer layer, float xc, float yc, float width,
     cairo_t* cr = context(layer);
     if (!begin(cr, colour)) return;
     cairo_set_line_width(cr, line_width);
-    cairo_rectangle(cr, xc, iin_main_data.nii_draw_height - yc, width, height);
+    cairo_rectangle(cr, xc, static_cast<float>(iin_main_data.nii_draw_height) - yc, width, height);
     cairo_stroke(cr);
 }
 
@@ -239,7 +240,7 @@ void DrawingLayers::draw_rectangle_fill(Layer layer, float xc, float yc, float w
     Held     held(LockId::drawing, "draw_rectangle_fill");
     cairo_t* cr = context(layer);
     if (!begin(cr, colour)) return;
-    cairo_rectangle(cr, xc, iin_main_data.nii_draw_height - yc, width, height);
+    cairo_rectangle(cr, xc, static_cast<float>(iin_main_data.nii_draw_height) - yc, width, height);
     cairo_fill(cr);
 }
 

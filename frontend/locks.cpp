@@ -1,6 +1,8 @@
 #include "frontend/locks.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace velm::gui {
 
@@ -26,16 +28,43 @@ std::array<NamedMutex, kLockCount>& mutexes() {
     return table;
 }
 
+thread_local int t_locks_held = 0;
+
 void take(LockId id, const char* caller) {
     debug_write_to_console(caller);
     lock_mutex(id).lock();
+    note_lock_taken();
 }
 void release(LockId id, const char* caller) {
     debug_write_to_console(caller);
+    note_lock_released();
     lock_mutex(id).unlock();
 }
 
 } // namespace
+
+int locks_held_by_this_thread() {
+    return t_locks_held;
+}
+void note_lock_taken() {
+    ++t_locks_held;
+}
+void note_lock_released() {
+    --t_locks_held;
+}
+
+void check_no_lock_held(const char* what) {
+#ifndef NDEBUG
+    if (t_locks_held == 0) return;
+    std::fprintf(stderr,
+                 "velmsims: %s started while its thread holds %d lock(s), which the timers and "
+                 "idle callbacks it runs take too\n",
+                 what, t_locks_held);
+    std::abort();
+#else
+    (void)what;
+#endif
+}
 
 const char* lock_name(LockId id) {
     return mutexes()[static_cast<std::size_t>(id)].name;

@@ -7,7 +7,9 @@
 //
 // Order when nested, outer first: user drawing before zoom and before GUI;
 // zoom before GUI; drawing before core data transfer; GUI before core data
-// transfer. No front-end lock is held across a modal dialog.
+// transfer. No lock is held across a modal dialog or a nested main loop: the
+// timers and idle callbacks that loop runs take these locks and the run
+// state's, and a thread that waits for a lock it holds itself waits forever.
 #include <mutex>
 
 namespace velm::gui {
@@ -54,14 +56,45 @@ void unlock_p_window_n(const char* caller);
 void debug_write_to_console(const char* text);
 void draw_debug_write_to_console(const char* text);
 
+// The locks the calling thread holds now: the eight above, taken through
+// their functions or Held, and every CountedMutex.
+int  locks_held_by_this_thread();
+void note_lock_taken();
+void note_lock_released();
+
+// A mutex of the program's own whose holds count among the thread's locks.
+class CountedMutex {
+  public:
+    void lock() {
+        m_.lock();
+        note_lock_taken();
+    }
+    void unlock() {
+        note_lock_released();
+        m_.unlock();
+    }
+
+  private:
+    std::mutex m_;
+};
+
+// Debug builds: ends the program, naming `what` (a modal dialog, a nested
+// main loop), when the calling thread holds a lock, which would freeze the
+// window the first time a timer or idle callback took it.
+void check_no_lock_held(const char* what);
+
 // Holds one lock for a scope (so no early return leaves it held).
 class Held {
   public:
     Held(LockId id, const char* caller) : id_(id) {
         debug_write_to_console(caller);
         lock_mutex(id_).lock();
+        note_lock_taken();
     }
-    ~Held() { lock_mutex(id_).unlock(); }
+    ~Held() {
+        note_lock_released();
+        lock_mutex(id_).unlock();
+    }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 

@@ -1,9 +1,11 @@
 #include "frontend/master_copy.h"
 
+#include "core/base/run_files.h"
 #include "core/io/free_reader.h"
 #include "core/platform/platform.h"
 #include "frontend/batch_list.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -135,9 +137,59 @@ CopyResult create_master_file_from_file(const std::string& master, std::ostream&
     return result;
 }
 
-std::string copy_failure_text(CopyStatus status, const std::string& master,
-                              const std::string& copy_name) {
+std::vector<std::string> inputs_left_behind(const std::string&           master,
+                                            const std::filesystem::path& working) {
+    namespace fs = std::filesystem;
+    // The files and folders a run looks for in its working folder: the
+    // fixed-name inputs kept there (not the console's batch list, nor the
+    // pause request a user makes during a run) and the folder the external
+    // controllers exchange their files in, which holds the rest.
+    const std::string_view   trigger = kFileSignalTrigger; // "interact\sigtrig.trg"
+    std::vector<std::string> names;
+    for (const FixedFile& f : kFixedFiles) {
+        const std::string_view name = f.name;
+        if (f.folder == RunFolder::working && f.use == RunFileUse::read &&
+            name.find('\\') == std::string_view::npos && name != kFileBatchList &&
+            name != kFilePauseRequest && std::find(names.begin(), names.end(), name) == names.end())
+            names.emplace_back(name);
+    }
+    names.emplace_back(trigger.substr(0, trigger.find('\\')));
+
+    const fs::path           beside = native_path(folder_of(master));
+    std::vector<std::string> left;
+    std::error_code          ec;
+    for (const std::string& name : names) {
+        const fs::path rel = native_path(name);
+        if (fs::exists(beside / rel, ec) && !fs::exists(working / rel, ec)) left.push_back(name);
+    }
+    return left;
+}
+
+CopyResult prepare_run(const std::string& master, std::ostream& console) {
+    CopyResult result;
+    result.left_behind = inputs_left_behind(master, std::filesystem::current_path());
+    if (result.left_behind.empty()) return create_master_file_from_file(master, console);
+    result.status = CopyStatus::inputs_left_behind;
+    console << copy_failure_text(result, master) << "\n";
+    return result;
+}
+
+std::string copy_failure_title(CopyStatus status) {
     switch (status) {
+    case CopyStatus::ok:
+        return {};
+    case CopyStatus::cannot_read:
+    case CopyStatus::cannot_write:
+        return "Master File Copy Failed";
+    case CopyStatus::inputs_left_behind:
+        return "Run Not Started";
+    }
+    return {};
+}
+
+std::string copy_failure_text(const CopyResult& result, const std::string& master,
+                              const std::string& copy_name) {
+    switch (result.status) {
     case CopyStatus::ok:
         return {};
     case CopyStatus::cannot_read:
@@ -145,6 +197,15 @@ std::string copy_failure_text(CopyStatus status, const std::string& master,
     case CopyStatus::cannot_write:
         return "The file \"" + copy_name +
                "\" could not be written in the working directory.\nNo run was prepared.";
+    case CopyStatus::inputs_left_behind: {
+        std::string names;
+        for (const std::string& n : result.left_behind) names += (names.empty() ? "" : ", ") + n;
+        return "The run of \"" + master +
+               "\" was not started: the folder velmsims was started in lacks what the run "
+               "would read from there and finds beside the master file: " +
+               names + ".\nStart velmsims in the master file's folder \"" + folder_of(master) +
+               "\".";
+    }
     }
     return {};
 }

@@ -3,9 +3,11 @@
 // the working directory, so before each run the chosen master file is copied
 // there with its input- and output-directory lines prefixed by the chosen
 // file's folder, so that the run finds its files next to the master file.
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velm::gui {
 
@@ -26,11 +28,13 @@ DirectoryLines find_directory_lines(std::string_view master_text);
 // end when it has none: the core reads a directory up to its first "*".
 std::string insert_star_in_string(std::string_view line);
 
-enum class CopyStatus { ok, cannot_write, cannot_read };
+enum class CopyStatus { ok, cannot_write, cannot_read, inputs_left_behind };
 
 struct CopyResult {
     CopyStatus     status = CopyStatus::ok;
     DirectoryLines dirs;
+    // inputs_left_behind: the inputs missing from the working folder.
+    std::vector<std::string> left_behind;
 };
 
 // Writes the copy named copy_name (replaced) from the master file. The source
@@ -40,8 +44,22 @@ struct CopyResult {
 CopyResult create_master_file_from_file(const std::string& master, std::ostream& console,
                                         const std::string& copy_name = kDefaultMasterFile);
 
-// The user-facing explanation of a failed copy (empty for ok).
-std::string copy_failure_text(CopyStatus status, const std::string& master,
+// The inputs a run reads from its working folder rather than from its input
+// folder (the crash rates, the external controllers' folder "interact", ...)
+// that lie beside the master file but are missing from the working folder
+// `working`: a run started there would go without them, or fail. Names as
+// the run knows them, in a fixed order; none when the two folders are one.
+std::vector<std::string> inputs_left_behind(const std::string&           master,
+                                            const std::filesystem::path& working);
+
+// A run of the master file prepared in the working folder: refused, with
+// nothing written, when inputs_left_behind names any; else the copy written.
+CopyResult prepare_run(const std::string& master, std::ostream& console);
+
+// The user-facing title and explanation of a run that could not be prepared
+// (empty for ok).
+std::string copy_failure_title(CopyStatus status);
+std::string copy_failure_text(const CopyResult& result, const std::string& master,
                               const std::string& copy_name = kDefaultMasterFile);
 
 } // namespace velm::gui

@@ -194,6 +194,18 @@ void ProgressHook::show_state(int step_word, int pacing) {
     if (actions_.labels_changed) actions_.labels_changed();
 }
 
+void ProgressHook::show_tracking(int mode, int first, int second) {
+    {
+        Held held(LockId::p_window, "show_tracking");
+        last_.track_mode = mode;
+        last_.track_first = first;
+        last_.track_second = second;
+        if (!reported_) return;
+        format_progress_lines(as_shown(last_), texts_);
+    }
+    if (actions_.labels_changed) actions_.labels_changed();
+}
+
 int ProgressHook::global_simulation_time() const {
     Held held(LockId::core_data_transfer, "global_simulation_time");
     return global_simulation_time_;

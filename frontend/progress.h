@@ -81,6 +81,9 @@ class ProgressHook {
     // run's state as the window steers it. The lines of the last report show
     // them at once.
     void show_state(int step_word, int pacing);
+    // The tracking the user chose, shown at once in the lines of the last
+    // report (a held run reports again only when it goes on).
+    void show_tracking(int mode, int first, int second);
 
     // Global_Simulation_Time: the tick of the last progress call.
     int  global_simulation_time() const;

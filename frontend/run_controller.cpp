@@ -1,5 +1,7 @@
 #include "frontend/run_controller.h"
 
+#include "core/driver/driver.h"
+
 #include <exception>
 #include <pthread.h>
 #include <system_error>
@@ -10,6 +12,12 @@ namespace {
 thread_local std::string t_thread_name;
 // Linux keeps 15 characters of a thread's name.
 constexpr std::size_t kSystemThreadNameMax = 15;
+
+// The exit status of a run that ends the program: a fatal end is never a success.
+int exit_status_of(const CoreEnd& end) {
+    return end.outcome == CoreOutcome::fatal && end.status == kExitCompleted ? kExitFatal
+                                                                             : end.status;
+}
 } // namespace
 
 void name_this_thread(std::string_view name) {
@@ -104,8 +112,8 @@ bool RunController::launch() {
     return true;
 }
 
-bool RunController::run_core(const std::string& thread_name, CoreOutcome& outcome) {
-    CoreOutcome result = CoreOutcome::returned;
+bool RunController::run_core(const std::string& thread_name, CoreEnd& end) {
+    CoreEnd     result;
     std::thread core;
     try {
         core = std::thread([this, &result, thread_name] {
@@ -114,7 +122,7 @@ bool RunController::run_core(const std::string& thread_name, CoreOutcome& outcom
                 result = services_.core_entry();
             } catch (const std::exception& e) {
                 say(std::string("Simulation ended by an unexpected error: ") + e.what() + "\n");
-                result = CoreOutcome::fatal;
+                result = CoreEnd{CoreOutcome::fatal, kExitFatal};
             }
         });
     } catch (const std::system_error& e) {
@@ -122,8 +130,12 @@ bool RunController::run_core(const std::string& thread_name, CoreOutcome& outcom
         return false;
     }
     core.join();
-    outcome = result;
+    end = result;
     return true;
+}
+
+void RunController::quit_program(int status) {
+    if (services_.quit_program) ui_.post([q = services_.quit_program, status] { q(status); });
 }
 
 void RunController::advanced_velmorantis_thread() {
@@ -131,15 +143,14 @@ void RunController::advanced_velmorantis_thread() {
     running_.exchange(1);
     if (services_.reset_view) services_.reset_view();
     if (services_.make_snapshot_folder) services_.make_snapshot_folder();
-    CoreOutcome outcome = CoreOutcome::returned;
-    const bool  started = run_core("velmorantis_main_single_mode", outcome);
+    CoreEnd    end;
+    const bool started = run_core("velmorantis_main_single_mode", end);
     running_.exchange(0);
     if (!started) return;
-    if (outcome == CoreOutcome::fatal) {
-        if (services_.quit_program) ui_.post([q = services_.quit_program] { q(1); });
-    } else if (special_batch_mode() && services_.quit_program) {
-        ui_.post([q = services_.quit_program] { q(0); });
-    }
+    // A fatal error ends the program; a command-line run ends it however it
+    // went, with the status the console program gives the same run.
+    if (end.outcome == CoreOutcome::fatal || special_batch_mode())
+        quit_program(exit_status_of(end));
 }
 
 void RunController::advanced_velmorantis_thread_batch(std::vector<std::string> files) {
@@ -147,17 +158,20 @@ void RunController::advanced_velmorantis_thread_batch(std::vector<std::string> f
     for (std::size_t i = 0; i < files.size() && !stop_.load(); ++i) {
         if (services_.show_progress) ui_.post(services_.show_progress);
         running_.exchange(1);
-        const CopyStatus copied = services_.write_master_copy
-                                      ? services_.write_master_copy(files[i])
-                                      : CopyStatus::cannot_write;
-        if (copied != CopyStatus::ok) {
-            // The run of this entry would read an empty or stale copy: skip it.
+        CopyResult copied;
+        if (services_.write_master_copy)
+            copied = services_.write_master_copy(files[i]);
+        else
+            copied.status = CopyStatus::cannot_write;
+        if (copied.status != CopyStatus::ok) {
+            // The run of this entry would read an empty or stale copy, or go
+            // without inputs: skip it.
             const std::string text = copy_failure_text(copied, files[i]) + "\nBatch entry " +
                                      std::to_string(i + 1) + " was skipped.";
             say(text + "\n");
             if (services_.report_problem)
-                ui_.post(
-                    [r = services_.report_problem, text] { r("Master File Copy Failed", text); });
+                ui_.post([r = services_.report_problem, title = copy_failure_title(copied.status),
+                          text] { r(title, text); });
             running_.exchange(0);
             continue;
         }
@@ -167,14 +181,14 @@ void RunController::advanced_velmorantis_thread_batch(std::vector<std::string> f
             break;
         }
         if (services_.make_snapshot_folder) services_.make_snapshot_folder();
-        CoreOutcome outcome = CoreOutcome::returned;
-        if (!run_core("velmorantis_main_batch_mode_" + std::to_string(i), outcome)) {
+        CoreEnd end;
+        if (!run_core("velmorantis_main_batch_mode_" + std::to_string(i), end)) {
             running_.exchange(0);
             break;
         }
-        if (outcome == CoreOutcome::fatal) {
+        if (end.outcome == CoreOutcome::fatal) {
             running_.exchange(0);
-            if (services_.quit_program) ui_.post([q = services_.quit_program] { q(1); });
+            quit_program(exit_status_of(end));
             break;
         }
         pause_ms(kBatchPauseMs);

@@ -29,6 +29,10 @@ inline constexpr int kBatchPauseMs = 3000; // before and after each run of a bat
 // How a core run ended: its entry returned, or the run met a fatal error,
 // which ends the whole program.
 enum class CoreOutcome { returned, fatal };
+struct CoreEnd {
+    CoreOutcome outcome = CoreOutcome::returned;
+    int         status = 0; // the console program's exit status for the same run
+};
 
 // Names the calling thread (the system name is cut to what the system
 // allows; current_thread_name() keeps the whole name).
@@ -38,9 +42,9 @@ std::string current_thread_name();
 // The services a controller uses; the program binds them to the window and
 // the core, tests to recorders.
 struct RunServices {
-    std::function<CoreOutcome()>                  core_entry; // one whole run (core thread)
-    std::function<CopyStatus(const std::string&)> write_master_copy;
-    std::function<void()>                         show_progress; // main thread (posted)
+    std::function<CoreEnd()>                      core_entry;        // one whole run (core thread)
+    std::function<CopyResult(const std::string&)> write_master_copy; // or refuses the run
+    std::function<void()>                         show_progress;     // main thread (posted)
     std::function<void(int)>                      quit_program; // main thread (posted): exit status
     std::function<void(std::string, std::string)> report_problem; // main thread (posted)
     std::function<void()>    reset_view;           // controller thread; takes the zoom lock
@@ -83,9 +87,11 @@ class RunController {
     void advanced_velmorantis_thread();
     void advanced_velmorantis_thread_batch(std::vector<std::string> files);
     // Starts the core thread and waits for it; false when it could not be started.
-    bool run_core(const std::string& thread_name, CoreOutcome& outcome);
+    bool run_core(const std::string& thread_name, CoreEnd& end);
     void pause_ms(int ms);
     void say(const std::string& text);
+    // Posts the end of the program with an exit status.
+    void quit_program(int status);
     void finish();
 
     RunServices         services_;

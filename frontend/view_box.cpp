@@ -144,7 +144,8 @@ DragOutcome drag_outcome(gui_point area, gui_point origin, gui_point release) {
         d.zoom_box = b;
     } else if (dx <= kClickSlack && dy <= kClickSlack) {
         d.kind = DragOutcome::centring;
-        d.centre = {(origin.x + release.x) / 2.0f, (origin.y + release.y) / 2.0f};
+        d.centre = {static_cast<float>(origin.x + release.x) / 2.0f,
+                    static_cast<float>(origin.y + release.y) / 2.0f};
     }
     return d;
 }

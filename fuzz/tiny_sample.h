@@ -59,15 +59,14 @@ inline std::unique_ptr<Sim> tiny_sim(const std::filesystem::path& sample_dir, in
 
 // The input phase of a run and its closing run summary, as a run that stops
 // before the time loop ends: every file is closed afterwards. A fatal error
-// that ends the process in a real run ends it here too (the summary was
-// written by then).
+// ends the input phase where it is met, and the summary follows, as in a
+// real run.
 inline void input_phase(Sim& s) {
     try {
         run_input_steps(s, input_steps());
-        run_summary(s);
     } catch (const FatalRunError&) {
-        s.units.close_all();
     }
+    run_summary(s);
 }
 
 // A fuzz input: the first byte picks the file, the rest is its text.

@@ -13,14 +13,22 @@ open again (it was read before and is included once) is found on the
 compiler's search path: the including file's folder for a quoted name, then
 SOURCE_DIR.
 
+What the compiler reads depends on the build: an include under #if, #ifdef
+or #ifndef (VELM_CHECKED, __OPTIMIZE__, __clang__, ...) is read by some
+builds and not by others, and the preprocessor here sees one build at most.
+So no file of the tree may be included under a condition in core/: such an
+include is a fault whichever way the condition goes, and so is an include
+through a macro under one (its file cannot be told). A header's include
+guard and a group under a plain #if 0 are no conditions.
+
 The layers, from the bottom up, are listed in LAYERS; a folder may include
 its own files and those of any folder below it, and nothing of the source
 tree outside core/ (frontend/, apps/, tests/, ...). An include of a folder
 higher up is an upward include: the few that remain are listed in ALLOWED,
 each with its reason in docs/architecture.md. Fails (status 1, one line per
 fault) on an upward include not in ALLOWED, on an include of a file outside
-core/, on an ALLOWED entry that is no longer there (so the list only
-shrinks), on a folder of core/ that has no layer, and when the preprocessor
+core/, on an include of a file of the tree under a condition, on an
+ALLOWED entry that is no longer there (so the list only shrinks), on a folder of core/ that has no layer, and when the preprocessor
 fails.
 """
 import os
@@ -29,6 +37,7 @@ import subprocess
 import sys
 import tempfile
 
+import cxx_lexer
 import source_check
 
 LAYERS = [
@@ -168,6 +177,36 @@ def includes(tree, compiler):
     return named, failure
 
 
+def conditional_includes(tree):
+    """(file, line, condition) of every include of a file of the tree, or
+    through a macro, that sits under a preprocessor condition in core/."""
+    found = []
+    for path in tree.sources():
+        with open(path, encoding="utf-8", errors="replace") as fh:
+            found_in = cxx_lexer.directives(fh.read())
+        rel = tree.name(path)
+        # A header's guard: #ifndef X, #define X first, its #endif last.
+        names = [(name, rest.split()[0] if rest.split() else "") for _l, name, rest in found_in]
+        guarded = (len(names) >= 3 and names[0][0] == "ifndef" and names[1] == ("define", names[0][1])
+                   and names[-1][0] == "endif")
+        groups = []  # [condition, dead] of each open group
+        for k, (line, name, rest) in enumerate(found_in):
+            if guarded and k in (0, 1, len(found_in) - 1):
+                continue
+            if name in ("if", "ifdef", "ifndef"):
+                groups.append([f"#{name} {rest}", name == "if" and rest == "0"])
+            elif name in ("elif", "else") and groups:
+                groups[-1] = [f"#{name} {rest}".rstrip() + f" (of {groups[-1][0]})", False]
+            elif name == "endif" and groups:
+                groups.pop()
+            elif name in ("include", "include_next") and groups and not any(d for _c, d in groups):
+                m = re.match(r'"([^"]*)"|<([^>]*)>', rest)
+                target = find_on_path(tree, path, m.group(1) is not None, m.group(1) or m.group(2)) if m else None
+                if not m or target is not None:
+                    found.append((rel, line, groups[-1][0], rest))
+    return found
+
+
 def read_allowed(path):
     """ALLOWED from a file: one upward include a line, "FILE HEADER"."""
     with open(path, encoding="utf-8") as fh:
@@ -186,10 +225,17 @@ def faults(root, args):
     found, failure = includes(tree, args.compiler)
     if failure:
         out.append(f"the preprocessor failed: {failure}")
+    conditional = set()
+    for rel, line, condition, spelled in conditional_includes(tree):
+        conditional.add((rel, line))
+        out.append(f"{rel}:{line}: includes {spelled} under {condition}: some builds read it, the check"
+                   " cannot tell which")
     folders = set()
     for rel, line, header in sorted(set(found)):
         if header is None:
             continue
+        if (rel, line) in conditional:
+            continue  # what this build reads of it is no answer for the others
         if not header.startswith("core/"):
             out.append(f"{rel}:{line}: core includes {header}, outside core/")
             continue

@@ -15,22 +15,32 @@ Fails (status 1, one line per fault) when
     codes and counts that tables share by chance, and words such as Max, Min
     or Default say nothing of the quantity, so neither counts; DISTINCT lists
     the pairs that only look alike;
+  - a constant holds the number of a quantity of QUANTITIES (the tick, the
+    widths of a title) under a name that speaks of that quantity in other
+    words (kTimeStep for kSecondsPerTick, kTitleWidth for kShortTitleChars);
   - a file unit number is declared anywhere but core/io/units.h, the register
     of unit numbers: a constant named kUnit... or ...Unit that holds an
     integer (int, unsigned, auto, ...); a name given to a unit argument
     (open_read, line, wfree, ...) that is a constant or macro defined outside
     the register, or that its file sets to a number; the number of a master
     output slot (a ...Slot constant of 10 to 19 or 25) is its unit; and a
-    unit given by a bare number.
+    unit given by a bare number;
+  - an option switch is read (errchk[...]) by a bare number, or by a name
+    declared anywhere but core/model/option_switches.h, the register of
+    switch numbers, or set to a number in its file; or the register gives
+    one switch two names.
 Names inside a function or a class are that function's or class's own.
 """
 import os
 import re
 import sys
 
+import cxx_lexer
 import source_check
 
 REGISTRY = "core/io/units.h"
+SWITCH_REGISTRY = "core/model/option_switches.h"
+SWITCH_USE = re.compile(r"\berrchk\s*\[\s*([^\[\]]+?)\s*\]")
 
 # Calls whose first argument (second for the free functions, after the Units)
 # is a unit number.
@@ -55,6 +65,18 @@ DISTINCT = {
     frozenset({"kWatchPollMs", "kHoldPollMs"}),  # a running command's watch; a held run's step word
 }
 
+# The quantities the program names once, with the words another name for
+# them would use (all the words of one set): a constant of the same number
+# elsewhere whose name has them is the quantity written twice.
+QUANTITIES = {
+    "kSecondsPerTick": ({"tick"}, {"time", "step"}, {"dt"}),
+    "kTicksPerSecond": ({"tick"}, {"ticks"}),
+    "kShortTitleChars": ({"title"},),
+    "kTitleLineChars": ({"title"},),
+    "kWideTitleEchoChars": ({"title"},),
+    "kNarrowTitleEchoChars": ({"title"},),
+}
+
 INTEGER_TYPES = re.compile(
     r"^(?:(?:signed|unsigned|short|long|int|char)\s*)+$|^(?:std::)?u?int\d*_t$|^(?:std::)?size_t$"
 )
@@ -66,58 +88,14 @@ NUMBER = re.compile(
 QUALIFIERS = {"static", "inline", "extern", "constexpr", "const", "constinit", "volatile"}
 
 
-def strip_comments(text):
-    """The text with comments and the insides of strings blanked, lines kept."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        elif text.startswith('R"', i) and not (i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_")):
-            m = re.match(r'R"([^(]*)\(', text[i:])
-            end = text.find(")" + m.group(1) + '"', i) if m else -1
-            j = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('""' + "\n" * text.count("\n", i, j))
-            i = j
-        elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():  # a digit separator: 1'000
-                out.append(c)
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
-
-
-def split_directives(text):
-    """(the text with every preprocessor line blanked, [(macro, line)])."""
-    lines = text.split("\n")
-    macros = []
-    i = 0
-    while i < len(lines):
-        if lines[i].lstrip().startswith("#"):
-            m = re.match(r"\s*#\s*define\s+(\w+)", lines[i])
-            if m:
-                macros.append((m.group(1), i + 1))
-            while lines[i].rstrip().endswith("\\") and i + 1 < len(lines):
-                lines[i] = ""
-                i += 1
-            lines[i] = ""
-        i += 1
-    return "\n".join(lines), macros
+def read_source(path):
+    """(the file's code with comments, the insides of literals and every
+    preprocessor directive made blanks, [(macro, line)])."""
+    with open(path, encoding="utf-8", errors="replace") as fh:
+        text = fh.read()
+    macros = [(rest.split("(")[0].split()[0], line) for line, name, rest in cxx_lexer.directives(text)
+              if name == "define" and rest]
+    return cxx_lexer.blank(cxx_lexer.blank_directives(text)), macros
 
 
 def top_level(decl):
@@ -142,7 +120,7 @@ def brace_kind(head, inside_initializer):
     if inside_initializer:
         return "init"
     head = top_level(head).strip()
-    if re.search(r"(^|\s)namespace(\s+[\w:]+)?$", head) or re.search(r'extern\s+""$', head):
+    if re.search(r"(^|\s)namespace(\s+[\w:]+)?$", head) or re.search(r'extern\s+"\s*"$', head):
         return "namespace"
     if re.search(r"\benum\b", head):
         return "enum"
@@ -289,10 +267,44 @@ def integral(kind, value):
     return bool(INTEGER_TYPES.match(kind))
 
 
+def shown(value):
+    return repr(value[1]) if value[0] else str(value[1])
+
+
+def register_uses(label, registry, uses, registered, homes, set_to_number, exempt=()):
+    """Faults of the names given where a unit or a switch number goes."""
+    out = []
+    for name, rel, line in uses:
+        if name in registered or name in exempt:
+            continue
+        if name in homes:
+            where = ", ".join(sorted(homes[name]))
+            out.append(f"{rel}:{line}: {label} {name} is declared outside {registry} ({where})")
+        elif (rel, name) in set_to_number:
+            out.append(f"{rel}:{line}: {label} {name} is set to a number at line {set_to_number[(rel, name)]}")
+    return out
+
+
+def argument_uses(pattern, text, rel, label, out):
+    """The names a pattern's argument is given in text; a bare number is a
+    fault of its own."""
+    uses = []
+    for m in pattern.finditer(text):
+        arg = next(g for g in m.groups() if g).strip()
+        line = text.count("\n", 0, m.start()) + 1
+        if re.fullmatch(r"\d+", arg):
+            out.append(f"{rel}:{line}: a {label} given by a bare number: {arg}")
+        elif re.fullmatch(r"[\w:.>-]+", arg):
+            uses.append((re.split(r"\.|->|::", arg)[-1], rel, line))
+    return uses
+
+
 def faults(root, _args=None):
     homes = {}  # name -> {file: line}
     numbers = {}  # (is_float, value) -> [(name, file, line)]
+    values = {}  # name -> [(value, file, line)] of every constant holding a number
     registered, unit_uses, set_to_number = set(), [], {}
+    switches, switch_uses = {}, []  # registered switch -> number; uses
     slot_constants = {}
     out = []
     for folder, dirs, files in os.walk(os.path.join(root, "core")):
@@ -302,8 +314,7 @@ def faults(root, _args=None):
                 continue
             path = os.path.join(folder, f)
             rel = os.path.relpath(path, root).replace(os.sep, "/")
-            with open(path, encoding="utf-8", errors="replace") as fh:
-                text, macros = split_directives(strip_comments(fh.read()))
+            text, macros = read_source(path)
             for name, line in macros:
                 homes.setdefault(name, {}).setdefault(rel, line)
             for name, kind, vtype, init, line in definitions(text):
@@ -313,19 +324,17 @@ def faults(root, _args=None):
                     registered.add(name)
                 elif kind == "constant" and re.match(r"kUnit[A-Z]|k\w*Unit$", name) and integral(vtype, value):
                     out.append(f"{rel}:{line}: unit number {name} declared outside {REGISTRY}")
+                if rel == SWITCH_REGISTRY and kind == "constant":
+                    switches[name] = value
                 if kind != "constant" or value is None:
                     continue
+                values.setdefault(name, []).append((value, rel, line))
                 if name.endswith("Slot") and not value[0] and value[1] in OUTPUT_SLOTS:
                     slot_constants[name] = rel
                 if value[0] or value[1] not in SMALL_INTEGERS:
                     numbers.setdefault(value, []).append((name, rel, line))
-            for m in UNIT_CALLS.finditer(text):
-                arg = (m.group(1) or m.group(2)).strip()
-                line = text.count("\n", 0, m.start()) + 1
-                if re.fullmatch(r"\d+", arg):
-                    out.append(f"{rel}:{line}: a unit given by a bare number: {arg}")
-                elif re.fullmatch(r"[\w:.>-]+", arg):
-                    unit_uses.append((re.split(r"\.|->|::", arg)[-1], rel, line))
+            unit_uses += argument_uses(UNIT_CALLS, text, rel, "unit", out)
+            switch_uses += argument_uses(SWITCH_USE, text, rel, "switch", out)
             # A constant of a function, or a member, set to a number.
             for m in re.finditer(
                 r"(?:\b(?:const|constexpr)\b[^;{}()=]*?\b|(?:\.|->)\s*)(\w+)\s*(?:=|\{)\s*\d+\s*[;},]",
@@ -333,14 +342,14 @@ def faults(root, _args=None):
             ):
                 set_to_number.setdefault((rel, m.group(1)), text.count("\n", 0, m.start()) + 1)
 
-    for name, rel, line in unit_uses:
-        if name in registered or name in slot_constants:
-            continue
-        if name in homes:
-            where = ", ".join(sorted(homes[name]))
-            out.append(f"{rel}:{line}: unit {name} is declared outside {REGISTRY} ({where})")
-        elif (rel, name) in set_to_number:
-            out.append(f"{rel}:{line}: unit {name} is set to a number at line {set_to_number[(rel, name)]}")
+    out += register_uses("unit", REGISTRY, unit_uses, registered, homes, set_to_number, slot_constants)
+    out += register_uses("switch", SWITCH_REGISTRY, switch_uses, set(switches), homes, set_to_number)
+    by_number = {}
+    for name, value in switches.items():
+        by_number.setdefault(value, []).append(name)
+    for value, names in sorted(by_number.items(), key=lambda kv: str(kv[0])):
+        if value is not None and len(names) > 1:
+            out.append(f"{SWITCH_REGISTRY}: switch {shown(value)} has {len(names)} names: {', '.join(sorted(names))}")
     for name, where in sorted(homes.items()):
         if len(where) > 1:
             files = ", ".join(f"{f}:{line}" for f, line in sorted(where.items()))
@@ -349,8 +358,15 @@ def faults(root, _args=None):
         for i, (a, fa, la) in enumerate(named):
             for b, fb, lb in named[i + 1 :]:
                 if fa != fb and a != b and one_quantity(a, b):
-                    shown = repr(value[1]) if value[0] else str(value[1])
-                    out.append(f"{a} ({fa}:{la}) and {b} ({fb}:{lb}) both hold {shown}: one quantity, one home")
+                    out.append(f"{a} ({fa}:{la}) and {b} ({fb}:{lb}) both hold {shown(value)}: one quantity, one home")
+    for home, phrasings in QUANTITIES.items():
+        for value, fh, lh in values.get(home, []):
+            for name, held in sorted(values.items()):
+                for v, f, line in held:
+                    if v != value or f == fh or name == home or one_quantity(name, home):
+                        continue
+                    if any(p <= words(name) for p in phrasings):
+                        out.append(f"{name} ({f}:{line}) holds {shown(value)}, the quantity {home} ({fh}:{lh}) names: one quantity, one home")
     return sorted(set(out), key=out.index)
 
 

@@ -72,6 +72,9 @@ import re
 import sys
 from collections import defaultdict
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cxx_lexer import blank  # noqa: E402
+
 TABLE_TYPES = {
     "Array1",
     "Array2",
@@ -132,52 +135,6 @@ BUILTIN = {"int", "float", "double", "bool", "char", "long", "short", "unsigned"
 ASSIGN = re.compile(r"\s*(<<=|>>=|\+=|-=|\*=|/=|%=|&=|\|=|\^=|\+\+|--|=(?!=))")
 IDENT = re.compile(r"[A-Za-z_]\w*")
 SEP = re.compile(r"\s*(\.|->)\s*")
-
-
-def blank(text):
-    """The text with comments, string and character literals blanked (their
-    length and line breaks kept), so that positions stay where they were."""
-    out = []
-    i, n = 0, len(text)
-    keep = lambda s: re.sub(r"[^\n]", " ", s)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(keep(text[i:j]))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append(keep(text[i:j]))
-            i = j
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not text[i - 1].isalnum()):
-            m = re.match(r'R"([^(]*)\(', text[i:])
-            end = text.find(")" + m.group(1) + '"', i) if m else -1
-            j = n if end < 0 else end + len(m.group(1)) + 2
-            out.append('"' + keep(text[i + 1 : j - 1]) + '"')
-            i = j
-        elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum() and text[i + 1 : i + 2].isalnum():
-                out.append(c)  # a digit separator: 1'000
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            out.append(c + keep(text[i + 1 : j - 1]) + c)
-            i = j
-        else:
-            j = i
-            while j < n and text[j] not in "/\"'R":
-                j += 1
-            if j == i:
-                j = i + 1
-            out.append(text[i:j])
-            i = j
-    return "".join(out)
 
 
 def matching(t, i):

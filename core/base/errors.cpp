@@ -102,15 +102,6 @@ int fatal_errors(const Sim& s) {
 void fatal_error(Sim& s) {
     // A termination always counts as a failure, even when no caller counted it.
     s.errcount.errt1 = std::max(s.errcount.errt1, 1);
-    std::string       title = "VELMORANTIS TERMINATION REPORT";
-    const std::string mes[] = {
-        "Traffic Simulation is Terminating Pre-Maturely",
-        "Total Number of errors is: " + fmt_i(fatal_errors(s), 7),
-        "",
-        "Please consult  RUNERR.OUT file for details",
-    };
-    pop_box(s, 4, title, mes);
-    s.units.close_all();
     throw FatalRunError();
 }
 

@@ -12,9 +12,9 @@
 
 namespace velm {
 
-// Thrown by fatal_error. The entry points (console program, core thread of the
-// desktop program) catch it and end the process with a non-zero status after
-// the run's files have been flushed and closed.
+// Thrown by fatal_error. The run driver catches it where the run's stages
+// meet, and the run ends as every run with fatal errors does: the run
+// summary (of what was reached), the termination box, every file closed.
 class FatalRunError : public std::runtime_error {
   public:
     FatalRunError() : std::runtime_error("VELMORANTIS TERMINATION REPORT") {}
@@ -50,7 +50,8 @@ void pop_box(Sim& s, int iy1, std::string& title, std::span<const std::string> m
 // file), and is shown as one error.
 int fatal_errors(const Sim& s);
 
-// Shows the termination box and ends the run (throws FatalRunError).
+// Ends the run where it stands, counted as a fatal error (throws
+// FatalRunError); the caller has named the error in the run log.
 [[noreturn]] void fatal_error(Sim& s);
 
 // An output file that could not be created where the run was told to write

@@ -2,9 +2,10 @@
 // What the optional input readers share. A reader is a record parser and the
 // description of its file: read_optional opens the file on its unit,
 // announces it, hands it to the parser, says whether it was read whole, and
-// closes it. A file that exists and cannot be read whole is an error line
-// naming the file and the line, counted among the optional-input errors, and
-// none of its records stay: the reader's drop step restores its defaults, so
+// closes it. A file that exists and cannot be read whole (or cannot be read
+// at all: a folder, a device, no read permission) is an error line naming the
+// file and the line or the reason, counted among the optional-input errors,
+// and none of its records stay: the reader's drop step restores its defaults, so
 // the strategy the file switches on stays off. The required files have their
 // counterpart in required_file.h.
 #include "core/base/errors.h"
@@ -72,6 +73,9 @@ struct OptionalFile {
     Note             complete; // it was read whole
     Note             absent;   // there is none
     Note             broken;   // it was not read whole; `absent` when empty
+    // A file that stands there and cannot be read (a folder, a device, no
+    // read permission) ends the run, as a file whose faults all do.
+    bool unreadable_ends_run = false;
 };
 
 // Where a parser stopped short of the file's end: the line (0: the file
@@ -179,6 +183,22 @@ inline void write_note(Units& u, const Note& n) {
     if (!n.text.empty()) wfree(u, n.unit, n.text);
 }
 
+// The run-log line of an optional file that stands where it is looked for
+// and cannot be read (`why`), counted among the optional-input errors, or,
+// for a file whose faults all end the run, as a fatal error that ends it.
+inline void file_cannot_be_read(Sim& s, const OptionalFile& f, std::string_view why) {
+    wfree(s.units, kUnitRunLog,
+          " " + f.path + " cannot be read: " + std::string(why) +
+              (f.unreadable_ends_run ? "" : "; none of it is used"));
+    if (!f.unreadable_ends_run) {
+        optional_input_error(s);
+        return;
+    }
+    s.errcount.errt1 += 1;
+    s.errcount.numerr += 1;
+    fatal_error(s);
+}
+
 // Opens f.path on f.unit and calls parse(FreeReader&, OptionalStop&), which
 // returns true when it read the file to its end. A file that stops short is
 // reported (unless the parser did) and drop() takes back what it had stored.
@@ -186,8 +206,15 @@ template <class Parse, class Drop>
 OptionalRead read_optional(Sim& s, const OptionalFile& f, Parse&& parse, Drop&& drop) {
     auto& u = s.units;
     if (!u.open_read(f.unit, f.path)) {
-        write_note(u, f.absent);
-        return OptionalRead::absent;
+        const std::string why = u.read_obstacle(f.path);
+        if (why.empty()) {
+            write_note(u, f.absent);
+            return OptionalRead::absent;
+        }
+        file_cannot_be_read(s, f, why);
+        drop();
+        write_note(u, f.broken.text.empty() ? f.absent : f.broken);
+        return OptionalRead::stopped;
     }
     write_note(u, f.opened);
     FreeReader   in(u.in(f.unit));

@@ -53,6 +53,8 @@ bool read_required(Sim& s, const RequiredFile& f, Read&& read, Failed&& failed) 
     if (u.open_read(kUnitInput, f.path)) {
         FreeReader in(u.in(kUnitInput));
         ok = read(in, at);
+    } else if (const std::string why = u.read_obstacle(f.path); !why.empty()) {
+        wfree(u, kUnitRunLog, " " + f.path + " cannot be read: " + why);
     }
     if (!ok) {
         failed(std::as_const(at));

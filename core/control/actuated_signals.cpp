@@ -4,6 +4,7 @@
 // actuation run their planned times.
 #include "core/base/input_support.h"
 #include "core/control/control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/signal_timing.h"
 #include "core/model/stop_codes.h"
 
@@ -201,12 +202,14 @@ ActDecision actuated_second(Sim& s, int n, int t) {
     return decision;
 }
 
+// A signal coded as actuated whose phase times another strategy lays out is
+// not actuated: actuation would move the green that strategy chose.
 void sigact(Sim& s, int t) {
     for (int n = 1; n <= kMaxSignals; ++n) {
-        if (s.lnkvdet.actsig(n) <= 0)
-            take_plan(s, n);
-        else
+        if (plan_writer(s, n) == PlanWriter::actuated)
             actuated_second(s, n, t);
+        else
+            take_plan(s, n);
     }
 }
 

@@ -45,8 +45,6 @@ void fun_nbsig(Sim& s, int t10);
 void highway_spd_harm_run(Sim& s, int t10);
 // Distributed intersection control.
 void fun_divc(Sim& s, int t10);
-// True when signal n runs the plans of distributed intersection control.
-bool divc_controlled(const Sim& s, int n);
 // The phase distributed control has chosen to run after phase p of signal n,
 // while p ends; 0 when the signal is not under that control or has chosen
 // none yet. The phase windows cannot tell it when p's clearance ends at the

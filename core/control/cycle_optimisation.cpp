@@ -3,6 +3,7 @@
 // listing of master slot 14 and the per-minute timing history.
 #include "core/base/input_support.h"
 #include "core/control/control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/signal_timing.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
@@ -292,15 +293,8 @@ void report(Sim& s, int n, int t, const SignalWork& w) {
         u.line(kUnitSummary, fmt_i(p, 3) + blanks(4) + timing_fields(sg, n, w, p));
 }
 
-// A signal that chooses its phases from its queues, or one under distributed
-// intersection control, writes its own phase times: the plan optimisation
-// leaves it alone.
-bool queue_chosen(const Sim& s, int n) {
-    return s.nbsig.fmt_nbsig == 1 && n <= s.nbsig.nbsig_flag.hi() && s.nbsig.nbsig_flag(n) == 1;
-}
-
-bool optimisable(const Sim& s, int n) {
-    if (queue_chosen(s, n) || divc_controlled(s, n)) return false;
+bool may_optimise(const Sim& s, int n) {
+    if (!optimisable(plan_writer(s, n))) return false;
     const int phases = s.signal.phases(n);
     return s.signal.cycle(n) > 0.0f && whole_cycle(s, n) >= 1 && phases >= 1 &&
            phases <= kMaxPhases;
@@ -319,7 +313,7 @@ void optsignal(Sim& s) {
 
     for (int n = 1; n <= ms; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        skip[i] = !optimisable(s, n);
+        skip[i] = !may_optimise(s, n);
         if (skip[i]) continue;
         c0[i] = sg.cycle(n);
         if (!analyse(s, n, w)) {
@@ -357,7 +351,7 @@ void optsignal(Sim& s) {
 
     for (int n = 1; n <= ms; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        if (skip[i] || !optimisable(s, n)) continue;
+        if (skip[i] || !may_optimise(s, n)) continue;
         // The signal stays at the same fraction of its cycle.
         const float r = std::fmod(c0[i] + (static_cast<float>(t) - sg.offset(n)), c0[i]) / c0[i];
         sg.offset(n) = std::fmod(static_cast<float>(t) + sg.cycle(n) * (1.0f - r), sg.cycle(n));
@@ -390,7 +384,7 @@ void ptiming(Sim& s, int t, int pd_ot2, int np_ot2) {
         // A signal choosing its phases from its queues rewrites its phase
         // times at every decision: the greens it ran in its last complete
         // cycle are listed instead.
-        const bool chosen = queue_chosen(s, n);
+        const bool chosen = plan_writer(s, n) == PlanWriter::queue_reward;
         for (int p = 1; p <= phases; ++p) {
             const float green = chosen && p <= kNbPhaseRows ? s.nbsig.nbgreen(n, p, 2)
                                                             : sg.phstr(n, p, 2) - sg.phstr(n, p, 1);

@@ -127,6 +127,50 @@ int read_states(Sim& s, FreeReader& in, int nsig, const std::string& name, int t
     return 0;
 }
 
+// The state file of second t: "interact\t" and the second in seven digits.
+std::string state_file(int t) {
+    std::string digits;
+    charcon7(t, digits, 0);
+    return "interact\\t" + digits + ".sig";
+}
+
+// The second a file name of the state-file pattern stands for; -1 for any
+// other name.
+int state_file_second(const std::string& name) {
+    constexpr std::size_t kDigits = 7;
+    if (name.size() != 1 + kDigits + 4 || name.front() != 't' || !name.ends_with(".sig")) return -1;
+    int t = 0;
+    for (std::size_t k = 1; k <= kDigits; ++k) {
+        if (name[k] < '0' || name[k] > '9') return -1;
+        t = 10 * t + (name[k] - '0');
+    }
+    return t;
+}
+
+// Notes the state files already in "interact" as the run starts: an earlier
+// run's controller wrote them, and a controller that writes nothing this time
+// must not pass for one that does.
+void set_aside_earlier_states(Sim& s) {
+    auto& found = s.atms.found_at_start;
+    found.clear();
+    for (const std::string& name : s.units.files_in("interact")) {
+        const int t = state_file_second(name);
+        if (t < 0) continue;
+        if (const auto st = s.units.stamp(state_file(t))) found[t] = *st;
+    }
+    if (!found.empty())
+        wfree(s.units, kUnitRunLog, " ", static_cast<int>(found.size()),
+              "signal state files were in interact before this run started: each is used only "
+              "once the controller has written it again");
+}
+
+// The state file of second t stands as it stood before the run started.
+bool written_before_run(const Sim& s, int t, const std::string& name) {
+    const auto& found = s.atms.found_at_start;
+    const auto  it = found.find(t);
+    return it != found.end() && s.units.stamp(name) == it->second;
+}
+
 // A second whose states could not be used: the signals keep the states of
 // the second before, and the second counts among the run's errors.
 void state_missed(Sim& s, const std::string& name, int t) {
@@ -157,7 +201,9 @@ void chkatms(Sim& s) {
     a.states_read = a.states_missed = 0;
     a.wait_told = false;
     a.clearance_told = false;
-    if (!u.exists(kSignalsSwitch)) return;
+    a.found_at_start.clear();
+    // Something under the switch's name that cannot be read is named below.
+    if (!u.exists(kSignalsSwitch) && u.read_obstacle(kSignalsSwitch).empty()) return;
     // The master file may keep its signal-timing file under the marker's
     // name beside it: that file is the plan, never a request for states.
     const std::string& timing = s.filenam.files(kSignalSlot);
@@ -185,7 +231,9 @@ void chkatms(Sim& s) {
     };
     netin::OptionalFile f(kSignalsSwitch, kSignalsSwitch);
     f.opened = {" Opening file signals.dat ", kUnitRunLog};
-    if (netin::read_optional(s, f, read) == netin::OptionalRead::absent) return;
+    // Only a file that opened asks for the states.
+    netin::read_optional(s, f, read);
+    if (a.mitrefl(1) == 0) return;
     wfree(u, kUnitRunLog, a.mitrefl(1));
     wfree(u, kUnitRunLog, a.mitrefl(2));
     wfree(u, kUnitRunLog, " fl1=1 - program using signals.dat ");
@@ -195,6 +243,7 @@ void chkatms(Sim& s) {
     if (s.signal.msignal > s.signal.nsignals)
         wfree(u, kUnitRunLog, " Warning: signal numbers up to", s.signal.msignal,
               "but state files hold signals 1 to", s.signal.nsignals);
+    set_aside_earlier_states(s);
 }
 
 void prepsignal(Sim& s) {
@@ -205,9 +254,13 @@ void prepsignal(Sim& s) {
 
     if (s.atms.mitrefl(2) == 1 && !await_trigger(s, t)) return;
 
-    std::string digits;
-    charcon7(t, digits, 0);
-    const std::string name = "interact\\t" + digits + ".sig";
+    const std::string name = state_file(t);
+    if (written_before_run(s, t, name)) {
+        wfree(u, kUnitRunLog,
+              " State file " + name + " was written before this run started:", " not used");
+        state_missed(s, name, t);
+        return;
+    }
     if (!u.exists(name) || !u.open_read(kUnitInput, name)) {
         wfree(u, kUnitRunLog, " Attempt to open:", fmt_a(name, kStateNameW), " was unsuccesful ");
         state_missed(s, name, t);

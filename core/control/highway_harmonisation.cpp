@@ -191,7 +191,7 @@ void space_mean_speed_for_highways(Sim& s) {
             if (c < 1 || c > kClasses) continue;
             const float p = std::min(dis(vid, 1) + spd(vid, 1) / 36.0f, len);
             h.highway_tllink(i, c, 1) += p - dis(vid, 2);
-            h.highway_tllink(i, c, 2) += 0.1f;
+            h.highway_tllink(i, c, 2) += kSecondsPerTick;
             seen[c] = true;
         }
         for (int c = 1; c <= kClasses; ++c)

@@ -11,6 +11,7 @@
 #include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/speed_harmonisation.h" // link_defined
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -33,7 +34,7 @@ constexpr int kErrDivcShort = 639020;   // a record ends early or holds bad data
 constexpr int kErrDivcNumber = 639030;  // intersection number outside 1..500, or repeated
 constexpr int kErrDivcLink = 639040;    // a link neither 0 nor a link of the network
 constexpr int kErrDivcFlow = 639050;    // an approach without saturation flow or free speed
-constexpr int kErrDivcSignal = 639060;  // the signal is not coded with four phases
+constexpr int kErrDivcSignal = 639060;  // the signal is not coded with four phases, or taken
 constexpr int kErrDivcCrowded = 639070; // more vehicles than a decision lists
 constexpr int kErrDivcTimes = 639080;   // a clearing time or the decision interval out of range
 constexpr int kErrDivcBeyond = 639090;  // a record beyond the count
@@ -137,6 +138,8 @@ bool DivcReader::check(const DivcRecord& r) {
     }
     if (r.n > kMaxSignals || !(s.signal.cycle(r.n) > 0.0f) || s.signal.phases(r.n) < kDivcLegs)
         return refuse(kErrDivcSignal, "signal", r.n, "is not coded with at least four phases");
+    if (lays_out_phase_times(plan_writer(s, r.n)))
+        return refuse(kErrDivcSignal, "signal", r.n, "is driven by queue-reward control already");
     for (const float c : r.turn)
         if (const std::string why = kClearing.refuses(c); !why.empty())
             return refuse(kErrDivcTimes, "intersection", r.n, why);
@@ -469,14 +472,8 @@ void rd_divc(Sim& s) {
     wfree(u, kUnitSummary, "     ");
 }
 
-bool divc_controlled(const Sim& s, int n) {
-    const auto& d = s.divc;
-    return d.fmt_divc == 1 && (d.obj_divc == 1 || d.obj_divc == 2) && n >= 1 && n <= kDivcMax &&
-           d.defined(n) == 1;
-}
-
 int divc_follower(const Sim& s, int n, int p) {
-    if (!divc_controlled(s, n)) return 0;
+    if (plan_writer(s, n) != PlanWriter::distributed) return 0;
     const PhaseRun before = run_of(s.divc, n, kDivcRunBefore);
     const PhaseRun now = run_of(s.divc, n, kDivcRunNow);
     return before.phase == p && now.phase >= 1 && now.phase != p ? now.phase : 0;

@@ -5,6 +5,7 @@
 // link and approach flows the cycle and split optimisation reads.
 #include "core/base/input_support.h"
 #include "core/control/control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/signal_timing.h"
 
 #include <algorithm>
@@ -57,10 +58,11 @@ bool at_boundary(int t10, int icyc) {
     return icyc >= 1 && static_cast<long long>(t10) % (10LL * icyc) == 0;
 }
 
-// A signal at its cycle boundary whose offset the optimisation may move.
+// A signal at its cycle boundary whose offset the optimisation may move: one
+// coordinated in a cluster, unless a strategy lays out its phase times.
 bool coordinated_at(const Sim& s, int n, int t10) {
     return s.signal.cycle(n) > 0.0f && at_boundary(t10, whole_cycle(s, n)) &&
-           s.signal.ofsopt(n, 1) > 0 && s.signal.ofsopt(n, 2) > 0;
+           s.signal.ofsopt(n, 1) > 0 && s.signal.ofsopt(n, 2) > 0 && optimisable(plan_writer(s, n));
 }
 
 // Adds the lane model of every lane of link l (signal n) to the totals, with

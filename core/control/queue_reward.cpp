@@ -419,7 +419,7 @@ constexpr int kNbRunBefore = 5; // and of the phase before it
 // The cycle position (s) of tick k, seen from the decision at tick T and
 // position x: 0 for a tick before this cycle began, z for one after it ends.
 float position(long k, long T, float x, float z) {
-    return std::clamp(x + static_cast<float>(k - T) / 10.0f, 0.0f, z);
+    return std::clamp(x + static_cast<float>(k - T) / kTicksPerSecond, 0.0f, z);
 }
 
 // The window (green start, green end, intergreen end) of a run in the cycle.
@@ -528,7 +528,7 @@ void count_greens(Sim& s, int sg, bool cycle_end) {
             g(sg, p, 1) = 0.0f;
         }
     const int p = s.signal.sigstat(sg, 1);
-    if (p >= 1 && p <= q && s.signal.sigstat(sg, 2) == kSignalGreen) g(sg, p, 1) += 0.1f;
+    if (p >= 1 && p <= q && s.signal.sigstat(sg, 2) == kSignalGreen) g(sg, p, 1) += kSecondsPerTick;
 }
 
 } // namespace

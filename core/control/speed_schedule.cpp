@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kSpeedFile = kFileSpeedSchedule;
 constexpr const char* kFileError = "Error in Input File spd_ctrl.dat.  ";
 constexpr const char* kEntryError = "Error in Input File spd_ctrl.dat. Entry Number ";
-constexpr int         kTitleField = 70;
 
 // The reader's codes: 1021 no title line, 1022 a bad value, 1023 the file
 // ends before a value.
@@ -75,7 +74,7 @@ bool read_entries(Sim& s, FreeReader& in) {
         return false;
     }
     wfree(u, kUnitSummary, "  Open Speed control Data File:");
-    u.line(kUnitSummary, "     - " + fmt_a(fmt_a(title, kShortTitleChars), kTitleField));
+    u.line(kUnitSummary, "     - " + fmt_a(fmt_a(title, kShortTitleChars), kWideTitleEchoChars));
 
     int n = 0;
     if (const ReadResult r = in.record(n); r != ReadResult::ok) {

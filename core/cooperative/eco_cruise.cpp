@@ -205,7 +205,8 @@ void rd_eccs(Sim& s) {
     wfree(u, kUnitSummary, "     ");
     // The search prices its trajectories with these coefficients; without
     // them every candidate costs nothing and the lowest speed is advised.
-    if (u.exists(input_path(s, kFuelFile)))
+    const std::string fuel = input_path(s, kFuelFile);
+    if (u.exists(fuel) || !u.read_obstacle(fuel).empty())
         rd_kzcpfm(s);
     else if (s.eccs.eccs_fmt == 1)
         wfree(u, kUnitRunLog,

@@ -272,9 +272,9 @@ void rd_ola(Sim& s) {
         read_records(s, in, p, penalties);
         return true;
     };
-    if (netin::read_optional(s, netin::OptionalFile(name, kLaneTargetFile), read) !=
-        netin::OptionalRead::complete)
-        return;
+    netin::OptionalFile f(name, kLaneTargetFile);
+    f.unreadable_ends_run = true;
+    if (netin::read_optional(s, f, read) != netin::OptionalRead::complete) return;
 
     if (lt.lane_tar_enbld != 1) return;
     if (!(lt.init_seg_length > 0.0f) || !(lt.mpr > 0.0f)) {

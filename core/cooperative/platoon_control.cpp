@@ -101,8 +101,7 @@ DynamicLimits compute_bounds(const PlatoonVehicle& p, LinkSlope slope, float v, 
           p.m * kPlatoonGravity * cos_t * p.cr0 * (p.cr2 + kKmhPerMps * v * p.cr1) /
               kRollingPerMille +
           p.m * kPlatoonGravity * sin_t;
-    // A type without mass or power is not limited by its dynamics (the run
-    // log says so for each such type).
+    // A type without mass or power is not limited by its dynamics.
     d.a_max =
         p.m > 0.0f && p.P > 0.0f ? (force - d.r) / p.m : std::numeric_limits<float>::infinity();
     d.a_min = -kBrakeEfficiency * p.mu * kPlatoonGravity * (1.0f + sin_t);

@@ -28,6 +28,39 @@ constexpr float kMaxPedal = 1.0f;
 constexpr float kHybridPa = 10.0f;        // kW
 constexpr float kHybridVa = 32.0f;        // km/h
 constexpr int   kErrTypesBeyond = 311210; // a record beyond the count of types
+constexpr int   kErrTypeValue = 311220;   // a value outside its column's range
+
+// The values a type record may give each column that moves or prices a
+// vehicle: what a road vehicle can be, from a motorcycle to a 100-t truck.
+// Field numbers as in the file (field 1 is the type number).
+struct TypeColumn {
+    int          field;
+    netin::Range range;
+};
+constexpr TypeColumn kTypeColumns[] = {
+    {3, {"mass", 100.0, 100000.0, "kg"}},
+    {4, {"length", 1.0, 60.0, "m"}},
+    {5, {"share of the mass on the driven axle", 0.0, 1.0}},
+    {6, {"adhesion coefficient", 0.05, 1.5}},
+    {7, {"engine power", 1.0, 2000.0, "kW"}},
+    {8, {"electric machine power limit", 0.0, 2000.0, "kW"}},
+    {9, {"driveline efficiency", 0.0, 1.0}},
+    {10, {"drag coefficient", 0.0, 2.0}},
+    {11, {"frontal area", 0.0, 20.0, "m2"}},
+    {12, {"rolling coefficient", 0.0, 10.0}},
+    {13, {"rolling speed term", 0.0, 1.0}},
+    {14, {"rolling constant term", 0.0, 50.0}},
+    {16, {"low-speed limit factor", 0.0, 10000.0, "km/h"}},
+    {17, {"low-speed limit exponent", -5.0, 0.0}},
+    {18, {"battery efficiency", 0.0, 1.0}},
+    {19, {"lowest state of charge", 0.0, 1.0}},
+    {20, {"highest state of charge", 0.0, 1.0}},
+    {21, {"state of charge at the start", 0.0, 1.0}},
+    {22, {"electric machine efficiency", 0.0, 1.0}},
+    {23, {"regenerative-braking efficiency", 0.0, 1.0}},
+    {25, {"battery capacity", 0.0, 5000.0, "kWh"}},
+    {26, {"auxiliary power", 0.0, 100.0, "kW"}},
+};
 
 // One type record: fields 2..30 into row t.
 void store_record(Sim& s, int t, const float (&v)[kTypeFields + 1]) {
@@ -105,6 +138,20 @@ void check_type_number(Sim& s, int t, int line) {
     s.errcount.errt1 += 1;
     s.errcount.numerr += 1;
     parameter_file_fatal(s);
+}
+
+// A value outside its column's range ends the run, named with the range.
+void check_type_values(Sim& s, int t, int line, const float (&v)[kTypeFields + 1]) {
+    for (const TypeColumn& c : kTypeColumns) {
+        const std::string why = c.range.refuses(v[c.field]);
+        if (why.empty()) continue;
+        wfree(s.units, kUnitRunLog, " " + std::string(kVehicleParamFile) + " Error", kErrTypeValue,
+              "at line", line, "- vehicle type", t, "field", c.field,
+              "- " + why + "; Velmorantis will stop");
+        s.errcount.errt1 += 1;
+        s.errcount.numerr += 1;
+        parameter_file_fatal(s);
+    }
 }
 
 // A record stored under a type number other than its position.
@@ -211,6 +258,7 @@ void read_parameter_file(Sim& s, FreeReader& r, const std::string& name) {
         for (int j = 2; j <= kTypeFields && rr == ReadResult::ok; ++j) rr = r.next(v[j]);
         if (rr != ReadResult::ok) unreadable(s, name, line);
         check_type_number(s, t, line);
+        check_type_values(s, t, r.line(), v);
         store_record(s, t, v);
         en.hybrid_va = kHybridVa;
         en.hybrid_pa = kHybridPa;
@@ -300,18 +348,6 @@ void read_acceleration_file(Sim& s, FreeReader& r, const std::string& name) {
     wfree(u, kUnitSummary, "     - Read in Maximum Accelerations ");
 }
 
-// The acceleration limit needs a positive mass and power; a type without
-// them is moved by the speed-spacing relation alone, which the user should
-// know about: one line per such type.
-void note_types_without_dynamics(Sim& s) {
-    const auto& vp = s.vehper;
-    for (int t = 1; t <= kVehicleTypes; ++t)
-        if (!(vp.vehmass(t) > 0.0f) || !(vp.vehkw(t) > 0.0f))
-            wfree(s.units, kUnitRunLog, " Vehicle type", t, " has mass", vp.vehmass(t),
-                  " kg and power", vp.vehkw(t),
-                  " kW: its acceleration is not limited by its dynamics");
-}
-
 } // namespace
 
 void init_veh_param(Sim& s) {
@@ -337,7 +373,8 @@ void rdmaxacc(Sim& s) {
     builtin_mechanics(s);
     const std::string   name = input_path(s, kFileMaxAccelerations);
     netin::OptionalFile f(name, kFileMaxAccelerations);
-    const auto          r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
+    f.unreadable_ends_run = true;
+    const auto r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
         read_acceleration_file(s, in, name);
         return true;
     });
@@ -357,6 +394,7 @@ void rd_veh_param(Sim& s) {
     wfree(u, kUnitSummary, "Checking the veh_parameters.dat");
     netin::OptionalFile f(name, kVehicleParamFile);
     f.opened = {"     -veh_parameters file   opened "};
+    f.unreadable_ends_run = true;
     const auto r = netin::read_optional(s, f, [&](FreeReader& in, netin::OptionalStop&) {
         read_parameter_file(s, in, name);
         return true;
@@ -368,7 +406,6 @@ void rd_veh_param(Sim& s) {
         wfree(u, kUnitSummary, "     - RE-Zizuz will be used as fuel consumption model");
         wfree(u, kUnitSummary, "     - Electric cars are not supported by RE-Zizuz");
     }
-    note_types_without_dynamics(s);
 }
 
 } // namespace velm

@@ -195,8 +195,10 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
         break;
     }
     case kCentreVehicle: {
-        if (!in(idi, 1, kMaxTrips)) return;
-        const int   vid = idi <= s.vehindx.vehid.hi() ? s.vehindx.vehid(idi) : 0;
+        // A trip number out of range is as invalid as one whose vehicle is
+        // not on the network.
+        const int vid =
+            in(idi, 1, std::min(kMaxTrips, s.vehindx.vehid.hi())) ? s.vehindx.vehid(idi) : 0;
         const auto& p = s.vehplot;
         if (!in(vid, 1, std::min(kMaxVehicles, p.xq.hi1())) || !(p.xq(vid, 1) > 0.0f)) {
             say(s, kErrorTitle, "Invalid Vehicle Number");

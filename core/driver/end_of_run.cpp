@@ -10,7 +10,7 @@
 #include "core/base/run_files.h"
 #include "core/control/control.h"
 #include "core/cooperative/cooperative.h"
-#include "core/driver/loop_step.h"
+#include "core/driver/run_step.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/reports/reports.h"
@@ -90,7 +90,11 @@ void termination_box(Sim& s) {
     mes[0] = "Traffic Simulation is Terminating Pre-Maturely";
     mes[1] = "Total Number of errors is: " + count;
     mes[2] = "";
-    mes[3] = "Please consult  RUNERR.OUT file for details";
+    // Where the run log is: "runerr.out", or standard error when that file
+    // could not be created.
+    mes[3] = s.mainrun.log_on_standard_error
+                 ? "Please consult the run log on " + std::string(kStandardError) + " for details"
+                 : "Please consult  RUNERR.OUT file for details";
     pop_box(s, 4, title, std::span<const std::string>(mes.data(), mes.size()));
 }
 

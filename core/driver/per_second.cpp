@@ -10,7 +10,7 @@
 #include "core/base/stop_signal.h"
 #include "core/control/control.h"
 #include "core/display/display.h"
-#include "core/driver/loop_step.h"
+#include "core/driver/run_step.h"
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/movement/movement.h"
@@ -92,81 +92,81 @@ bool metering_due(const Sim& s) {
     return t > 0 && rmptm > 0 && t % rmptm == 0;
 }
 
-TickEnd management_programs(Sim& s) {
+StepEnd management_programs(Sim& s) {
     run_external_hooks(s, s.control.t);
-    return TickEnd::next;
+    return StepEnd::next;
 }
 
-TickEnd listings_due(Sim& s) {
+StepEnd listings_due(Sim& s) {
     periodic_listings(s, s.control.t);
-    return TickEnd::next;
+    return StepEnd::next;
 }
 
 // The block, in its order.
 // clang-format off
-constexpr LoopStep kPerSecondSteps[] = {
-    {VELM_LOOP_STEP(sigact, s, t), .activity = Activity::actuated_signals},
-    {VELM_LOOP_STEP(comp_tcol, s, 1)},
-    {VELM_LOOP_STEP(progress_line, s, t),
+constexpr RunStep kPerSecondSteps[] = {
+    {VELM_RUN_STEP(sigact, s, t), .activity = Activity::actuated_signals},
+    {VELM_RUN_STEP(comp_tcol, s, 1)},
+    {VELM_RUN_STEP(progress_line, s, t),
      .when = [](const Sim& s) { return s.control.t % kProgressLineS == 0; }},
     {.name = "pause checks", .activity = Activity::pause_checks, .own = true},
-    {VELM_LOOP_STEP(cputime, s, t10), .when = each_minute},
-    {VELM_LOOP_STEP(arrival, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr),
+    {VELM_RUN_STEP(cputime, s, t10), .when = each_minute},
+    {VELM_RUN_STEP(arrival, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr),
      .when = each_minute},
-    {VELM_LOOP_STEP(rsflwhis, s, t), .when = each_minute},
-    {VELM_LOOP_STEP(uptimhis, s, t), .activity = Activity::link_times},
-    {VELM_LOOP_STEP(offopt, s, t10), .when = [](const Sim& s) { return s.control.t10 > 0; },
+    {VELM_RUN_STEP(rsflwhis, s, t), .when = each_minute},
+    {VELM_RUN_STEP(uptimhis, s, t), .activity = Activity::link_times},
+    {VELM_RUN_STEP(offopt, s, t10), .when = [](const Sim& s) { return s.control.t10 > 0; },
      .activity = Activity::offset_optimisation},
-    {VELM_LOOP_STEP(resetvid, s), .when = [](const Sim& s) { return s.control.t10 % kCompactTicks == 0; },
+    {VELM_RUN_STEP(resetvid, s), .when = [](const Sim& s) { return s.control.t10 % kCompactTicks == 0; },
      .activity = Activity::slot_compaction},
     {.name = "management programs", .call = management_programs, .when = each_minute,
      .activity = Activity::management_programs, .own = true},
-    {VELM_LOOP_STEP(detreset, s, t)},
-    {VELM_LOOP_STEP(det_sum, s, t)},
-    {VELM_LOOP_STEP(detreport, s, t), .activity = Activity::detectors, .guard = true},
-    {VELM_LOOP_STEP(rampflow, s, t), .when = metering_due},
-    {VELM_LOOP_STEP(comprmp1, s, t), .when = metering_due},
-    {VELM_LOOP_STEP(updatrmp, s, 1), .when = metering_due},
-    {VELM_LOOP_STEP(meter_history, s, t10), .activity = Activity::ramp_metering},
-    {VELM_LOOP_STEP(settolplz, s, t), .when = after_start_each_minute},
-    {VELM_LOOP_STEP(addnfnt, s, t), .when = after_start_each_minute, .guard = true},
+    {VELM_RUN_STEP(detreset, s, t)},
+    {VELM_RUN_STEP(det_sum, s, t)},
+    {VELM_RUN_STEP(detreport, s, t), .activity = Activity::detectors, .guard = true},
+    {VELM_RUN_STEP(rampflow, s, t), .when = metering_due},
+    {VELM_RUN_STEP(comprmp1, s, t), .when = metering_due},
+    {VELM_RUN_STEP(updatrmp, s, 1), .when = metering_due},
+    {VELM_RUN_STEP(meter_history, s, t10), .activity = Activity::ramp_metering},
+    {VELM_RUN_STEP(settolplz, s, t), .when = after_start_each_minute},
+    {VELM_RUN_STEP(addnfnt, s, t), .when = after_start_each_minute, .guard = true},
     // The signal plan is re-read from its file every dsigper s, or its
     // states every -dsigper s.
-    {VELM_LOOP_STEP(read3, s, s.filenam.files(kSignalSlot)),
+    {VELM_RUN_STEP(read3, s, s.filenam.files(kSignalSlot)),
      .when = [](const Sim& s) {
          const int dsigper = s.signal.dsigper;
          return dsigper > 0 && s.control.t > 0 && s.control.t % dsigper == 0;
      }},
-    {VELM_LOOP_STEP(readsgnl, s, t),
+    {VELM_RUN_STEP(readsgnl, s, t),
      .when = [](const Sim& s) {
          const int dsigper = s.signal.dsigper;
          return dsigper < 0 && s.control.t % -dsigper == 0;
      }},
-    {VELM_LOOP_STEP(qtime, s), .activity = Activity::speeds_and_queues},
-    {VELM_LOOP_STEP(systimer, s), .when = [](const Sim& s) { return s.control.t % kDepartureCheck == 0; }},
-    {VELM_LOOP_STEP(decdept, s, t, s.set2.nondept, kMaxTrips),
+    {VELM_RUN_STEP(qtime, s), .activity = Activity::speeds_and_queues},
+    {VELM_RUN_STEP(systimer, s), .when = [](const Sim& s) { return s.control.t % kDepartureCheck == 0; }},
+    {VELM_RUN_STEP(decdept, s, t, s.set2.nondept, kMaxTrips),
      .when = [](const Sim& s) { return s.control.t % kDepartureCheck == 0; },
      .activity = Activity::system_link_times},
-    {VELM_LOOP_STEP(lossum, s, s.trees.pd_ot1), .when = [](const Sim& s) { return los_due(s, s.control.t); }},
-    {VELM_LOOP_STEP(rebuild_trees, s), .when = [](const Sim& s) { return s.control.t > 0; },
+    {VELM_RUN_STEP(lossum, s, s.trees.pd_ot1), .when = [](const Sim& s) { return los_due(s, s.control.t); }},
+    {VELM_RUN_STEP(rebuild_trees, s), .when = [](const Sim& s) { return s.control.t > 0; },
      .checkpoint = 100, .activity = Activity::time_space_and_trees},
-    {VELM_LOOP_STEP(chk_enrt, s, t), .activity = Activity::diversion_and_end},
+    {VELM_RUN_STEP(chk_enrt, s, t), .activity = Activity::diversion_and_end},
     {.name = "periodic listings", .call = listings_due,
      .when = [](const Sim& s) {
          const int pd_ot2 = s.trees.pd_ot2;
          return pd_ot2 != 0 && s.control.t % std::abs(pd_ot2) == 0;
      },
      .checkpoint = 201, .activity = Activity::listings, .own = true},
-    {VELM_LOOP_STEP(plumset, s, 2, kSecondsPerMinute), .when = each_minute},
-    {VELM_LOOP_STEP(travelset, s, 2, kSecondsPerMinute), .when = each_minute,
+    {VELM_RUN_STEP(plumset, s, 2, kSecondsPerMinute), .when = each_minute},
+    {VELM_RUN_STEP(travelset, s, 2, kSecondsPerMinute), .when = each_minute,
      .activity = Activity::emission_grids},
-    {VELM_LOOP_STEP(incid, s), .when = [](const Sim& s) { return s.control.t % kIncidentEvery == 0; },
+    {VELM_RUN_STEP(incid, s), .when = [](const Sim& s) { return s.control.t % kIncidentEvery == 0; },
      .activity = Activity::incidents},
-    {VELM_LOOP_STEP(resetflow, s), .checkpoint = 300, .activity = Activity::link_accumulators},
-    {VELM_LOOP_STEP(optsignal, s), .when = after_start_each_minute},
-    {VELM_LOOP_STEP(sig_his, s, t10), .when = each_minute, .activity = Activity::signal_optimisation},
-    {VELM_LOOP_STEP(psignal, s, 1), .activity = Activity::signal_heads},
-    {VELM_LOOP_STEP(pincident, s), .activity = Activity::incident_display},
+    {VELM_RUN_STEP(resetflow, s), .checkpoint = 300, .activity = Activity::link_accumulators},
+    {VELM_RUN_STEP(optsignal, s), .when = after_start_each_minute},
+    {VELM_RUN_STEP(sig_his, s, t10), .when = each_minute, .activity = Activity::signal_optimisation},
+    {VELM_RUN_STEP(psignal, s, 1), .activity = Activity::signal_heads},
+    {VELM_RUN_STEP(pincident, s), .activity = Activity::incident_display},
 };
 // clang-format on
 
@@ -211,12 +211,12 @@ void run_external_hooks(Sim& s, int t) {
     }
 }
 
-std::span<const LoopStep> per_second_steps() {
+std::span<const RunStep> per_second_steps() {
     return kPerSecondSteps;
 }
 
 bool per_second(Sim& s) {
-    return run_loop_steps(s, per_second_steps()) == TickEnd::next;
+    return run_steps(s, per_second_steps()) == StepEnd::next;
 }
 
 } // namespace velm

@@ -1,6 +1,6 @@
 #pragma once
 // The once-per-second block of the time loop (ticks with t10 mod 10 = 0).
-#include "core/driver/loop_step.h"
+#include "core/driver/run_step.h"
 #include "core/model/sim.h"
 
 #include <span>
@@ -12,7 +12,7 @@ namespace velm {
 bool per_second(Sim& s);
 
 // The steps of the block, in their order.
-std::span<const LoopStep> per_second_steps();
+std::span<const RunStep> per_second_steps();
 
 // The external management programs of second t: for each program k found
 // before the run, the run-log line "interact\atmsK" + " " + the second in 7

@@ -14,7 +14,6 @@ namespace velm {
 
 namespace {
 
-inline constexpr int       kTrackTraceSwitch = 15; // errchk(15) = 2: trace tracking choices
 inline constexpr long long kUsPerMs = 1000;
 // Two ticks take clocks / 5 cs when paced: 2 ms per unit of clocks.
 inline constexpr long long kPacedPairUsPerClock = 2 * kUsPerMs;

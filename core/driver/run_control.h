@@ -65,6 +65,7 @@ bool call_when_parked(Sim& s, std::chrono::milliseconds limit, const std::functi
 // waits the run sleeps until the deadline on the platform's fine clock, to
 // within a millisecond; without them it reads the profiler's clock until the
 // deadline in its centiseconds has passed.
-void pace_tick(Sim& s);
+void                 pace_tick(Sim& s);
+inline constexpr int kPacedTicks = 2; // ticks of one pacing wait: pace_tick runs on odd ticks
 
 } // namespace velm

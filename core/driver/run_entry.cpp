@@ -39,7 +39,11 @@ void start_clean(Sim& s) {
     s.set1.trnd.zero();
     s.set1.simtim1 = 0;
     s.set1.simtim10 = 0;
+    // The threads a tree build may use are the caller's choice for the run
+    // (--tree-threads), not something an earlier run left.
+    const int tree_threads = s.trees.threads;
     s.trees = mod_trees{};
+    s.trees.threads = tree_threads;
     s.errcount = mod_errcount{};
     s.filenam.mastitle.clear();
     s.filenam.path1.clear();
@@ -90,16 +94,35 @@ void velmorantis_main_file_input(Sim& s) {
     velmorantis(s, 1);
 }
 
+namespace {
+
+// Runs one stage of a run; false also when a fatal error ended the run in
+// it. The error was counted and named in the run log where it was met, and
+// the run ends from here as every run with fatal errors does.
+template <class Stage> bool until_fatal(Stage&& stage) {
+    try {
+        return stage();
+    } catch (const FatalRunError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 void velmorantis(Sim& s, int g1) {
     (void)g1; // single run or batch member: the run is the same
     route_unit_faults(s);
     start_clean(s);
     if (!claim_working_folder(s)) return;
-    if (run_input_steps(s, input_steps())) {
-        const bool ended = time_loop(s);
+    if (until_fatal([&s] { return run_input_steps(s, input_steps()); })) {
+        const bool ended = until_fatal([&s] { return time_loop(s); });
         shql_save(s); // learning carries over, whatever ended the loop
         // A stopped run reports the second it reached; a fatal error none.
-        if (ended || s.subtim.stopped_at >= 0) end_of_run_reports(s);
+        if (ended || s.subtim.stopped_at >= 0)
+            until_fatal([&s] {
+                end_of_run_reports(s);
+                return true;
+            });
     }
     run_summary(s);
 }
@@ -247,7 +270,8 @@ void finished_line(Sim& s, int status) {
     wfree(s.units, kUnitConsole,
           head + " finished:" + ended + "; trips completed " + std::to_string(s.set1.tarr) +
               " of " + std::to_string(s.set1.tdep) + " scheduled; run log " +
-              absolute_path(kFileRunLog));
+              (s.mainrun.log_on_standard_error ? std::string(kStandardError)
+                                               : absolute_path(kFileRunLog)));
 }
 
 // One run on a fresh state (s, or a new one); its exit status.

@@ -9,9 +9,9 @@
 #include "core/control/control.h"
 #include "core/cooperative/cooperative.h"
 #include "core/display/display.h"
-#include "core/driver/loop_step.h"
 #include "core/driver/per_second.h"
 #include "core/driver/run_control.h"
+#include "core/driver/run_step.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
@@ -31,7 +31,8 @@ inline constexpr int         kPauseShown = 9999999; // nxt_ptime once its box wa
 inline constexpr const char* kPauseFile = kFilePauseRequest;
 inline constexpr int         kFlowDecaySteps = 5; // dynflow's decay argument
 inline constexpr int kProgressEvery = 100; // ticks between progress reports of an empty network
-inline constexpr int kStopPollCs = 10;     // cs of processor time between stop polls
+inline constexpr int kPauseFileEvery = 10 * kTicksPerSecond; // ticks between reads of "pause.vlm"
+inline constexpr int kStopPollCs = 10; // cs of processor time between stop polls
 
 // "pause.vlm" names a second at which to show a message box; it is read every
 // 10 s, so only a multiple of 10 can match. A file that does not hold a whole
@@ -98,11 +99,11 @@ int redraw_every(const Sim& s) {
 // was sent a stop signal: leave by the stop exit, so the end-of-run reports
 // and the run summary are written for this second and every file is closed
 // on a whole line.
-TickEnd stop_request(Sim& s) {
+StepEnd stop_request(Sim& s) {
     auto&     st = s.subtim;
     const int t = s.control.t;
     const int signo = stop_signal();
-    if (!st.stop_requested() && signo == 0) return TickEnd::next;
+    if (!st.stop_requested() && signo == 0) return StepEnd::next;
     if (signo != 0)
         wfree(s.units, kUnitRunLog,
               " Run stopped by " + stop_signal_name(signo) + " at simulation clock", t);
@@ -110,18 +111,18 @@ TickEnd stop_request(Sim& s) {
         wfree(s.units, kUnitRunLog, " Run stopped on request at simulation clock", t);
     st.stopped_at = t;
     stim(s, Activity::diversion_and_end);
-    return TickEnd::stop;
+    return StepEnd::stop;
 }
 
 // Trips end only in the link transfers: the second of the last one is what
 // the run summary reports as the last vehicle exit.
-TickEnd last_exit(Sim& s) {
+StepEnd last_exit(Sim& s) {
     auto& st = s.subtim;
     if (s.set1.tarr != st.tarr_seen) {
         st.tarr_seen = s.set1.tarr;
         st.lastext = s.control.t;
     }
-    return TickEnd::next;
+    return StepEnd::next;
 }
 
 // The stop key is polled every second, on every tick of a held or paced run,
@@ -130,149 +131,138 @@ bool stop_poll_due(const Sim& s) {
     const auto& st = s.subtim;
     return each_second(s) || st.step_mode() == kPaused || st.pacing() > 0 || st.cclock >= st.nxtchk;
 }
-TickEnd stop_poll(Sim& s) {
+StepEnd stop_poll(Sim& s) {
     note_step(s, "checkkey");
     checkkey(s, s.control.t10, s.subtim.stop_key, s.trees.pd_ot3);
     s.subtim.nxtchk = s.subtim.cclock + kStopPollCs;
-    return TickEnd::next;
+    return StepEnd::next;
 }
 // A stop the key poll asked for ends the tick after the flow decay.
-TickEnd stop_key(Sim& s) {
+StepEnd stop_key(Sim& s) {
     auto&     st = s.subtim;
     const int key = st.stop_key;
     st.stop_key = 0;
-    if (key != 1) return TickEnd::next;
+    if (key != 1) return StepEnd::next;
     st.stopped_at = s.control.t;
     stim(s, Activity::diversion_and_end);
-    return TickEnd::stop;
+    return StepEnd::stop;
 }
 
 // The tick, in its binding order.
 // clang-format off
-constexpr LoopStep kTickSteps[] = {
+constexpr RunStep kTickSteps[] = {
     // --- head of the tick ----------------------------------------------------
-    {VELM_LOOP_STEP(sub_dyn_lnk_spd_ctrl, s), .activity = Activity::speeds_and_queues},
-    {VELM_LOOP_STEP(check_pause, s)},
+    {VELM_RUN_STEP(sub_dyn_lnk_spd_ctrl, s), .activity = Activity::speeds_and_queues},
+    {VELM_RUN_STEP(check_pause, s)},
     {.name = "stop request", .call = stop_request, .own = true},
-    {VELM_LOOP_STEP(calc_seg_lane_speed, s),
+    {VELM_RUN_STEP(calc_seg_lane_speed, s),
      .when = [](const Sim& s) { return s.lane_target.lane_tar_enbld == 1 && each_second(s); }},
-    {VELM_LOOP_STEP(print_segemnt_data, s, t10),
+    {VELM_RUN_STEP(print_segemnt_data, s, t10),
      .when = [](const Sim& s) { return s.lane_target.lane_tar_enbld == 1 && each_second(s); }},
-    {VELM_LOOP_STEP(pause_request, s), .when = [](const Sim& s) { return s.control.t10 % 100 == 0; }},
-    {VELM_LOOP_STEP(pace_tick, s),
-     .when = [](const Sim& s) { return s.control.t10 % 2 == 1 && s.subtim.pacing() > 0; }},
+    {VELM_RUN_STEP(pause_request, s),
+     .when = [](const Sim& s) { return s.control.t10 % kPauseFileEvery == 0; }},
+    // A paced run waits once for each pair of ticks, on the second of them.
+    {VELM_RUN_STEP(pace_tick, s),
+     .when = [](const Sim& s) {
+         return s.control.t10 % kPacedTicks == kPacedTicks - 1 && s.subtim.pacing() > 0;
+     }},
     {.name = "pause checks", .activity = Activity::pause_checks, .own = true},
-    {VELM_LOOP_STEP(setrmpmet, s, t10)},
-    {VELM_LOOP_STEP(prmpmet, s), .activity = Activity::ramp_indications},
-    {VELM_LOOP_STEP(update, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr,
+    {VELM_RUN_STEP(setrmpmet, s, t10)},
+    {VELM_RUN_STEP(prmpmet, s), .activity = Activity::ramp_indications},
+    {VELM_RUN_STEP(update, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr,
                     s.subtim.cclock / 10, s.subtim.step_mode(), s.subtim.pacing(),
                     s.filenam.mastitle),
      .when = [](const Sim& s) {
          return progress_due(s.control.t10, s.set1.tenr, s.subtim.step_mode(), s.subtim.pacing());
      },
      .checkpoint = 1, .activity = Activity::progress_report},
-    {VELM_LOOP_STEP(settrn, s, 2), .activity = Activity::turning_lanes},
-    {VELM_LOOP_STEP(dis_rep, s, t10), .when = [](const Sim& s) { return s.control.t10 % 50 == 0; }},
+    {VELM_RUN_STEP(settrn, s, 2), .activity = Activity::turning_lanes},
+    {VELM_RUN_STEP(dis_rep, s, t10),
+     .when = [](const Sim& s) { return s.control.t10 % kTicksPerDistanceSample == 0; }},
 
     // --- once per second ---------------------------------------------------------
     {.name = "per_second",
-     .call = [](Sim& s) { return run_loop_steps(s, per_second_steps()); },
+     .call = [](Sim& s) { return run_steps(s, per_second_steps()); },
      .when = each_second},
 
     // --- signal-side strategies and signal states ----------------------------------
-    {VELM_LOOP_STEP(fun_nbsig, s, t10), .when = [](const Sim& s) { return s.nbsig.fmt_nbsig == 1; }},
-    {VELM_LOOP_STEP(highway_spd_harm_run, s, t10),
+    {VELM_RUN_STEP(fun_nbsig, s, t10), .when = [](const Sim& s) { return s.nbsig.fmt_nbsig == 1; }},
+    {VELM_RUN_STEP(highway_spd_harm_run, s, t10),
      .when = [](const Sim& s) {
          return s.highway_spdharm.highway_spdharm_activation_flag == 1;
      }},
-    {VELM_LOOP_STEP(fun_divc, s, t10), .when = [](const Sim& s) { return s.divc.fmt_divc == 1; }},
+    {VELM_RUN_STEP(fun_divc, s, t10), .when = [](const Sim& s) { return s.divc.fmt_divc == 1; }},
     // Signal states read from outside come once a second; otherwise the
     // indications are set every tick.
-    {VELM_LOOP_STEP(prepsignal, s),
+    {VELM_RUN_STEP(prepsignal, s),
      .when = [](const Sim& s) { return external_states(s) && first_tick_of_second(s); }},
-    {VELM_LOOP_STEP(setsignal1, s), .when = [](const Sim& s) { return !external_states(s); }},
-    {VELM_LOOP_STEP(setsignal2, s),
+    {VELM_RUN_STEP(setsignal1, s), .when = [](const Sim& s) { return !external_states(s); }},
+    {VELM_RUN_STEP(setsignal2, s),
      .when = [](const Sim& s) { return !external_states(s) || first_tick_of_second(s); }},
     {.name = "signal states", .activity = Activity::signal_states, .own = true},
 
     // --- vehicle step (order binding) --------------------------------------------
-    {VELM_LOOP_STEP(sortlist, s, t, s.set2.mnodenum, s.link2.nlact), .when = first_tick_of_second,
+    {VELM_RUN_STEP(sortlist, s, t, s.set2.mnodenum, s.link2.nlact), .when = first_tick_of_second,
      .checkpoint = 400},
-    {VELM_LOOP_STEP(lanpos, s, -1, t10), .checkpoint = 410},
-    {VELM_LOOP_STEP(moveveh, s, t, t10), .checkpoint = 420, .activity = Activity::link_transfers},
+    // The lane heads and ranks of every link (kEveryLink), twice a tick: here
+    // for the link transfers, from the lists as the last tick left them; again
+    // below for the lane decisions and the speeds, once the transfers and
+    // new vehicles have changed the lists and srtque has re-sorted them.
+    {VELM_RUN_STEP(lanpos, s, kEveryLink, t10), .checkpoint = 410},
+    {VELM_RUN_STEP(moveveh, s, t, t10), .checkpoint = 420, .activity = Activity::link_transfers},
     {.name = "last exit", .call = last_exit, .own = true},
-    {VELM_LOOP_STEP(enternet, s, t, t10), .checkpoint = 500, .activity = Activity::network_entry,
+    {VELM_RUN_STEP(enternet, s, t, t10), .checkpoint = 500, .activity = Activity::network_entry,
      .guard = true},
-    {VELM_LOOP_STEP(vehpos2, s, t10), .checkpoint = 600, .activity = Activity::position_update},
-    {VELM_LOOP_STEP(srtque, s), .checkpoint = 610, .activity = Activity::list_sort},
-    {VELM_LOOP_STEP(vehpos2b, s, t10), .checkpoint = 620, .activity = Activity::follower_search},
-    {VELM_LOOP_STEP(spilback, s), .checkpoint = 630, .activity = Activity::entry_space},
-    {VELM_LOOP_STEP(vehpos7, s, t, 2),
+    {VELM_RUN_STEP(vehpos2, s, t10), .checkpoint = 600, .activity = Activity::position_update},
+    {VELM_RUN_STEP(srtque, s), .checkpoint = 610, .activity = Activity::list_sort},
+    {VELM_RUN_STEP(vehpos2b, s, t10), .checkpoint = 620, .activity = Activity::follower_search},
+    {VELM_RUN_STEP(spilback, s), .checkpoint = 630, .activity = Activity::entry_space},
+    {VELM_RUN_STEP(vehpos7, s, t, 2),
      .when = [](const Sim& s) { return s.vehplot.timspc == 1 && each_second(s); },
      .checkpoint = 640, .activity = Activity::time_space_and_trees},
-    {VELM_LOOP_STEP(lanpos, s, -1, t10), .checkpoint = 700, .activity = Activity::lane_heads},
-    {VELM_LOOP_STEP(vehpos5, s, t10), .activity = Activity::lane_decisions},
-    {VELM_LOOP_STEP(shw_veh, s), .checkpoint = 800},
-    {VELM_LOOP_STEP(vehpos1, s, t10), .checkpoint = 810, .activity = Activity::speed_update},
+    {VELM_RUN_STEP(lanpos, s, kEveryLink, t10), .checkpoint = 700,
+     .activity = Activity::lane_heads},
+    {VELM_RUN_STEP(vehpos5, s, t10), .activity = Activity::lane_decisions},
+    {VELM_RUN_STEP(shw_veh, s), .checkpoint = 800},
+    {VELM_RUN_STEP(vehpos1, s, t10), .checkpoint = 810, .activity = Activity::speed_update},
 
     // --- per-second statistics and drawing ------------------------------------------
-    {VELM_LOOP_STEP(updtacci, s), .when = each_second, .checkpoint = 820,
+    {VELM_RUN_STEP(updtacci, s), .when = each_second, .checkpoint = 820,
      .activity = Activity::exposure_and_decay},
-    {VELM_LOOP_STEP(chkanimspd, s, t10), .when = each_second, .checkpoint = 900},
-    {VELM_LOOP_STEP(clearscrn, s),
+    {VELM_RUN_STEP(chkanimspd, s, t10), .when = each_second, .checkpoint = 900},
+    {VELM_RUN_STEP(clearscrn, s),
      .when = [](const Sim& s) { return s.control.t10 % clear_every(s) == 1; },
      .activity = Activity::layer_clearing},
-    {VELM_LOOP_STEP(pdetloc, s),
+    {VELM_RUN_STEP(pdetloc, s),
      .when = [](const Sim& s) { return s.control.t10 % clear_every(s) == 0; },
      .activity = Activity::detector_drawing},
-    {VELM_LOOP_STEP(vehpos3, s, 2),
+    {VELM_RUN_STEP(vehpos3, s, 2),
      .when = [](const Sim& s) { return s.control.t10 % redraw_every(s) == 0; },
      .activity = Activity::vehicle_drawing},
-    {VELM_LOOP_STEP(compfuel, s, s.mainrun.temp, 10, t), .when = each_second, .checkpoint = 1100,
+    {VELM_RUN_STEP(compfuel, s, s.mainrun.temp, 10, t), .when = each_second, .checkpoint = 1100,
      .activity = Activity::fuel_and_emissions},
 
     // --- stop check, flow decay, display ---------------------------------------------
     {.name = "stop key poll", .call = stop_poll, .when = stop_poll_due, .checkpoint = 1110,
      .activity = Activity::stop_check, .own = true},
-    {VELM_LOOP_STEP(dynflow, s, t10, s.link2.mlnum, kFlowDecaySteps),
+    {VELM_RUN_STEP(dynflow, s, t10, s.link2.mlnum, kFlowDecaySteps),
      .when = [](const Sim& s) { return s.control.t10 % kFlowDecaySteps == 0; },
      .checkpoint = 1120, .activity = Activity::exposure_and_decay},
     {.name = "stop on key", .call = stop_key, .checkpoint = 1130, .activity = Activity::listings,
      .own = true},
-    {VELM_LOOP_STEP(redraw_and_adjust, s), .checkpoint = 1200},
+    {VELM_RUN_STEP(redraw_and_adjust, s), .checkpoint = 1200},
 };
 // clang-format on
 
 } // namespace
 
-void checkpoint(Sim& s, int code) {
-    if (s.errflg.errchk[kCheckpointSwitch] != 1) return;
-    rep_err(s, s.control.t10, code,
-            std::span<std::string>(s.mainrun.mes.data(), s.mainrun.mes.size()));
-}
-
-TickEnd run_loop_steps(Sim& s, std::span<const LoopStep> steps) {
-    for (const LoopStep& step : steps) {
-        if (step.when != nullptr && !step.when(s)) continue;
-        if (step.checkpoint != 0) checkpoint(s, step.checkpoint);
-        if (step.call != nullptr) {
-            if (!step.own) note_step(s, step.name);
-            const TickEnd end = step.call(s);
-            if (end != TickEnd::next) return end;
-        }
-        if (step.guard && s.errcount.errt1 > 0) return TickEnd::fatal;
-        if (step.activity != Activity{}) stim(s, step.activity);
-    }
-    return TickEnd::next;
-}
-
-std::span<const LoopStep> tick_steps() {
+std::span<const RunStep> tick_steps() {
     return kTickSteps;
 }
 
-const LoopStep* loop_step(std::string_view name) {
+const RunStep* loop_step(std::string_view name) {
     for (const auto steps : {tick_steps(), per_second_steps()})
-        for (const LoopStep& step : steps)
+        for (const RunStep& step : steps)
             if (step.name == name) return &step;
     return nullptr;
 }
@@ -286,7 +276,7 @@ bool time_loop(Sim& s) {
     for (int t10 = 0; t10 <= simtim10; ++t10) {
         s.control.t10 = t10;
         s.control.t = t10 / kTicksPerSecond;
-        if (run_loop_steps(s, tick_steps()) != TickEnd::next) return false;
+        if (run_steps(s, tick_steps()) != StepEnd::next) return false;
     }
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/driver/loop_step.h"
+#include "core/driver/run_step.h"
 #include "core/model/sim.h"
 
 #include <span>
@@ -19,11 +19,11 @@ bool time_loop(Sim& s);
 
 // The steps of one tick, in their binding order; the per-second block
 // (per_second_steps()) runs in place of its row "per_second".
-std::span<const LoopStep> tick_steps();
+std::span<const RunStep> tick_steps();
 
 // The step of the tick or of the per-second block with that name (the first,
 // where a routine runs at two steps); null when there is none. Whatever acts
 // at a named step looks it up here, so a renamed step cannot go unnoticed.
-const LoopStep* loop_step(std::string_view name);
+const RunStep* loop_step(std::string_view name);
 
 } // namespace velm

@@ -32,7 +32,7 @@ constexpr int         kErrParamFile = 710520;  // speed-based parameter file bro
 constexpr int         kErrWindFile = 710530;   // wind file broken after its title, or too large
 constexpr int         kErrWindBeyond = 710540; // a record beyond the stations and readings
 constexpr int         kCoefRecords = kFuelMeasures * kFuelBranches * kFuelPowers; // 48
-constexpr int         kListAll = -1; // errchk(1): list the whole coefficient table
+constexpr int         kListAll = -1; // kCoefListingSwitch: list the whole coefficient table
 constexpr int         kTempPowers = 3;
 constexpr int         kColdTerms = 4;
 
@@ -410,7 +410,7 @@ void readfuel(Sim& s) {
     };
     netin::OptionalFile file(input_path(s, kCoefFile), kCoefFile, kErrCoefFile);
     const bool read = netin::read_optional(s, file, read_coefs) == netin::OptionalRead::complete;
-    if (s.errflg.errchk[1] == kListAll) list_coefficients(s);
+    if (s.errflg.errchk[kCoefListingSwitch] == kListAll) list_coefficients(s);
     if (!read) wfree(u, kUnitSummary, "     - Default fuel/emiss rates");
     name_links_beyond_fit(s);
 }

@@ -37,13 +37,27 @@ class DiscardBuf : public std::streambuf {
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// A stream buffer that writes every character to the process's standard
+// error at once; a write it refuses fails the stream.
+class StandardErrorBuf : public std::streambuf {
+  protected:
+    int_type overflow(int_type ch) override {
+        if (ch == traits_type::eof()) return traits_type::not_eof(ch);
+        return std::fputc(ch, stderr) == EOF ? traits_type::eof() : ch;
+    }
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        return static_cast<std::streamsize>(std::fwrite(p, 1, static_cast<std::size_t>(n), stderr));
+    }
+};
+
 struct Units::Open {
-    std::string                    name;
-    std::unique_ptr<std::istream>  in;
-    std::unique_ptr<std::ostream>  out;
-    std::unique_ptr<StringSinkBuf> sink;
-    std::unique_ptr<DiscardBuf>    discard;
-    bool                           failed = false; // a write was refused
+    std::string                       name;
+    std::unique_ptr<std::istream>     in;
+    std::unique_ptr<std::ostream>     out;
+    std::unique_ptr<StringSinkBuf>    sink;
+    std::unique_ptr<DiscardBuf>       discard;
+    std::unique_ptr<StandardErrorBuf> standard_error;
+    bool                              failed = false; // a write was refused
 };
 
 void Units::check(Open& o) {
@@ -88,6 +102,7 @@ void Units::use_memory_files() {
 void Units::put_file(std::string_view name, std::string_view text) {
     const std::string n = native_path(name);
     if (memory_) {
+        written_at_[n] = ++writes_;
         auto& f = files_[n];
         if (f)
             *f = std::string(text); // a unit writing it keeps writing to it
@@ -127,6 +142,10 @@ std::string Units::write_obstacle(std::string_view name) const {
     return memory_ ? std::string() : velm::write_obstacle(name);
 }
 
+std::string Units::read_obstacle(std::string_view name) const {
+    return memory_ ? std::string() : velm::read_obstacle(name);
+}
+
 bool Units::hold(std::string_view name) {
     if (memory_) return true;
     release_file(hold_);
@@ -153,9 +172,44 @@ bool Units::exists(std::string_view name) const {
     return file_exists(name);
 }
 
+std::optional<FileStamp> Units::stamp(std::string_view name) const {
+    const std::string n = native_path(name);
+    if (memory_) {
+        const auto f = files_.find(n);
+        if (f == files_.end()) return std::nullopt;
+        const auto w = written_at_.find(n);
+        return FileStamp{w == written_at_.end() ? 0 : w->second, 0,
+                         static_cast<long long>(f->second->size())};
+    }
+    FileStamp st;
+    if (!file_stamp(name, st)) return std::nullopt;
+    return st;
+}
+
+std::vector<std::string> Units::files_in(std::string_view folder) const {
+    std::vector<std::string> names;
+    std::string              dir = native_path(folder);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (memory_) {
+        for (auto it = files_.lower_bound(dir); it != files_.end(); ++it) {
+            const std::string& n = it->first;
+            if (n.compare(0, dir.size(), dir) != 0) break;
+            if (n.find('/', dir.size()) == std::string::npos) names.push_back(n.substr(dir.size()));
+        }
+        return names;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    return names;
+}
+
 bool Units::remove(std::string_view name) {
     const std::string n = native_path(name);
-    if (memory_) return files_.erase(n) > 0;
+    if (memory_) {
+        written_at_.erase(n);
+        return files_.erase(n) > 0;
+    }
     return remove_file(name);
 }
 
@@ -185,6 +239,7 @@ bool Units::open_write(int unit, std::string_view name, bool append) {
     auto              o = std::make_unique<Open>();
     o->name = std::string(name);
     if (memory_) {
+        written_at_[n] = ++writes_;
         auto& text = files_[n];
         if (!text) text = std::make_shared<std::string>();
         if (!append) text->clear();
@@ -205,6 +260,15 @@ void Units::open_discard(int unit) {
     auto o = std::make_unique<Open>();
     o->discard = std::make_unique<DiscardBuf>();
     o->out = std::make_unique<std::ostream>(o->discard.get());
+    units_[unit] = std::move(o);
+}
+
+void Units::open_standard_error(int unit) {
+    close(unit);
+    auto o = std::make_unique<Open>();
+    o->name = std::string(kStandardError);
+    o->standard_error = std::make_unique<StandardErrorBuf>();
+    o->out = std::make_unique<std::ostream>(o->standard_error.get());
     units_[unit] = std::move(o);
 }
 

@@ -4,10 +4,13 @@
 // every read and write goes through here. A run can keep its files in memory
 // instead of on disk, which is how tests feed readers and look at reports.
 // Every unit number of the program is declared here, and only here.
+#include "core/platform/platform.h"
+
 #include <functional>
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -73,6 +76,9 @@ constexpr bool one_file_per_unit() {
 static_assert(one_file_per_unit(), "two files on one unit");
 } // namespace unit_register
 
+// The name of a unit opened on the process's standard error.
+inline constexpr std::string_view kStandardError = "standard error";
+
 // A unit read while it holds no file open for reading, or written while it
 // holds none open for writing: a fault of the program, not of its input.
 class UnitNotReadable : public std::logic_error {
@@ -115,6 +121,13 @@ class Units {
     // Empty when the file does not exist.
     std::string file_text(std::string_view name) const;
     bool        exists(std::string_view name) const;
+    // What tells this writing of a file from an earlier or later one (in
+    // memory, the count of writes it was last written at); none when the
+    // file does not exist.
+    std::optional<FileStamp> stamp(std::string_view name) const;
+    // The names of the files in a folder (without the folder), in no
+    // particular order; none when there is no such folder.
+    std::vector<std::string> files_in(std::string_view folder) const;
     // Deletes a file; false when there was none.
     bool remove(std::string_view name);
     // Replaces a file whole: the text goes to a temporary file beside it that
@@ -125,6 +138,10 @@ class Units {
     // that does not exist or cannot be written, ...); empty when nothing
     // stands in the way, and always in memory.
     std::string write_obstacle(std::string_view name) const;
+    // Why what stands under the name cannot be opened for reading as a file
+    // (a folder, a device, a file without read permission, ...); empty when
+    // nothing stands there or it is a readable file, and always in memory.
+    std::string read_obstacle(std::string_view name) const;
     // Holds the file against every other process (created when missing,
     // never emptied) until close_all(). False when another process holds it;
     // true also when no hold can be taken at all (a folder that cannot be
@@ -132,13 +149,18 @@ class Units {
     bool hold(std::string_view name);
 
     // --- units ------------------------------------------------------------
-    // Opens an existing file for reading; false when it does not exist.
+    // Opens an existing file for reading; false when it does not exist or
+    // cannot be read as a file (read_obstacle says why).
     bool open_read(int unit, std::string_view name);
     // Opens a file for writing, created or replaced (append keeps the text).
     bool open_write(int unit, std::string_view name, bool append = false);
     // Opens a unit whose lines go nowhere: for a report that cannot be
     // written where it is named while its writers still run.
     void open_discard(int unit);
+    // Opens a unit on the process's standard error, as it is already open
+    // (no file is opened for it): for a log that cannot be created where it
+    // belongs. Its name is kStandardError.
+    void open_standard_error(int unit);
     bool is_open(int unit) const;
     bool is_input(int unit) const;
     // The name a unit was opened with (as given, before native_path).
@@ -189,6 +211,8 @@ class Units {
     // In-memory files by native name. A unit writing a file holds its text too,
     // so a file removed while open takes the unit's later lines with it.
     std::map<std::string, std::shared_ptr<std::string>> files_;
+    std::map<std::string, long long>                    written_at_; // in memory, by native name
+    long long                                           writes_ = 0; // in memory, so far
     std::map<int, std::unique_ptr<Open>>                units_;
     std::function<void(std::string_view)>               console_;
     std::function<void(int)>                            read_fault_;

@@ -3,6 +3,9 @@
 // run by chkatms and read by the time loop.
 #include "core/model/array.h"
 #include "core/model/limits.h"
+#include "core/platform/platform.h"
+
+#include <map>
 
 namespace velm {
 
@@ -20,6 +23,10 @@ struct mod_atms {
     int         states_missed = 0;      // seconds without a usable state file (run errors)
     bool        wait_told = false;      // the console was told the run waits for the controller
     bool        clearance_told = false; // the run log named a green that came before its clearance
+    // The state files that stood in "interact" when the run started, by
+    // their second: written before this run, each is used only once it has
+    // been written again.
+    std::map<int, FileStamp> found_at_start;
 
     void reset() {
         atmsfl.zero();
@@ -28,6 +35,7 @@ struct mod_atms {
         states_read = states_missed = 0;
         wait_told = false;
         clearance_told = false;
+        found_at_start.clear();
     }
 };
 

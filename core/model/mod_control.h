@@ -2,6 +2,7 @@
 // Simulation clock and the run-wide settings and counters of the master file.
 #include "core/model/array.h"
 #include "core/model/limits.h"
+#include "core/model/option_switches.h"
 
 namespace velm {
 

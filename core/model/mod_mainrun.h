@@ -25,11 +25,12 @@ struct mod_mainrun {
     Array1<float> object1{"object1", kMaxLinks}; // s per link; kNoLinkCost where no link exists
     float         temp = 0.0f;                   // ambient temperature (deg C) from infuel
     int           nxt_ptime = kNoPauseAsked;     // second named by "pause.vlm"
-    std::string   pause_rejected;           // text of the "pause.vlm" last reported as unusable
-    bool          pause_reported = false;   // that text has had its run-log line
-    std::string   title;                    // message-box title
-    std::array<std::string, kBoxLines> mes; // message-box lines (0-based here)
-    RunRefusal refused = RunRefusal::none;  // the run was not started, and why
+    std::string   pause_rejected;             // text of the "pause.vlm" last reported as unusable
+    bool          pause_reported = false;     // that text has had its run-log line
+    std::string   title;                      // message-box title
+    std::array<std::string, kBoxLines> mes;   // message-box lines (0-based here)
+    RunRefusal refused = RunRefusal::none;    // the run was not started, and why
+    bool       log_on_standard_error = false; // "runerr.out" could not be created
 
     void reset() {
         object1.fill(kNoLinkCost);
@@ -40,6 +41,7 @@ struct mod_mainrun {
         title.clear();
         for (auto& m : mes) m.clear();
         refused = RunRefusal::none;
+        log_on_standard_error = false;
     }
 };
 

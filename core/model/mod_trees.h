@@ -193,9 +193,10 @@ struct mod_trees {
     int           ftint = 0;
     Array3<float> pre_vol{"pre_vol", kMaxLinks, kForecastIntervals, kForecastColumns};
 
-    TreeWork    work;        // scratch of the builders
-    ForwardWork forward;     // scratch of the per-vehicle forward searches
-    int         threads = 1; // threads one class tree build spreads its destinations over
+    TreeWork    work;             // scratch of the builders
+    ForwardWork forward;          // scratch of the per-vehicle forward searches
+    int         threads = 1;      // threads one class tree build spreads its destinations over
+    int         threads_used = 0; // the most threads one build of the run worked on
 
     // Sizes the class and stored trees for the run's macro zones, links and zones.
     void size_trees(int mmazon, int mlnum, int mzones) {

@@ -36,14 +36,9 @@ namespace velm {
 
 namespace {
 
-constexpr float kHeavyPowerToWeight = 60.0f;  // kg/kW from which gear limits apply
-constexpr float kMinDispersion = 0.667f;      // driver factors are kept in 0.667..1.5
-constexpr float kMinAheadDispersion = 0.666f; // the same for the link after next
-constexpr float kMaxDispersion = 1.5f;
-constexpr float kComfortBrakeRate = -3.6f; // km/h per s
-constexpr float kAnticipationRate = 5.0f;  // km/h per s before slowing for a slower link
-constexpr float kStandstill = 1.0f;        // km/h: at or below counts as stopped
-constexpr float kNoDynamicsLimit = 10.0f;  // m/s2, beyond any road vehicle
+constexpr float kMinAheadDispersion = 0.666f; // kMinDispersion for the link after next
+constexpr float kStandstill = 1.0f;           // km/h: at or below counts as stopped
+constexpr float kNoDynamicsLimit = 10.0f;     // m/s2, beyond any road vehicle
 // km/h a tick: the speed lost in one tick at the stop-line braking rate, at
 // which lower free speeds, caps and advisories are approached.
 constexpr float kGentleStep = -kHardestBrakeRate / kTicksPerSecond;
@@ -137,7 +132,7 @@ int checked_type(Sim& s, int car) {
 // Stop-line braking: the speed after braking toward a line X m ahead, from s0
 // km/h, when car following would allow u.
 float brake_to_line(float u, float s0, float x, float jam) {
-    const float c = 10.0f * (u - s0);
+    const float c = kTicksPerSecond * (u - s0);
     const float tb = line_brake_time(u, x, jam);
     const float q = -u / tb;
     // Too late to stand short of the line: at the hardest rate the vehicle
@@ -145,9 +140,10 @@ float brake_to_line(float u, float s0, float x, float jam) {
     // is judged from the speed it has (as the stop-line decision judged it),
     // not from the speed car following would take it to.
     if (!(q > kHardestBrakeRate))
-        return stops_before_line(s0, x) ? s0 + 0.1f * kHardestBrakeRate : u;
-    if (q >= kComfortBrakeRate || c <= q) return tb <= 2.0f ? s0 + 0.1f * q : s0 + 0.1f * c;
-    return s0 + 0.1f * q;
+        return stops_before_line(s0, x) ? s0 + kSecondsPerTick * kHardestBrakeRate : u;
+    if (q >= kComfortBrakeRate || c <= q)
+        return tb <= 2.0f ? s0 + kSecondsPerTick * q : s0 + kSecondsPerTick * c;
+    return s0 + kSecondsPerTick * q;
 }
 
 // Slowing ahead of a lower free speed un that lies T s ahead, at no more than
@@ -160,7 +156,7 @@ float anticipate(float u, float s0, float un, float tt) {
     if (q > -kHardestBrakeRate)
         u = std::min(u, s0 - kGentleStep);
     else if (q > kAnticipationRate)
-        u = s0 - 0.1f * q;
+        u = s0 - kSecondsPerTick * q;
     return std::max(u, un);
 }
 
@@ -306,7 +302,8 @@ inline void closing_on_leader(const Sim& s, const FollowLink& k, Follower& v) {
         const float tc = (v.hd - k.jam) / ((sp + lead) / 2.0f / kKmhPerMps);
         if (tc > 0.1f && tc < 50.0f) {
             const float q = -(sp - lead) / tc;
-            if (q < kComfortBrakeRate && q < 10.0f * (v.s0 - sp)) v.u = v.s0 + 0.1f * q;
+            if (q < kComfortBrakeRate && q < kTicksPerSecond * (v.s0 - sp))
+                v.u = v.s0 + kSecondsPerTick * q;
         }
     }
     v.u = std::min(v.u, sp);
@@ -399,10 +396,11 @@ inline void accumulate(Sim& s, const FollowLink& k, const Follower& v, bool firs
     const int   car = v.car, vid = v.vid;
     const float u = v.u;
     if (u <= kStandstill) {
-        veh.stpdel(car, 1) += 0.1f;
-        veh.stpdel(car, 2) += 0.1f;
+        veh.stpdel(car, 1) += kSecondsPerTick;
+        veh.stpdel(car, 2) += kSecondsPerTick;
     }
-    const float e = v.uf_own > 0.0f ? std::max(0.0f, 0.1f * (1.0f - u / v.uf_own)) : 0.0f;
+    const float e =
+        v.uf_own > 0.0f ? std::max(0.0f, kSecondsPerTick * (1.0f - u / v.uf_own)) : 0.0f;
     veh.stpdel(car, 3) += e;
     veh.stpdel(car, 4) += e;
 
@@ -413,7 +411,7 @@ inline void accumulate(Sim& s, const FollowLink& k, const Follower& v, bool firs
     pl.spd(vid, 3) = u > envelope ? u : smoothed(0.9f, envelope, 0.1f, u);
     if (first) s.delay.linspd(k.l, 2) = pl.spd(vid, 4);
 
-    float a = 10.0f * (u - v.s0) / kKmhPerMps;
+    float a = kTicksPerSecond * (u - v.s0) / kKmhPerMps;
     float ua = u;
     if (a < -kHardestBraking) {
         a = -kHardestBraking;

@@ -20,16 +20,25 @@ void fndspd(Sim& s, int car, float hd, float mhd, float c1, float c2, float c3, 
 using ForceTable = std::array<float, 8>;
 
 // Maximum acceleration amax (m/s2) of vehicle type vt at speed (km/h) on a
-// grade (rise over run). A heavy type (60 kg/kW or more) below its gear speed
-// that stands (speed < 1) is taken as moving at 1 km/h: speed is raised in
-// place. t, nl, dis and car are not used.
+// grade (rise over run). A heavy type (kHeavyPowerToWeight or more) below its
+// gear speed that stands (speed < 1) is taken as moving at 1 km/h: speed is
+// raised in place. t, nl, dis and car are not used.
 void max_acc(Sim& s, int t, int nl, float dis, int car, int vt, float& speed, float grade,
              float& amax, ForceTable& f);
 
 // Driver dispersion factor of one dispersion parameter p for the driver draw
 // z: exp(z p - p^2/2) for p < 0, 1 + z p for p > 0, 1 for p = 0, kept within
-// 0.667..1.5.
+// kMinDispersion..kMaxDispersion.
 float dispersion_factor(float p, float z);
+
+// The thresholds where car following turns.
+inline constexpr float kHeavyPowerToWeight = 60.0f; // kg/kW from which gear limits apply
+inline constexpr float kMinDispersion = 0.667f;     // driver factors are kept in 0.667..1.5
+inline constexpr float kMaxDispersion = 1.5f;
+// km/h per s: stop-line braking gentler than this is left to car following.
+inline constexpr float kComfortBrakeRate = -3.6f;
+// km/h per s: a slower link ahead that asks less than this is not slowed for.
+inline constexpr float kAnticipationRate = 5.0f;
 
 // The hardest a road vehicle brakes, m/s2 (0.8 g, what tyres give on a dry
 // road). The speed update brakes harder only where the spacing to what is

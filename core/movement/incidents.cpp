@@ -15,7 +15,6 @@ namespace velm {
 namespace {
 
 constexpr float kFreeBeyond = 1000.0f;    // m past the link end: the section of a free lane
-constexpr float kFullBlock = 0.9f;        // every lane at least this blocked: link blocked
 constexpr float kHorizonRecovery = 0.01f; // share of the difference regained per update
 
 int lanes_of(const Sim& s, int l) {

@@ -6,6 +6,10 @@
 
 namespace velm {
 
+// Every lane of a link blocked at least this much (either sign): the link is
+// blocked.
+inline constexpr float kFullBlock = 0.9f;
+
 // True when incident i (1..mainc) is in force at second t: a link is named and
 // stinc <= t < eninc.
 bool incident_active(const Sim& s, int i, int t);

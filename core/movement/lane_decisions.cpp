@@ -23,7 +23,6 @@ namespace {
 
 constexpr float kFarAhead = 1000.0f;    // m beyond the link end: no leader seen yet
 constexpr float kNoLeader = 1000.0f;    // preveh position when no leader is known
-constexpr float kNearEnd = 100.0f;      // m: lanes are evaluated every tick this close to the end
 constexpr float kDefaultAccel = 10.0f;  // leader acceleration handed on when none is known
 constexpr int   kAllLanesEvery = 50;    // ticks between evaluations of every lane
 constexpr int   kOtherLanesEvery = 5;   // ticks between evaluations of other lanes far from the end

@@ -9,6 +9,9 @@
 namespace velm {
 
 inline constexpr int kPassLanes = kMaxLinkLanes + 1; // lane tables indexed 1..7
+// m before the link end within which a vehicle evaluates its lanes every tick
+// and counts for the actuated calls of its lane (lnkdet).
+inline constexpr float kNearEnd = 100.0f;
 
 struct LanePass {
     // --- per-link constants -------------------------------------------------

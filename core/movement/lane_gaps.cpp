@@ -84,13 +84,19 @@ void apply_incidents(Sim& s, LanePass& p, int l, float& tpos) {
     const float v = p.blocked ? s.link1.capred(p.nl, l, 1) : 0.0f;
     const float b = std::fabs(v);
     p.incpen[l] = 1.0f;
+    // A link the incident update finds completely blocked (every lane nine
+    // tenths blocked or more) is closed in every lane: no lane of it is
+    // left only partly blocked, which would let traffic pass where a little
+    // less blockage holds it.
+    const bool closed = b > kBlocked || s.incident.comblk(p.nl) == 1;
     if (b == 0.0f) {
         // No blockage in this lane: nothing to look up.
-    } else if (b <= kBlocked) {
-        // The factor is the blocked share as a magnitude: a partial-blockage
-        // code is stored negative and must not turn the gap negative.
-        const float end = static_cast<float>(incdist(lan, 2));
-        if (b > kPartial && end < p.len && p.dnew < end) p.incpen[l] = b;
+    } else if (!closed) {
+        // Up to the blockage's end the gap shrinks to the lane's open share:
+        // the more of the lane is blocked, the more it slows and repels
+        // traffic. A blockage that reaches the link end (the short layout's
+        // always does) acts as one that ends before it.
+        if (b > kPartial && p.dnew < static_cast<float>(incdist(lan, 2))) p.incpen[l] = 1.0f - b;
     } else {
         float start = static_cast<float>(incdist(lan, 1));
         // Edge lanes see the blockage earlier (two spacings at capacity, fewer

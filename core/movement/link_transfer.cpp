@@ -34,8 +34,8 @@ enum ExitStage : int {
     kLeftLink = 0,
 };
 
-constexpr float kDefaultTolerance = 1.0f;  // s, exit tolerance when errchk(33) is 0
-constexpr float kDefaultWaitSpeed = 15.0f; // km/h, waiting threshold when errchk(31) < 1
+constexpr float kDefaultTolerance = 1.0f;  // s, exit tolerance when its switch is 0
+constexpr float kDefaultWaitSpeed = 15.0f; // km/h, waiting threshold when its switch is below 1
 constexpr float kBehindLastTime = 0.051f;  // s the last vehicle moves ahead of a new one
 constexpr int   kShortLinkM = 500;         // m, links up to this hold lane changes shorter
 constexpr int   kLinkColour = 16;          // pen that paints over a vehicle on a link
@@ -355,8 +355,8 @@ void moveveh(Sim& s, int t, int t10) {
     p.t = t;
     p.t10 = t10;
     p.tr = static_cast<float>(t10) / kTicksPerSecond;
-    const int tol = s.errflg.errchk[33];
-    const int vmin = s.errflg.errchk[31];
+    const int tol = s.errflg.errchk[kExitToleranceSwitch];
+    const int vmin = s.errflg.errchk[kWaitSpeedSwitch];
     if (tol != 0) p.tolerance = static_cast<float>(tol);
     if (vmin >= 1) p.wait_speed = static_cast<float>(vmin);
 

@@ -20,8 +20,10 @@ void detreset(Sim& s, int t);
 // --- called by the time loop and the end of run ------------------------------
 // Rebuilds the order in which moveveh serves the links; nlact: links in it.
 void sortlist(Sim& s, int t, int mnodenum, int& nlact);
-// First vehicle of every lane and each vehicle's rank (flag -1: all links).
-void lanpos(Sim& s, int flag, int t10);
+// First vehicle of every lane and each vehicle's rank in its list, of link
+// `flag` or, with kEveryLink, of every link.
+void                 lanpos(Sim& s, int flag, int t10);
+inline constexpr int kEveryLink = -1;
 // Link transfers and trip ends at the link ends.
 void moveveh(Sim& s, int t, int t10);
 // New vehicles onto their first links (errt1 + 1 when the slots run out).

@@ -22,7 +22,6 @@ constexpr float kDeferred = -1.0f;        // strtrp(car, 2) of a trip waiting at
 constexpr float kCapacityShare = 0.8f;    // entry space: this share of the spacing at capacity
 constexpr float kJamShare = 0.2f;         // plus this share of the jam spacing
 constexpr int   kNoChangeTicks = 50;      // ticks after entry without a lane change
-constexpr int   kNoChangeMaxM = 50;       // m from the link start without a lane change
 constexpr float kFirstHeadway = 10000.0f; // m, the headway of the last car-following update
 constexpr float kNotDrawn = -1000.0f;     // dis(vid, 3) of a vehicle not drawn on this link
 

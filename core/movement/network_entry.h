@@ -5,6 +5,10 @@
 
 namespace velm {
 
+// m from the start of its first link a new vehicle changes no lane: at most
+// this, and a quarter of the link.
+inline constexpr int kNoChangeMaxM = 50;
+
 // Charges trip car (class vt) the toll in force on link l: the toll of its
 // current link, its trip total and the toll a probe has not yet reported,
 // and the link's period and run toll sums (hundredths).

@@ -104,7 +104,7 @@ void vehpos2(Sim& s, int t10) {
             const float v = u / kKmhPerMps;
             const float step = v / kTicksPerSecond;
             const float delay =
-                freespd > 0.0f ? (1.0f - u / freespd) * 0.1f / kSecondsPerMinute : 0.0f;
+                freespd > 0.0f ? (1.0f - u / freespd) * kSecondsPerTick / kSecondsPerMinute : 0.0f;
             ns.vehkm(slot) += step / kMetresPerKm;
             ns.vehmn(slot) += 1.0f / kTicksPerMinute;
             ns.vehde(slot) += delay;
@@ -137,7 +137,7 @@ void vehpos2(Sim& s, int t10) {
             const int vt = vtyp(car);
             if (vt >= 1 && vt <= kClasses) {
                 tllink(l, vt, 1) += kMetresPerKm * x;
-                tllink(l, vt, 2) += 0.1f;
+                tllink(l, vt, 2) += kSecondsPerTick;
             }
             if (stations) {
                 // A marker pair of the vehicle's own: one vehicle ending inside

@@ -24,12 +24,8 @@ constexpr int   kLeftAllowed = 100;        // movement codes from here allow lef
 constexpr float kWaitingStartKmh = 4.32f;  // a lane head this slow starts to wait
 constexpr int   kWaitingSentinel = 999990; // wait(vid, 1) above: not waiting
 constexpr float kDefaultStandingS = 3.5f;  // full stop at a stop sign or before a turn on red
-constexpr float kGapHorizonS = 10.0f;      // a lane head this near the link end checks gaps
 constexpr float kWaitingKmh = 10.0f;       // waiting threshold on faster links
 constexpr float kSlowLinkKmh = 40.0f;      // links up to this speed at capacity scale it down
-// s of a clearance a vehicle keeps in hand when it goes: it may still slow
-// for a turn or behind its leader before it reaches the line.
-constexpr float kClearanceSpareS = 1.0f;
 
 // Whether the green of the vehicle's movement ends with the clearance its
 // signal shows: the whole link's (its last amber), or, where the link keeps
@@ -167,8 +163,8 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     if (p.spd > waiting_threshold(p.spdcap)) wait(vid, 2) = t;
 
     // Full stop at a stop sign or before a turn on red.
-    const int   d32 = s.errflg.errchk[32];
-    const float standing = d32 > 0 ? static_cast<float>(d32) : kDefaultStandingS;
+    const int   coded = s.errflg.errchk[kStandingTimeSwitch];
+    const float standing = coded > 0 ? static_cast<float>(coded) : kDefaultStandingS;
     const bool  waiting = wait(vid, 1) <= kWaitingSentinel;
     if (!waiting || static_cast<float>(t - wait(vid, 1)) < standing) {
         if (s.opsgap.stopsign(nl) == kStopSign) {

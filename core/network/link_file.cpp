@@ -252,6 +252,10 @@ Exit LinkReader::check_record(int k, const LinkRecord& r) {
     if (std::fabs(f[7]) < 1.0f)
         return fatal(121110, " Link=", n, " has number of lanes: ", std::fabs(f[7]),
                      " which is invalid ");
+    // Refused before the node set-backs and the lane numbering are built from it.
+    if (!(std::fabs(f[7]) < static_cast<float>(kMaxLinkLanes + 1)))
+        return fatal(121110, " Link=", n, " has number of lanes: ", f[7], " which is more than the",
+                     kMaxLinkLanes, " lanes a link may have ");
     // A lane added on the left needs at least two lanes (-1.5 is one lane too).
     if (f[7] <= -1.0f && f[7] > -2.0f)
         return fatal(121110, " Link=", n, " has number of lanes: ", f[7],

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -176,6 +177,36 @@ std::string write_obstacle(std::string_view name) {
     const std::string where = folder.empty() ? std::string(".") : folder.string();
     if (access(where.c_str(), W_OK | X_OK) != 0) return "its folder is not writable";
     if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) return "the file is read-only";
+    return "";
+}
+
+bool file_stamp(std::string_view name, FileStamp& stamp) {
+    struct stat st {};
+    if (stat(native_path(name).c_str(), &st) != 0) return false;
+    stamp.time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.id = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<long long>(st.st_size);
+    return true;
+}
+
+std::string read_obstacle(std::string_view name) {
+    namespace fs = std::filesystem;
+    const std::string     n = native_path(name);
+    std::error_code       ec;
+    const fs::file_status st = fs::status(n, ec);
+    if (st.type() == fs::file_type::not_found) {
+        std::error_code link_ec;
+        return fs::is_symlink(fs::symlink_status(n, link_ec))
+                   ? "it is a symbolic link to nothing (its target does not exist)"
+                   : "";
+    }
+    if (ec) return "it cannot be looked at: " + ec.message();
+    if (st.type() == fs::file_type::directory) return "it is a folder, not a file";
+    if (st.type() != fs::file_type::regular)
+        return "it is not a regular file (a device, a pipe or a socket)";
+    const int fd = open(n.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "it cannot be read: " + std::generic_category().message(errno);
+    close(fd);
     return "";
 }
 

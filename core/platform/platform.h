@@ -35,6 +35,24 @@ bool remove_file(std::string_view name);
 // nothing stands in the way. Tells nothing about a full disk.
 std::string write_obstacle(std::string_view name);
 
+// What tells one writing of a file from another: its modification time (ns),
+// its file number and its size. A file written again gets another stamp,
+// whatever it holds.
+struct FileStamp {
+    long long          time = 0;
+    unsigned long long id = 0;
+    long long          size = 0;
+    bool               operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an existing file of the host; false when there is none.
+bool file_stamp(std::string_view name, FileStamp& stamp);
+
+// Why what stands under this (model) name cannot be read as a file, in a few
+// words ("it is a folder", "it cannot be read: Permission denied", ...);
+// empty when nothing stands there (a missing file) or it is a readable file.
+std::string read_obstacle(std::string_view name);
+
 // An exclusive hold on a file of the host (created when missing, never
 // emptied) that other processes asking for it see, kept until released or
 // the process ends, however it ends.

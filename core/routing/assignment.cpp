@@ -50,8 +50,6 @@ SlicePlan slice_plan(const Sim& s) {
 
 namespace {
 
-using routing::kAssignTrace;
-
 constexpr int   kLinkTimeSlot = 17;    // link flows, times and tolls of each slice
 constexpr float kFirstTrial = 0.1f;    // first trial weight and step of the search
 constexpr float kStepShrink = 5.0f;    // the step shrinks by this after a rise
@@ -72,7 +70,7 @@ int tree_slot(int vt, int k) {
 }
 
 bool tracing(const Sim& s) {
-    return s.errflg.errchk[kAssignTrace] == 1;
+    return s.errflg.errchk[kAssignTraceSwitch] == 1;
 }
 
 // The class's value of time at quantile p; its mean when that is not positive.

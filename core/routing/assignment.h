@@ -47,8 +47,7 @@ void rep_flow(Sim& s, int it, const Array2<float>& tflow, int mlnum, int iflag);
 
 namespace routing {
 
-inline constexpr int kAssignSlot = 31;  // master slot of "assign.out"
-inline constexpr int kAssignTrace = 50; // errchk(50) = 1: run-log traces of the assignment
+inline constexpr int kAssignSlot = 31; // master slot of "assign.out"
 
 // The slices preassign cuts the horizon into: their length (s) and the step
 // mode (1 successive averages, 2 step search); wanted false when no class

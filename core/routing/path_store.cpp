@@ -93,12 +93,11 @@ void clear_store(Sim& s) {
     st.trecar = 0;
 }
 
-// Option switch 44 names the one trip whose tracing is written to the run
-// log; a negative value traces every trip, 0 none.
-constexpr int kTraceSwitch = 44;
+// The path-trace switch names the one trip whose tracing is written to the
+// run log; a negative value traces every trip, 0 none.
 
 bool traced_trip(const Sim& s, int car) {
-    const int which = s.errflg.errchk[kTraceSwitch];
+    const int which = s.errflg.errchk[kPathTraceSwitch];
     return which < 0 || (which > 0 && which == car);
 }
 

@@ -22,8 +22,7 @@ namespace velm {
 
 namespace {
 
-constexpr int   kTreeTraceSwitch = 30; // errchk(30) = 2: checkpoint trace of the builder
-constexpr int   kTraceOn = 2;
+constexpr int   kTraceOn = 2;            // kCheckpointSwitch: the checkpoint trace of the builder
 constexpr float kLowFactor = 0.25f;      // perturbed cost: at least this share of the cost
 constexpr float kHighFactor = 4.0f;      // and at most this multiple
 constexpr float kLognormalSpread = 1.0f; // sd^2 / mean^2 + this, under the logarithm
@@ -278,7 +277,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
     tr.size_trees(mmazon, mlnum, mzones);
     s.feedback.size_odtime(mzones, mmazon);
 
-    const bool tracing = s.errflg.errchk[kTreeTraceSwitch] == kTraceOn;
+    const bool tracing = s.errflg.errchk[kCheckpointSwitch] == kTraceOn;
     trace(s, tracing, 101, mes);
 
     const auto& g = s.graph1;
@@ -359,6 +358,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
     if (nthreads == 1) {
         // Each destination draws its perception error on from the last.
         for (int i = 0; i < ndest; ++i) one(w.searches[0], i, s.rndnum.seed[3]);
+        tr.threads_used = std::max(tr.threads_used, 1);
         return;
     }
     // Each destination's tree, origin entries and odtime column are its own:
@@ -393,6 +393,7 @@ void buildtree(Sim& s, int vt, const Array1<float>& object1, float rndfac, int n
     }
     worker(w.searches[0]);
     for (auto& th : pool) th.join();
+    tr.threads_used = std::max(tr.threads_used, 1 + static_cast<int>(pool.size()));
 }
 
 void treecopy(Sim& s, int vt, int trn, int mmazon, int mlnum, int mzones) {

@@ -7,10 +7,6 @@
 
 namespace velm {
 
-namespace {
-constexpr int kOdTimeListing = 28; // option switch: odtime of every slice tree to the run log
-} // namespace
-
 void slice_trees(Sim& s) {
     auto&     survtim = s.delay.survtim;
     const int nslices = std::clamp(s.landuse.ntrpslc, 0, std::min(kMaxTripSlices, kOdSlices));
@@ -18,7 +14,7 @@ void slice_trees(Sim& s) {
         for (int vt = 1; vt <= kClasses; ++vt) {
             get_his(s, vt, ntsl, survtim);
             buildtree(s, vt, survtim, 0.0f, ntsl, s.mainrun.mes);
-            if (s.errflg.errchk[kOdTimeListing] == 1) sum_odtim(s, vt, ntsl);
+            if (s.errflg.errchk[kOdTimeListingSwitch] == 1) sum_odtim(s, vt, ntsl);
         }
 }
 

@@ -122,25 +122,20 @@ TEST_F(ErrorsTest, PopBoxCutsAtStarsAndAtThreeThousandCharacters) {
     EXPECT_EQ(console, "\n==== Quiet ====\n  one\n  two\n\n");
 }
 
-TEST_F(ErrorsTest, FatalErrorShowsTheCountClosesTheFilesAndThrows) {
+// fatal_error only ends the run where it stands: the run's end (the run
+// summary, the termination box, the files closed) is the one every run with
+// fatal errors goes through, after the run driver has caught it.
+TEST_F(ErrorsTest, FatalErrorCountsTheErrorAndThrows) {
     s->units.line(kUnitRunLog, "the caller's own line");
     EXPECT_THROW(fatal_error(*s), FatalRunError);
     EXPECT_EQ(s->errcount.errt1, 1); // a termination always counts
-    ASSERT_EQ(fe.boxes.size(), 1u);
-    EXPECT_EQ(fe.boxes[0].title, "VELMORANTIS TERMINATION REPORT");
-    EXPECT_EQ(fe.boxes[0].text, "Traffic Simulation is Terminating Pre-Maturely\r"
-                                "Total Number of errors is:       1\r"
-                                "\r"
-                                "Please consult  RUNERR.OUT file for details\r");
-    EXPECT_FALSE(s->units.is_open(kUnitRunLog));
-    EXPECT_FALSE(s->units.is_open(kUnitSummary));
-    EXPECT_EQ(s->units.file_text("runerr.out"), "the caller's own line\n");
+    EXPECT_TRUE(fe.boxes.empty()) << "the box is the run end's";
+    EXPECT_TRUE(s->units.is_open(kUnitRunLog)) << "the run summary is still to come";
 
     auto t = support::memory_sim(nullptr, &fe);
     t->errcount.errt1 = 1234;
     EXPECT_THROW(fatal_error(*t), FatalRunError);
     EXPECT_EQ(t->errcount.errt1, 1234);
-    EXPECT_NE(fe.boxes.back().text.find("Total Number of errors is:    1234\r"), std::string::npos);
 }
 
 TEST_F(ErrorsTest, RepErrKeepsOnlyTheLatestCheckpoint) {

@@ -1,6 +1,6 @@
 // A read of a unit with no input file open, or a write to a unit with no
-// output file open, ends the run through the fatal-error path: counted, named
-// in the run log, the box shown, files closed.
+// output file open, ends the run through the fatal-error path: counted and
+// named in the run log; the run's end follows as for every fatal error.
 #include "core/base/unit_faults.h"
 
 #include "core/base/errors.h"
@@ -54,8 +54,6 @@ TEST_F(UnitFaults, AFaultOfAUnitEndsTheRunAsAFatalError) {
         EXPECT_GE(s->errcount.errt1, 1);
         const std::string log = s->units.file_text("runerr.out");
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        EXPECT_NE(console.find("Terminating"), std::string::npos) << "no termination box";
-        EXPECT_FALSE(s->units.is_open(kUnitRunLog)) << "the run's files stay open";
     }
 }
 

@@ -180,6 +180,50 @@ TEST(TinyExternalControl, OnDiskAndInMemoryRunsReadTheSameStateFiles) {
               s->units.file_text("output/tiny.u10"));
 }
 
+// State files left in "interact" by an earlier run are not this run's: a
+// controller that writes nothing this time leaves the run without a state
+// (its own status, each such second named), however often it is run; the
+// controller that writes them again is read as ever.
+TEST(TinyExternalControl, StateFilesOfAnEarlierRunAreNotTakenForThisRunsStates) {
+    namespace fs = std::filesystem;
+    support::TempDir work;
+    const fs::path&  dir = work.path();
+    support::copy_sample("tiny", dir);
+    std::ofstream(dir / "tiny.master", std::ios::binary) << support::short_master("tiny", kSeconds);
+    const fs::path    controller = dir / "interact" / "atms1.exe";
+    const std::string writes = support::slurp(controller);
+    const auto        use = [&](const std::string& program) {
+        std::ofstream(controller, std::ios::binary | std::ios::trunc) << program;
+        fs::permissions(controller, fs::perms::owner_all);
+    };
+    struct Run {
+        const char* what;
+        std::string program;
+        int         status;
+    } const runs[] = {
+        {"the sample's controller", writes, kExitCompleted},
+        {"a silent controller", "#!/bin/sh\nexit 0\n", kExitNoSignalStates},
+        {"the silent controller again", "#!/bin/sh\nexit 0\n", kExitNoSignalStates},
+        {"the sample's controller once more", writes, kExitCompleted},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        use(r.program);
+        EXPECT_EQ(support::run_console(dir, "--master tiny.master"), r.status)
+            << support::slurp(dir / "console.txt");
+        const std::string log = support::slurp(dir / "runerr.out");
+        ASSERT_TRUE(fs::exists(dir / state_file(kSeconds - 1))) << "the first run's states stay";
+        if (r.status == kExitNoSignalStates) {
+            EXPECT_THAT(log, HasSubstr(" State file interact\\t0000000.sig was written before this "
+                                       "run started: not used"));
+            EXPECT_THAT(log,
+                        ContainsRegex("Number of errors found +: +" + std::to_string(kSeconds)));
+        } else {
+            EXPECT_THAT(log, Not(HasSubstr("was written before this run started")));
+        }
+    }
+}
+
 // The tiny network laid out without an input folder: its timing plan named
 // "signals.dat" beside the master file is the plan, not the external switch.
 TEST(TinyExternalControl, ATimingFileNamedSignalsDatBesideTheMasterRunsItsPlan) {

@@ -4,6 +4,7 @@
 #include "control/harmonisation_support.h"
 #include "core/control/control.h"
 #include "core/control/intersection_control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
 #include "movement/movement_fixture.h"
@@ -408,6 +409,7 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndUsesNoneOfTheFile) {
         {"text", "2 1 1", "2  1 2 x 4  5 6 7 8  4 3 5  10\n", 639020},
         {"no saturation flow", "2 1 1", "2  9 2 3 4  5 6 7 8  4 3 5  10\n", 639050},
         {"signal of three phases", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 5  10\n", 639060},
+        {"signal under queue-reward control", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 5  10\n", 639060},
         {"clearing time not a number", "2 1 1", "2  1 2 3 4  5 6 7 8  nan 3 5  10\n", 639020},
         {"negative clearing time", "2 1 1", "2  1 2 3 4  5 6 7 8  4 -3 5  10\n", 639080},
         {"clearing time 1e30", "2 1 1", "2  1 2 3 4  5 6 7 8  4 3 1e30  10\n", 639080},
@@ -421,6 +423,11 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndUsesNoneOfTheFile) {
         r.s.link1.spdvol(9, 6) = 0.0f;
         r.s.signal.cycle(2) = kCycle;
         r.s.signal.phases(2) = std::string(c.what) == "signal of three phases" ? 3 : 4;
+        if (std::string(c.what) == "signal under queue-reward control") {
+            r.s.nbsig.size_run(2, 1);
+            r.s.nbsig.fmt_nbsig = 1;
+            r.s.nbsig.nbsig_flag(2) = 1;
+        }
         r.file(c.header, good + c.second);
         EXPECT_EQ(error_code(r.log(), "input_divc.dat"), c.code) << c.what << r.log();
         EXPECT_NE(r.log().find("at line           4"), std::string::npos) << c.what << r.log();
@@ -429,7 +436,7 @@ TEST(IntersectionControl, ReaderRefusesBadRecordsAndUsesNoneOfTheFile) {
         EXPECT_EQ(r.s.errcount.errt3, 1) << c.what << ": counted among the optional-input errors";
         EXPECT_EQ(r.s.divc.defined(1), 0) << c.what << ": the earlier record is not used";
         EXPECT_EQ(r.s.divc.defined(2), 0) << c.what;
-        EXPECT_FALSE(divc_controlled(r.s, kN)) << c.what;
+        EXPECT_NE(plan_writer(r.s, kN), PlanWriter::distributed) << c.what;
         r.vehicle_of(5, 1, 2.0f);
         fun_divc(r.s, 0);
         EXPECT_EQ(r.plan(3), (std::vector<float>{0, 0, 0})) << c.what << ": no decision";

@@ -103,7 +103,8 @@ TEST(ShqlDecision, ActionsRewardTiesAndTheFirstDecision) {
     r.controller(1);
     auto& q = r.s.shql;
     ASSERT_EQ(q.shql_an(1), 11);
-    for (int a = 1; a <= 11; ++a) EXPECT_FLOAT_EQ(q.shql_act(1, a), 2100.0f - 100.0f * a) << a;
+    for (int a = 1; a <= 11; ++a)
+        EXPECT_FLOAT_EQ(q.shql_act(1, a), 2100.0f - 100.0f * static_cast<float>(a)) << a;
 
     float best = -1.0f;
     EXPECT_EQ(maxsearch(r.s, 1, 4, best), 1); // all equal: the lowest action

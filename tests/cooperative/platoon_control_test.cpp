@@ -191,24 +191,27 @@ TEST_F(Control, WhoGetsAPlatoonSpeed) {
 }
 
 TEST_F(Control, ParametersComeFromTheClassRow) {
-    // Class 2 trips that use type 23 (a 31.8-t truck) are limited as type 2.
+    // Class 2 trips that use type 23 (a 31.8-t truck) are limited as type 2
+    // (1220 kg, 85 kW). Worked by hand for the follower, second of two, 30 m
+    // behind its leader, both at 20 m/s on the level: its drag factor
+    // -1.7834 x 30^-0.0672 + 2.3614 = 0.94239; power-bound force
+    // 1000 x 0.8 x 85 / 20 = 3400 N (below the traction bound
+    // 0.58 x 1220 x 9.806 x 0.5 = 3469 N), drag 0.5 x 1.2256 x 0.34 x 0.94239
+    // x 2.73 x 400 = 214.4 N, rolling 1220 x 9.806 x 1.75 x (4.575 + 72 x
+    // 0.0328) / 1000 = 145.2 N: (3400 - 359.6) / 1220 = 2.4921 m/s2, of which
+    // the reduction factor 0.8 is taken in the tick: 3.6 (20 + 0.1 x 0.8 x
+    // 2.4921) = 72.718 km/h.
     s.platoon.target_veh_class_2 = {0, 1, 1, 0, 0, 0};
     put(1, 1, 500.0f, 20.0f, 2);
     put(2, 1, 470.0f, 20.0f, 2);
     for (int car : {1, 2}) s.oddat.vehper2(car) = 23;
     platooning_scenario(s, kLink);
-    const auto row = [&](int t) {
-        const PlatoonVehicle p = platoon_vehicle(s, t);
-        const float          cd = p.Cd * compute_cd_factor(s.platoon, 2, 2, 30.0f, 0.0f);
-        return 3.6f * (20.0f + 0.1f * kRf * compute_bounds(p, 0.0f, 20.0f, cd).a_max);
-    };
-    EXPECT_NEAR(ask(2).vmax, row(2), 1e-3f);
-    EXPECT_GT(std::fabs(row(2) - row(23)), 0.1f);
+    EXPECT_NEAR(ask(2).vmax, 72.718f, 2e-3f);
 }
 
 TEST_F(Control, CrowdedLaneLeavesTheRestToCarFollowing) {
     const int n = kPlatoonLaneVehicles + 2;
-    for (int car = 1; car <= n; ++car) put(car, 1, 1000.0f - 0.9f * car, 10.0f);
+    for (int car = 1; car <= n; ++car) put(car, 1, 1000.0f - 0.9f * static_cast<float>(car), 10.0f);
     platooning_scenario(s, kLink);
     platooning_scenario(s, kLink);
     EXPECT_GT(ask(kPlatoonLaneVehicles).vmax, -1.0f);

@@ -4,7 +4,10 @@
 #include "demand_fixture.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace velm {
 namespace {
@@ -158,31 +161,63 @@ TEST(VehicleTypes, FatalConditionsAreCountedAndEndTheRun) {
     EXPECT_TRUE(contains(t.log(), " \t\tVelmorantis Will stop.\n"));
 }
 
-// A type without mass or power has no acceleration limit: the run log says
-// so once per such type, and not for the types that have both.
-TEST(VehicleTypes, TypeWithoutMassOrPowerIsNamedOnce) {
-    auto record = [](const std::string& type, const std::string& mass, const std::string& kw) {
-        return type + " 1 " + mass + " 4.5 0.55 0.7 " + kw +
-               " 60 0.85 0.3 2.2 1.5 0.03 4 0.9 1000 -0.7 0.95 0.1 0.9 0.8 0.92 0.6 0.05 40 1.2"
-               " 0.001 0.0002 0.00003 0.4\n";
+// Each column that moves or prices a vehicle takes what a road vehicle can
+// be: a value outside ends the run, named with its type, field and range;
+// the bounds themselves are taken.
+TEST(VehicleTypes, ValuesOutsideTheirColumnsRangeEndTheRun) {
+    // The record of type_record with field `field` (1-based) set to `value`.
+    auto with = [](int field, const std::string& value) {
+        std::istringstream       in(type_record("2"));
+        std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+        f[static_cast<std::size_t>(field - 1)] = value;
+        std::string r;
+        for (const auto& v : f) r += v + " ";
+        return r + "\n";
     };
-    DemandSim         t;
-    const std::string file = "types\n4 0 0\n" + record("3", "0", "120") + record("7", "1500", "0") +
-                             record("9", "-5", "-1") + record("3", "0", "110");
-    run_types(t, &file);
-    ASSERT_EQ(t.s.errcount.errt1, 0) << t.log();
-    const std::string log = t.log();
-    EXPECT_EQ(count_of(log, "its acceleration is not limited"), 3) << log;
-    for (int type : {3, 7, 9})
-        EXPECT_TRUE(
-            contains(log, free_line(" Vehicle type", type, " has mass", t.s.vehper.vehmass(type),
-                                    " kg and power", t.s.vehper.vehkw(type),
-                                    " kW: its acceleration is not limited by its dynamics")))
-            << type;
-
-    DemandSim builtin;
-    run_types(builtin, nullptr);
-    EXPECT_FALSE(contains(builtin.log(), "its acceleration is not limited"));
+    struct Case {
+        int         field;
+        const char* value;
+        const char* named; // empty: taken
+    } const cases[] = {
+        {3, "-1", "mass -1 kg is outside 100..100000"},
+        {3, "0", "mass 0 kg is outside 100..100000"},
+        {3, "2147483647", "mass 2147483648 kg is outside 100..100000"},
+        {3, "100", ""},
+        {3, "100000", ""},
+        {4, "0.5", "length 0.5 m is outside 1..60"},
+        {5, "1.5", "share of the mass on the driven axle 1.5 is outside 0..1"},
+        {5, "0", ""},
+        {5, "1", ""},
+        {6, "0", "adhesion coefficient 0 is outside 0.05..1.5"},
+        {7, "0", "engine power 0 kW is outside 1..2000"},
+        {7, "-1", "engine power -1 kW is outside 1..2000"},
+        {9, "1.2", "driveline efficiency 1.2 is outside 0..1"},
+        {11, "-2", "frontal area -2 m2 is outside 0..20"},
+        {12, "-1", "rolling coefficient -1 is outside 0..10"},
+        {17, "0.5", "low-speed limit exponent 0.5 is outside -5..0"},
+        {18, "2", "battery efficiency 2 is outside 0..1"},
+        {21, "-0.1", "state of charge at the start -0.1 is outside 0..1"},
+        {23, "1.01", "regenerative-braking efficiency 1.01 is outside 0..1"},
+        {25, "1e30", "battery capacity 1e+30 kWh is outside 0..5000"},
+        {26, "-3", "auxiliary power -3 kW is outside 0..100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "field " << c.field << " = " << c.value);
+        DemandSim         t;
+        const std::string file = "types\n2 1 0\n" + type_record("1") + with(c.field, c.value);
+        if (*c.named == '\0') {
+            run_types(t, &file);
+            EXPECT_EQ(t.s.errcount.errt1, 0) << t.log();
+            continue;
+        }
+        EXPECT_THROW(run_types(t, &file), FatalRunError);
+        EXPECT_EQ(t.s.errcount.errt1, 1);
+        EXPECT_TRUE(contains(t.log(), free_line(" veh_parameters.dat Error", 311220, "at line", 4,
+                                                "- vehicle type", 2, "field", c.field,
+                                                "- " + std::string(c.named))))
+            << t.log();
+        EXPECT_FLOAT_EQ(t.s.vehper.vehkw(2), 85.0f) << "the record is not stored";
+    }
 }
 
 TEST(VehicleTypes, ASecondRunStartsFromTheBuiltInTypes) {

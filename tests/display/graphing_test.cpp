@@ -345,8 +345,8 @@ TEST_F(Drawing, DlineDrawsDashesFromTheSecondEnd) {
     ASSERT_EQ(fake.calls.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         const auto& p = fake.calls[i].points;
-        expect_point(p[0], 500 - 100 * i, 100, "dash start");
-        expect_point(p[1], 450 - 100 * i, 100, "dash end");
+        expect_point(p[0], static_cast<float>(500 - 100 * i), 100, "dash start");
+        expect_point(p[1], static_cast<float>(450 - 100 * i), 100, "dash end");
     }
     // Each dash keeps its own visibility test.
     fake.calls.clear();

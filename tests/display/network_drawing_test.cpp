@@ -314,7 +314,8 @@ TEST(NetworkDrawing, IncidentHatchOverTheBlockedSection) {
         if (c.lines == 0) continue;
         // The dashes start at the blockage end, 66 % of a step each.
         const float from = 500.0f + 0.5f * kLane * kPx, to = 620.0f - 0.5f * kLane * kPx;
-        const float f1 = c.start / 120.0f, f2 = c.end / 120.0f;
+        const float f1 = static_cast<float>(c.start) / 120.0f,
+                    f2 = static_cast<float>(c.end) / 120.0f;
         const float x1 = from + (to - from) * f1, x2 = from + (to - from) * f2;
         int         starting_at_end = 0;
         for (const auto& l : n.fixed("line", kMarkColour)) {

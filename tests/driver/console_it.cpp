@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,6 +234,146 @@ TEST_F(ConsoleProgram, StopSignalEndsTheRunAtATickWithWholeFiles) {
             }
         }
     }
+}
+
+// The arterial sample cut to a minute as "arterial.master", and beside it
+// "bad.master": the same network reading its inputs from "bad" (a copy of
+// "input" that `spoil` changes) and writing its reports to "badout".
+void arterial_and_a_spoiled_copy(const fs::path&                             work,
+                                 const std::function<void(const fs::path&)>& spoil) {
+    testing::copy_sample("arterial", work);
+    std::vector<std::string> master = testing::lines_of(testing::slurp(work / "arterial.master"));
+    ASSERT_GT(master.size(), 5u);
+    master[1] = "60.311  300  300  2  0";
+    const auto write = [&](const std::string& name) {
+        std::ofstream out(work / name);
+        for (const std::string& l : master) out << l << "\n";
+    };
+    write("arterial.master");
+    master[4] = "bad\\*";
+    master[5] = "badout\\*";
+    write("bad.master");
+    fs::copy(work / "input", work / "bad", fs::copy_options::recursive);
+    fs::create_directory(work / "badout");
+    spoil(work / "bad");
+}
+
+// Every fatal error ends its run the one way, whether its reader stops the
+// input phase or ends the run where it is met: the run summary of zeros,
+// the termination box once, the status line; and a batch list goes on with
+// its next run.
+TEST_F(ConsoleProgram, AFatalErrorEndsItsRunAndTheBatchGoesOn) {
+    struct Case {
+        const char*                              what;
+        std::function<void(const fs::path& bad)> spoil;
+        const char*                              named; // in the bad run's log
+    } const cases[] = {
+        {"a vehicle-type record beyond its count",
+         [](const fs::path& bad) {
+             std::ofstream(bad / "veh_parameters.dat", std::ios::app)
+                 << "2 1 1220 4.81 0.58 0.5 85 80 0.8 0.34 2.73 1.75 0.0328 4.575 1 1164 -0.75 1 "
+                    "0.2 0.95 0 1 1 0 86.4 0.7 0 0 0 0\n";
+         },
+         "311210"},
+        {"vehicle types in a folder",
+         [](const fs::path& bad) {
+             fs::remove(bad / "veh_parameters.dat");
+             fs::create_directory(bad / "veh_parameters.dat");
+         },
+         "veh_parameters.dat cannot be read: it is a folder"},
+        {"a demand file that ends early",
+         [](const fs::path& bad) {
+             std::ofstream(bad / "demand.dat") << "Demand that ends early\n5  0  0  1.0\n";
+         },
+         "ERROR 1022"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        arterial_and_a_spoiled_copy(work_, c.spoil);
+
+        // Alone: the summary of zeros after the error, the box once.
+        EXPECT_EQ(run("--master bad.master"), kExitFatal);
+        const std::string log = testing::slurp(work_ / "runerr.out");
+        std::string       console = testing::slurp(work_ / "console.txt");
+        EXPECT_NE(log.find(c.named), std::string::npos) << log;
+        EXPECT_GT(log.find(" D. Simulation summary statistics"), log.find(c.named)) << log;
+        EXPECT_EQ(summary_figure(log, "     - Simulation clock time       :  "), 0) << log;
+        EXPECT_EQ(summary_figure(log, "     - Scheduled departures        :  "), 0) << log;
+        EXPECT_GE(summary_figure(log, "     - Number of errors found      :  "), 1) << log;
+        EXPECT_EQ(testing::count_of(console, "==== VELMORANTIS TERMINATION REPORT ===="), 1)
+            << console;
+        EXPECT_NE(console.find("[INFO] Run of bad.master finished: status 1 "), std::string::npos)
+            << console;
+
+        // First in a batch list: the next run goes on and writes its reports.
+        std::ofstream(work_ / "batch.vlm") << "Two runs\n2\nbad.master\narterial.master\n";
+        fs::remove(work_ / "output" / "arterial.u10");
+        EXPECT_EQ(run(""), kExitFatal);
+        console = testing::slurp(work_ / "console.txt");
+        EXPECT_NE(console.find("[INFO] Run of bad.master finished: status 1 "), std::string::npos)
+            << console;
+        EXPECT_NE(console.find("[INFO] Run of arterial.master finished: status 0 "),
+                  std::string::npos)
+            << console;
+        const std::string summary = testing::slurp(work_ / "output" / "arterial.u10");
+        EXPECT_NE(summary.find(" LINK FLOW SUMMARIES AT TIME:"), std::string::npos) << console;
+        EXPECT_GT(summary_figure(testing::slurp(work_ / "runerr.out"),
+                                 "     - Scheduled departures        :  "),
+                  0);
+    }
+}
+
+// Where "runerr.out" cannot be created (a folder of that name stands in the
+// working folder), the run log goes to the standard error the program was
+// given, whatever it is: here a socket, which cannot be opened again by
+// name. The run completes, and the status line says where its log went.
+TEST_F(ConsoleProgram, ARunLogThatCannotBeCreatedGoesToStandardError) {
+    testing::copy_sample("tiny", work_);
+    std::vector<std::string> master = testing::lines_of(testing::slurp(work_ / "tiny.master"));
+    master[1] = "60.123  300  0  1  0";
+    {
+        std::ofstream out(work_ / "tiny.master");
+        for (const std::string& l : master) out << l << "\n";
+    }
+    fs::create_directory(work_ / "runerr.out");
+
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pair[0]);
+        const std::string out = (work_ / "console.txt").string();
+        const int         console = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (console < 0 || dup2(console, 1) < 0 || dup2(pair[1], 2) < 0 ||
+            chdir(work_.c_str()) != 0)
+            _exit(120);
+        execl(VELM_CONSOLE_PROGRAM, VELM_CONSOLE_PROGRAM, "--master", "tiny.master",
+              static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(pair[1]);
+    std::string err;
+    char        buf[4096];
+    for (ssize_t n; (n = read(pair[0], buf, sizeof buf)) > 0;)
+        err.append(buf, static_cast<std::size_t>(n));
+    close(pair[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string console = testing::slurp(work_ / "console.txt");
+    EXPECT_EQ(WEXITSTATUS(status), kExitCompleted) << console << err;
+    EXPECT_NE(console.find("[WARNING] runerr.out cannot be created (it names a folder, not a "
+                           "file); its lines go to standard error"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(err.find(" A. Array dimensions : "), std::string::npos) << err;
+    EXPECT_NE(err.find(" D. Simulation summary statistics"), std::string::npos) << err;
+    EXPECT_GT(summary_figure(err, "     - Scheduled departures        :  "), 0) << err;
+    EXPECT_NE(console.find(" finished: status 0 "), std::string::npos) << console;
+    EXPECT_NE(console.find("; run log standard error\n"), std::string::npos) << console;
 }
 
 TEST_F(ConsoleProgram, WithoutMasterOrBatchListNothingRuns) {

@@ -2,6 +2,7 @@
 // guards, the conditional steps, and the capacity banner.
 #include "core/driver/driver.h"
 #include "core/driver/input_phase.h"
+#include "core/model/step_probe.h"
 #include "driver_fixture.h"
 #include "input_phase_design.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm {
@@ -21,54 +23,69 @@ using testing::Only;
 using testing::phase_design;
 using testing::plain_phase;
 
-// The production steps with every call out of the driver replaced by a
-// recorder; `act` runs inside the recorder of the step it names. The driver's
-// own bookkeeping runs as it is; of it, only the routines the design names
-// (setup) are recorded.
+// The production steps with every call out of the driver replaced by one that
+// does nothing; the driver's own steps run as they are. What the steps name
+// to the probe is recorded (profiler calls as "stim(N)"), and `act` runs as a
+// replaced routine is named, in its place.
 struct Recorded {
     std::vector<std::string> calls;
     bool                     completed = false;
 };
 
-bool in_design(const std::string& name) {
+bool in_design(std::string_view name) {
     const auto& d = phase_design();
     return std::any_of(d.begin(), d.end(), [&](const auto& r) { return name == r.name; });
 }
 
-Recorded walk(Sim& s, const std::function<void(Sim&, const std::string&)>& act = {}) {
-    Recorded               rec;
-    std::vector<InputStep> steps = input_steps();
-    for (InputStep& st : steps) {
-        if (st.own) {
-            if (!in_design(st.name)) continue;
-            st.call = [&rec, real = st.call, name = st.name](Sim& sim) {
-                rec.calls.push_back(name);
-                real(sim);
-            };
-            continue;
-        }
-        st.call = [&rec, &act, name = st.name](Sim& sim) {
-            rec.calls.push_back(name);
-            if (act) act(sim, name);
-        };
+class Recorder final : public StepProbe {
+  public:
+    Recorder(Sim& s, const std::function<void(Sim&, const std::string&)>& act) : s_(s), act_(act) {}
+    void step(std::string_view name) override {
+        calls.emplace_back(name);
+        if (act_) act_(s_, calls.back());
     }
+    void mark(int flag) override {
+        calls.push_back("stim(" + std::to_string(flag) + ")");
+        if (act_) act_(s_, calls.back());
+    }
+    std::vector<std::string> calls;
+
+  private:
+    Sim&                                                 s_;
+    const std::function<void(Sim&, const std::string&)>& act_;
+};
+
+Recorded walk(Sim& s, const std::function<void(Sim&, const std::string&)>& act = {}) {
+    std::vector<RunStep> steps(input_steps().begin(), input_steps().end());
+    for (RunStep& st : steps)
+        if (!st.own && st.call != nullptr) st.call = [](Sim&) { return StepEnd::next; };
     // readdata is replaced too: the summary output it would open is needed by
     // the phase's own lines.
     s.units.open_write(kUnitSummary, "summary.out");
+    Recorder probe(s, act);
+    s.probe = &probe;
+    Recorded rec;
     rec.completed = run_input_steps(s, steps);
+    s.probe = nullptr;
+    rec.calls = probe.calls;
     return rec;
 }
 
 TEST(InputPhase, StepsAreTheDesignsRoutinesWithTheirGuards) {
     std::vector<std::string> names, guarded, want_guarded, conditional, want_conditional;
-    for (const InputStep& st : input_steps()) {
-        if (!in_design(st.name)) {
-            EXPECT_TRUE(st.own) << st.name << " calls out but the design has no such routine";
+    for (const RunStep& st : input_steps()) {
+        const std::string name(st.name);
+        // A profiler call alone is named as the probe sees it.
+        if (st.call == nullptr) {
+            EXPECT_EQ(name, "stim(" + std::to_string(static_cast<int>(st.activity)) + ")");
+        }
+        if (!in_design(name)) {
+            EXPECT_TRUE(st.own) << name << " calls out but the design has no such routine";
             continue;
         }
-        names.push_back(st.name);
-        if (st.guard) guarded.push_back(st.name);
-        if (st.when) conditional.push_back(st.name);
+        names.push_back(name);
+        if (st.guard) guarded.push_back(name);
+        if (st.when != nullptr) conditional.push_back(name);
     }
     std::vector<std::string> want;
     for (const auto& r : phase_design()) {
@@ -82,7 +99,7 @@ TEST(InputPhase, StepsAreTheDesignsRoutinesWithTheirGuards) {
 }
 
 TEST(InputPhase, EveryStepHasItsOwnNameAndOrdinal) {
-    const auto& steps = input_steps();
+    const auto steps = input_steps();
     for (std::size_t i = 0; i < steps.size(); ++i)
         EXPECT_EQ(step_ordinal(steps, steps[i].name), static_cast<int>(i) + 1) << steps[i].name;
     EXPECT_EQ(step_ordinal(steps, "no such routine"), 0);
@@ -140,9 +157,9 @@ TEST(InputPhase, DemandSynthesisSteps) {
         for (const char* id :
              {"rdmodshf", "trp_gen", "slice_trees", "trp_dis", "mod_shf", "peaksprd", "genfile4"})
             EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), id), 0) << id;
-        const auto& steps = input_steps();
-        const auto  it = std::find_if(steps.begin(), steps.end(),
-                                      [](const InputStep& st) { return st.name == "rdmodshf"; });
+        const auto steps = input_steps();
+        const auto it = std::find_if(steps.begin(), steps.end(),
+                                     [](const RunStep& st) { return st.name == "rdmodshf"; });
         ASSERT_NE(it, steps.end());
         EXPECT_TRUE(it->guard);
     }

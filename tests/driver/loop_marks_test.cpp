@@ -268,7 +268,7 @@ void check_ticks(const TickCase& c) {
     SCOPED_TRACE(c.label);
     LoopRun run(60);
     Sim&    s = run.s;
-    s.errflg.errchk[30] = 1; // the checkpoint trace
+    s.errflg.errchk[kCheckpointSwitch] = 1; // the checkpoint trace
     c.arrange(run);
     Trace trace(s);
     s.probe = &trace;

@@ -318,7 +318,7 @@ TEST(RunControl, TrackingTraceIsWrittenByTheCoreThread) {
     track_stuff(s, 1, 7, 0, 0, 0, 0);
     check_pause(s);
     EXPECT_EQ(run.log().find("vehcol3"), std::string::npos); // trace switch off
-    s.errflg.errchk[15] = 2;
+    s.errflg.errchk[kTrackTraceSwitch] = 2;
     std::thread window([&] { track_stuff(s, 1, 9, 0, 0, 0, 0); });
     window.join();
     EXPECT_EQ(run.log().find("vehcol3"), std::string::npos); // not yet: the window thread

@@ -321,7 +321,7 @@ TEST(TimeLoop, NoPauseFileMeansNoBoxAndNoLogLine) {
 
 TEST(TimeLoop, CheckpointTraceKeepsTheLastCodeOfTheRun) {
     LoopRun run(1);
-    run.s.errflg.errchk[30] = 1;
+    run.s.errflg.errchk[kCheckpointSwitch] = 1;
     ASSERT_TRUE(time_loop(run.s));
     const std::string trace = run.s.units.file_text("rep_err.out");
     // The last checkpoint of the last tick (10) is the display refresh.

@@ -5,6 +5,7 @@
 #include "core/demand/demand.h"
 #include "driver/driver_fixture.h"
 #include "fuzz/tiny_sample.h"
+#include "support/samples.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"TreeIntervalLowestInt", "tiny.master",
                  with_line(kTinyMaster, 2, "600.123  300  0  2  0\n-2147483648 0 0 0 0\n0 0 0 0 0"),
                  "ERROR 1022"},
+        EdgeCase{"LaneCountHighestInt", "input/links.dat",
+                 with_line("input/links.dat", 4,
+                           "2  11 12  1.0  60  1800  2147483647  0  40  150  0  0  0  0  0  1"
+                           "      1  0  0  0  Main St east"),
+                 "121110"},
         EdgeCase{"SignalPlanDurationBelowTheIntRange", "input/signals.dat",
                  with_line("input/signals.dat", 2, "1  1  -3e9"), "131011"},
         EdgeCase{"VehicleTypeCountLowestInt", "input/veh_parameters.dat",
@@ -93,6 +99,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "1  1  2  300  0  0  5e9   1  0  0  0  0   0  1\n",
                  nullptr}),
     [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+
+// A lane count no link can have on a street that crosses others: refused by
+// the link file's reader before the set-backs of the nodes it crosses at are
+// built from it.
+TEST(WholeNumberLimitsLanes, ALaneCountBeyondSevenOnACrossingLinkIsRefusedFirst) {
+    const fs::path    arterial = fs::path(VELM_SOURCE_DIR) / "samples" / "arterial";
+    const std::string links = fuzz::read_text(arterial / "input" / "links.dat");
+    for (const char* lanes : {"2147483647", "-2147483648", "1e30"}) {
+        SCOPED_TRACE(lanes);
+        auto s = testing::memory_sim();
+        support::put_network(*s, arterial, "arterial.master");
+        s->master.mastfile = "arterial.master";
+        // Link 2, Main St eastbound from node 1001 to the side street's node 1011.
+        s->units.put_file("input/links.dat",
+                          support::with_line(links, 4,
+                                             "2  1001  1011  0.200  50  1800  " +
+                                                 std::string(lanes) +
+                                                 "  0  30  140  0 0 0  0 0  0  0  0  0 0  Main"));
+        fuzz::input_phase(*s);
+        const std::string log = s->units.file_text("runerr.out");
+        EXPECT_GT(s->errcount.errt1, 0) << log;
+        EXPECT_NE(log.find("121110"), std::string::npos) << log;
+        EXPECT_NE(log.find(" lanes a link may have "), std::string::npos) << log;
+    }
+}
 
 // The older acceleration file is read by request only; its count is a whole
 // number whose absolute value is taken.

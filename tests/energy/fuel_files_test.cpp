@@ -282,7 +282,7 @@ TEST(FuelCoefficientFile, ListingShowsTheFileForTypeOneAndBuiltInsForTheRest) {
     for (const bool listed : {false, true}) {
         SCOPED_TRACE(listed ? "errchk(1) = -1" : "errchk(1) = 0");
         NetRun r;
-        r.s.errflg.errchk[1] = listed ? -1 : 0;
+        r.s.errflg.errchk[kCoefListingSwitch] = listed ? -1 : 0;
         r.s.units.put_file("fuelemis.dat", coef_file(48));
         readfuel(r.s);
         const std::string sum = r.summary();

@@ -91,9 +91,9 @@ TEST(GridRoll, TheMinuteJustEndedBecomesTheLastAndIsAddedToTheRun) {
     const auto& tr = s.plume.travel;
     // (0, 2) lies in cell (20, 10).
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_EQ(p(20, 10, k, 1), 10.0f * k);
-        EXPECT_EQ(p(20, 10, k, 2), 10.0f * k);
-        EXPECT_EQ(p(20, 10, k, 3), 20.0f * k);
+        EXPECT_EQ(p(20, 10, k, 1), 10.0f * static_cast<float>(k));
+        EXPECT_EQ(p(20, 10, k, 2), 10.0f * static_cast<float>(k));
+        EXPECT_EQ(p(20, 10, k, 3), 20.0f * static_cast<float>(k));
     }
     EXPECT_EQ(p(20, 10, 4, 3), 0.0f); // pollutant 4 is never filled
     const float per_minute[6] = {0.5f, 1.0f / 600.0f, 0.01f, 0.0f, 4.0f, 0.25f};

@@ -31,14 +31,21 @@ void collect_entries(GtkWidget* w, std::vector<GtkWidget*>& out) {
         for (GtkWidget* c : children(w)) collect_entries(c, out);
 }
 
-gboolean answer_now(gpointer data) {
-    auto*      a = static_cast<Answer*>(data);
+// The dialog on screen (a message dialog only when asked), or null.
+GtkDialog* shown_dialog(bool message_only = false) {
     GtkDialog* dialog = nullptr;
     GList*     tops = gtk_window_list_toplevels();
     for (GList* l = tops; l != nullptr; l = l->next)
-        if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        if (GTK_IS_DIALOG(l->data) && (!message_only || GTK_IS_MESSAGE_DIALOG(l->data)) &&
+            gtk_widget_get_visible(GTK_WIDGET(l->data)))
             dialog = GTK_DIALOG(l->data);
     g_list_free(tops);
+    return dialog;
+}
+
+gboolean answer_now(gpointer data) {
+    auto*      a = static_cast<Answer*>(data);
+    GtkDialog* dialog = shown_dialog();
     if (dialog == nullptr) return G_SOURCE_CONTINUE;
     std::vector<GtkWidget*> entries;
     collect_entries(gtk_dialog_get_content_area(dialog), entries);
@@ -63,6 +70,45 @@ gboolean answer_now(gpointer data) {
 // Answers the next modal dialog once the main loop runs inside it.
 void schedule(Answer& a) {
     g_timeout_add(20, answer_now, &a);
+}
+
+// Keeps the next message dialog open until the status timer has ticked twice
+// in the dialog's own main loop and over 3 s have passed, noting what the
+// window showed meanwhile, then answers it OK.
+struct HeldOpen {
+    explicit HeldOpen(App& a) : app(a) {}
+    App&                                  app;
+    std::chrono::steady_clock::time_point opened{};
+    int                                   status_ticks = -1; // the status timer's, while open
+    int                                   tick_opened = -1, tick_answered = -1; // the run's
+    std::string                           title, status;
+    bool                                  answered = false;
+};
+
+gboolean hold_open(gpointer data) {
+    constexpr auto kOpenAtLeast = 3200ms;
+    auto*          h = static_cast<HeldOpen*>(data);
+    GtkDialog*     dialog = shown_dialog(true);
+    if (dialog == nullptr) return G_SOURCE_CONTINUE;
+    if (h->status_ticks < 0) {
+        h->opened = std::chrono::steady_clock::now();
+        h->status_ticks = h->app.tmp_var;
+        h->tick_opened = h->app.progress_hook().global_simulation_time();
+        return G_SOURCE_CONTINUE;
+    }
+    if (h->app.tmp_var < h->status_ticks + 2 ||
+        std::chrono::steady_clock::now() - h->opened < kOpenAtLeast)
+        return G_SOURCE_CONTINUE;
+    h->status_ticks = h->app.tmp_var - h->status_ticks;
+    h->tick_answered = h->app.progress_hook().global_simulation_time();
+    h->status = label_text(h->app.gui_main_data.StatusLabel);
+    gchar* text = nullptr;
+    g_object_get(dialog, "text", &text, nullptr);
+    h->title = text != nullptr ? text : "";
+    g_free(text);
+    h->answered = true;
+    gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace dialogs
@@ -208,6 +254,102 @@ TEST(Window, ReportDialogAndExitDialogAnsweredByTheUser) {
     dialogs::schedule(yes);
     app.show_exit_dlg();
     EXPECT_TRUE(app.quit_requested());
+    app.shut_down();
+}
+
+// A pick's report, the real modal dialog, left open across two ticks of the
+// status timer before the user answers OK, on the four-leg run held at the
+// end of a step, running, and ended. The window answers throughout: the
+// status timer and the run's posted updates run inside the dialog, and
+// afterwards the run is where the pick found it (held at its tick, or going
+// on from the tick it waited at) and takes the next command.
+TEST(Program, APicksReportLeftOpenLeavesTheWindowAnswering) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path fourleg = f.place_sample("fourleg");
+    cut_horizon(fourleg / "fourleg.master", 1500);
+    AppOptions o = f.options([](Sim& s) { velmorantis_main_file_input(s); });
+    o.dialog_sink = nullptr;
+    App app(std::move(o));
+    ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
+    GtkWidget* area = app.gui_main_data.DrawingArea;
+
+    // The pick of `kind` at a pixel of the drawing area, its report held open.
+    const auto pick = [&](dialogs::HeldOpen& h, const char* kind, double x, double y) {
+        app.commands().menu_response(kind);
+        app.refresh_shown();
+        const guint    answer = g_timeout_add(50, dialogs::hold_open, &h);
+        const Watchdog watchdog(60s, std::string("the window froze under the ") + kind +
+                                         " pick's open report");
+        send_mouse(area, GDK_BUTTON_PRESS, x, y);
+        send_mouse(area, GDK_BUTTON_RELEASE, x, y);
+        if (!h.answered) g_source_remove(answer);
+    };
+
+    // Held at the end of its first step: a vehicle picked where it was drawn.
+    Click vehicle;
+    ASSERT_EQ(app.call_core_parked([&](Sim& s) {
+        for (int v = 1; v <= s.vehindx.mvehid; ++v)
+            if (s.vehplot.xq(v, 1) > 0) {
+                vehicle = pixel_of(s, s.vehplot.xq(v, 1), s.vehplot.yq(v, 1));
+                return;
+            }
+    }),
+              App::CoreCall::done);
+    ASSERT_GT(vehicle.x, 0) << "no vehicle drawn at the hold";
+    int layer_w = 0, layer_h = 0;
+    app.view().layers.sizes(layer_w, layer_h);
+    {
+        dialogs::HeldOpen h(app);
+        pick(h, "Vehicle", vehicle.x, layer_h - vehicle.y);
+        ASSERT_TRUE(h.answered);
+        EXPECT_NE(h.title.find(">Vehicle = "), std::string::npos) << h.title;
+        EXPECT_GE(h.status_ticks, 2);
+        EXPECT_EQ(h.status, "Velmorantis held at 60.0 s");
+        EXPECT_EQ(h.tick_answered, 600);
+    }
+    pump_for(300ms);
+    EXPECT_TRUE(app.shown().held);
+    EXPECT_EQ(app.shown().hold_tick, 600) << "the report let the run go on";
+    EXPECT_EQ(app.progress_hook().global_simulation_time(), 600);
+    app.commands().menu_response("60 Seconds");
+    EXPECT_TRUE(pump_until([&] { return app.shown().held && app.shown().hold_tick == 1200; }, 120s))
+        << "the next step did not run: held at " << app.shown().hold_tick;
+
+    // Running, paced: the run waits at a tick while the report is open and
+    // goes on from there after OK.
+    app.commands().menu_response("Real-Time x 10.0");
+    app.commands().menu_response("To End Of Simulation");
+    ASSERT_TRUE(pump_until(
+        [&] { return app.progress_hook().global_simulation_time() > 1300 && !app.shown().held; },
+        60s));
+    {
+        dialogs::HeldOpen h(app);
+        pick(h, "Link", 320, 240);
+        ASSERT_TRUE(h.answered);
+        EXPECT_GE(h.status_ticks, 2);
+        EXPECT_EQ(h.tick_answered, h.tick_opened) << "the run went on under the open report";
+        const int waited_at = h.tick_answered;
+        EXPECT_TRUE(pump_until(
+            [&] { return app.progress_hook().global_simulation_time() > waited_at; }, 60s))
+            << "the run did not go on after the report";
+    }
+    EXPECT_FALSE(app.shown().held);
+
+    // Ended: the report reads the state the run left.
+    app.commands().menu_response("CPU Maximum");
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }, 300s));
+    pump_for(100ms);
+    {
+        dialogs::HeldOpen h(app);
+        pick(h, "Link", 320, 240);
+        ASSERT_TRUE(h.answered);
+        EXPECT_GE(h.status_ticks, 2);
+        EXPECT_EQ(h.status, "Ready for simulation");
+    }
+    const int ticks = app.tmp_var;
+    EXPECT_TRUE(pump_until([&] { return app.tmp_var > ticks; }, 10s))
+        << "the status timer stopped after the report";
     app.shut_down();
 }
 

@@ -550,8 +550,8 @@ TEST(Program, AfterTheRunHasEndedEveryViewChangeRepaintsFromItsFinalState) {
         << "the node is in view before the centring";
     app.commands().menu_response("Node Location");
     const point_float middle = app.view().center_of_zoom();
-    EXPECT_FLOAT_EQ(middle.x, app.view().drawing_width() / 2.0f);
-    EXPECT_FLOAT_EQ(middle.y, app.view().drawing_height() / 2.0f);
+    EXPECT_FLOAT_EQ(middle.x, static_cast<float>(app.view().drawing_width()) / 2.0f);
+    EXPECT_FLOAT_EQ(middle.y, static_cast<float>(app.view().drawing_height()) / 2.0f);
     expect_at_zoom_centre("centred on the node");
     const int w1 = app.view().drawing_width(), h1 = app.view().drawing_height();
     gtk_window_resize(GTK_WINDOW(window), w1 + 300, h1 + 40);

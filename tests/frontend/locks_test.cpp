@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -76,6 +78,46 @@ TEST(Locks, HeldReleasesAtScopeEnd) {
     }
     ASSERT_TRUE(lock_mutex(LockId::zoom).try_lock());
     lock_mutex(LockId::zoom).unlock();
+}
+
+// A modal dialog or a nested main loop started while its thread holds a lock,
+// however the lock was taken, ends a debug build at once with a line naming
+// it, rather than freezing the window when a timer takes the lock; with every
+// lock let go it starts.
+TEST(Locks, ADialogStartedUnderALockEndsADebugBuild) {
+    CountedMutex run_state;
+    struct Way {
+        const char*           what;
+        std::function<void()> take, release;
+    };
+    const Way ways[] = {
+        {"a lock function", [] { lock_gui("test"); }, [] { unlock_gui_n("test"); }},
+        {"the run state's mutex", [&] { run_state.lock(); }, [&] { run_state.unlock(); }},
+    };
+    EXPECT_EQ(locks_held_by_this_thread(), 0);
+    check_no_lock_held("a report dialog");
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        w.take();
+        {
+            Held inner(LockId::p_window, "test");
+            EXPECT_EQ(locks_held_by_this_thread(), 2);
+            EXPECT_DEBUG_DEATH(check_no_lock_held("a report dialog"),
+                               "a report dialog started while its thread holds 2 lock");
+        }
+        EXPECT_DEBUG_DEATH(check_no_lock_held("a file chooser"),
+                           "a file chooser started while its thread holds 1 lock");
+        w.release();
+        EXPECT_EQ(locks_held_by_this_thread(), 0);
+        check_no_lock_held("a report dialog");
+    }
+    // Held by another thread: this one may run its dialog.
+    std::thread other([&] {
+        std::lock_guard<CountedMutex> hold(run_state);
+        EXPECT_EQ(locks_held_by_this_thread(), 1);
+    });
+    other.join();
+    EXPECT_EQ(locks_held_by_this_thread(), 0);
 }
 
 } // namespace VELM_UNITY_ID

@@ -1,6 +1,7 @@
 #include "frontend/master_copy.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
@@ -134,7 +135,7 @@ TEST(MasterCopy, FailuresAreReportedAndNeverLeaveAStaleCopy) {
     EXPECT_EQ(unread.status, CopyStatus::cannot_read);
     EXPECT_EQ(support::slurp(kDefaultMasterFile), "");
     EXPECT_NE(console.str().find("Could Not Open Read File for Reading\n"), std::string::npos);
-    EXPECT_NE(copy_failure_text(unread.status, "missing.master").find("missing.master"),
+    EXPECT_NE(copy_failure_text(unread, "missing.master").find("missing.master"),
               std::string::npos);
 
     const std::string  master = dir.write("m.master", joined(master_lines("600 0 0 1 0", {})));
@@ -143,6 +144,68 @@ TEST(MasterCopy, FailuresAreReportedAndNeverLeaveAStaleCopy) {
         create_master_file_from_file(master, console2, dir.file("no/such/dir/copy.master"));
     EXPECT_EQ(unwritten.status, CopyStatus::cannot_write);
     EXPECT_NE(console2.str().find("Could Not Open Write File for Writing\n"), std::string::npos);
+}
+
+// A run reads some inputs from its working folder: a master file beside
+// which such inputs lie is not prepared from a working folder that lacks them
+// (nothing is written, and the refusal names them and the folder to start
+// in); from its own folder, or one that holds them too, it is.
+TEST(MasterCopy, ARunThatWouldGoWithoutItsWorkingFolderInputsIsNotPrepared) {
+    namespace fs = std::filesystem;
+    support::TempDir dir(true);
+    dir.write("net/net.master", joined(master_lines("600 0 0 1 0", {})));
+    dir.write("net/accirate.dat", "rates\n");
+    dir.write("net/signals.dat", "1\n");
+    dir.write("net/interact/sigtrig.trg", "0\n");
+    dir.write("net/pause.vlm", "");       // a request made during a run, not an input
+    dir.write("net/batch.vlm", "");       // the console's list
+    dir.write("net/input/lanes.dat", ""); // read from the input folder
+    const std::vector<std::string> all = {"accirate.dat", "signals.dat", "interact"};
+    struct Case {
+        const char*              what;
+        std::vector<std::string> here; // what the working folder holds
+        const char*              master;
+        std::vector<std::string> left_behind;
+    };
+    const Case cases[] = {
+        {"from the parent folder", {}, "net/net.master", all},
+        {"a master named with backslashes", {}, "net\\net.master", all},
+        {"some of them here", {"accirate.dat", "interact/"}, "net/net.master", {"signals.dat"}},
+        {"all of them here", {"accirate.dat", "interact/", "signals.dat"}, "net/net.master", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* gone : {"accirate.dat", "signals.dat", "interact", kDefaultMasterFile})
+            fs::remove_all(dir.path() / gone);
+        for (const std::string& here : c.here)
+            if (here.back() == '/')
+                fs::create_directories(dir.path() / here);
+            else
+                dir.write(here, "");
+        std::ostringstream console;
+        const CopyResult   r = prepare_run(c.master, console);
+        EXPECT_EQ(r.left_behind, c.left_behind);
+        if (c.left_behind.empty()) {
+            EXPECT_EQ(r.status, CopyStatus::ok);
+            EXPECT_TRUE(fs::exists(dir.path() / kDefaultMasterFile));
+            continue;
+        }
+        EXPECT_EQ(r.status, CopyStatus::inputs_left_behind);
+        EXPECT_FALSE(fs::exists(dir.path() / kDefaultMasterFile)) << "a refused run wrote its copy";
+        EXPECT_EQ(copy_failure_title(r.status), "Run Not Started");
+        const std::string text = copy_failure_text(r, c.master);
+        EXPECT_EQ(console.str(), text + "\n");
+        for (const std::string& name : c.left_behind)
+            EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_NE(text.find("Start velmsims in the master file's folder \"net\""),
+                  std::string::npos)
+            << text;
+    }
+    // From the master file's own folder nothing is left behind.
+    fs::current_path(dir.path() / "net");
+    std::ostringstream console;
+    EXPECT_EQ(prepare_run("net.master", console).status, CopyStatus::ok);
+    fs::current_path(dir.path());
 }
 
 TEST(MasterCopy, StarGoesBeforeTheLineEnd) {

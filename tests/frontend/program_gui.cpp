@@ -2,6 +2,9 @@
 // file, closed by its window during a run, and given a step and a speed.
 #include "window_support.h"
 
+#include "core/base/errors.h"
+
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +12,16 @@ namespace velm::gui {
 namespace {
 
 using namespace wt;
+
+// The tiny sample copied into a folder without its external signal control,
+// whose switch and controllers a run reads from its working folder: so it is
+// run from that folder.
+void copy_tiny_into(const fs::path& folder) {
+    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", folder / "tiny",
+             fs::copy_options::recursive);
+    fs::remove(folder / "tiny" / "signals.dat");
+    fs::remove_all(folder / "tiny" / "interact");
+}
 
 TEST(Program, CommandLineRunOfTheSmallestSampleQuitsWithItsOutputs) {
     REQUIRE_DISPLAY();
@@ -40,6 +53,126 @@ TEST(Program, MissingCommandLineMasterFileEndsTheProgram) {
     EXPECT_FALSE(fs::exists(work.path() / kDefaultMasterFile));
 }
 
+// The corridor, run from its own folder without the "interact" folder its
+// detector reports go to, fails at its second 0. Run as the console runs it,
+// the same run ends with the console's status (1), and the window stays open
+// on the termination box until the user closes it (here by closing the main
+// window).
+TEST(Program, AFailedCommandLineRunEndsWithTheConsolesStatusAfterItsBox) {
+    REQUIRE_DISPLAY();
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr) << "no X display: the windows cannot be looked at";
+    support::TempDir work;
+    for (const char* where : {"console", "window"}) {
+        fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "corridor", work.path() / where,
+                 fs::copy_options::recursive);
+        fs::remove_all(work.path() / where / "interact");
+    }
+    const std::string console_command = "cd '" + (work.path() / "console").string() +
+                                        "' && '" VELMORANTIS_PROGRAM
+                                        "' --master corridor.master > console.txt 2>&1";
+    const int console_status = WEXITSTATUS(std::system(console_command.c_str()));
+    ASSERT_NE(console_status, 0) << support::slurp(work.file("console/console.txt"));
+
+    ProgramRun program(work.path() / "window", {"--speed", "max", "corridor.master"});
+    ASSERT_TRUE(program.started());
+    const auto output = [&] { return support::slurp(work.file("window/console.txt")); };
+    ASSERT_TRUE(program.wait_for(
+        [&] { return window_of(x, program.pid(), "VELMORANTIS TERMINATION REPORT") != 0; }, 120s))
+        << "no termination box; the program " << (program.ended() ? "ended" : "still runs")
+        << " (status " << WEXITSTATUS(program.status()) << ")\n"
+        << output();
+    std::this_thread::sleep_for(2s);
+    ASSERT_FALSE(program.ended()) << "the program ended under its termination box\n" << output();
+    const Window main_window = window_of(x, program.pid(), "Velmorantis Interface");
+    ASSERT_NE(main_window, 0u);
+    send_close(x, main_window);
+    XCloseDisplay(x);
+    program.wait_for([] { return false; }, 30s); // returns when the program ends
+    ASSERT_TRUE(program.ended()) << "the program did not end when its window was closed";
+    ASSERT_TRUE(WIFEXITED(program.status())) << output();
+    EXPECT_EQ(WEXITSTATUS(program.status()), console_status) << output();
+}
+
+// A command-line run that fails, or is not started, leaves the program open
+// on the message window that says why until the user closes it; the program
+// then ends with the run's status. A run whose working-folder inputs lie
+// beside its master file but not where the program was started (the arterial
+// from its parent folder) is not started: nothing is written, the box names
+// what is missing and where to start instead.
+TEST(Program, ACommandLineRunThatFailsStaysOpenOnItsBoxUntilItIsClosed) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* what;
+        std::string master;
+        CoreRun     core;
+        int         status;
+        const char* title;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"reports lost", "run.master", [](Sim& s) { s.errcount.errt2 = 1; }, 3,
+         "Velmorantis Run Ended",
+         "exit status 3: completed, but some reports could not be written"},
+        // Every required input "none": fatal in the input phase, ended by the
+        // run summary as every fatal run is.
+        {"a fatal error", "run.master", [](Sim& s) { velmorantis_main_file_input(s); }, 1,
+         "VELMORANTIS TERMINATION REPORT", "Traffic Simulation is Terminating Pre-Maturely"},
+        {"the arterial from its parent folder", "arterial/arterial.master",
+         [](Sim& s) { velmorantis_main_file_input(s); }, 2, "Run Not Started",
+         "lacks what the run would read from there and finds beside the master file: accirate.dat, "
+         "interact."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.dir.write("run.master", tiny_master("Failing run"));
+        fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "arterial", f.dir.path() / "arterial",
+                 fs::copy_options::recursive);
+        App app(f.options(c.core));
+        app.start(c.master);
+        const auto box_shown = [&] {
+            Held held(LockId::message_box, "test");
+            return app.non_modal_message_box.is_hidden == 0 &&
+                   app.non_modal_message_box.message_title == c.title;
+        };
+        ASSERT_TRUE(pump_until([&] { return box_shown() || app.quit_requested(); }, 120s));
+        ASSERT_TRUE(box_shown()) << "no box; quit with status " << app.exit_status();
+        EXPECT_NE(app.non_modal_message_box.the_message.find(c.says), std::string::npos)
+            << app.non_modal_message_box.the_message;
+        pump_for(2s);
+        EXPECT_FALSE(app.quit_requested()) << "the program ended under the box";
+        EXPECT_TRUE(gtk_widget_get_visible(app.message_window.window));
+        gtk_button_clicked(GTK_BUTTON(app.message_window.close_button));
+        EXPECT_TRUE(app.quit_requested());
+        EXPECT_EQ(app.exit_status(), c.status);
+        if (c.status == 2) {
+            EXPECT_FALSE(fs::exists(f.dir.path() / kDefaultMasterFile));
+            EXPECT_FALSE(fs::exists(f.dir.path() / "runerr.out"));
+        }
+        app.shut_down();
+    }
+}
+
+// The same refusal for a master file chosen in the window: the dialog says
+// why and "Run Simulation" stays off.
+TEST(Window, AMasterFileWhoseWorkingFolderInputsAreLeftBehindIsNotRun) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "arterial", f.dir.path() / "arterial",
+             fs::copy_options::recursive);
+    f.chosen = "arterial/arterial.master";
+    App app(f.options([](Sim&) { ADD_FAILURE() << "the run started"; }));
+    app.start("");
+    app.choose_single_mode();
+    ASSERT_EQ(f.dialogs.size(), 1u);
+    EXPECT_EQ(f.dialogs[0].rfind("Run Not Started: The run of \"arterial/arterial.master\"", 0), 0u)
+        << f.dialogs[0];
+    EXPECT_FALSE(gtk_widget_get_sensitive(app.gui_main_data.RunSimulation_Button));
+    EXPECT_FALSE(fs::exists(f.dir.path() / kDefaultMasterFile));
+    app.shut_down();
+}
+
 // The program runs the tiny network with demand for a whole week-long horizon
 // (it cannot end by itself during the test); the user closes the main window
 // once the run is past its 2000th second. The program must end within a
@@ -53,7 +186,7 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
     constexpr int    kHorizon = 604000;
     support::TempDir work;
     const fs::path   tiny = fs::path(VELM_SOURCE_DIR) / "samples" / "tiny";
-    fs::copy(tiny, work.path() / "tiny", fs::copy_options::recursive);
+    copy_tiny_into(work.path());
     {
         // The sample's master file and demand stretched over the horizon.
         std::string master = support::slurp((tiny / "tiny.master").string());
@@ -141,8 +274,7 @@ TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
 TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
     REQUIRE_DISPLAY();
     support::TempDir work;
-    fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / "tiny", work.path() / "tiny",
-             fs::copy_options::recursive);
+    copy_tiny_into(work.path());
     work.write("velmsims_interface.config", "log_file = on\n");
     ProgramRun program(work.path(), {"--speed", "10", "--step", "60", "tiny/tiny.master"});
     ASSERT_TRUE(program.started());

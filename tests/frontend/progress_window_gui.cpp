@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velm::gui {
 namespace {
@@ -53,6 +54,92 @@ TEST(Window, ProgressLinesAndThePauseButtonReachTheRun) {
     // The end of the horizon hides the window and stops the label updates.
     ASSERT_TRUE(pump_until([&] { return !gtk_widget_get_visible(p.window); }));
     EXPECT_GT(app.progress_hook().global_simulation_time(), 0);
+    app.shut_down();
+}
+
+// The corridor run from the window in its own folder without the "interact"
+// folder fails at its second 0: the progress window closes with the run, as
+// it does at the end of a horizon, rather than offering a pause button and a
+// step line for a run that is no more.
+TEST(Program, ARunThatFailsAtItsStartClosesItsProgressWindow) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    f.place_sample("corridor");
+    fs::remove_all(f.dir.path() / "interact");
+    fs::remove_all(f.dir.path() / "corridor" / "interact");
+    f.chosen = "corridor/corridor.master";
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    app.start("");
+    app.choose_single_mode();
+    ASSERT_TRUE(f.dialogs.empty()) << f.dialogs[0];
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }, 120s));
+    pump_for(200ms);
+    const std::vector<std::string> log = text_lines(support::slurp("runerr.out"));
+    EXPECT_EQ(summary_value(log, "- Simulation clock time"), 0);
+    EXPECT_EQ(summary_value(log, "- Number of errors found"), 1);
+    EXPECT_FALSE(gtk_widget_get_visible(app.p_window.window)) << "the failed run's window stays";
+    app.status_bar_updater();
+    EXPECT_EQ(label_text(app.gui_main_data.StatusLabel), "Ready for simulation");
+    EXPECT_FALSE(app.quit_requested()) << "a run from the window leaves the program open";
+    app.shut_down();
+}
+
+// A run held at the end of a step: a tracking choice shows in the progress
+// window at once, not at the next step; a centring on a vehicle number no
+// vehicle has says so, as one on a node number does.
+TEST(Program, AtAHoldTrackingShowsAtOnceAndANumberNoVehicleHasIsAnswered) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path fourleg = f.place_sample("fourleg");
+    cut_horizon(fourleg / "fourleg.master", 900);
+    std::vector<std::string> answers;
+    AppOptions               o = f.options([](Sim& s) { velmorantis_main_file_input(s); });
+    o.input_sink = [&](const std::string&, const std::vector<std::string>& labels) {
+        std::optional<std::vector<std::string>> entries(std::vector<std::string>(labels.size()));
+        for (auto& e : *entries) e = answers.empty() ? "" : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return entries;
+    };
+    App app(std::move(o));
+    ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
+    GtkWidget* tracking = app.p_window.label_line[4];
+    ASSERT_TRUE(pump_until([&] { return label_text(tracking) == "No Special Tracking Active"; }));
+
+    struct Row {
+        const char* item;
+        const char* answer;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"Individual vehicle", "147", " Tracking Vehicle:      147"},
+        {"OD pair", "3", " Tracking O-D Pair:        3 -        3"},
+        {"Stopped vehicles", "", " Tracking Stopped Vehicles"},
+        {"REMOVE ALL TRACKING", "", "No Special Tracking Active"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        answers = {r.answer};
+        app.commands().menu_response(r.item);
+        EXPECT_TRUE(pump_until([&] { return label_text(tracking) == r.line; }, 5s))
+            << label_text(tracking);
+    }
+
+    for (const char* number : {"0", "600000", "-3"}) {
+        SCOPED_TRACE(number);
+        app.core_message("Before", "the centring");
+        answers = {number};
+        app.commands().menu_response("Vehicle Location");
+        EXPECT_TRUE(pump_until(
+            [&] {
+                Held held(LockId::message_box, "test");
+                return app.non_modal_message_box.message_title == "Error" &&
+                       app.non_modal_message_box.the_message == "Invalid Vehicle Number";
+            },
+            5s))
+            << app.non_modal_message_box.the_message;
+    }
+    EXPECT_EQ(app.shown().hold_tick, 600) << "the run left its hold";
     app.shut_down();
 }
 

@@ -36,12 +36,12 @@ class Recorder {
 };
 
 struct Harness {
-    Recorder                     rec;
-    std::ostringstream           console;
-    UiDispatcher                 now; // posted calls run at once
-    std::vector<std::string>     failing_copies;
-    std::function<CoreOutcome()> core = [] { return CoreOutcome::returned; };
-    bool                         injected_sleep = true;
+    Recorder                 rec;
+    std::ostringstream       console;
+    UiDispatcher             now; // posted calls run at once
+    std::vector<std::string> failing_copies;
+    std::function<CoreEnd()> core = [] { return CoreEnd{}; };
+    bool                     injected_sleep = true;
 
     RunServices services() {
         RunServices s;
@@ -51,9 +51,10 @@ struct Harness {
         };
         s.write_master_copy = [this](const std::string& f) {
             rec.add("copy " + f + " on " + current_thread_name());
+            CopyResult result;
             for (const auto& bad : failing_copies)
-                if (bad == f) return CopyStatus::cannot_read;
-            return CopyStatus::ok;
+                if (bad == f) result.status = CopyStatus::cannot_read;
+            return result;
         };
         s.show_progress = [this] { rec.add("show"); };
         s.quit_program = [this](int status) { rec.add("quit " + std::to_string(status)); };
@@ -125,7 +126,7 @@ TEST(RunController, BatchSkipsAnEntryWhoseCopyFailsAndStopsAtAFatalRun) {
     Harness h;
     h.failing_copies = {"b.master"};
     int runs = 0;
-    h.core = [&] { return ++runs == 2 ? CoreOutcome::fatal : CoreOutcome::returned; };
+    h.core = [&] { return ++runs == 2 ? CoreEnd{CoreOutcome::fatal, 1} : CoreEnd{}; };
     RunController c(h.services(), h.now);
     c.run_mode = kRunModeBatch;
     c.files_to_run = {"a.master", "b.master", "c.master", "d.master"};
@@ -155,7 +156,7 @@ TEST(RunController, SingleRunMarksTheRunAndQuitsOnlyAfterACommandLineRun) {
         h.core = [&] {
             running_seen = self->is_running();
             pthread_getname_np(pthread_self(), system_name, sizeof system_name);
-            return CoreOutcome::returned;
+            return CoreEnd{};
         };
         RunController c(h.services(), h.now);
         self = &c;
@@ -176,19 +177,50 @@ TEST(RunController, SingleRunMarksTheRunAndQuitsOnlyAfterACommandLineRun) {
     }
 }
 
+// A fatal error ends the program with a failing status; a command-line run
+// ends it with the status of the run, whatever it is; a run from the window
+// that ended on errors leaves it open.
 TEST(RunController, FailuresOfTheCoreEndTheProgramWithAStatus) {
-    const std::function<CoreOutcome()> cores[] = {
-        [] { return CoreOutcome::fatal; },
-        []() -> CoreOutcome { throw std::runtime_error("table full"); },
+    struct Case {
+        const char*              what;
+        std::function<CoreEnd()> core;
+        bool                     command_line;
+        const char*              last; // the controller's last request
     };
-    for (const auto& core : cores) {
+    const Case cases[] = {
+        {"fatal",
+         [] {
+             return CoreEnd{CoreOutcome::fatal, 1};
+         },
+         false, "quit 1"},
+        {"fatal without a status",
+         [] {
+             return CoreEnd{CoreOutcome::fatal, 0};
+         },
+         false, "quit 1"},
+        {"an unexpected error", []() -> CoreEnd { throw std::runtime_error("table full"); }, false,
+         "quit 1"},
+        {"reports lost, command line",
+         [] {
+             return CoreEnd{CoreOutcome::returned, 3};
+         },
+         true, "quit 3"},
+        {"errors, from the window",
+         [] {
+             return CoreEnd{CoreOutcome::returned, 1};
+         },
+         false, "core velmorantis_main_single_mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Harness h;
-        h.core = core;
-        RunController c(h.services(), h.now);
-        c.run_mode = kRunModeSingle;
-        ASSERT_TRUE(c.launch());
-        ASSERT_TRUE(c.wait_finished(10s));
-        EXPECT_EQ(h.rec.events().back(), "quit 1");
+        h.core = c.core;
+        RunController ctl(h.services(), h.now);
+        ctl.run_mode = kRunModeSingle;
+        if (c.command_line) ctl.start_special_batch_mode();
+        ASSERT_TRUE(ctl.launch());
+        ASSERT_TRUE(ctl.wait_finished(10s));
+        EXPECT_EQ(h.rec.events().back(), c.last);
     }
 }
 
@@ -213,13 +245,13 @@ TEST(RunController, StopCutsTheBatchWaitShortAndStartsNoFurtherRun) {
     bool                    copied = false;
     RunServices             services = h.services();
     services.write_master_copy = [&, record = services.write_master_copy](const std::string& f) {
-        const CopyStatus status = record(f);
+        const CopyResult result = record(f);
         {
             std::lock_guard<std::mutex> hold(m);
             copied = true;
         }
         cv.notify_all();
-        return status;
+        return result;
     };
     RunController c(std::move(services), h.now);
     c.run_mode = kRunModeBatch;

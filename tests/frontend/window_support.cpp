@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,25 @@ bool display_ready() {
 bool under_ci() {
     const char* ci = std::getenv("CI");
     return ci != nullptr && *ci != '\0';
+}
+
+Watchdog::Watchdog(std::chrono::seconds limit, std::string what)
+    : thread_([this, limit, what = std::move(what)] {
+          std::unique_lock<std::mutex> hold(m_);
+          if (cv_.wait_for(hold, limit, [this] { return done_; })) return;
+          std::fprintf(stderr, "\n%s (no answer within %lld s)\n", what.c_str(),
+                       static_cast<long long>(limit.count()));
+          std::fflush(stderr);
+          std::_Exit(1);
+      }) {}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> hold(m_);
+        done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
 }
 
 void pump_for(std::chrono::milliseconds span) {
@@ -357,6 +377,14 @@ void at_hold(App& app, std::atomic<int>& holds, int n, const std::function<void(
 
 void resume_held(App& app) {
     app.with_current_sim([](Sim& s) { resume_simulation(s); });
+}
+
+bool start_held_after_a_minute(App& app) {
+    app.commands().menu_response("60 Seconds");
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    return pump_until([&] { return app.shown().held && app.shown().hold_tick == 600; }, 120s);
 }
 
 } // namespace velm::gui::wt

@@ -9,6 +9,7 @@
 #include "core/driver/run_control.h"
 #include "core/model/step_probe.h"
 #include "frontend/app.h"
+#include "frontend/master_copy.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,23 @@ struct OpenOnExit {
     ~OpenOnExit() { gate.open(); }
 };
 
+// Ends the test program, with a line saying why, unless it is let go within
+// its time: a window thread that waits on itself never comes back to fail a
+// check, and a hung test would say nothing until the suite's time-out.
+class Watchdog {
+  public:
+    Watchdog(std::chrono::seconds limit, std::string what);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    std::mutex              m_;
+    std::condition_variable cv_;
+    bool                    done_ = false;
+    std::thread             thread_;
+};
+
 struct Fixture {
     support::TempDir         dir{true};
     std::vector<std::string> dialogs;
@@ -137,14 +155,17 @@ struct Fixture {
                       o.choose_file = [this](const std::string&) { return chosen; };
                       return o;
     }
-    // The named sample copied into the working folder, with the "interact"
-    // folder its detector exchange files go to, its master file chosen; the
-    // copy's folder.
+    // The named sample copied into the working folder, its master file
+    // chosen, with what a run reads from its working folder (the sample's
+    // crash rates and "interact" folder, or an empty "interact" folder its
+    // detector exchange files go to) copied there too; the copy's folder.
     fs::path place_sample(const std::string& name) {
         const fs::path copy = dir.path() / name;
         fs::copy(fs::path(VELM_SOURCE_DIR) / "samples" / name, copy, fs::copy_options::recursive);
-        fs::create_directories(dir.path() / "interact");
         chosen = (fs::path(name) / (name + ".master")).string();
+        for (const std::string& input : inputs_left_behind(chosen, dir.path()))
+            fs::copy(copy / input, dir.path() / input, fs::copy_options::recursive);
+        fs::create_directories(dir.path() / "interact");
         return copy;
     }
 };
@@ -400,5 +421,9 @@ class HoldAt : public StepProbe {
 void at_hold(App& app, std::atomic<int>& holds, int n, const std::function<void(Sim&)>& look);
 
 void resume_held(App& app);
+
+// Starts the run of the chosen master file from the window, stepped by a
+// minute: true once it holds at the end of its first step.
+bool start_held_after_a_minute(App& app);
 
 } // namespace velm::gui::wt

@@ -27,7 +27,7 @@ TEST(Sim, TwoRunsAreIndependent) {
     setseed(a->rndnum.seed, a->rndnum.inseed);
     float r = 0;
     random(a->rndnum.seed[1], r);
-    a->errflg.errchk[30] = 1;
+    a->errflg.errchk[kCheckpointSwitch] = 1;
     a->set1.trnd(2) = 0.5f;
     a->control.t10 = 99;
     a->filenam.ftitle(5) = "incidents";
@@ -35,7 +35,7 @@ TEST(Sim, TwoRunsAreIndependent) {
 
     EXPECT_EQ(b->rndnum.seed[1], 0);
     EXPECT_EQ(b->rndnum.inseed, 0);
-    EXPECT_EQ(b->errflg.errchk[30], 0);
+    EXPECT_EQ(b->errflg.errchk[kCheckpointSwitch], 0);
     EXPECT_EQ(b->set1.trnd(2), 0.0f);
     EXPECT_EQ(b->control.t10, 0);
     EXPECT_EQ(b->filenam.ftitle(5), "");

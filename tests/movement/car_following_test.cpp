@@ -387,6 +387,77 @@ TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
     EXPECT_EQ(second_speed(true), alone);
 }
 
+// --- the thresholds where car following turns, a row on each side ------------------
+
+TEST(Thresholds, ADriverFactorIsKeptWithinItsBounds) {
+    // 1 + z p with p = 1: the factor is z + 1.
+    const struct {
+        float f, kept;
+    } rows[] = {{kMinDispersion - 0.01f, kMinDispersion},
+                {kMinDispersion + 0.01f, kMinDispersion + 0.01f},
+                {kMaxDispersion - 0.01f, kMaxDispersion - 0.01f},
+                {kMaxDispersion + 0.01f, kMaxDispersion}};
+    for (const auto& r : rows) EXPECT_FLOAT_EQ(dispersion_factor(1.0f, r.f - 1.0f), r.kept) << r.f;
+}
+
+TEST(Thresholds, AStandingVehicleCountsFromOneKmhFromTheHeavyPowerToWeight) {
+    // Type 1 given the power that puts it a kg/kW on each side of the heavy
+    // types' bound; standing, well below the gear speed.
+    const struct {
+        float kg_per_kw, from;
+    } rows[] = {{kHeavyPowerToWeight - 1.0f, 0.0f}, {kHeavyPowerToWeight + 1.0f, 1.0f}};
+    for (const auto& r : rows) {
+        Corridor   c;
+        ForceTable f{};
+        float      amax = 0.0f, v = 0.0f;
+        c.s.vehper.vehkw(1) = c.s.vehper.vehmass(1) / r.kg_per_kw;
+        max_acc(c.s, 0, 1, 0.0f, 1, 1, v, 0.0f, amax, f);
+        EXPECT_EQ(v, r.from) << r.kg_per_kw << " kg/kW";
+    }
+}
+
+TEST(Thresholds, StopLineBrakingBeginsAtTheComfortRate) {
+    // 50 km/h toward a line (jam spacing 7 m, standing 0.6 of it short) so
+    // far that standing there asks q a twentieth on each side of the comfort
+    // rate: q = -u / tb with tb = 2 (x - 4.2) / (u / 3.6). The steeper brakes
+    // at q in the tick; the gentler is left to car following, which keeps it
+    // close to the free speed.
+    for (const float share : {1.05f, 0.95f}) {
+        const float q = share * kComfortBrakeRate;
+        const float x = 4.2f + (-50.0f / q) * (50.0f / 3.6f) / 2.0f;
+        OneVehicle  r(50.0f, 1000.0f - x, 50.0f);
+        r.s.link5.minhd(1, 1) = 7.0f;
+        r.s.oddat.vsigstp(r.vid, 1) = 100;
+        r.update();
+        const float u = r.s.vehplot.spd(r.vid, 1);
+        if (share > 1.0f) {
+            EXPECT_NEAR(u, 50.0f + 0.1f * q, 0.003f) << "q = " << q;
+        } else {
+            EXPECT_GT(u, 50.0f + 0.05f * q) << "q = " << q << ": not half that drop";
+        }
+    }
+}
+
+TEST(Thresholds, ASlowerNextLinkIsAnticipatedFromItsRate) {
+    // At 100 km/h toward link 2, free speed 60 km/h, reached in tt s at the
+    // free speed: the rate (100 - 60) / tt a twentieth on each side of the
+    // anticipation rate. The steeper slows by the rate in the tick; the
+    // gentler is left to car following.
+    for (const float share : {1.05f, 0.95f}) {
+        const float q = share * kAnticipationRate;
+        const float tt = 40.0f / q;
+        OneVehicle  r(100.0f, 1000.0f - tt * 100.0f / 3.6f, 100.0f, 1, true);
+        r.s.link1.spdvol(2, sv::kFreeSpeed) = 60.0f;
+        r.update();
+        const float u = r.s.vehplot.spd(r.vid, 1);
+        if (share > 1.0f) {
+            EXPECT_NEAR(u, 100.0f - 0.1f * q, 0.003f) << "q = " << q;
+        } else {
+            EXPECT_GT(u, 100.0f - 0.05f * q) << "q = " << q << ": not half that drop";
+        }
+    }
+}
+
 // --- macroscopic properties ---------------------------------------------------------
 
 // Runs `ticks` ticks and checks on every tick that no speed is negative and,
@@ -446,8 +517,8 @@ TEST(CarFollowingProperties, LoneCarReachesItsOwnFreeSpeedAndCrossesInFreeFlowTi
         // accelerating from rest: at least 1 m/s2 on average up to cruising
         // speed loses at most v/(2 a) = 14 s.
         const float free_time = 3.6f * 4000.0f / c.expect;
-        EXPECT_GE(reach / 10.0f, free_time);
-        EXPECT_LE(reach / 10.0f, free_time + 14.0f);
+        EXPECT_GE(static_cast<float>(reach) / 10.0f, free_time);
+        EXPECT_LE(static_cast<float>(reach) / 10.0f, free_time + 14.0f);
     }
 }
 
@@ -458,7 +529,8 @@ TEST(CarFollowingProperties, StandingQueueSpacingStaysNearTheJamSpacing) {
     r.road(1, 1, 0.5f, 60.0f, 40.0f, 140.0f, 1800.0f);
     r.calibrate();
     const float jam = r.s.link5.minhd(1, 1);
-    for (int car = 1; car <= 20; ++car) r.add(car, 1, 1, 400.0f - 15.0f * car, 40.0f);
+    for (int car = 1; car <= 20; ++car)
+        r.add(car, 1, 1, 400.0f - 15.0f * static_cast<float>(car), 40.0f);
     run_checked(r, 1, 1800);
     const auto trips = r.trips(1);
     for (std::size_t i = 1; i < trips.size(); ++i) {

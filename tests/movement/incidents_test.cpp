@@ -60,7 +60,11 @@ TEST(Incidents, LinkBlockedOnlyWhenEveryLaneIsNearlyClosed) {
         float lane1, lane2;
         int   comblk;
     };
-    const Case cases[] = {{1.0f, 1.0f, 1}, {1.0f, 0.5f, 0}, {-1.0f, -0.9f, 1}, {0.0f, 1.0f, 0}};
+    const Case cases[] = {{1.0f, 1.0f, 1},
+                          {1.0f, 0.5f, 0},
+                          {-1.0f, -kFullBlock, 1},
+                          {1.0f, kFullBlock - 0.01f, 0},
+                          {0.0f, 1.0f, 0}};
     for (const Case& c : cases) {
         IncidentRun r;
         r.link(3, 2, 0.4f);

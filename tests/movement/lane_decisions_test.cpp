@@ -70,6 +70,18 @@ TEST(LanePass, DetectorCountsNearTheEnd) {
     EXPECT_EQ(r.s.lnkvdet.lnndet(near), 1);
 }
 
+// Link 1 is 300 m long: a vehicle a metre on each side of kNearEnd.
+TEST(LanePass, CountedForTheActuatedCallsOnlyNearTheEnd) {
+    for (const float from_end : {kNearEnd - 1.0f, kNearEnd + 1.0f}) {
+        Pass r;
+        r.vehicle(1, 1, 300.0f - from_end, 30.0f);
+        r.s.oddat.vtyp(1) = 2;
+        r.run(kQuietTick);
+        EXPECT_EQ(r.s.lnkvdet.lnkdet(r.lane_no(1, 1), 2), from_end < kNearEnd ? 1 : 0)
+            << from_end << " m from the end";
+    }
+}
+
 TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
     struct Case {
         int   tail;   // m, last vehicle of the next link's target lane
@@ -90,8 +102,9 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
         r.run();
         SCOPED_TRACE(c.tail);
         // Link 2 is half as fast: its tail is seen twice as far.
-        EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * c.tail - 100.0f);
-        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1), 300.0f + c.tail); // not stretched
+        EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * static_cast<float>(c.tail) - 100.0f);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1),
+                        300.0f + static_cast<float>(c.tail)); // not stretched
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 2), 20.0f);
         EXPECT_EQ(r.s.vehplot.splbck(vid), c.splbck);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 1);

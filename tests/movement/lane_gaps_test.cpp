@@ -194,21 +194,43 @@ TEST(LaneIncidents, InsideTheBlockageAndPartialBlockages) {
     r.leader(3, 1500.0f);
     EXPECT_FLOAT_EQ(r.p.incpen[2], 0.1f); // its own lane
     EXPECT_FLOAT_EQ(r.p.incpen[3], 0.0f);
-    // Partial blockages give their share as the factor, whatever the sign of
-    // the code, while the vehicle is before their end; 0.1 or less is none.
+    // A partial blockage leaves the lane its open share of the gap, whatever
+    // the sign of the code, while the vehicle is before the blockage's end,
+    // also when that end is the link's; 0.1 or less is none.
     struct Case {
         float code;
+        int   end; // m; the link is 500 m long
+        float pos; // m
         float incpen;
     };
-    for (const Case c : {Case{0.5f, 0.5f}, Case{-0.3f, 0.3f}, Case{0.1f, 1.0f}}) {
-        GapRun    q(3, 0.5f, 1, 100.0f);
+    const Case cases[] = {
+        {0.5f, 300, 100.0f, 0.5f},  {-0.3f, 300, 100.0f, 0.7f}, {-0.9f, 300, 100.0f, 0.1f},
+        {-0.9f, 300, 250.0f, 0.1f}, {0.1f, 300, 100.0f, 1.0f},  {-0.2f, 300, 310.0f, 1.0f},
+        {0.5f, 500, 100.0f, 0.5f},  {-0.8f, 500, 450.0f, 0.2f},
+    };
+    for (const Case c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.code << " to " << c.end << " m, at " << c.pos);
+        GapRun    q(3, 0.5f, 1, c.pos);
         const int g = q.lane_no(1, 1);
         q.s.link1.capred(1, 1, 1) = c.code;
         q.s.link1.incdist(g, 1) = 200;
-        q.s.link1.incdist(g, 2) = 300;
+        q.s.link1.incdist(g, 2) = c.end;
         EXPECT_FLOAT_EQ(q.leader(1, 1500.0f), 1500.0f);
-        EXPECT_FLOAT_EQ(q.p.incpen[1], c.incpen) << c.code;
+        EXPECT_FLOAT_EQ(q.p.incpen[1], c.incpen);
     }
+    // Every lane nine tenths blocked closes the link: each lane stands at
+    // the blockage's start, as a closed one does.
+    GapRun closed(2, 0.5f, 1, 100.0f);
+    for (int l : {1, 2}) {
+        const int g = closed.lane_no(1, l);
+        closed.s.link1.capred(1, l, 1) = -0.9f;
+        closed.s.link1.incdist(g, 1) = 200;
+        closed.s.link1.incdist(g, 2) = 300;
+    }
+    closed.s.incident.comblk(1) = 1;
+    EXPECT_FLOAT_EQ(closed.leader(1, 1500.0f), 200.0f);
+    EXPECT_FLOAT_EQ(closed.p.spre[1], 0.0f);
+    EXPECT_FLOAT_EQ(closed.p.incpen[1], 100.0f / 200.0f);
 }
 
 TEST(LaneIncidents, BlockageOnTheNextLinkWithin500m) {

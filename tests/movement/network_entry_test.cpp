@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,22 @@ TEST(Enternet, EntryStartsTheVehicleStateOnItsFirstLink) {
     EXPECT_FLOAT_EQ(r.s.oddat.totvtn(2, 2), 1.0f);
     EXPECT_EQ(r.s.vehicle.nxtlnk(vid, 1), 2);
     EXPECT_EQ(r.s.oddat.vlan(vid, 2), 1) << "link 2 has a single lane";
+}
+
+// A new vehicle changes no lane over the first quarter of its link, and
+// never beyond kNoChangeMaxM: links whose quarter is 10 m on each side of it.
+TEST(Enternet, NoLaneChangeOverTheFirstQuarterOfTheLinkAtMost) {
+    for (const int quarter : {kNoChangeMaxM - 10, kNoChangeMaxM + 10}) {
+        Traffic r;
+        r.road({.l = 1, .from = 1, .to = 2, .km = 4.0f * static_cast<float>(quarter) / 1000.0f});
+        r.road({.l = 2, .from = 2, .to = 3});
+        r.connect(1, 2);
+        spilback(r.s);
+        r.trip(1, 1, 3, 10.0f, {1, 2});
+        enternet(r.s, 100, 1000);
+        ASSERT_GT(r.vid(1), 0);
+        EXPECT_EQ(r.s.vehindx.lnchtm(r.vid(1), 4), std::min(quarter, kNoChangeMaxM)) << quarter;
+    }
 }
 
 // A slot freed by one trip and handed to the next: the lane-change state of

@@ -186,7 +186,15 @@ TEST(StopLine, TheStopCodeIsTheSumOfItsReasons) {
 TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
     // The amber begins at t = 37 s (cycle position 27 s, offset 10); at
     // t = 38 s 2 s of it are left. A vehicle goes when it reaches the line
-    // with a second of the amber in hand, or when it can no longer stop.
+    // with kClearanceSpareS (a second) of the amber in hand, or when it can
+    // no longer stop.
+    constexpr float kAmberLeft = 2.0f;
+    // 2 m/s, slow enough to stop where the rows on each side of the
+    // clearance in hand put it: whether it waits is the clearance's call.
+    constexpr float kSlow = 7.2f;
+    const float     inside = 2.0f * (kAmberLeft - kClearanceSpareS - 0.2f);
+    const float     outside = 2.0f * (kAmberLeft - kClearanceSpareS + 0.2f);
+    ASSERT_TRUE(stops_before_line(kSlow, inside) && stops_before_line(kSlow, outside));
     struct Case {
         const char* name;
         float       kmh, remdis;
@@ -218,6 +226,11 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
          30, kStopAmber, kStopThresholdAmber, 369},
         {"a right turner refused only since it came to the line in the clearance stops", 0.0f, 3.0f,
          4, 38, kStopAmber, kStopThresholdAmber, 380},
+        // On each side of the clearance kept in hand, slow enough to stop.
+        {"at 2 m/s reaching the line a fifth of a second inside the clearance in hand", kSlow,
+         inside, 2, kNotWaiting, 0, 0},
+        {"at 2 m/s reaching it a fifth of a second too late to keep it in hand", kSlow, outside, 2,
+         kNotWaiting, kStopAmber, kStopThresholdAmber},
     };
     for (const auto& c : cases) {
         StopRun r;
@@ -397,8 +410,9 @@ TEST(StopLine, WaitingThresholdIsTenOrAQuarterOfASlowSpeedAtCapacity) {
     struct Case {
         float spdcap, thr;
     };
-    const Case cases[] = {
-        {80.0f, 10.0f}, {41.0f, 10.0f}, {40.0f, 10.0f}, {32.0f, 8.0f}, {20.0f, 5.0f}};
+    // Both rules give 10 km/h at 40 km/h; 39 km/h is just on the slow side.
+    const Case cases[] = {{80.0f, 10.0f}, {41.0f, 10.0f}, {40.0f, 10.0f},
+                          {39.0f, 9.75f}, {32.0f, 8.0f},  {20.0f, 5.0f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(waiting_threshold(c.spdcap), c.thr) << c.spdcap;
 
     // The clock of the last fast moment follows it.
@@ -501,10 +515,15 @@ TEST(StopLine, AfterTheFullStopOnlyARefusedGapHoldsAStopSign) {
     f.s.vehicle.dept(1) = 0.0f;
     f.opposing_head(50, 100, 0.5f);
     EXPECT_EQ(f.decide(1, 100), std::make_pair(kStopSignNotStopped + kStopGapRefused, 0));
-    // Not a lane head, or still more than 10 s out: no gap is checked.
+    // Not a lane head, or still more than kGapHorizonS (10 s) out: no gap is
+    // checked. At t = 10.2 s the opposing head is 0.3 s away.
     EXPECT_EQ(f.decide(1, 101, 1).first, kStopSignNotStopped);
     f.s.vehicle.dept(1) = 30.0f;
     EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped);
+    f.s.vehicle.dept(1) = 10.2f + kGapHorizonS + 0.1f;
+    EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped) << "just beyond the horizon";
+    f.s.vehicle.dept(1) = 10.2f + kGapHorizonS - 0.1f;
+    EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped + kStopGapRefused) << "just within it";
 }
 
 // A refused gap keeps a head at its line (the link transfer holds it there

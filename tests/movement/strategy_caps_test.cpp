@@ -349,7 +349,8 @@ TEST(StrategyCaps, HarmonisedVehiclesKeepTheirSpacingInAQueue) {
         const float jam = r.s.link5.minhd(1, 1);
         // Link 1's end is blocked: six vehicles stand at it, three arrive.
         int car = 0;
-        for (int k = 0; k < 6; ++k) r.add(++car, 1, 1, 999.0f - 1.1f * jam * k, 0.0f);
+        for (int k = 0; k < 6; ++k)
+            r.add(++car, 1, 1, 999.0f - 1.1f * jam * static_cast<float>(k), 0.0f);
         for (const float pos : {500.0f, 350.0f, 200.0f}) r.add(++car, 1, 1, pos, 80.0f);
         r.add(++car, 2, 1, 990.0f, 0.0f);
         c.on(r);

@@ -50,6 +50,15 @@ TEST(LinkFile, RecordChecksStopTheReader) {
         {"lane count -1.5 is one lane on the left", with([](Link20& l) { l.lanes = -1.5; }), 121110,
          "Need at least 2 lanes"},
         {"lane count 0.5", with([](Link20& l) { l.lanes = 0.5; }), 121110, " which is invalid "},
+        // Refused before the node set-backs are built from them.
+        {"lane count 8", with([](Link20& l) { l.lanes = 8; }), 121110,
+         " which is more than the           7  lanes a link may have "},
+        {"lane count 2147483647", with([](Link20& l) { l.lanes = 2147483647.0; }), 121110,
+         " lanes a link may have "},
+        {"lane count -2147483648", with([](Link20& l) { l.lanes = -2147483648.0; }), 121110,
+         " lanes a link may have "},
+        {"lane count 1e30", with([](Link20& l) { l.lanes = 1e30; }), 121110,
+         " lanes a link may have "},
         {"shorter than 1.5 jam spacings", with([](Link20& l) {
              l.kj = 150;
              l.len = 0.009;

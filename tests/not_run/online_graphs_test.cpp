@@ -213,7 +213,8 @@ TEST(StationGraphs, DetectorFlowSpeedOccupancyAndMinutesWithoutCount) {
 TEST(StationGraphs, WindowIsTheLastHourOfTheRing) {
     Graphs g;
     g.s.detloc.dettyp(kStation) = 1;
-    for (int slot = 1; slot <= 60; ++slot) g.s.detloc.detsta(kStation, slot, 1) = slot;
+    for (int slot = 1; slot <= 60; ++slot)
+        g.s.detloc.detsta(kStation, slot, 1) = static_cast<float>(slot);
     g.at(36600); // t = 3660 s: minutes 2..61, minute 61 from slot 1
     ASSERT_EQ(det_rep(g.s, 1, kStation), GraphResult::plotted);
     const Plot& p = g.only();

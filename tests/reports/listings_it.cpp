@@ -156,7 +156,8 @@ TEST_F(GridListings, AssignmentListingGivesTheAssignmentsVehicleKm) {
         total += f[0];
         classes += f[1] + f[2] + f[3] + f[4] + f[5];
     }
-    EXPECT_NEAR(static_cast<double>(classes), static_cast<double>(total), 0.01 * total);
+    EXPECT_NEAR(static_cast<double>(classes), static_cast<double>(total),
+                0.01 * static_cast<double>(total));
     double objective = 0.0;
     for (const auto& x : file("assign.out"))
         if (x.rfind("  > Objective Functions  =", 0) == 0) objective = std::stod(x.substr(50, 12));

@@ -646,7 +646,7 @@ TEST(AssignReport, TracesOnTheRunLogWithSwitchFifty) {
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
         Assignment a(kSingle);
-        a.s.errflg.errchk[50] = on ? 1 : 0;
+        a.s.errflg.errchk[kAssignTraceSwitch] = on ? 1 : 0;
         a.trips(1, 10, 1, 0.0f);
         assign(a.s, 0, 3600, a.s.link2.mlnum, 1);
         int                      iter = 0, times = 0, flows = 0, walked = 0;

@@ -227,7 +227,7 @@ TEST(PathStore, TraceSwitchNamesTheTripsLogged) {
         SCOPED_TRACE(c.which);
         Chain ch(10);
         Sim&  s = *ch.s;
-        s.errflg.errchk[44] = c.which;
+        s.errflg.errchk[kPathTraceSwitch] = c.which;
         for (int car = 1; car <= 4; ++car) trip(s, car, 1, 2, 1, 0);
         tr_tree(s, 0, 0, 0);
         for (int car = 1; car <= 4; ++car) tr_tree(s, car, 2, 5 * car);

@@ -3,6 +3,7 @@
 // with 1, 2 and 8 threads, and on a generated network every tree entry,
 // with and without perception error, lies on a cheapest path found by an
 // independent relaxation over all movements.
+#include "core/driver/driver.h"
 #include "core/driver/input_phase.h"
 #include "core/routing/routing.h"
 #include "routing/route_fixture.h"
@@ -80,6 +81,33 @@ TEST(TreeThreads, GridSampleTreesAreTheSameBitForBitOnOneTwoAndEightThreads) {
                 first = std::min(first, i);
             }
         EXPECT_EQ(differ, 0u) << "first at entry " << first;
+    }
+}
+
+// A whole run of the grid sample asked for `threads` tree threads, as the
+// console program asks (the run starts clean from whatever the state held).
+std::unique_ptr<Sim> grid_run(int threads) {
+    auto s = support::sample_sim("grid", 120);
+    s->trees.threads = threads;
+    velmorantis(*s, 1);
+    return s;
+}
+
+// The run builds its trees on the threads it was asked for, and its reports
+// are the one-thread run's, byte for byte.
+TEST(TreeThreads, ARunBuildsItsTreesOnTheThreadsAskedWithTheSameReports) {
+    const auto one = grid_run(1);
+    ASSERT_EQ(one->errcount.errt1, 0) << one->units.file_text("runerr.out");
+    EXPECT_EQ(one->trees.threads_used, 1);
+    const auto four = grid_run(4);
+    ASSERT_EQ(four->errcount.errt1, 0);
+    EXPECT_EQ(four->trees.threads, 4);
+    EXPECT_EQ(four->trees.threads_used, 4) << "the run's tree builds worked on one thread";
+    for (const char* report : {"output/grid.u10", "output/grid.u11", "output/grid.u12"}) {
+        SCOPED_TRACE(report);
+        const std::string text = one->units.file_text(report);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(four->units.file_text(report), text);
     }
 }
 

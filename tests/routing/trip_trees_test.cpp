@@ -32,7 +32,7 @@ TEST(SliceTrees, EachSliceAndClassGetsItsOwnTimes) {
         RouteNet n(kCorridor);
         auto&    s = n.s;
         s.landuse.ntrpslc = 3;
-        s.errflg.errchk[28] = listed ? 1 : 0;
+        s.errflg.errchk[kOdTimeListingSwitch] = listed ? 1 : 0;
         // The earlier run's time of every link: 10 s per slice number plus the class.
         for (int l = 1; l <= 4; ++l)
             for (int vt = 1; vt <= kClasses; ++vt)

@@ -12,7 +12,7 @@
 namespace velm::testing {
 
 inline std::string_view loop_step_named(std::string_view name) {
-    const LoopStep* step = loop_step(name);
+    const RunStep* step = loop_step(name);
     if (step == nullptr) {
         std::fprintf(stderr, "the time loop has no step named %.*s\n",
                      static_cast<int>(name.size()), name.data());

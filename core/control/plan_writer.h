@@ -1,0 +1,58 @@
+#pragma once
+// Who sets the phase times of a signal, and whether the timing optimisations
+// may change them. A signal runs the plan of the signal file unless a strategy
+// drives it; a strategy that lays out phase times of its own at each of its
+// decisions owns them, and nothing else may rewrite them under it. Every
+// routine that writes a signal's plan or reads it for a strategy asks here,
+// so a new control strategy is one value of PlanWriter, its case in
+// plan_writer and its answer in lays_out_phase_times (the compiler names a
+// switch that misses it); see docs/architecture.md, "Adding a control
+// strategy".
+#include "core/model/sim.h"
+
+namespace velm {
+
+enum class PlanWriter {
+    fixed,        // the plan as read runs unchanged
+    actuated,     // actuation moves the effective times each second (also under external control)
+    queue_reward, // the phase chosen from the queues at each decision is laid out from now
+    distributed,  // the option scheduled for the approaching vehicles gets the cycle
+    external,     // not actuated, and the indications come from the external program
+};
+
+// The strategy in charge of signal n's phase times. A signal has one: the
+// reader of the distributed-control file, read after the queue-reward file,
+// refuses a signal that file has taken.
+PlanWriter plan_writer(const Sim& s, int n);
+
+// The strategies that lay out phase times of their own at their decisions;
+// at most one of them drives a signal.
+constexpr bool lays_out_phase_times(PlanWriter w) {
+    switch (w) {
+    case PlanWriter::queue_reward:
+    case PlanWriter::distributed:
+        return true;
+    case PlanWriter::fixed:
+    case PlanWriter::actuated:
+    case PlanWriter::external:
+        return false;
+    }
+    return false;
+}
+
+// Whether the cycle and split optimisation and the offset optimisation may
+// change the timing of a signal w drives. Both model a plan that repeats from
+// cycle to cycle, which the strategies laying out their own phase times never
+// run. Queue reward writes its windows as cycle positions counted from the
+// offset, and decides at instants counted from it: a moved offset would shift
+// the green already chosen (cutting it short or stretching it past its
+// interval) and every later decision, and an optimised plan would be
+// overwritten at the next decision. Distributed control rewrites its windows
+// every tick, so either change would be undone at once. Actuation starts each
+// cycle from the plan, and the plan of an externally driven signal is not
+// shown: both take the optimisations as the signal file asks for them.
+constexpr bool optimisable(PlanWriter w) {
+    return !lays_out_phase_times(w);
+}
+
+} // namespace velm
