@@ -301,7 +301,7 @@ TEST(Program, APicksReportLeftOpenLeavesTheWindowAnswering) {
     app.view().layers.sizes(layer_w, layer_h);
     {
         dialogs::HeldOpen h(app);
-        pick(h, "Vehicle", vehicle.x, layer_h - vehicle.y);
+        pick(h, "Vehicle", vehicle.x, static_cast<double>(layer_h) - vehicle.y);
         ASSERT_TRUE(h.answered);
         EXPECT_NE(h.title.find(">Vehicle = "), std::string::npos) << h.title;
         EXPECT_GE(h.status_ticks, 2);
