@@ -1,10 +1,11 @@
 // Whole-run figures of junction service, for before-and-after comparisons of
 // a change to gap acceptance or the stop-line decisions (not a test):
 //
-//   velm_hour_figures SAMPLE[:SEED]...
+//   velm_hour_figures SAMPLE[:SEED][@SCALE]...
 //
 // runs each sample over its own horizon (SEED 1 to 999 replaces the decimals
-// of the horizon on line 2 of its master file) with the lag watch of the
+// of the horizon on line 2 of its master file, SCALE the scale on every
+// demand rate, line 2 of input/demand.dat) with the lag watch of the
 // whole-hour checks and prints one table row per run:
 // - the permitted turns the lag check times (support/accepted_lags.h), and
 //   of those the ones followed within 1 s and within 2 s by an opposing
@@ -18,6 +19,10 @@
 //   1200 s;
 // - the first vehicles of a lane of a signalised approach that stood there
 //   longer than two cycles of their signal, and the longest such standing;
+// - the first vehicles of a lane that gives way without a signal (at a
+//   merge, a sign, a crossing without control): the longest standing, and
+//   the 5-minute periods in which such a lane held a vehicle throughout and
+//   passed none;
 // - the longest time a vehicle spent on one link (those still on it at the
 //   end counted up to the end), with the link and trip;
 // - the trips completed and the vehicle-hours on the network over the run,
@@ -46,6 +51,7 @@ namespace {
 constexpr int   kThresholds[] = {300, 600, 1200}; // s of standing counted
 constexpr float kMovingKmh = 5.0f;                // an opposing vehicle this fast was moving
 constexpr float kHeadCycles = 2.0f;               // cycles a lane head should stand within
+constexpr int   kPeriodS = 300;                   // s of a period a lane should pass vehicles in
 
 bool tracing() {
     static const bool on = std::getenv("VELM_FIGURES_TRACE") != nullptr;
@@ -74,6 +80,8 @@ class Figures final : public StepProbe {
         int   stood[3] = {};
         int   heads = 0, head_longest = 0, head_link = 0, head_trip = 0;
         int   longest = 0, longest_link = 0, longest_trip = 0;
+        int   give_way = 0, give_way_link = 0, give_way_trip = 0; // longest standing head
+        int   starved = 0; // lane-periods holding a vehicle throughout, passing none
         int   trips = 0;
         long  vehicle_seconds = 0; // vehicles on the network, summed once a second
     };
@@ -86,6 +94,7 @@ class Figures final : public StepProbe {
         }
         for (std::size_t car = 1; car < entered_.size(); ++car)
             if (entered_[car] >= 0) link_time(static_cast<int>(car), link_[car], t);
+        for (GiveWayLane& g : give_way_) close_give_way(g, t);
         Row  r = row_;
         bool first = true;
         for (const AcceptedLag& a : lags_.lags(s_)) {
@@ -123,6 +132,79 @@ class Figures final : public StepProbe {
     // whether it was seen on the network this second.
     std::vector<int>  since_, head_, link_, entered_;
     std::vector<char> seen_;
+    // A lane of an approach that gives way without a signal: its first
+    // vehicle as last seen and since when it stands (-1 not), and in the
+    // current period the seconds it held a vehicle and the vehicles it passed.
+    struct GiveWayLane {
+        int l = 0, lane = 0, car = 0, since = -1;
+        int period = 0, held = 0, passed = 0;
+    };
+    std::vector<GiveWayLane> give_way_;
+    bool                     set_up_ = false;
+
+    // Link l gives way to another approach without a signal: it has a sign,
+    // or names a link other than itself as opposing.
+    bool gives_way(int l) const {
+        if (signalised(l)) return false;
+        if (s_.opsgap.stopsign(l) > 0) return true;
+        for (int k = 1; k <= kOpposingLinks; ++k) {
+            const int o = s_.link1.opslin(l, k);
+            if (o >= 1 && o != l) return true;
+        }
+        return false;
+    }
+
+    void close_give_way(GiveWayLane& g, int t) {
+        if (g.since < 0) return;
+        const int stood = t - g.since;
+        if (tracing() && stood > kThresholds[0])
+            std::fprintf(stderr, "trip %d stood first in its lane on link %d for %d s from %d\n",
+                         g.car, g.l, stood, g.since);
+        if (stood > row_.give_way) {
+            row_.give_way = stood;
+            row_.give_way_link = g.l;
+            row_.give_way_trip = g.car;
+        }
+        g.since = -1;
+    }
+
+    // Once a second: the first vehicle of each lane that gives way, whether
+    // it stands and whether the one seen last has left the link.
+    void give_way_lanes() {
+        const int t = s_.control.t;
+        if (!set_up_) {
+            set_up_ = true;
+            for (int l = 1; l <= s_.link2.mlnum; ++l) {
+                if (!(s_.link4.llength(l) > 0.0f) || !gives_way(l)) continue;
+                const int lanes = std::min(std::abs(s_.link1.nulans(l)), kMaxLinkLanes);
+                for (int k = 1; k <= lanes; ++k) give_way_.push_back({l, k, 0, -1, t / kPeriodS});
+            }
+        }
+        for (GiveWayLane& g : give_way_) {
+            if (t / kPeriodS != g.period) {
+                if (g.held >= kPeriodS && g.passed == 0) {
+                    ++row_.starved;
+                    if (tracing())
+                        std::fprintf(stderr, "link %d lane %d passed none in minutes %d-%d\n", g.l,
+                                     g.lane, g.period * kPeriodS / 60,
+                                     (g.period + 1) * kPeriodS / 60);
+                }
+                g.period = t / kPeriodS;
+                g.held = g.passed = 0;
+            }
+            const int car = s_.link2.fvehlan(s_.lanexch.lannum(g.l, g.lane));
+            const int vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
+            if (g.car > 0 && car != g.car) {
+                const int was = s_.vehindx.vehid(g.car);
+                if (was < 1 || was > kMaxVehicles || s_.oddat.curlnk(was) != g.l) ++g.passed;
+            }
+            const bool stands = vid >= 1 && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+            if (g.since >= 0 && (!stands || car != g.car)) close_give_way(g, t);
+            if (stands && g.since < 0) g.since = t;
+            if (vid >= 1) ++g.held;
+            g.car = vid >= 1 ? car : 0;
+        }
+    }
 
     bool signalised(int l) const {
         const int n = std::abs(s_.link3.tsignal(l));
@@ -203,6 +285,7 @@ class Figures final : public StepProbe {
                 if (!(stands && head)) close_head(at, t);
             }
         }
+        give_way_lanes();
         // Trips gone from the network since the last look.
         for (std::size_t car = 1; car < trips; ++car) {
             if (seen_[car] || entered_[car] < 0) continue;
@@ -213,6 +296,25 @@ class Figures final : public StepProbe {
         }
     }
 };
+
+// Sample `name`'s demand file with the scale on every demand rate (line 2,
+// fourth field) set to `scale`.
+std::string demand_scaled(const std::string& name, const std::string& scale) {
+    std::istringstream in(support::slurp(support::sample_dir(name) / "input" / "demand.dat"));
+    std::string        out, line;
+    for (int k = 1; std::getline(in, line); ++k) {
+        if (k == 2) {
+            std::istringstream fields(line);
+            std::string        f[4];
+            for (std::string& w : f) fields >> w;
+            std::string rest;
+            std::getline(fields, rest);
+            line = f[0] + "  " + f[1] + "  " + f[2] + "  " + scale + rest;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
 
 // The master file of sample `name`, with the decimals of its horizon set to
 // the seed when one is given.
@@ -233,12 +335,17 @@ std::string master_with_seed(const std::string& name, const std::string& seed) {
 }
 
 int run(const std::string& arg) {
-    const auto        colon = arg.find(':');
-    const std::string name = arg.substr(0, colon);
-    const std::string seed = colon == std::string::npos ? "" : arg.substr(colon + 1);
+    const auto        at = arg.find('@');
+    const std::string scale = at == std::string::npos ? "" : arg.substr(at + 1);
+    const std::string run = arg.substr(0, at);
+    const auto        colon = run.find(':');
+    const std::string name = run.substr(0, colon);
+    const std::string seed = colon == std::string::npos ? "" : run.substr(colon + 1);
     if (!std::filesystem::is_directory(support::sample_dir(name)) ||
-        (!seed.empty() && !(std::atoi(seed.c_str()) >= 1 && std::atoi(seed.c_str()) <= 999))) {
-        std::fprintf(stderr, "%s: no such sample, or a seed outside 1 to 999\n", arg.c_str());
+        (!seed.empty() && !(std::atoi(seed.c_str()) >= 1 && std::atoi(seed.c_str()) <= 999)) ||
+        (at != std::string::npos && !(std::atof(scale.c_str()) > 0.0))) {
+        std::fprintf(stderr, "%s: no such sample, a seed outside 1 to 999 or a scale not above 0\n",
+                     arg.c_str());
         return 1;
     }
     const std::string  master = master_with_seed(name, seed);
@@ -248,6 +355,7 @@ int run(const std::string& arg) {
     std::getline(head, line);
     auto s = support::sample_sim(name, std::atoi(line.c_str()));
     s->units.put_file(name + ".master", master);
+    if (!scale.empty()) s->units.put_file("input/demand.dat", demand_scaled(name, scale));
     Figures f(*s);
     s->probe = &f;
     velmorantis(*s, 1);
@@ -261,10 +369,11 @@ int run(const std::string& arg) {
     if (r.turns > 0)
         std::snprintf(margin, sizeof margin, "%.1f", static_cast<double>(r.least_margin));
     std::printf("| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
-                "trip %d) | %d (link %d, trip %d) | %d | %.1f |\n",
+                "trip %d) | %d (link %d, trip %d) | %d | %d (link %d, trip %d) | %d | %.1f |\n",
                 arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
                 r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest,
-                r.head_link, r.head_trip, r.longest, r.longest_link, r.longest_trip, r.trips,
+                r.head_link, r.head_trip, r.give_way, r.give_way_link, r.give_way_trip, r.starved,
+                r.longest, r.longest_link, r.longest_trip, r.trips,
                 static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt);
     std::fflush(stdout);
     return 0;
@@ -275,15 +384,17 @@ int run(const std::string& arg) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED]...\n");
+        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED][@SCALE]...\n");
         return 2;
     }
     std::printf("| Run | Turns timed | followed by a vehicle given way to within 1 s / 2 s / "
                 "the critical lag | least margin over the critical lag (s) | left turns "
                 "followed by any straight-on vehicle within 1 s / 2 s | vehicles standing > 300 / "
                 "600 / 1200 s | lane heads at signals standing > 2 cycles | longest (s) | "
-                "longest link time (s) | trips | vehicle-hours |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "lane heads giving way without a signal: longest standing (s) | their lanes' "
+                "5-minute periods holding vehicles, passing none | longest link time (s) | trips "
+                "| vehicle-hours |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     int status = 0;
     for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
     return status;

@@ -18,8 +18,13 @@
 
 namespace velm::support {
 
+// The folder of sample `name`: samples/<name>, or, for a network of a
+// junction no sample has that the whole-hour checks watch as they watch the
+// samples, tests/hour/networks/<name> (laid out as a sample).
 inline std::filesystem::path sample_dir(const std::string& name) {
-    return std::filesystem::path(VELM_SOURCE_DIR) / "samples" / name;
+    const auto sample = std::filesystem::path(VELM_SOURCE_DIR) / "samples" / name;
+    if (std::filesystem::is_directory(sample)) return sample;
+    return std::filesystem::path(VELM_SOURCE_DIR) / "tests" / "hour" / "networks" / name;
 }
 
 // The node file of samples/fourleg in layout 2, with the homes (one land
