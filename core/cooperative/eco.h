@@ -35,8 +35,9 @@ int eco_tick(float t);
 bool cycle_position(const Sim& s, int sig, float t, float& ctim);
 
 // Phase of the movement the trip's stored path makes at the first link
-// controlled by signal sig (first phase slot that serves the turn); the
-// free speed of the link after it in vf_next (km/h). 0 when none.
+// controlled by signal sig (of the phase slots that serve the turn, the one
+// whose phase shows green now, else the first); the free speed of the link
+// after it in vf_next (km/h). 0 when none.
 int approach_phase(Sim& s, int car, int sig, float* vf_next = nullptr);
 
 // Digit of class k (1..5) in a five-digit class code, class 1 leftmost.

@@ -385,12 +385,17 @@ int approach_phase(Sim& s, int car, int sig, float* vf_next) {
         const int l0 = tr.vehtre(e, 1), l1 = tr.vehtre(e + 1, 1);
         if (l0 < 1 || l0 > kMaxLinks || std::abs(s.link3.tsignal(l0)) != sig) continue;
         const int turn = eco_turn(s, l0, l1);
+        // A turn several phases serve (a permitted and a protected left) is
+        // served now when one of them shows green: that one, else the first.
+        int served = 0;
         for (int p = 1; p <= kPhaseSlots; ++p) {
             if (!phase_serves_turn(s, l0, p, turn)) continue;
-            if (vf_next && l1 >= 1 && l1 <= kMaxLinks)
-                *vf_next = s.link1.spdvol(l1, sv::kFreeSpeed);
-            return s.link3.phase(l0, p, 1);
+            const int ph = std::abs(s.link3.phase(l0, p, 1)); // negative: a protected left
+            if (served == 0 || ph == s.signal.sigstat(sig, 1)) served = ph;
         }
+        if (served == 0) continue;
+        if (vf_next && l1 >= 1 && l1 <= kMaxLinks) *vf_next = s.link1.spdvol(l1, sv::kFreeSpeed);
+        return served;
     }
     return 0;
 }

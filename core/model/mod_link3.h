@@ -23,7 +23,7 @@ struct mod_link3 {
     Array3<int>   phase{"phase", kMaxLinks, kPhaseSlots, 3};
     Array2<int>   signal{"signal", kMaxLinks, 3}; // current indication, movement code, lane code
     Array1<float> gretim{"gretim", kMaxLinks};    // green-time counter
-    Array2<int>   lotfl{"lotfl", kMaxLanes, 2};   // last exit from a lane: ms, speed km/h
+    Array2<int>   lotfl{"lotfl", kMaxLanes, 3};   // last exit from a lane: ms, speed km/h, trip
     Array2<int>   otflwt{"otflwt", kMaxLinks, 4}; // exit times, ms
     Array2<int>   grnflw{"grnflw", kMaxLinks, kPhaseSlots}; // discharges per phase slot
     Array1<int>   nxtveh{"nxtveh", kMaxLinks};              // scheduled exit of the head vehicle, s

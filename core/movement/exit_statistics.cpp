@@ -87,6 +87,7 @@ void exit_counts(Sim& s, const LinkExit& e) {
     s.link3.otflwt(l, 2) = (e.t10 - 1) * 100;
     s.link3.lotfl(e.lane, 1) = (e.t10 - 1) * 100;
     s.link3.lotfl(e.lane, 2) = static_cast<int>(s.vehplot.spd(e.vid, 4));
+    s.link3.lotfl(e.lane, 3) = e.car;
     l1.outflw(l, 2) += kFlowStep;
     l1.flow(l) += 1;
     s.vehicle.carwal(e.vid, 7) = 0.0f;

@@ -2,9 +2,11 @@
 // junction only when no vehicle of an opposing approach that it must give way
 // to arrives within the driver's required gap. Right of way follows from the
 // control at both approaches, the geometry of the two movements and, between
-// equal approaches, who has waited longer. An approach on red counts only
-// when its red ends with the clearance its signal shows: its vehicles are on
-// their way once that clearance has run.
+// equal approaches, who has waited longer (between stop signs, who stopped
+// first, the junction cleared between crossing movements). Where two streams
+// join one lane away from signals, a head that has given way zips in. An
+// approach on red counts only when its red ends with the clearance its signal
+// shows: its vehicles are on their way once that clearance has run.
 #include "core/base/random.h"
 #include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
@@ -35,6 +37,9 @@ constexpr float kBothWaitingOver = 1.0f; // s both heads must have waited to com
 constexpr float kSameWait = 0.09f;       // s: waits this close count as equal
 constexpr float kSpillbackPatience = 5.0f; // s after which a spill-back-held opponent is passed
 constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane 1 may go straight
+// m of junction a vehicle crosses beyond its stop line before its rear (a jam
+// spacing times its pcu further on) has cleared the path of another approach.
+constexpr float kJunctionAcrossM = 10.0f;
 
 bool link_known(int l) {
     return l >= 1 && l <= kMaxLinks;
@@ -62,6 +67,8 @@ struct Own {
     float waited = 0.0f; // s since it began waiting (negative: not waiting)
     float tr = 0.0f;
     int   t10 = 0;
+    float to_line = 0.0f;      // m to its stop line
+    float waiting_from = 0.0f; // s, its waiting clock (whole s; far ahead: not waiting)
     // s, when it reaches its own stop line: at the soonest (its expected exit
     // time, tr at the latest) and when it only gains speed as its engine
     // allows from where it is (a standing vehicle needs a while).
@@ -175,8 +182,16 @@ bool may_change_lanes(const Sim& s, int o, int q) {
     return std::abs(s.link1.nulans(o)) > 1 && s.vehplot.dis(q, 1) < len - final_change_zone(len);
 }
 
-// The required gap against opposing link o, s.
-float required_gap(Sim& s, const Own& v, int o) {
+// The gaps required against the vehicles of an opposing link, s: against
+// one that crosses the own path, and against one bound for the lane the own
+// vehicle takes (a merge) with the lag behind the own vehicle's latest start
+// that goes with it.
+struct Gaps {
+    float crossing = 0.0f;
+    float merging = 0.0f, merging_lag = 0.0f;
+};
+
+Gaps required_gap(Sim& s, const Own& v, int o) {
     const int lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     float     tturn = 0.0f;
     if (v.turn < kRightBelow)
@@ -184,9 +199,9 @@ float required_gap(Sim& s, const Own& v, int o) {
     else if (v.turn > kLeftFrom)
         tturn = kLeftTurnGap;
     const float full = v.g1 + kPerExtraLane * static_cast<float>(lanes - 1) + tturn;
-    float       g = full;
-    if (v.waited > 0.0f && v.mwait > 0.0f) g *= 1.0f - v.waited / v.mwait;
-    g = std::max(g, kMinGap);
+    float       shrink = 1.0f;
+    if (v.waited > 0.0f && v.mwait > 0.0f) shrink = 1.0f - v.waited / v.mwait;
+    float g = std::max(full * shrink, kMinGap);
     if (s.opsgap.ogapcov > 0.0f) {
         float pct = static_cast<float>(s.oddat.vrnd(v.car)) / kTripRandomScale;
         float obs = g;
@@ -194,16 +209,92 @@ float required_gap(Sim& s, const Own& v, int o) {
         g = obs;
     }
     // However long a driver has waited, and however the draw fell, it never
-    // turns in front of an opposing vehicle closer than the critical lag (the
-    // base gap): waiting only takes back what lanes and turns added.
-    return std::max({g, std::min(full, v.g1), 0.0f});
+    // turns across the path of an opposing vehicle closer than the critical
+    // lag (the base gap): waiting only takes back what lanes and turns added.
+    // Where the two join one lane, waiting takes the lag down as well: what
+    // it keeps there is that the other can still stop (joins_in_front).
+    return {std::max({g, std::min(full, v.g1), 0.0f}), std::max(g, 0.0f),
+            std::max(v.g1 * shrink, kMinGap)};
+}
+
+// Whether this junction has held lane head vid: its gap acceptance has
+// refused it since it began waiting.
+bool held_here(const Sim& s, int vid) {
+    const auto& wait = s.vehicle.wait;
+    return wait(vid, 4) > kTicksPerSecond * wait(vid, 1);
+}
+
+// Whether lane head vid waits at the junction: this junction has held it, or
+// a queue from downstream leaves it no room: the lane it aims at has no entry
+// space, its last vehicle standing, or its next link is full. One that stood
+// in a queue that moves again waits for nothing and keeps its priority.
+bool waits_here(const Sim& s, int vid) {
+    if (held_here(s, vid)) return true;
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int r = s.oddat.vlan(vid, 2);
+    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
+    const int lane = s.lanexch.lannum(next, r);
+    if (lane >= 1 && lane <= kMaxLanes && s.lanexch.cq(lane) < 1 &&
+        static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh)
+        return true;
+    return s.link2.ntqu(next) >= s.link2.amaxq(next);
+}
+
+// Whether lane head q, which came first to a junction without control, is
+// held by a refused gap all the same: its turn cannot be waited for, as the
+// stream it gives way to (which a head that came later does not wait for)
+// may never leave it a gap. (Its refusal is not ours: between the two, it
+// came first.)
+bool refused_by_others(const Sim& s, int q) {
+    return code_digit(s.oddat.vsigstp(q, 1), 10) >= code_digit(kStopGapRefused, 10);
+}
+
+// Whether a vehicle has left link l since a lane head began waiting at
+// `waiting_from` s (its waiting clock, whole s): one has gone in front of it.
+bool gone_since(const Sim& s, int l, float waiting_from) {
+    return static_cast<float>(s.link3.otflwt(l, 2)) / kMillisPerSecond >= waiting_from + 1.0f;
+}
+
+// Whether head q of opposing link o, standing at its line to join the lane
+// the own vehicle takes, goes in front of it: it has given way here since it
+// began waiting, and now its stop code lets it go or its turn has come (a
+// vehicle of the own link has gone since it began waiting). The own vehicle
+// then lets it in, even where it has the priority, as long as it can still
+// stop short of its line: where both streams queue for room on the exit,
+// they go one by one.
+bool lets_in(const Sim& s, const Own& v, int o, int q) {
+    const auto& wait = s.vehicle.wait;
+    const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    const float waiting_from = static_cast<float>(wait(q, 1));
+    if (q_to_line > s.link5.minhd(o, 1) || waiting_from > v.tr || !held_here(s, q)) return false;
+    if (s.oddat.vsigstp(q, 1) != 0 && !gone_since(s, v.nl, waiting_from)) return false;
+    return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
+}
+
+// Whether the own vehicle, waiting at its line at a merge where it has given
+// way, joins in front of vehicle q of opposing link o (arriving at `arrival`
+// s, bound for the lane it takes) all the same: q can still stop short of its
+// line braking no harder than the hardest braking, a tick from now too (it
+// lets the own vehicle in, lets_in, as it learns of it), and either the gap
+// the wait has shrunk (below the critical lag here) is there, or its turn
+// has come: a vehicle of o has gone since it began waiting, as drivers at a
+// congested merge zip in turn.
+bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
+    if (!(v.waited > 0.0f) || v.to_line > s.link5.minhd(v.nl, 1) || !held_here(s, v.vid))
+        return false;
+    const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
+    if (gone_since(s, o, v.waiting_from)) return true;
+    const float clear = std::max(v.arrival + gap.merging, v.arrival_late + gap.merging_lag);
+    return arrival - v.tr >= gap.merging && !(arrival > v.arrival - gap.merging && arrival < clear);
 }
 
 // The decision against vehicle pcar (slot q) of opposing link o, which
 // reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
 // 1 yield, 0 may go, -1 no decision.
 int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, float arrival,
-                  float gap, int& merge) {
+                  const Gaps& gaps, int& merge) {
     const auto& signal = s.link3.signal;
     const auto& nxtlnk = s.vehicle.nxtlnk;
     const auto& vlan = s.oddat.vlan;
@@ -255,7 +346,8 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     // still on its way turns no sooner than that.
     const bool lag_fails =
         v.tr - static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond < 0.0f;
-    const bool lead_fails =
+    const float gap = gaps.crossing;
+    const bool  lead_fails =
         arrival - v.tr < gap || (arrival > v.arrival - gap && arrival < clear_after(v, gap));
     if (!lag_fails && !lead_fails) return -1;
 
@@ -266,13 +358,30 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     if (con <= 0 && unsure_exit > 0)
         ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(unsure_exit), con, pri);
     if (con == 1) merge = 1;
-    if (s_veh < s_ops || con <= 0) return -1;
+    if (con <= 0) return -1;
+    // At a merge away from signals drivers zip: a head that gives way there
+    // and has waited joins in front of the other stream's next vehicle, which
+    // lets it in. A signal's permitted turns and turns on red keep their lags.
+    const bool merging = con == 1 && !lag_fails;
+    const auto zips = [](int rank) {
+        return rank == kNoControl || rank == kYieldSign || rank == kStopSign;
+    };
+    if (s_veh < s_ops) return merging && zips(s_ops) && lets_in(s, v, o, q) ? 1 : -1;
     if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
 
     // Lanes of a merge count as given only where neither may change.
-    const bool lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
-    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
-    int        d = lag_fails ? 1 : -1;
+    const bool  lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
+    const bool  opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
+    int         d = lag_fails ? 1 : -1;
+    bool        in_turn = false; // decided by who came first, not by priority
+    const auto& wait = s.vehicle.wait;
+    const float own_w = static_cast<float>(wait(v.vid, 1));
+    const float opp_w = static_cast<float>(wait(q, 1));
+    // The earlier waiting clock goes first; on a tie the lower trip number.
+    const auto first_come = [&] {
+        if (std::fabs(own_w - opp_w) <= kSameWait) return v.car > pcar ? 1 : 0;
+        return opp_w < own_w ? 1 : 0;
+    };
     if (s_veh > s_ops) {
         if (s_veh == kRankTurnOnRed) {
             if (!opp_left) d = 1;
@@ -283,23 +392,28 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         } else {
             d = 1;
         }
-        return d;
-    }
-    const auto& wait = s.vehicle.wait;
-    const float own_w = static_cast<float>(wait(v.vid, 1));
-    const float opp_w = static_cast<float>(wait(q, 1));
-    if ((s_veh == kNoControl || s_veh == kStopSign) && own_w < v.tr - kBothWaitingOver &&
-        opp_w < v.tr - kBothWaitingOver) {
-        if (std::fabs(own_w - opp_w) <= kSameWait)
-            d = v.car > pcar ? 1 : 0;
-        else
-            d = opp_w < own_w ? 1 : 0;
+    } else if (s_veh == kStopSign) {
+        // Between stop signs (an all-way stop) the first to stop goes first,
+        // whatever the geometry; one that has not stopped yet must stop
+        // before it may go, and is not waited for.
+        in_turn = true;
+        if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
+    } else if (s_veh == kNoControl && own_w < v.tr - kBothWaitingOver &&
+               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q) &&
+               !(first_come() == 1 && refused_by_others(s, q))) {
+        in_turn = true;
+        d = first_come();
     } else if (pri <= 0) {
         if (con == 1)
             d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
+    } else if (merging && zips(s_veh) && lets_in(s, v, o, q)) {
+        d = 1;
+        in_turn = true;
     }
+    if (d == 1 && merging && zips(s_veh) && !in_turn && joins_in_front(s, v, o, q, arrival, gaps))
+        d = 0;
     return d;
 }
 
@@ -316,8 +430,8 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
     const bool  last_amber = sh.ind == kIndicationAmberLast;
-    const float gap = required_gap(s, v, o);
-    const float horizon = clear_after(v, gap);
+    const Gaps  gap = required_gap(s, v, o);
+    const float horizon = clear_after(v, gap.crossing);
     const float len = s.link4.llength(o) * kMetresPerKm;
     const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     int         head[kMaxLinkLanes + 1] = {};
@@ -370,6 +484,30 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
     return refused;
 }
 
+// Whether a vehicle that left opposing link o is still in the junction
+// across the own path: at an all-way stop the next conflicting vehicle
+// starts only once the last one has cleared the junction. Each lane of o
+// keeps the trip that left it last; one bound for the own exit is followed,
+// not waited for.
+bool crossing_in_junction(Sim& s, const Own& v, int o) {
+    const auto& ang = s.graph1.ang;
+    const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
+    for (int j = 1; j <= lanes; ++j) {
+        const int lan = s.lanexch.lannum(o, j);
+        const int car = lan >= 1 && lan <= kMaxLanes ? s.link3.lotfl(lan, 3) : 0;
+        const int q = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (q < 1 || q > kMaxVehicleSlots) continue;
+        const int x = s.oddat.curlnk(q);
+        if (!link_known(x) || s.link1.frnode(x) != s.link1.tonode(o)) continue;
+        const float rear = kJunctionAcrossM + s.link5.minhd(x, 1) * std::fabs(s.vehicle.pcu(car));
+        if (s.vehplot.dis(q, 1) >= rear) continue;
+        int con = 0, pri = 0;
+        ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(x), con, pri);
+        if (con > 1) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in, float a_ops_ot,
@@ -412,6 +550,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     v.tr = tr;
     v.t10 = static_cast<int>(std::lround(tr * kTicksPerSecond));
     v.waited = tr - wttim;
+    v.waiting_from = wttim;
     v.next = s.vehicle.nxtlnk(vid, 1);
     v.turn = 180.0f;
     if (link_known(v.next)) crelang2(s, s.graph1.ang(nl), s.graph1.ang(v.next), v.turn);
@@ -423,21 +562,25 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     if (!(hold > 0.0f)) hold = 0.0f;
     v.g1 = std::fabs(s.vehicle.pcu(car)) * std::max(0.0f, g0 - kGapBaseCut + hold);
     v.arrival = std::max(tr, s.vehicle.dept(car));
-    const float to_line = s.link4.llength(nl) * kMetresPerKm - s.vehplot.dis(vid, 1);
+    v.to_line = s.link4.llength(nl) * kMetresPerKm - s.vehplot.dis(vid, 1);
     const float accel = std::max(s.vehplot.accmod(vid, 3), kLeastGain);
-    v.arrival_late = std::max(v.arrival, tr + time_to_cover(to_line, s.vehplot.spd(vid, 1), accel,
+    v.arrival_late = std::max(v.arrival, tr + time_to_cover(v.to_line, s.vehplot.spd(vid, 1), accel,
                                                             s.link1.spdvol(nl, sv::kFreeSpeed)));
 
     // A refusal by any opposing head stands: a "may go" against one vehicle
     // says nothing about another. Every head is still looked at, for the
     // merge conflicts it may show.
-    const int tick = v.t10;
-    bool      refused = false;
+    const int  tick = v.t10;
+    const bool stop_sign = s.opsgap.stopsign(nl) == kStopSign;
+    bool       refused = false;
     if (link_known(v.next)) {
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
             Shows     sh;
-            if (!link_known(o) || o == nl || s.link2.ntqu(o) <= 0) continue;
+            if (!link_known(o) || o == nl) continue;
+            if (stop_sign && s.opsgap.stopsign(o) == kStopSign && crossing_in_junction(s, v, o))
+                refused = true;
+            if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
             if (opposing_link(s, v, o, sh, merge)) refused = true;
         }

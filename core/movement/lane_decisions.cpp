@@ -482,13 +482,19 @@ void decide_vehicle(Sim& s, LanePass& p, int car, int t10, int t, float tr) {
 
 } // namespace
 
+bool stops_short_of_node(const Sim& s, int g, float to_node, float jam) {
+    const float lc = s.vehindx.lanechan(g);
+    const float standstill = standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
+    return safe_speed(to_node - standstill, 0.0f, kHardestBraking) >=
+           s.vehplot.spd(g, 1) - kHardestStep;
+}
+
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam) {
     const float u = s.vehplot.spd(g, 1);
-    if (!(u > 0.0f)) return false;
+    if (!(u > 0.0f) || stops_short_of_node(s, g, to_node, jam)) return false;
     const float lc = s.vehindx.lanechan(g);
     const float standstill = standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
-    if (safe_speed(to_node - standstill, 0.0f, kHardestBraking) >= u - kHardestStep) return false;
     return behind < kLeastLagGap * jam * w || safe_speed(behind / std::max(1.0f, w) - standstill,
                                                          ahead, kHardestBraking) < u - kHardestStep;
 }

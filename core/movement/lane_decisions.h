@@ -115,6 +115,11 @@ float stop_line_leader(const LanePass& p, float jam9);
 // past the line, so that it stops short of the line at the latest.
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float jam9);
 
+// Vehicle g, `to_node` m before its link's end, can still stop a standstill
+// spacing (of jam spacing jam) short of it braking no harder than the
+// hardest braking.
+bool stops_short_of_node(const Sim& s, int g, float to_node, float jam);
+
 // Head g of a lane, moving `to_node` m before its link's end, bound for the
 // lane of the next link that a vehicle of weight w, `behind` m ahead of it at
 // `ahead` km/h, would enter first: it could neither stop short of the node

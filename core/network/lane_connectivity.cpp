@@ -150,6 +150,7 @@ void starting_state(Sim& s) {
             lx.cq(lane) = kLaneStartSpace;
             s.link3.lotfl(lane, 1) = kNoExitYet;
             s.link3.lotfl(lane, 2) = vf;
+            s.link3.lotfl(lane, 3) = 0; // no trip
             lx.lstveh(lane, 1) = kLastVehicleAt;
             lx.lstveh(lane, 2) = kLastVehicleAt;
             lx.lstveh(lane, 3) = vf;

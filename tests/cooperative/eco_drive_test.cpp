@@ -313,6 +313,24 @@ TEST_F(Advice, ThrottleAdviceOnADepartureLinkPricesWithoutMovingTheBattery) {
     EXPECT_EQ(ke.veh_soc(kCar), 0.5f);
 }
 
+TEST_F(Advice, ATurnSeveralPhasesServeIsServedByTheOneShowingGreen) {
+    // The approach turns left (east into north) in phase 1, permitted, and
+    // in phase 2, protected (a negative phase in the slot). Phase 1 shows
+    // green, then phase 2: the turn's phase is the one showing; straight on
+    // only phase 1 serves it.
+    s.graph1.ang(kLink) = 0.0f;
+    s.graph1.ang(kNext) = 90.0f;
+    s.link3.phase(kLink, 1, 1) = 1;
+    s.link3.phase(kLink, 2, 1) = -2;
+    s.link3.phase(kLink, 2, 2) = 100;
+    for (const int showing : {1, 2}) {
+        s.signal.sigstat(kSig, 1) = showing;
+        EXPECT_EQ(approach_phase(s, kCar, kSig), showing) << "left, phase " << showing;
+    }
+    s.graph1.ang(kNext) = 0.0f;
+    EXPECT_EQ(approach_phase(s, kCar, kSig), 1) << "straight on, phase 2 showing";
+}
+
 TEST(EcoThrottle, GradeIsRiseOverRun) {
     auto s = support::memory_sim();
     s->vehper.vehmass(kType) = 1500.0f;

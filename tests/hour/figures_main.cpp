@@ -1,12 +1,12 @@
 // Whole-run figures of junction service, for before-and-after comparisons of
 // a change to gap acceptance or the stop-line decisions (not a test):
 //
-//   velm_hour_figures SAMPLE[:SEED]...
-//   velm_hour_figures 'SAMPLE seed:N demand:F'...
+//   velm_hour_figures SAMPLE[:SEED][@SCALE]...
 //
-// runs each sample over its own horizon (SEED or N 1 to 999 replaces the
-// decimals of the horizon on line 2 of its master file, F the scale of its
-// demand rates: support::SampleVariant) with the lag watch of the whole-hour
+// runs each sample over its own horizon (SEED 1 to 999 replaces the decimals
+// of the horizon on line 2 of its master file, SCALE the scale on every
+// demand rate, line 2 of its demand file; any run of tests/hour/samples.txt,
+// quoted, too: support::SampleVariant) with the lag watch of the whole-hour
 // checks and prints one table row per run:
 // - the permitted turns the lag check times (support/accepted_lags.h), and
 //   of those the ones followed within 1 s and within 2 s by an opposing
@@ -20,6 +20,10 @@
 //   1200 s;
 // - the first vehicles of a lane of a signalised approach that stood there
 //   longer than two cycles of their signal, and the longest such standing;
+// - the first vehicles of a lane that gives way without a signal (at a
+//   merge, a sign, a crossing without control): the longest standing, and
+//   the 5-minute periods in which such a lane held a vehicle throughout and
+//   passed none;
 // - the longest time a vehicle spent on one link (those still on it at the
 //   end counted up to the end), with the link and trip;
 // - the trips completed and the vehicle-hours on the network over the run,
@@ -37,7 +41,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +54,7 @@ namespace {
 constexpr int   kThresholds[] = {300, 600, 1200}; // s of standing counted
 constexpr float kMovingKmh = 5.0f;                // an opposing vehicle this fast was moving
 constexpr float kHeadCycles = 2.0f;               // cycles a lane head should stand within
+constexpr int   kPeriodS = 300;                   // s of a period a lane should pass vehicles in
 
 bool tracing() {
     static const bool on = std::getenv("VELM_FIGURES_TRACE") != nullptr;
@@ -76,6 +83,8 @@ class Figures final : public StepProbe {
         int   stood[3] = {};
         int   heads = 0, head_longest = 0, head_link = 0, head_trip = 0;
         int   longest = 0, longest_link = 0, longest_trip = 0;
+        int   give_way = 0, give_way_link = 0, give_way_trip = 0; // longest standing head
+        int   starved = 0; // lane-periods holding a vehicle throughout, passing none
         int   trips = 0;
         long  vehicle_seconds = 0; // vehicles on the network, summed once a second
     };
@@ -88,6 +97,7 @@ class Figures final : public StepProbe {
         }
         for (std::size_t car = 1; car < entered_.size(); ++car)
             if (entered_[car] >= 0) link_time(static_cast<int>(car), link_[car], t);
+        for (GiveWayLane& g : give_way_) close_give_way(g, t);
         Row  r = row_;
         bool first = true;
         for (const AcceptedLag& a : lags_.lags(s_)) {
@@ -125,6 +135,79 @@ class Figures final : public StepProbe {
     // whether it was seen on the network this second.
     std::vector<int>  since_, head_, link_, entered_;
     std::vector<char> seen_;
+    // A lane of an approach that gives way without a signal: its first
+    // vehicle as last seen and since when it stands (-1 not), and in the
+    // current period the seconds it held a vehicle and the vehicles it passed.
+    struct GiveWayLane {
+        int l = 0, lane = 0, car = 0, since = -1;
+        int period = 0, held = 0, passed = 0;
+    };
+    std::vector<GiveWayLane> give_way_;
+    bool                     set_up_ = false;
+
+    // Link l gives way to another approach without a signal: it has a sign,
+    // or names a link other than itself as opposing.
+    bool gives_way(int l) const {
+        if (signalised(l)) return false;
+        if (s_.opsgap.stopsign(l) > 0) return true;
+        for (int k = 1; k <= kOpposingLinks; ++k) {
+            const int o = s_.link1.opslin(l, k);
+            if (o >= 1 && o != l) return true;
+        }
+        return false;
+    }
+
+    void close_give_way(GiveWayLane& g, int t) {
+        if (g.since < 0) return;
+        const int stood = t - g.since;
+        if (tracing() && stood > kThresholds[0])
+            std::fprintf(stderr, "trip %d stood first in its lane on link %d for %d s from %d\n",
+                         g.car, g.l, stood, g.since);
+        if (stood > row_.give_way) {
+            row_.give_way = stood;
+            row_.give_way_link = g.l;
+            row_.give_way_trip = g.car;
+        }
+        g.since = -1;
+    }
+
+    // Once a second: the first vehicle of each lane that gives way, whether
+    // it stands and whether the one seen last has left the link.
+    void give_way_lanes() {
+        const int t = s_.control.t;
+        if (!set_up_) {
+            set_up_ = true;
+            for (int l = 1; l <= s_.link2.mlnum; ++l) {
+                if (!(s_.link4.llength(l) > 0.0f) || !gives_way(l)) continue;
+                const int lanes = std::min(std::abs(s_.link1.nulans(l)), kMaxLinkLanes);
+                for (int k = 1; k <= lanes; ++k) give_way_.push_back({l, k, 0, -1, t / kPeriodS});
+            }
+        }
+        for (GiveWayLane& g : give_way_) {
+            if (t / kPeriodS != g.period) {
+                if (g.held >= kPeriodS && g.passed == 0) {
+                    ++row_.starved;
+                    if (tracing())
+                        std::fprintf(stderr, "link %d lane %d passed none in minutes %d-%d\n", g.l,
+                                     g.lane, g.period * kPeriodS / 60,
+                                     (g.period + 1) * kPeriodS / 60);
+                }
+                g.period = t / kPeriodS;
+                g.held = g.passed = 0;
+            }
+            const int car = s_.link2.fvehlan(s_.lanexch.lannum(g.l, g.lane));
+            const int vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
+            if (g.car > 0 && car != g.car) {
+                const int was = s_.vehindx.vehid(g.car);
+                if (was < 1 || was > kMaxVehicles || s_.oddat.curlnk(was) != g.l) ++g.passed;
+            }
+            const bool stands = vid >= 1 && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+            if (g.since >= 0 && (!stands || car != g.car)) close_give_way(g, t);
+            if (stands && g.since < 0) g.since = t;
+            if (vid >= 1) ++g.held;
+            g.car = vid >= 1 ? car : 0;
+        }
+    }
 
     bool signalised(int l) const {
         const int n = std::abs(s_.link3.tsignal(l));
@@ -205,6 +288,7 @@ class Figures final : public StepProbe {
                 if (!(stands && head)) close_head(at, t);
             }
         }
+        give_way_lanes();
         // Trips gone from the network since the last look.
         for (std::size_t car = 1; car < trips; ++car) {
             if (seen_[car] || entered_[car] < 0) continue;
@@ -243,10 +327,11 @@ int run(const std::string& arg) {
     if (r.turns > 0)
         std::snprintf(margin, sizeof margin, "%.1f", static_cast<double>(r.least_margin));
     std::printf("| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
-                "trip %d) | %d (link %d, trip %d) | %d | %.1f |\n",
+                "trip %d) | %d (link %d, trip %d) | %d | %d (link %d, trip %d) | %d | %.1f |\n",
                 arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
                 r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest,
-                r.head_link, r.head_trip, r.longest, r.longest_link, r.longest_trip, r.trips,
+                r.head_link, r.head_trip, r.give_way, r.give_way_link, r.give_way_trip, r.starved,
+                r.longest, r.longest_link, r.longest_trip, r.trips,
                 static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt);
     std::fflush(stdout);
     return 0;
@@ -257,15 +342,17 @@ int run(const std::string& arg) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED][' seed:N'][' demand:F']...\n");
+        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED][@SCALE]...\n");
         return 2;
     }
     std::printf("| Run | Turns timed | followed by a vehicle given way to within 1 s / 2 s / "
                 "the critical lag | least margin over the critical lag (s) | left turns "
                 "followed by any straight-on vehicle within 1 s / 2 s | vehicles standing > 300 / "
                 "600 / 1200 s | lane heads at signals standing > 2 cycles | longest (s) | "
-                "longest link time (s) | trips | vehicle-hours |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "lane heads giving way without a signal: longest standing (s) | their lanes' "
+                "5-minute periods holding vehicles, passing none | longest link time (s) | trips "
+                "| vehicle-hours |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     int status = 0;
     for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
     return status;

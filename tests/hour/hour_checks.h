@@ -28,8 +28,10 @@
 //   turns and vehicles those are), whatever held that vehicle when the turner
 //   went;
 // - lane_heads: the first vehicle of a lane of an approach of a controlled
-//   junction stands there no longer than three cycles of the approach's
-//   signal (a period of the junction check where the approach has none). A
+//   junction, or of any approach that gives way at its end (a merge, a sign,
+//   a crossing without control), stands there no longer than three cycles of
+//   the approach's signal (a period of the junction check where the approach
+//   has none). A
 //   turner in a saturated opposing stream goes in the clearance at the end
 //   of its green only while the next green's vehicles are still its critical
 //   lag away, and may miss a clearance or two; it tells how many stood
@@ -39,8 +41,12 @@
 //   at its stop line or node that appeared too late to brake for (see
 //   MotionTable);
 // - stuck: no vehicle stands at the end of a link without control for a
-//   minute while its stop-line decision lets it pass and its next link has
-//   room for it (or its trip ends there).
+//   minute while nothing but its gap acceptance holds it (its stop-line
+//   decision lets it pass, or only a refused gap stops it) and its next link
+//   has room for it (or its trip ends there);
+// - crossing: no two vehicles from stop-controlled approaches of one node
+//   (an all-way stop) go through it on crossing paths within kCrossingS of
+//   each other: the second starts once the first has cleared the junction.
 //
 // A check that applies to the sample (judged from its network when the run is
 // over, not from what the check saw) and has looked at nothing fails: the
@@ -85,8 +91,9 @@ enum class Check : int {
     lane_heads,
     decel,
     stuck,
+    crossing,
 };
-inline constexpr int kChecks = 12;
+inline constexpr int kChecks = 13;
 
 inline constexpr int   kPeriodS = 300;         // s of a junction-service period
 inline constexpr float kTickSlackS = 0.101f;   // s: greens and clearances are seen per tick
@@ -114,6 +121,7 @@ inline constexpr float kNearEndM = 40.0f;    // m before a link's end
 inline constexpr float kStopFromKmh = 20.0f; // km/h
 inline constexpr long  kHardShare = 20000;   // vehicle-ticks per hard tick allowed
 inline constexpr int   kStuckS = 60;         // s a free vehicle may stand at a link end
+inline constexpr int   kCrossingS = 2;       // s between crossing paths at an all-way stop
 
 // What may hold a vehicle at its stop line or its link's end: its stop code
 // for a signal or ramp meter, for a full stop owed at a sign or before a
@@ -280,6 +288,7 @@ class HourChecks final : public StepProbe {
     struct Exit {
         int   l, lane, car, next;
         float turn; // relative angle, 180 straight on
+        int   t10;  // tick it was made
         int   vid;
     };
 
@@ -294,6 +303,7 @@ class HourChecks final : public StepProbe {
     std::vector<ApproachLane> approach_lanes_;
     std::vector<Head>         heads_;
     std::vector<Exit>         exits_;
+    std::vector<Exit>         crossed_; // exits through all-way stops of the last kCrossingS
     LagWatch                  lags_;
     // Per link: the indication, movement and class codes and the meter state
     // last seen, and the tick since which they have been shown.
@@ -371,7 +381,17 @@ class HourChecks final : public StepProbe {
         const int n = std::abs(s_.link3.tsignal(l));
         return n >= 1 && n <= kLastSignalCode;
     }
-    bool  metered(int l) const { return s_.rmpmeter.rmpset(l) != kMeterOff; }
+    bool metered(int l) const { return s_.rmpmeter.rmpset(l) != kMeterOff; }
+    // The end of link l gives way to another approach: it has a sign, or
+    // names a link other than itself as opposing.
+    bool gives_way(int l) const {
+        if (s_.opsgap.stopsign(l) >= kYieldSign) return true;
+        for (int k = 1; k <= kOpposingLinks; ++k) {
+            const int o = s_.link1.opslin(l, k);
+            if (o >= 1 && o != l) return true;
+        }
+        return false;
+    }
     float turn(int from, int to) const {
         float r = kStraightOn;
         if (link_ok(to)) crelang2(s_, s_.graph1.ang(from), s_.graph1.ang(to), r);
@@ -409,14 +429,15 @@ class HourChecks final : public StepProbe {
                 junctions_.push_back(std::move(n));
             }
         }
-        // Every approach of a controlled junction, controlled or not.
+        // Every approach of a controlled junction, controlled or not, and
+        // every approach that gives way at its end.
         for (int l = 1; l <= s_.link2.mlnum; ++l) {
             if (!link_ok(l)) continue;
             const int node = s_.link1.tonode(l);
             if (node < 1 || node >= static_cast<int>(junction_of_node_.size())) continue;
             const int j = junction_of_node_[static_cast<std::size_t>(node)];
-            if (j < 0) continue;
-            junctions_[static_cast<std::size_t>(j)].in.push_back(l);
+            if (j >= 0) junctions_[static_cast<std::size_t>(j)].in.push_back(l);
+            if (j < 0 && !gives_way(l)) continue;
             for (int k = 1; k <= lanes(l); ++k) {
                 ApproachLane a;
                 a.l = l;
@@ -565,12 +586,46 @@ class HourChecks final : public StepProbe {
             const int now = s_.oddat.curlnk(h.vid);
             if (now == h.l) continue;
             const int next = link_ok(now) ? now : kTripEndsHere;
-            exits_.push_back({h.l, h.lane, h.car, next, turn(h.l, next), h.vid});
+            exits_.push_back({h.l, h.lane, h.car, next, turn(h.l, next), t10, h.vid});
         }
         for (const Exit& e : exits_) {
             passed(e);
             stop_line(e, t10);
+            crossing(e, t10);
         }
+    }
+
+    // Link l ends in a stop sign at a node where another approach does too.
+    bool all_way(int l) const {
+        if (s_.opsgap.stopsign(l) != kStopSign) return false;
+        for (int o = 1; o <= s_.link2.mlnum; ++o)
+            if (o != l && link_ok(o) && s_.opsgap.stopsign(o) == kStopSign &&
+                s_.link1.tonode(o) == s_.link1.tonode(l))
+                return true;
+        return false;
+    }
+
+    // An exit through an all-way stop: no vehicle from another of its
+    // approaches went through less than kCrossingS before it on a path
+    // across its own (one bound for the same exit is followed, not crossed).
+    void crossing(const Exit& e, int t10) {
+        if (e.next <= 0 || !all_way(e.l)) return;
+        ++f_[Check::crossing].examined;
+        std::erase_if(crossed_, [&](const Exit& c) { return t10 - c.t10 >= 10 * kCrossingS; });
+        const auto& ang = s_.graph1.ang;
+        for (const Exit& c : crossed_) {
+            if (c.l == e.l || s_.link1.tonode(c.l) != s_.link1.tonode(e.l)) continue;
+            int con = 0, pri = 0;
+            ops_ang(s_, 0.0f, ang(e.l), ang(e.next), ang(c.l), ang(c.next), con, pri);
+            if (con <= 1) continue;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          " into link %d crossed the path of trip %d (link %d into %d) %.1f s "
+                          "after it",
+                          e.next, c.car, c.l, c.next, static_cast<float>(t10 - c.t10) / 10.0f);
+            fault_at(Check::crossing, t10, trip_on_lane(e.car, e.l, e.lane) + text);
+        }
+        crossed_.push_back(e);
     }
 
     void passed(const Exit& e) {
@@ -739,10 +794,12 @@ class HourChecks final : public StepProbe {
             for (int c = 1; c <= kClasses; ++c) n += s_.link5.turncnt(l, d, c, kWholeRunCounts);
             return n;
         };
-        bool controlled = false, lefts = false, stopped = false;
+        bool controlled = false, lefts = false, stopped = false, yielding = false, all = false;
         for (int l = 1; l <= s_.link2.mlnum; ++l) {
             if (!link_ok(l) || exits(l, kAllDirections) == 0) continue;
             controlled = controlled || s_.link3.tsignal(l) != 0;
+            yielding = yielding || gives_way(l);
+            all = all || all_way(l);
             stopped = stopped || signalised(l) || metered(l);
             if (!signalised(l) || s_.link1.opslin(l, 1) < 1 || exits(l, kLeftTurns) == 0) continue;
             for (int k = 1; k <= kPhaseSlots; ++k)
@@ -752,7 +809,7 @@ class HourChecks final : public StepProbe {
         for (int d = 1; d <= s_.detloc.mdetloc; ++d) stations = stations || station_active(s_, d);
         const bool trips = s_.set2.tdemand > 0;
         f_[Check::junctions].applies = controlled;
-        f_[Check::lane_heads].applies = controlled;
+        f_[Check::lane_heads].applies = controlled || yielding;
         f_[Check::min_green].applies = signals;
         f_[Check::intergreen].applies = phases;
         f_[Check::red].applies = stopped;
@@ -763,6 +820,7 @@ class HourChecks final : public StepProbe {
         f_[Check::lag].applies = lefts;
         f_[Check::decel].applies = trips;
         f_[Check::stuck].applies = trips;
+        f_[Check::crossing].applies = all;
     }
 
     // Every vehicle behind a leader in its lane, and every first vehicle of a
@@ -1046,14 +1104,17 @@ class HourChecks final : public StepProbe {
     }
 
     // Lane head car (slot vid) of lane k of link l stands at the link end with
-    // nothing to wait for: its stop-line decision lets it pass, its lane leads
-    // on, no blockage holds it, and its trip ends here or the lane it aims at
-    // on its next link has entry space and that link room.
+    // nothing to wait for but a gap: its stop-line decision lets it pass, or
+    // only its gap acceptance refuses it; its lane leads on, no blockage holds
+    // it, and its trip ends here or the lane it aims at on its next link has
+    // entry space and that link room.
     bool standing_free(int l, int k, int vid) const {
         const float len = kMetresPerKm * s_.link4.llength(l);
         if (s_.vehplot.spd(vid, 1) > kStandingKmh || len - s_.vehplot.dis(vid, 1) >= kNearEndM)
             return false;
-        if (s_.oddat.vsigstp(vid, 1) != 0 || s_.link1.capred(l, k, 1) != 0.0f) return false;
+        const int code = s_.oddat.vsigstp(vid, 1);
+        const int other = code_digit(code, 10) >= 4 ? code - kStopGapRefused : code;
+        if (other != 0 || s_.link1.capred(l, k, 1) != 0.0f) return false;
         const int next = s_.vehicle.nxtlnk(vid, 1);
         if (next == kTripEndsHere) return true;
         if (!link_ok(next)) return false;

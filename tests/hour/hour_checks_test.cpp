@@ -337,10 +337,10 @@ TEST(HourChecks, AMovementItsGapAcceptanceRefusedIsTimedLikeAPermittedTurn) {
     }
 }
 
-TEST(HourChecks, ALaneHeadOfAControlledJunctionMustNotStandLong) {
+TEST(HourChecks, ALaneHeadThatGivesWayMustNotStandLong) {
     // Trip 1 alone at the head of link 1, standing from 0 s until it leaves.
     // At signal 1 (a 60-s cycle) it may stand three cycles; at a stop sign,
-    // a junction-check period (300 s).
+    // or giving way without control, a junction-check period (300 s).
     struct Case {
         const char*               what;
         std::function<void(Sim&)> plant;
@@ -366,6 +366,21 @@ TEST(HourChecks, ALaneHeadOfAControlledJunctionMustNotStandLong) {
              s.opsgap.stopsign(1) = kStopSign;
          },
          310, "for 311 s, bound 300 s", "for 311 s"},
+        // Without any control at the node, link 1 gives way to link 3 it
+        // names as opposing (a merge, a crossing without signs).
+        {"giving way without control, more than a period",
+         [](Sim& s) {
+             s.link3.tsignal(1) = 0;
+             s.link3.tsignal(3) = 0;
+         },
+         310, "for 311 s, bound 300 s", "for 311 s"},
+        {"giving way to nobody (its own number)",
+         [](Sim& s) {
+             s.link3.tsignal(1) = 0;
+             s.link3.tsignal(3) = 0;
+             s.link1.opslin(1, 1) = 1;
+         },
+         310, "", ""},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -798,7 +813,10 @@ TEST(HourChecks, AVehicleStandingAtAFreeLinkEndIsFound) {
         {"its trip ends here", [](Sim& s) { s.vehicle.nxtlnk(1, 1) = kTripEndsHere; }, 70, -1,
          "has stood 60 s"},
         {"moving at 5 km/h", [](Sim& s) { s.vehplot.spd(1, 1) = 5.0f; }, 70, -1, ""},
-        {"a refused gap", [](Sim& s) { s.oddat.vsigstp(1, 1) = 40; }, 70, -1, ""},
+        {"held by its gap acceptance", [](Sim& s) { s.oddat.vsigstp(1, 1) = 40; }, 70, -1,
+         "has stood 60 s"},
+        {"a refused gap and another reason", [](Sim& s) { s.oddat.vsigstp(1, 1) = 3040; }, 70, -1,
+         ""},
         {"no entry space", [](Sim& s) { s.lanexch.cq(s.lanexch.lannum(2, 1)) = 0; }, 70, -1, ""},
         {"the next link full", [](Sim& s) { s.link2.amaxq(2) = 0; }, 70, -1, ""},
         {"a signal at its end", [](Sim& s) { s.link3.tsignal(1) = 1; }, 70, -1, "", false},
@@ -825,6 +843,48 @@ TEST(HourChecks, AVehicleStandingAtAFreeLinkEndIsFound) {
         expect_found(j, Check::stuck, c.fault, c.what);
         EXPECT_EQ(j.found[Check::stuck].examined > 0, c.looked) << c.what;
     }
+}
+
+// Links 1 (eastbound into exit 2) and 3 (here northbound, into exit 4) end
+// in stop signs at node 10, an all-way stop; trip 1 leaves link 1, then trip
+// 2 leaves link 3 `after` ticks later into `to`.
+TEST(HourChecks, CrossingPathsThroughAnAllWayStopAreFoundWithin2s) {
+    struct Case {
+        const char* what;
+        int         after;
+        int         to;      // 4 north, across trip 1's path; 5 west, straight on from 3
+        float       heading; // of link 3
+        const char* fault;
+    } const cases[] = {
+        {"across its path 1.5 s later", 15, 4, 90,
+         "into link 4 crossed the path of trip 1 (link 1 into 2) 1.5 s"},
+        {"across its path in the same tick", 0, 4, 90, "0.0 s after it"},
+        {"across its path 2 s later", 20, 4, 90, ""},
+        {"the opposing through movement", 5, 5, 180, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        for (const int l : {1, 3}) {
+            j.s.link3.tsignal(l) = kStopSignCode;
+            j.s.opsgap.stopsign(l) = kStopSign;
+            j.s.link3.signal(l, 1) = kIndicationNoSignal;
+        }
+        j.s.graph1.ang(3) = c.heading;
+        j.tick(100, [&](Sim& s) {
+            leave(1, 2)(s);
+            if (c.after == 0) leave(2, c.to)(s);
+        });
+        for (int k = 1; k <= 30; ++k)
+            j.tick(100 + k, k == c.after ? leave(2, c.to) : std::function<void(Sim&)>{});
+        expect_found(j, Check::crossing, c.fault, c.what);
+        EXPECT_EQ(j.found[Check::crossing].examined, 2) << c.what;
+    }
+    // A stop sign on one approach only is no all-way stop: not looked at.
+    Junction two_way;
+    two_way.s.link3.tsignal(1) = kStopSignCode;
+    two_way.s.opsgap.stopsign(1) = kStopSign;
+    two_way.tick(100, leave(1, 2));
+    EXPECT_EQ(two_way.found[Check::crossing].examined, 0);
 }
 
 } // namespace VELM_UNITY_ID

@@ -146,7 +146,7 @@ TEST_P(Hour, PermittedTurnsAcceptNoLagBelowTheCritical) {
     expect_none(Check::lag);
 }
 
-TEST_P(Hour, NoLaneHeadStandsLongAtAControlledJunction) {
+TEST_P(Hour, NoLaneHeadStandsLongWhereItGivesWay) {
     expect_none(Check::lane_heads);
 }
 
@@ -180,6 +180,10 @@ TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
 
 TEST_P(Hour, NoVehicleStandsAtAFreeLinkEnd) {
     expect_none(Check::stuck);
+}
+
+TEST_P(Hour, AllWayStopsLetNoCrossingPathsThroughTogether) {
+    expect_none(Check::crossing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),

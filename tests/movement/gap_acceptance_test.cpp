@@ -1,6 +1,7 @@
 // Gap acceptance against opposing approaches: the conflict geometry of two
 // movements, the required gap and how it shrinks with waiting, control ranks,
 // the first-come rule between equal approaches, and which opposing heads count.
+#include "core/model/stop_codes.h"
 #include "movement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,170 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
         merge = 0;
         EXPECT_EQ(m.decide(1, 100.0f, merge), back > 20.0f ? 1 : 0) << back << " m back";
         EXPECT_EQ(merge, back > 20.0f ? 1 : 0) << back << " m back";
+    }
+}
+
+// The own vehicle, trip 1, goes straight east into 2 from the stop line of
+// approach 1 (uncontrolled), waiting since `since` s; trip 30, approach 3's
+// head, comes from its right (heading north) at 50 km/h and turns right into
+// the same lane of 2: a merge the own vehicle gives way at.
+struct MergeCase {
+    const char* name;
+    int         since;    // s; kNotWaiting: not waiting
+    float       last_out; // s, the last exit from approach 3
+    float       lead;     // s until trip 30 reaches its stop line
+    int         exit;     // where trip 30 goes: 2 joins the own lane, 8 crosses its path
+    int         flag;
+};
+
+TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
+    // Critical gap 4 s over 120 s of waiting: 2 s fresh. At 50 km/h a vehicle
+    // stops in 12.3 m at the hardest braking: 1.5 s away (22 m) it can still
+    // stop short of its line and let the own vehicle in, 0.6 s away (9.7 m)
+    // not.
+    const float     tr = 500.0f;
+    const MergeCase cases[] = {
+        {"fresh", kNotWaiting, 490.0f, 1.5f, 2, 1},
+        {"waiting, one of them went since: its turn", 470, 490.0f, 1.5f, 2, 0},
+        {"its turn, but the next one too close to stop", 470, 490.0f, 0.6f, 2, 1},
+        {"waited 30 s, none went since: 1.5 s needed", 470, 460.0f, 1.45f, 2, 1},
+        {"waited 60 s, none went since: 1 s is enough", 440, 430.0f, 1.5f, 2, 0},
+        {"the same across its path: the critical lag holds", 440, 490.0f, 1.5f, 8, 1},
+    };
+    for (const MergeCase& c : cases) {
+        Junction j;
+        j.s.link1.opsgap(1, 1) = 400;
+        const int vid = j.own(2, c.since);
+        j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
+        j.head(30, 3, 1, Junction::at(c.lead), 50.0f, tr + c.lead, c.exit);
+        if (c.since != kNotWaiting) j.s.vehicle.wait(vid, 4) = c.since * 10 + 5; // refused since
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
+    // Trip 30 heads approach 3 (from the south, turning right into 2) with
+    // priority over approach 1; trip 1 stands at approach 1's line, bound for
+    // the same lane of 2, and has been refused there. Once one of approach 3
+    // has gone since trip 1 began waiting, or trip 1's own decision lets it
+    // go, trip 30 lets it in, as long as it can still stop short of its line.
+    struct Case {
+        const char* name;
+        float       last_out;      // s, the last exit from approach 3
+        int         code;          // trip 1's stop code
+        float       back;          // m trip 1 stands before its line
+        int         refused;       // wait(., 4) of trip 1: its last refusal, ticks
+        float       opp_back, kmh; // trip 30: m before its line, speed
+        int         flag;
+    } const cases[] = {
+        {"one of them went since it waits", 495.0f, 40, 2.0f, 4995, 1.0f, 0.0f, 1},
+        {"its decision lets it go", 480.0f, 0, 2.0f, 4995, 1.0f, 0.0f, 1},
+        {"none went since, still refused", 480.0f, 40, 2.0f, 4995, 1.0f, 0.0f, 0},
+        {"it stands 20 m back", 495.0f, 40, 20.0f, 4995, 1.0f, 0.0f, 0},
+        {"it was never refused", 495.0f, 0, 2.0f, 0, 1.0f, 0.0f, 0},
+        {"too close to its line to stop", 495.0f, 40, 2.0f, 4995, 5.0f, 50.0f, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.link1.opslin(3, 1) = 1;
+        j.s.link1.opsgap(3, 1) = 400;
+        j.s.link1.opsgap(3, 2) = 12000;
+        const int q = j.own(2, 490);
+        j.s.vehplot.dis(q, 1) = Junction::kLenM - c.back;
+        j.s.vehicle.wait(q, 4) = c.refused;
+        j.s.oddat.vsigstp(q, 1) = c.code;
+        j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
+        j.head(30, 3, 1, Junction::kLenM - c.opp_back, c.kmh, 500.0f, 2);
+        EXPECT_EQ(j.decide(30, 500.0f), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, BetweenStopSignsTheFirstToStopGoesFirstAndTheJunctionClearsBetween) {
+    // Both approaches 1 and 3 (from the own right) have stop signs; trip 1
+    // stopped at its line at 99 s. Trip 30 on approach 3 crosses its path.
+    struct Case {
+        const char* name;
+        int         opp_since;     // s trip 30 began waiting; kNotWaiting not
+        float       opp_back, kmh; // m before its line, speed
+        int         flag;
+    } const cases[] = {
+        {"the other stopped first", 98, 1.0f, 0.0f, 1},
+        {"the other stopped later, though from the right", 100, 1.0f, 0.0f, 0},
+        {"the other has not stopped yet", kNotWaiting, 20.0f, 30.0f, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.opsgap.stopsign(3) = kStopSign;
+        j.own(2, 99);
+        const int q = j.head(30, 3, 1, Junction::kLenM - c.opp_back, c.kmh, 101.0f, 8);
+        j.s.vehicle.wait(q, 1) = c.opp_since;
+        j.s.oddat.vsigstp(q, 1) = c.opp_since == kNotWaiting ? kStopSignNotStopped : 0;
+        EXPECT_EQ(j.decide(1, 100.5f), c.flag) << c.name;
+    }
+
+    // Trip 40, the last to leave approach 3 or 7 (from the east, heading
+    // west), is now d m into its exit: 8 (north) crosses the own path until
+    // it is 10 m and its own 7 m in; 9 (west, straight on from 7) does not.
+    struct Gone {
+        const char* name;
+        int         from, exit;
+        float       d;
+        int         flag;
+    } const gone[] = {
+        {"across the path, in the junction", 3, 8, 12.0f, 1},
+        {"across the path, cleared", 3, 8, 18.0f, 0},
+        {"the opposing through movement", 7, 9, 5.0f, 0},
+    };
+    for (const Gone& g : gone) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.opsgap.stopsign(g.from) = kStopSign;
+        j.s.link1.opslin(1, 1) = g.from;
+        for (const int l : {1, 3, 5, 7}) j.s.link1.tonode(l) = 10;
+        for (const int l : {2, 4, 6, 8, 9}) j.s.link1.frnode(l) = 10;
+        j.own(2, 90);
+        const int q = j.place(40, g.exit, 1, g.d);
+        j.s.vehicle.pcu(40) = 1.0f;
+        j.s.link3.lotfl(j.lane_no(g.from, 1), 3) = 40;
+        (void)q;
+        EXPECT_EQ(j.decide(1, 100.0f), g.flag) << g.name;
+    }
+}
+
+TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
+    // Uncontrolled approaches: trip 1 goes straight east, trip 30 comes from
+    // its left (approach 5, heading south) straight across it, so trip 1 has
+    // the priority. Both have waited, trip 30 longer. Only where this
+    // junction refused trip 1 too, or a standing queue on its exit leaves it
+    // no room, does the longer wait win; one that stood in a queue that moves
+    // again keeps its priority.
+    struct Case {
+        const char* name;
+        int         refused;     // wait(., 4) of trip 1, ticks
+        int         room, speed; // entry space (m) of its lane of exit 2, its last vehicle's km/h
+        int         flag;
+    } const cases[] = {
+        {"refused here since it waits", 995, 50, 50, 1},
+        {"no room, the exit's queue standing", 0, 0, 0, 1},
+        {"no room for a moment in a moving stream", 0, 0, 30, 0},
+        {"room, never refused here", 0, 50, 50, 0},
+    };
+    for (const Case& c : cases) {
+        Junction  j;
+        const int lane = j.lane_no(2, 1);
+        j.s.lanexch.cq(lane) = c.room;
+        j.s.lanexch.lstveh(lane, 4) = c.speed;
+        j.s.link1.opslin(1, 1) = 5;
+        j.s.link1.opslin(5, 1) = 1;
+        j.s.link1.opsgap(5, 1) = 400;
+        j.s.link1.opsgap(5, 2) = 12000;
+        const int own = j.own(2, 90);
+        j.s.vehicle.wait(own, 4) = c.refused;
+        const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
+        j.s.vehicle.wait(q, 1) = 80;
+        j.s.vehicle.wait(q, 4) = 996;
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
 

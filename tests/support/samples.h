@@ -21,8 +21,13 @@
 
 namespace velm::support {
 
+// The folder of sample `name`: samples/<name>, or, for a network of a
+// junction no sample has that the whole-hour checks watch as they watch the
+// samples, tests/hour/networks/<name> (laid out as a sample).
 inline std::filesystem::path sample_dir(const std::string& name) {
-    return std::filesystem::path(VELM_SOURCE_DIR) / "samples" / name;
+    const auto sample = std::filesystem::path(VELM_SOURCE_DIR) / "samples" / name;
+    if (std::filesystem::is_directory(sample)) return sample;
+    return std::filesystem::path(VELM_SOURCE_DIR) / "tests" / "hour" / "networks" / name;
 }
 
 // The node file of samples/fourleg in layout 2, with the homes (one land
@@ -126,7 +131,8 @@ inline std::unique_ptr<Sim> sample_sim(const std::string& name, int seconds) {
 
 // A run of a network as the whole-hour checks and their figures make it: a
 // sample as it is, or a variant that looks beyond its own demand and seed.
-// Written "NAME", "NAME:SEED", and after the name, separated by spaces, any of
+// Written "NAME", "NAME:SEED", "NAME@SCALE", "NAME:SEED@SCALE", and after the
+// name, separated by spaces, any of
 // "seed:N" (N 1 to 999: the decimals of the horizon on line 2 of the master
 // file) and "demand:F" (the scale of every demand rate, the fourth field of
 // line 2 of the demand file). NAME is a sample of samples/, or a worked
@@ -145,6 +151,15 @@ inline bool parse_variant(const std::string& spec, SampleVariant& v, std::string
     std::istringstream words(spec);
     std::string        w;
     words >> w;
+    if (const auto at = w.find('@'); at != std::string::npos) {
+        v.demand = w.substr(at + 1);
+        w = w.substr(0, at);
+        char* end = nullptr;
+        if (!(std::strtod(v.demand.c_str(), &end) > 0.0) || *end != 0) {
+            why = spec + ": a demand scale is above 0";
+            return false;
+        }
+    }
     const auto colon = w.find(':');
     v.name = w.substr(0, colon);
     const auto seed = [&](const std::string& text) {
