@@ -240,15 +240,6 @@ bool waits_here(const Sim& s, int vid) {
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
 }
 
-// Whether lane head q, which came first to a junction without control, is
-// held by a refused gap all the same: its turn cannot be waited for, as the
-// stream it gives way to (which a head that came later does not wait for)
-// may never leave it a gap. (Its refusal is not ours: between the two, it
-// came first.)
-bool refused_by_others(const Sim& s, int q) {
-    return code_digit(s.oddat.vsigstp(q, 1), 10) >= code_digit(kStopGapRefused, 10);
-}
-
 // Whether a vehicle has left link l since a lane head began waiting at
 // `waiting_from` s (its waiting clock, whole s): one has gone in front of it.
 bool gone_since(const Sim& s, int l, float waiting_from) {
@@ -399,8 +390,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         in_turn = true;
         if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
     } else if (s_veh == kNoControl && own_w < v.tr - kBothWaitingOver &&
-               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q) &&
-               !(first_come() == 1 && refused_by_others(s, q))) {
+               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q)) {
         in_turn = true;
         d = first_come();
     } else if (pri <= 0) {
