@@ -240,6 +240,15 @@ bool waits_here(const Sim& s, int vid) {
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
 }
 
+// Whether lane head q, which came first to a junction without control, is
+// held all the same by a stream that has the way over it (not by a head
+// that came before it, whose turn ends): its turn cannot be waited for, as
+// that stream may never leave it a gap. Its refusal counts in the tick it
+// was given and the next (wait column 5 keeps the tick after it).
+bool refused_by_others(const Sim& s, int q, int t10) {
+    return s.vehicle.wait(q, 5) >= t10;
+}
+
 // Whether a vehicle has left link l since a lane head began waiting at
 // `waiting_from` s (its waiting clock, whole s): one has gone in front of it.
 bool gone_since(const Sim& s, int l, float waiting_from) {
@@ -283,7 +292,8 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
 
 // The decision against vehicle pcar (slot q) of opposing link o, which
 // reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
-// 1 yield, 0 may go, -1 no decision.
+// 1 yield, 2 yield for the other's turn (it came first, or zips in), 0 may
+// go, -1 no decision.
 int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, float arrival,
                   const Gaps& gaps, int& merge) {
     const auto& signal = s.link3.signal;
@@ -390,7 +400,8 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         in_turn = true;
         if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
     } else if (s_veh == kNoControl && own_w < v.tr - kBothWaitingOver &&
-               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q)) {
+               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q) &&
+               !(first_come() == 1 && refused_by_others(s, q, v.t10))) {
         in_turn = true;
         d = first_come();
     } else if (pri <= 0) {
@@ -404,7 +415,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     }
     if (d == 1 && merging && zips(s_veh) && !in_turn && joins_in_front(s, v, o, q, arrival, gaps))
         d = 0;
-    return d;
+    return d == 1 && in_turn ? 2 : d;
 }
 
 // The decisions against the vehicles of opposing link o: the head of each
@@ -415,8 +426,9 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // vehicles behind it on a link of one lane; where there are others, those
 // queued behind it (standing) wait for it, but one still moving may change
 // lanes and go round it. A lane is done at its first vehicle arriving a whole
-// gap after the own vehicle. True when some decision says yield.
-bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
+// gap after the own vehicle. True when some decision says yield; `firm` set
+// when one says so other than for the other's turn.
+bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
     const bool  last_amber = sh.ind == kIndicationAmberLast;
@@ -463,7 +475,9 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
             lane_done(j);
             continue;
         }
-        if (pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge) == 1) refused = true;
+        const int d = pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge);
+        if (d >= 1) refused = true;
+        if (d == 1) firm = true;
         latest[j] = arrival;
         if (!held) continue;
         if (lanes > 1)
@@ -563,6 +577,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     const int  tick = v.t10;
     const bool stop_sign = s.opsgap.stopsign(nl) == kStopSign;
     bool       refused = false;
+    bool       firm = false; // refused other than for another head's turn
     if (link_known(v.next)) {
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
@@ -572,7 +587,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
                 refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
-            if (opposing_link(s, v, o, sh, merge)) refused = true;
+            if (opposing_link(s, v, o, sh, merge, firm)) refused = true;
         }
     }
 
@@ -580,6 +595,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     if (refused) {
         flag = 1;
         wait(vid, 4) = tick + 1;
+        if (firm) wait(vid, 5) = tick + 1;
     } else if (tick < wait(vid, 4)) {
         flag = 1;
     }
