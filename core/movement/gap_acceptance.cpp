@@ -292,10 +292,11 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
 
 // The decision against vehicle pcar (slot q) of opposing link o, which
 // reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
-// 1 yield, 2 yield for the other's turn (it came first, or zips in), 0 may
-// go, -1 no decision.
+// 1 yield, 0 may go, -1 no decision; `in_turn` set when it was decided by
+// turns (who came first, or who zips in), not by priority.
 int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, float arrival,
-                  const Gaps& gaps, int& merge) {
+                  const Gaps& gaps, int& merge, bool& in_turn) {
+    in_turn = false;
     const auto& signal = s.link3.signal;
     const auto& nxtlnk = s.vehicle.nxtlnk;
     const auto& vlan = s.oddat.vlan;
@@ -374,7 +375,6 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     const bool  lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
     const bool  opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
     int         d = lag_fails ? 1 : -1;
-    bool        in_turn = false; // decided by who came first, not by priority
     const auto& wait = s.vehicle.wait;
     const float own_w = static_cast<float>(wait(v.vid, 1));
     const float opp_w = static_cast<float>(wait(q, 1));
@@ -415,7 +415,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     }
     if (d == 1 && merging && zips(s_veh) && !in_turn && joins_in_front(s, v, o, q, arrival, gaps))
         d = 0;
-    return d == 1 && in_turn ? 2 : d;
+    return d;
 }
 
 // The decisions against the vehicles of opposing link o: the head of each
@@ -427,7 +427,9 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // queued behind it (standing) wait for it, but one still moving may change
 // lanes and go round it. A lane is done at its first vehicle arriving a whole
 // gap after the own vehicle. True when some decision says yield; `firm` set
-// when one says so other than for the other's turn.
+// when one says so other than by turns: a vehicle behind a head whose
+// decision went by turns comes only after it, so its refusal is part of
+// that turn too.
 bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
@@ -438,9 +440,10 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
     const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     int         head[kMaxLinkLanes + 1] = {};
     bool        done[kMaxLinkLanes + 1] = {};
-    bool        seen[kMaxLinkLanes + 1] = {};   // the lane's head was looked at
-    bool        behind[kMaxLinkLanes + 1] = {}; // a vehicle held at its line is ahead
-    float       latest[kMaxLinkLanes + 1] = {}; // arrival of the vehicle ahead in the lane
+    bool        seen[kMaxLinkLanes + 1] = {};    // the lane's head was looked at
+    bool        behind[kMaxLinkLanes + 1] = {};  // a vehicle held at its line is ahead
+    float       latest[kMaxLinkLanes + 1] = {};  // arrival of the vehicle ahead in the lane
+    bool        by_turn[kMaxLinkLanes + 1] = {}; // the decision on the lane's head did
     int         open = 0;
     for (int j = 1; j <= lanes; ++j) {
         const int lan = s.lanexch.lannum(o, j);
@@ -475,9 +478,13 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
             lane_done(j);
             continue;
         }
-        const int d = pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge);
-        if (d >= 1) refused = true;
-        if (d == 1) firm = true;
+        bool      in_turn = false;
+        const int d = pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge, in_turn);
+        if (first) by_turn[j] = in_turn;
+        if (d == 1) {
+            refused = true;
+            if (!in_turn && !by_turn[j]) firm = true;
+        }
         latest[j] = arrival;
         if (!held) continue;
         if (lanes > 1)

@@ -593,6 +593,41 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
     }
 }
 
+TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
+    // As above, on a main street of two lanes: trip 30 (approach 5) came
+    // first, but when it looks it is refused by one more vehicle of approach
+    // 1. Queued behind trip 1, that vehicle comes only after trip 1, whose
+    // turn against trip 30 went by who came first: trip 1 still lets trip 30
+    // go first. In the other lane, not waiting, it is a stream with the way
+    // over trip 30, which may never leave it a gap: trip 1 then goes.
+    struct Case {
+        const char* name;
+        int         lane; // of approach 1, of the other vehicle
+        float       pos, kmh;
+        int         flag; // trip 1's
+    } const cases[] = {
+        {"creeping up behind trip 1", 1, Junction::kLenM - 8.0f, 5.0f, 1},
+        {"coming in the other lane", 2, Junction::at(1.5f), 50.0f, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.link(1, 2, Junction::kLenKm);
+        j.s.link1.opslin(1, 1) = 5;
+        j.s.link1.opslin(5, 1) = 1;
+        j.s.link1.opsgap(5, 1) = 400;
+        j.s.link1.opsgap(5, 2) = 12000;
+        const int own = j.own(2, 90);
+        j.s.vehicle.wait(own, 4) = 995;
+        j.behind(31, 1, c.lane, c.pos, c.kmh, 101.5f, 2);
+        if (c.lane != 1) j.s.link2.fvehlan(j.lane_no(1, c.lane)) = 31;
+        const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
+        j.s.vehicle.wait(q, 1) = 80;
+        j.s.vehicle.wait(q, 4) = 996;
+        EXPECT_EQ(j.decide(30, 100.0f), 1) << c.name << ": trip 30 is refused";
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
 TEST(Opslfac, ARefusalByOneOpposingHeadIsNotUndoneByAnother) {
     // Approach 3 (uncontrolled) arrives too soon; approach 5 is a stop sign
     // whose head has waited less than the own vehicle. Against 5 alone the
