@@ -443,7 +443,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
     bool        seen[kMaxLinkLanes + 1] = {};    // the lane's head was looked at
     bool        behind[kMaxLinkLanes + 1] = {};  // a vehicle held at its line is ahead
     float       latest[kMaxLinkLanes + 1] = {};  // arrival of the vehicle ahead in the lane
-    bool        by_turn[kMaxLinkLanes + 1] = {}; // the decision on the lane's head did
+    bool        by_turn[kMaxLinkLanes + 1] = {}; // the lane's head was decided by turns
     int         open = 0;
     for (int j = 1; j <= lanes; ++j) {
         const int lan = s.lanexch.lannum(o, j);
