@@ -1,6 +1,8 @@
 // The hour checks themselves, on a one-junction fixture with one fault
 // planted at a time: each fault is found by its check, and the sound cases
 // next to it are not.
+#include "core/control/signal_indications.h"
+#include "core/model/codes.h"
 #include "hour/hour_checks.h"
 #include "support/loop_steps.h"
 
