@@ -130,21 +130,37 @@ TEST(LaneWalls, DriverFactorMergeShortHorizonAndControlledEnd) {
 
 TEST(LaneWalls, HardWallIsAStandingLeaderAndTheZoneShareGrows) {
     struct Case {
-        float pos;  // m
-        float zone; // xxx(l, 2)
+        float pos;    // m
+        float zone;   // xxx(l, 2)
+        float leader; // m, where the wall stands as a leader
     };
-    // Walls at 1250 (soft) and 2912.5 (hard) on the 3-km link.
-    for (const Case c : {Case{1000.0f, 0.0f}, Case{2081.25f, 0.5f}, Case{2912.5f, 1.0f}}) {
+    // Walls at 1250 (soft) and 2912.5 (hard) on the 3-km link. A vehicle
+    // standing at its hard wall sees it no nearer than a standstill spacing
+    // (the 7-m jam spacing) ahead: it stands where it is rather than being
+    // told to stand behind itself.
+    for (const Case c : {Case{1000.0f, 0.0f, 2912.5f}, Case{2081.25f, 0.5f, 2912.5f},
+                         Case{2912.5f, 1.0f, 2912.5f + 7.0f}}) {
         GapRun r(2, 3.0f, 1, c.pos);
         r.needs(1, 1.0f);
         const float tpos = r.leader(1, 3500.0f);
         SCOPED_TRACE(c.pos);
-        EXPECT_FLOAT_EQ(tpos, 2912.5f);
+        EXPECT_FLOAT_EQ(tpos, c.leader);
         EXPECT_FLOAT_EQ(r.p.spre[1], 0.0f);
         EXPECT_NEAR(r.p.xxx[1][2], c.zone, 1e-5f);
         EXPECT_FLOAT_EQ(r.p.xxx[1][4], 1250.0f);
         EXPECT_FLOAT_EQ(r.s.vehicle.carwal(r.v, 8), (1250.0f - c.pos) / 1000.0f);
         EXPECT_FLOAT_EQ(r.s.vehicle.carwal(r.v, 9), (2912.5f - c.pos) / 1000.0f);
+    }
+    {
+        // 12.5 m short of it at 50 km/h, the hard wall is nearer than 0.8 g
+        // stops the vehicle: it stands as far on as that braking from the
+        // next tick brings it, a standstill spacing behind.
+        GapRun r(2, 3.0f, 1, 2900.0f);
+        r.needs(1, 1.0f);
+        r.s.vehplot.spd(r.v, 1) = 50.0f;
+        const float v = (50.0f - 0.8f * 9.80665f * 0.1f * 3.6f) / 3.6f; // m/s after one tick
+        EXPECT_NEAR(r.leader(1, 3500.0f), 2900.0f + 7.0f + v * 0.1f + v * v / (2.0f * 0.8f * 9.80665f),
+                    0.01f);
     }
     // A leader before the wall is kept; a lane without need has no wall.
     GapRun r(2, 3.0f, 1, 1000.0f);
