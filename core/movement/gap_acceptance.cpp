@@ -40,6 +40,11 @@ constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane
 // m of junction a vehicle crosses beyond its stop line before its rear (a jam
 // spacing times its pcu further on) has cleared the path of another approach.
 constexpr float kJunctionAcrossM = 10.0f;
+// Jam spacings from its line within which a lane head waits at it for a
+// merge: one that gives way to a vehicle joining its lane waits a standstill
+// spacing behind where that vehicle enters, somewhat more than one.
+// Provisional: tried on the worked roundabout and the corridor only.
+constexpr float kWaitsBehindJoiner = 1.3f;
 
 bool link_known(int l) {
     return l >= 1 && l <= kMaxLinks;
@@ -271,7 +276,8 @@ bool lets_in(const Sim& s, const Own& v, int o, int q) {
 // has come: a vehicle of o has gone since it began waiting, as drivers at a
 // congested merge zip in turn.
 bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
-    if (!(v.waited > 0.0f) || v.to_line > s.link5.minhd(v.nl, 1) || !held_here(s, v.vid))
+    if (!(v.waited > 0.0f) || v.to_line > kWaitsBehindJoiner * s.link5.minhd(v.nl, 1) ||
+        !held_here(s, v.vid))
         return false;
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
@@ -415,8 +421,10 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // vehicles behind it on a link of one lane; where there are others, those
 // queued behind it (standing) wait for it, but one still moving may change
 // lanes and go round it. A lane is done at its first vehicle arriving a whole
-// gap after the own vehicle. True when some decision says yield.
-bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
+// gap after the own vehicle. True when some decision says yield; joiner set
+// when, on an approach without signals, one says yield to a vehicle bound for
+// the lane the own vehicle aims at.
+bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& joiner) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
     const bool  last_amber = sh.ind == kIndicationAmberLast;
@@ -463,7 +471,12 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge) {
             lane_done(j);
             continue;
         }
-        if (pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge) == 1) refused = true;
+        if (pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge) == 1) {
+            refused = true;
+            if (s.opsgap.stopsign(v.nl) != kSignalised && s.vehicle.nxtlnk(q, 1) == v.next &&
+                s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
+                joiner = true;
+        }
         latest[j] = arrival;
         if (!held) continue;
         if (lanes > 1)
@@ -525,8 +538,9 @@ void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in
     pri = a > b + 5.0f ? 0 : 1;
 }
 
-void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge) {
+void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, bool& joiner) {
     flag = 0;
+    joiner = false;
     if (!link_known(nl) || car < 1 || car > kMaxTrips) return;
     if (s.link3.signal(nl, 2) == kProtectedLeft) return;
     const int vid = s.vehindx.vehid(car);
@@ -572,7 +586,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
                 refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
-            if (opposing_link(s, v, o, sh, merge)) refused = true;
+            if (opposing_link(s, v, o, sh, merge, joiner)) refused = true;
         }
     }
 

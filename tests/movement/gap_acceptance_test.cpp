@@ -117,9 +117,10 @@ struct Junction : MoveRun {
         return decide(car, tr, merge);
     }
     int decide(int car, float tr, int& merge) {
-        int flag = -1;
+        int  flag = -1;
+        bool joiner = false;
         opslfac(s, car, curlnk_of(car), flag, tr, static_cast<float>(s.vehicle.wait(vid(car), 1)),
-                merge);
+                merge, joiner);
         return flag;
     }
     int curlnk_of(int car) const { return s.oddat.curlnk(vid(car)); }
