@@ -34,7 +34,8 @@ struct mod_vehicle {
     Array2<Int8> nxttrn{"nxttrn", kMaxVehicles, 2}; // turn types 0..3 current->next, next->after
     Array2<int>  dstbeh{"dstbeh", kMaxVehicles, 2}; // nearest follower right (1), left (2)
     // s: (1) waiting at the link end since, 999999 none; (2) last time faster
-    // than the waiting threshold; (4) gap-acceptance hold, 0.1 s.
+    // than the waiting threshold; (4) gap-acceptance hold, 0.1 s; (5) the same
+    // for a refusal other than for another head's turn, 0.1 s.
     RowArray2<int>     wait{"wait", kMaxVehicles, 5, kInRowBlock};
     RowArray2<float>   vacc{"vacc", kMaxVehicles, 2, kInRowBlock}; // m/s2: last step, smoothed
     BlockArray1<float> pspd{"pspd", kMaxVehicles};                 // km/h of the lane chosen last

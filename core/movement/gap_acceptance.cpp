@@ -245,6 +245,15 @@ bool waits_here(const Sim& s, int vid) {
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
 }
 
+// Whether lane head q, which came first to a junction without control, is
+// held all the same by a stream that has the way over it (not by a head
+// that came before it, whose turn ends): its turn cannot be waited for, as
+// that stream may never leave it a gap. Its refusal counts in the tick it
+// was given and the next (wait column 5 keeps the tick after it).
+bool refused_by_others(const Sim& s, int q, int t10) {
+    return s.vehicle.wait(q, 5) >= t10;
+}
+
 // Whether a vehicle has left link l since a lane head began waiting at
 // `waiting_from` s (its waiting clock, whole s): one has gone in front of it.
 bool gone_since(const Sim& s, int l, float waiting_from) {
@@ -289,7 +298,8 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
 
 // The decision against vehicle pcar (slot q) of opposing link o, which
 // reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
-// 1 yield, 0 may go, -1 no decision.
+// 1 yield, 2 yield for the other's turn (it came first, or zips in), 0 may
+// go, -1 no decision.
 int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, float arrival,
                   const Gaps& gaps, int& merge) {
     const auto& signal = s.link3.signal;
@@ -396,7 +406,8 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         in_turn = true;
         if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
     } else if (s_veh == kNoControl && own_w < v.tr - kBothWaitingOver &&
-               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q)) {
+               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q) &&
+               !(first_come() == 1 && refused_by_others(s, q, v.t10))) {
         in_turn = true;
         d = first_come();
     } else if (pri <= 0) {
@@ -410,7 +421,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     }
     if (d == 1 && merging && zips(s_veh) && !in_turn && joins_in_front(s, v, o, q, arrival, gaps))
         d = 0;
-    return d;
+    return d == 1 && in_turn ? 2 : d;
 }
 
 // The decisions against the vehicles of opposing link o: the head of each
@@ -421,10 +432,12 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // vehicles behind it on a link of one lane; where there are others, those
 // queued behind it (standing) wait for it, but one still moving may change
 // lanes and go round it. A lane is done at its first vehicle arriving a whole
-// gap after the own vehicle. True when some decision says yield; joiner set
-// when, on an approach without signals, one says yield to a vehicle bound for
-// the lane the own vehicle aims at.
-bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& joiner) {
+// gap after the own vehicle. True when some decision says yield; `firm` set
+// when one says so other than for the other's turn; `joiner` set when, on an
+// approach without signals, one says yield to a vehicle bound for the lane
+// the own vehicle aims at.
+bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm,
+                   bool& joiner) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
     const bool  last_amber = sh.ind == kIndicationAmberLast;
@@ -471,12 +484,14 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
             lane_done(j);
             continue;
         }
-        if (pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge) == 1) {
+        const int d = pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge);
+        if (d >= 1) {
             refused = true;
             if (s.opsgap.stopsign(v.nl) != kSignalised && s.vehicle.nxtlnk(q, 1) == v.next &&
                 s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
                 joiner = true;
         }
+        if (d == 1) firm = true;
         latest[j] = arrival;
         if (!held) continue;
         if (lanes > 1)
@@ -577,6 +592,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     const int  tick = v.t10;
     const bool stop_sign = s.opsgap.stopsign(nl) == kStopSign;
     bool       refused = false;
+    bool       firm = false; // refused other than for another head's turn
     if (link_known(v.next)) {
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
@@ -586,7 +602,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
                 refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
-            if (opposing_link(s, v, o, sh, merge, joiner)) refused = true;
+            if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;
         }
     }
 
@@ -594,6 +610,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     if (refused) {
         flag = 1;
         wait(vid, 4) = tick + 1;
+        if (firm) wait(vid, 5) = tick + 1;
     } else if (tick < wait(vid, 4)) {
         flag = 1;
     }

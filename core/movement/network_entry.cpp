@@ -131,6 +131,7 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     v.wait(vid, 2) = t;
     v.wait(vid, 3) = 0;
     v.wait(vid, 4) = 0;
+    v.wait(vid, 5) = 0;
     s.vehindx.presig(vid) = 0;
     v.vacc(vid, 1) = 0.0f;
     v.vacc(vid, 2) = 0.0f;

@@ -654,20 +654,19 @@ TEST(DocsPages, TheJunctionPageMergesAsItSays) {
     EXPECT_GT(stops_on(none.summary, 3), stops_on(yield.summary, 3));
 }
 
-// What docs/inputs/junctions.md says of its roundabout, over its first
-// quarter of an hour: with yield signs at its entries the trips flow through
-// (those still on their way aside); coded without them the ring locks
-// within minutes and few complete.
+// What docs/inputs/junctions.md says of its roundabout over the hour: with
+// yield signs at its entries nearly every trip completes; coded without them
+// the ring locks for good and most trips of the hour never complete.
 TEST(DocsPages, TheRoundaboutNeedsItsYieldSigns) {
     const std::string page = "docs/inputs/junctions.md";
     const auto        links = examples_named(page, "ring-links.dat");
     ASSERT_EQ(links.size(), 2u);
-    const DocRun yield = run_worked(page, {}, "ring.master", 900);
+    const DocRun yield = run_worked(page, {}, "ring.master", 3600);
     const long   departures = run_summary(yield.log, "Scheduled departures");
-    EXPECT_NEAR(static_cast<double>(departures), 399.0, 40.0) << yield.log;
-    EXPECT_GE(run_summary(yield.log, "Total trips completed"), departures * 8 / 10) << yield.log;
-    const DocRun none = run_worked(page, {links[1]}, "ring.master", 900);
-    EXPECT_LT(run_summary(none.log, "Total trips completed"), departures / 5) << none.log;
+    EXPECT_NEAR(static_cast<double>(departures), 1596.0, 80.0) << yield.log;
+    EXPECT_GE(run_summary(yield.log, "Total trips completed"), departures * 9 / 10) << yield.log;
+    const DocRun none = run_worked(page, {links[1]}, "ring.master", 3600);
+    EXPECT_LT(run_summary(none.log, "Total trips completed"), departures / 2) << none.log;
 }
 
 } // namespace VELM_UNITY_ID
