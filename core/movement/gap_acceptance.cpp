@@ -40,11 +40,6 @@ constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane
 // m of junction a vehicle crosses beyond its stop line before its rear (a jam
 // spacing times its pcu further on) has cleared the path of another approach.
 constexpr float kJunctionAcrossM = 10.0f;
-// Jam spacings from its line within which a lane head waits at it for a
-// merge: one that gives way to a vehicle joining its lane waits a standstill
-// spacing behind where that vehicle enters, somewhat more than one.
-// Provisional: tried on the worked roundabout and the corridor only.
-constexpr float kWaitsBehindJoiner = 1.3f;
 
 bool link_known(int l) {
     return l >= 1 && l <= kMaxLinks;
@@ -276,18 +271,23 @@ bool lets_in(const Sim& s, const Own& v, int o, int q) {
     return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
 }
 
-// Whether the own vehicle, waiting at its line at a merge where it has given
-// way, joins in front of vehicle q of opposing link o (arriving at `arrival`
-// s, bound for the lane it takes) all the same: q can still stop short of its
+// Whether the own vehicle, waiting at a merge where it has given way (at its
+// line, or where it waits behind a vehicle joining the lane it aims at),
+// joins in front of vehicle q of opposing link o (arriving at `arrival` s,
+// bound for the lane it takes) all the same: q can still stop short of its
 // line braking no harder than the hardest braking, a tick from now too (it
 // lets the own vehicle in, lets_in, as it learns of it), and either the gap
 // the wait has shrunk (below the critical lag here) is there, or its turn
 // has come: a vehicle of o has gone since it began waiting, as drivers at a
 // congested merge zip in turn.
 bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
-    if (!(v.waited > 0.0f) || v.to_line > kWaitsBehindJoiner * s.link5.minhd(v.nl, 1) ||
-        !held_here(s, v.vid))
-        return false;
+    // The head creeps up to where it waits and never quite gets there. It
+    // counts as there with the slack of one waiting at its line, which
+    // stands half a jam spacing short of it and counts as there within a
+    // whole one.
+    const float reach =
+        waits_behind_joiner(s, v.vid, v.nl, v.next) + kLineLeaderPastJams * s.link5.minhd(v.nl, 1);
+    if (!(v.waited > 0.0f) || v.to_line > reach || !held_here(s, v.vid)) return false;
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;

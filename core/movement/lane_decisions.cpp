@@ -277,9 +277,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
         across = true;
-        const float vfn = s.link1.spdvol(p.ldest, sv::kFreeSpeed);
-        // A slower next link is seen stretched: its tail appears further away.
-        const float k = vfn > 0.0f ? std::max(1.0f, p.frespd / vfn) : 1.0f;
+        const float k = next_link_stretch(s, p.nl, p.ldest);
         const float tail = static_cast<float>(lstveh(nlan, 2)) - kEntrySpaceM;
         tpos = p.len + k * tail;
         entering = p.len - k * kEntrySpaceM;
@@ -506,9 +504,20 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
                                                          ahead, kHardestBraking) < u - kHardestStep;
 }
 
+float next_link_stretch(const Sim& s, int nl, int next) {
+    const float vfn = s.link1.spdvol(next, sv::kFreeSpeed);
+    return vfn > 0.0f ? std::max(1.0f, s.link1.spdvol(nl, sv::kFreeSpeed) / vfn) : 1.0f;
+}
+
+float waits_behind_joiner(const Sim& s, int g, int nl, int next) {
+    const float lc = s.vehindx.lanechan(g);
+    return standstill_spacing(s.link5.minhd(nl, 1), lc > 0.0f ? lc : 1.0f) +
+           next_link_stretch(s, nl, next) * kEntrySpaceM;
+}
+
 float stop_line_leader(const LanePass& p, float jam9) {
     const float frac = p.frespd > 0.0f ? 1.0f - p.spd / p.frespd : 1.0f;
-    return p.len + 0.5f * jam9 * frac;
+    return p.len + kLineLeaderPastJams * jam9 * frac;
 }
 
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted) {
