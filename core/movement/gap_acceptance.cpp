@@ -271,17 +271,23 @@ bool lets_in(const Sim& s, const Own& v, int o, int q) {
     return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
 }
 
-// Whether the own vehicle, waiting at its line at a merge where it has given
-// way, joins in front of vehicle q of opposing link o (arriving at `arrival`
-// s, bound for the lane it takes) all the same: q can still stop short of its
+// Whether the own vehicle, waiting at a merge where it has given way (at its
+// line, or where it waits behind a vehicle joining the lane it aims at),
+// joins in front of vehicle q of opposing link o (arriving at `arrival` s,
+// bound for the lane it takes) all the same: q can still stop short of its
 // line braking no harder than the hardest braking, a tick from now too (it
 // lets the own vehicle in, lets_in, as it learns of it), and either the gap
 // the wait has shrunk (below the critical lag here) is there, or its turn
 // has come: a vehicle of o has gone since it began waiting, as drivers at a
 // congested merge zip in turn.
 bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
-    if (!(v.waited > 0.0f) || v.to_line > s.link5.minhd(v.nl, 1) || !held_here(s, v.vid))
-        return false;
+    // The head creeps up to where it waits and never quite gets there. It
+    // counts as there with the slack of one waiting at its line, which
+    // stands half a jam spacing short of it and counts as there within a
+    // whole one.
+    const float reach =
+        waits_behind_joiner(s, v.vid, v.nl, v.next) + kLineLeaderPastJams * s.link5.minhd(v.nl, 1);
+    if (!(v.waited > 0.0f) || v.to_line > reach || !held_here(s, v.vid)) return false;
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
@@ -429,8 +435,10 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // gap after the own vehicle. True when some decision says yield; `firm` set
 // when one says so other than by turns: a vehicle behind a head whose
 // decision went by turns comes only after it, so its refusal is part of
-// that turn too.
-bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm) {
+// that turn too; `joiner` set when, on an approach without signals, one says
+// yield to a vehicle bound for the lane the own vehicle aims at.
+bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm,
+                   bool& joiner) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
     const bool  last_amber = sh.ind == kIndicationAmberLast;
@@ -484,6 +492,9 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         if (d == 1) {
             refused = true;
             if (!in_turn && !by_turn[j]) firm = true;
+            if (s.opsgap.stopsign(v.nl) != kSignalised && s.vehicle.nxtlnk(q, 1) == v.next &&
+                s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
+                joiner = true;
         }
         latest[j] = arrival;
         if (!held) continue;
@@ -546,8 +557,9 @@ void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in
     pri = a > b + 5.0f ? 0 : 1;
 }
 
-void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge) {
+void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, bool& joiner) {
     flag = 0;
+    joiner = false;
     if (!link_known(nl) || car < 1 || car > kMaxTrips) return;
     if (s.link3.signal(nl, 2) == kProtectedLeft) return;
     const int vid = s.vehindx.vehid(car);
@@ -594,7 +606,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
                 refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
-            if (opposing_link(s, v, o, sh, merge, firm)) refused = true;
+            if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;
         }
     }
 

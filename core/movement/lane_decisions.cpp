@@ -271,16 +271,16 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     float       tpos = 0.0f;
     float       lstpcu = 1.0f;
     int         nlan = 0;
-    float       at = 0.0f;      // where the leader is, unstretched
-    int         merger = 0;     // another lane's head bound for the lane it aims at, ahead of it
-    bool        across = false; // the leader is on the next link
+    float       at = 0.0f;       // where the leader is, unstretched
+    int         merger = 0;      // another lane's head bound for the lane it aims at, ahead of it
+    bool        across = false;  // the leader is on the next link
+    float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
         across = true;
-        const float vfn = s.link1.spdvol(p.ldest, sv::kFreeSpeed);
-        // A slower next link is seen stretched: its tail appears further away.
-        const float k = vfn > 0.0f ? std::max(1.0f, p.frespd / vfn) : 1.0f;
+        const float k = next_link_stretch(s, p.nl, p.ldest);
         const float tail = static_cast<float>(lstveh(nlan, 2)) - kEntrySpaceM;
         tpos = p.len + k * tail;
+        entering = p.len - k * kEntrySpaceM;
         p.spre[l] = p.lead[l] = static_cast<float>(lstveh(nlan, 4));
         lstpcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
         p.preveh[l][1] = at = p.len + tail;
@@ -338,9 +338,14 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     if (!(lstpcu > 0.0f)) lstpcu = 0.1f;
 
     // A vehicle that must stop sees a standing leader just past the stop line.
+    // One giving way to a vehicle that will enter the lane it aims at first
+    // waits where it is to follow that vehicle once it has entered: from
+    // the line it would have to stop dead the tick that vehicle is its leader.
     const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
     if (p.stopcode > 0 && (across || tpos > p.len)) {
-        tpos = at = stop_leader_within_bound(s, p, jam9);
+        float wanted = stop_line_leader(p, jam9);
+        if (across && p.behind_joiner) wanted = std::min(wanted, entering);
+        tpos = at = stop_leader_within_bound(s, p, wanted);
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
@@ -499,18 +504,28 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
                                                          ahead, kHardestBraking) < u - kHardestStep;
 }
 
-float stop_line_leader(const LanePass& p, float jam9) {
-    const float frac = p.frespd > 0.0f ? 1.0f - p.spd / p.frespd : 1.0f;
-    return p.len + 0.5f * jam9 * frac;
+float next_link_stretch(const Sim& s, int nl, int next) {
+    const float vfn = s.link1.spdvol(next, sv::kFreeSpeed);
+    return vfn > 0.0f ? std::max(1.0f, s.link1.spdvol(nl, sv::kFreeSpeed) / vfn) : 1.0f;
 }
 
-float stop_leader_within_bound(const Sim& s, const LanePass& p, float jam9) {
+float waits_behind_joiner(const Sim& s, int g, int nl, int next) {
+    const float lc = s.vehindx.lanechan(g);
+    return standstill_spacing(s.link5.minhd(nl, 1), lc > 0.0f ? lc : 1.0f) +
+           next_link_stretch(s, nl, next) * kEntrySpaceM;
+}
+
+float stop_line_leader(const LanePass& p, float jam9) {
+    const float frac = p.frespd > 0.0f ? 1.0f - p.spd / p.frespd : 1.0f;
+    return p.len + kLineLeaderPastJams * jam9 * frac;
+}
+
+float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted) {
     const float lc = s.vehindx.lanechan(p.vid);
     const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
     const float v = std::max(s.vehplot.spd(p.vid, 1) - kHardestStep, 0.0f) / kKmhPerMps;
     const float stopping = v / kTicksPerSecond + v * v / (2.0f * kHardestBraking);
-    return std::max(stop_line_leader(p, jam9),
-                    std::min(p.len + standstill, p.dnew + standstill + stopping));
+    return std::max(wanted, std::min(p.len + standstill, p.dnew + standstill + stopping));
 }
 
 void vehpos5(Sim& s, int t10) {

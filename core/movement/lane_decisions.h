@@ -76,8 +76,11 @@ struct LanePass {
     int   ll1b = 0, ll2b = 0; // the current lane's neighbours
     int   stopcode = 0;       // stop code of this tick (0 = may pass)
     int   stopthr = 0;        // speed km/h below which car following stops braking for it
-    int   fl_blk = 0;         // 1: some open candidate lane is free of incidents ahead
-    int   lmax = 0;           // lane chosen
+    // Its gap is refused for a vehicle that will enter the lane of the next
+    // link it aims at, ahead of it.
+    bool behind_joiner = false;
+    int  fl_blk = 0; // 1: some open candidate lane is free of incidents ahead
+    int  lmax = 0;   // lane chosen
 
     // --- per-lane tables of the vehicle ---------------------------------------
     float preveh[kPassLanes][4] = {}; // leader position m, speed km/h, acceleration
@@ -106,14 +109,28 @@ inline float driver_u(const Sim& s, int car) {
     return static_cast<float>(s.oddat.vrnd(car)) / kTripRandomScale;
 }
 
+// How much further away (>= 1) the tail of next link `next` looks from a
+// lane head of link nl: a slower next link is seen stretched by the ratio of
+// the free speeds.
+float next_link_stretch(const Sim& s, int nl, int next);
+// m short of its line where lane head g of link nl, bound for link `next`,
+// stands while it gives way to a vehicle that will enter the lane it aims
+// at: a standstill spacing behind where it will see that vehicle once it
+// has entered.
+float waits_behind_joiner(const Sim& s, int g, int nl, int next);
+
+// Jam spacings past its stop line where a standing vehicle that must stop
+// there sees its standing leader: it waits about that much short of its line.
+inline constexpr float kLineLeaderPastJams = 0.5f;
 // Position (m from the link start) of the standing leader that a vehicle which
-// must stop sees just past the stop line: half the jam spacing jam9 (m) beyond
-// the end, less as the vehicle is faster.
+// must stop sees just past the stop line: kLineLeaderPastJams jam spacings
+// jam9 (m) beyond the end, less as the vehicle is faster.
 float stop_line_leader(const LanePass& p, float jam9);
-// The same, further on where the vehicle could not otherwise stop behind it
-// braking no harder than the hardest braking: up to a standstill spacing
-// past the line, so that it stops short of the line at the latest.
-float stop_leader_within_bound(const Sim& s, const LanePass& p, float jam9);
+// A standing leader the vehicle is to stop behind at `wanted` m, further on
+// where it could not otherwise stop behind it braking no harder than the
+// hardest braking: up to a standstill spacing past the line, so that it
+// stops short of the line at the latest.
+float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted);
 
 // Vehicle g, `to_node` m before its link's end, can still stop a standstill
 // spacing (of jam spacing jam) short of it braking no harder than the

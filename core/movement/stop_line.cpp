@@ -225,16 +225,20 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // line too, whatever its exit time says. A refusal that comes later than
     // that is not given: the vehicle was judged while it could still stop,
     // and goes.
+    bool joiner = false;
     if (head && p.remtim <= kGapHorizonS) {
         int flag = 0;
-        opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge);
+        opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge, joiner);
         if (flag == 1 && stops_at_bound(u, p.remdis)) {
             code += kStopGapRefused;
             thr = 0;
             s.oddat.vsigstp(vid, 3) += kStopGapRefused;
+        } else {
+            joiner = false;
         }
     }
 
+    p.behind_joiner = joiner;
     p.stopcode = code;
     p.stopthr = thr;
     s.oddat.vsigstp(vid, 4) = code == 0 ? due : 0;

@@ -117,9 +117,13 @@ struct Junction : MoveRun {
         return decide(car, tr, merge);
     }
     int decide(int car, float tr, int& merge) {
+        bool joiner = false;
+        return decide(car, tr, merge, joiner);
+    }
+    int decide(int car, float tr, int& merge, bool& joiner) {
         int flag = -1;
         opslfac(s, car, curlnk_of(car), flag, tr, static_cast<float>(s.vehicle.wait(vid(car), 1)),
-                merge);
+                merge, joiner);
         return flag;
     }
     int curlnk_of(int car) const { return s.oddat.curlnk(vid(car)); }
@@ -389,15 +393,22 @@ TEST(Opslfac, ARefusalHoldsUntilTheNextTick) {
 
 TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     // Own right turn east -> south, the head of approach 5 goes straight south
-    // into the same exit and the same target lane.
-    Junction j;
-    j.s.opsgap.stopsign(1) = kYieldSign;
-    j.s.link1.opslin(1, 1) = 5;
-    j.own(4);
-    j.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
+    // into the same exit and the same target lane: the own vehicle gives way
+    // to a vehicle joining the lane it aims at, except at a signal, where it
+    // waits at its line.
+    for (const int control : {kYieldSign, kSignalised}) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = control;
+        j.s.link1.opslin(1, 1) = 5;
+        j.own(4);
+        j.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
+        int  merge = 0;
+        bool joiner = control == kSignalised;
+        EXPECT_EQ(j.decide(1, 100.0f, merge, joiner), 1) << control;
+        EXPECT_EQ(merge, 1) << control;
+        EXPECT_EQ(joiner, control == kYieldSign) << control;
+    }
     int merge = 0;
-    EXPECT_EQ(j.decide(1, 100.0f, merge), 1);
-    EXPECT_EQ(merge, 1);
 
     // Into different target lanes of the same exit they do not conflict.
     Junction k;
@@ -407,8 +418,10 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     const int q = k.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
     k.s.oddat.vlan(q, 2) = 2;
     merge = 0;
-    EXPECT_EQ(k.decide(1, 100.0f, merge), 0);
+    bool joiner = true;
+    EXPECT_EQ(k.decide(1, 100.0f, merge, joiner), 0);
     EXPECT_EQ(merge, 0);
+    EXPECT_FALSE(joiner);
 
     // On an approach of two lanes, one bound for the other lane of the exit
     // may still change lanes and take ours, up to the last 20 m of its link
@@ -424,8 +437,10 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
         const int o = m.head(50, 5, 2, Junction::kLenM - back, 50.0f, 110.0f, 4);
         m.s.oddat.vlan(o, 2) = 2;
         merge = 0;
-        EXPECT_EQ(m.decide(1, 100.0f, merge), back > 20.0f ? 1 : 0) << back << " m back";
+        joiner = true;
+        EXPECT_EQ(m.decide(1, 100.0f, merge, joiner), back > 20.0f ? 1 : 0) << back << " m back";
         EXPECT_EQ(merge, back > 20.0f ? 1 : 0) << back << " m back";
+        EXPECT_FALSE(joiner) << "bound for the other lane, " << back << " m back";
     }
 }
 
@@ -440,13 +455,17 @@ struct MergeCase {
     float       lead;     // s until trip 30 reaches its stop line
     int         exit;     // where trip 30 goes: 2 joins the own lane, 8 crosses its path
     int         flag;
+    float       back = 0.0f; // m the own vehicle stands before its line
 };
 
 TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
     // Critical gap 4 s over 120 s of waiting: 2 s fresh. At 50 km/h a vehicle
     // stops in 12.3 m at the hardest braking: 1.5 s away (22 m) it can still
     // stop short of its line and let the own vehicle in, 0.6 s away (9.7 m)
-    // not.
+    // not. Giving way to a vehicle joining its lane, it waits a standstill
+    // spacing (7 m) behind the metre of entry space where it will see that
+    // vehicle, 8 m before its line, and counts as there within half a jam
+    // spacing more: 11.5 m.
     const float     tr = 500.0f;
     const MergeCase cases[] = {
         {"fresh", kNotWaiting, 490.0f, 1.5f, 2, 1},
@@ -455,11 +474,14 @@ TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
         {"waited 30 s, none went since: 1.5 s needed", 470, 460.0f, 1.45f, 2, 1},
         {"waited 60 s, none went since: 1 s is enough", 440, 430.0f, 1.5f, 2, 0},
         {"the same across its path: the critical lag holds", 440, 490.0f, 1.5f, 8, 1},
+        {"its turn, creeping up behind the joiner", 470, 490.0f, 1.5f, 2, 0, 11.0f},
+        {"its turn, further back than it waits", 470, 490.0f, 1.5f, 2, 1, 12.0f},
     };
     for (const MergeCase& c : cases) {
         Junction j;
         j.s.link1.opsgap(1, 1) = 400;
         const int vid = j.own(2, c.since);
+        j.s.vehplot.dis(vid, 1) = Junction::kLenM - c.back;
         j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
         j.head(30, 3, 1, Junction::at(c.lead), 50.0f, tr + c.lead, c.exit);
         if (c.since != kNotWaiting) j.s.vehicle.wait(vid, 4) = c.since * 10 + 5; // refused since

@@ -5,6 +5,7 @@
 // downstream keeps its priority once that queue moves.
 #include "core/driver/driver.h"
 #include "core/model/sim.h"
+#include "core/movement/car_following.h"
 #include "core/movement/movement.h"
 #include "run_files.h"
 
@@ -50,8 +51,9 @@ std::string demand(const std::vector<Record>& records) {
 }
 
 // Watches every link end through the run: each exit (when, which trip, from
-// which link and lane, into which link), and per lane the standings of its
-// first vehicle (looked at once a second).
+// which link and lane, into which link), per lane the standings of its first
+// vehicle (looked at once a second), and per link the hardest its lane heads
+// braked from one tick to the next within kHeadNearEndM of its end.
 class Watch : public StepProbe {
   public:
     struct Exit {
@@ -72,6 +74,7 @@ class Watch : public StepProbe {
                     if (car >= 1) heads_.push_back({l, k, car});
                 }
             if (s_.control.t10 % 10 == 0) standings();
+            head_braking();
         } else if (name == velm::testing::step::enternet) {
             for (const Head& h : heads_) {
                 const int vid = s_.vehindx.vehid(h.car);
@@ -87,6 +90,18 @@ class Watch : public StepProbe {
             return e.from == l && (to == 0 || e.to == to) && e.t10 >= 10 * from_s &&
                    e.t10 < 10 * to_s;
         }));
+    }
+    // m before a link's end within which a lane head's braking is watched.
+    static constexpr float kHeadNearEndM = 40.0f;
+    struct Braking {
+        float decel = 0.0f; // m/s2
+        float from = 0.0f;  // km/h
+        int   t10 = 0, car = 0;
+    };
+    // The hardest braking of a lane head of link l near its end.
+    Braking hardest(int l) const {
+        const auto it = hardest_.find(l);
+        return it == hardest_.end() ? Braking{} : it->second;
     }
     // The longest standing of the first vehicle of lane k of link l, s.
     int longest(int l, int k) const {
@@ -116,8 +131,29 @@ class Watch : public StepProbe {
                     worst = {w.second, s_.control.t - w.second};
             }
     }
+    void head_braking() {
+        std::map<int, Last> now;
+        for (const Head& h : heads_) {
+            const int   vid = s_.vehindx.vehid(h.car);
+            const float u = s_.vehplot.spd(vid, 1);
+            const float to_end = s_.link4.llength(h.l) * kMetresPerKm - s_.vehplot.dis(vid, 1);
+            now[h.car] = {h.l, u};
+            const auto was = last_.find(h.car);
+            if (was == last_.end() || was->second.l != h.l || to_end > kHeadNearEndM) continue;
+            const float a = (was->second.u - u) / kKmhPerMps * kTicksPerSecond;
+            Braking&    worst = hardest_[h.l];
+            if (a > worst.decel) worst = {a, was->second.u, s_.control.t10, h.car};
+        }
+        last_ = std::move(now);
+    }
+    struct Last {
+        int   l;
+        float u; // km/h
+    };
     Sim&                                               s_;
     std::vector<Head>                                  heads_;
+    std::map<int, Last>                                last_; // trip: a head the tick before
+    std::map<int, Braking>                             hardest_;
     std::map<std::pair<int, int>, std::pair<int, int>> since_; // lane: standing head, since
     std::map<std::pair<int, int>, Standing>            stood_;
 };
@@ -165,6 +201,33 @@ TEST(MergeEndToEnd, AMainRoadGivingWayToARegularRampStreamZipsIn) {
     std::printf("[ merge ] main road %d, ramp %d vehicles in 30 min; longest head standing %d s\n",
                 main, ramp, r.watch.longest(1, 1));
     EXPECT_GT(ramp, 380) << "the ramp keeps its stream";
+}
+
+TEST(MergeEndToEnd, AHeadCreepingUpWhileItGivesWayStopsNoHarderThanARoadVehicleCan) {
+    // The merge as a roundabout entry: the main road (50 km/h) gives way at
+    // a yield sign to a regular ramp stream (30 km/h) into an exit as slow as
+    // the ramp, whose tail a main road head sees stretched 5/3 times. Again
+    // and again the head creeps up to its line while it gives way to a ramp
+    // vehicle that then enters the lane it aims at close in front of it; it
+    // must have waited where it can stop behind that vehicle braking no
+    // harder than a road vehicle can, and still get in.
+    const std::string links =
+        "Merge: a yield sign on the main road; the ramp and the exit at 30 km/h\n"
+        "3  1.0  1.0  1.0  1.0  1.0\n"
+        "1  1  10  1.0  50  1800  1  0  30  140  0  0  0  0  0  10002  0  0  0  0\n"
+        "3  3  10  0.5  30  1800  1  0  20  140  0  0  0  0  0  0  0  0  0  0\n"
+        "2  10  2  1.0  30  1800  1  0  20  140  0  0  0  0  0  0  0  0  0  0\n";
+    const NetworkRun r("merge", {{1, 2, 800.0f, -1.0f, 0, 900}, {3, 2, 1000.0f, 0.0f, 0, 900}}, 900,
+                       links);
+    ASSERT_EQ(r.s.errcount.errt1, 0) << r.log();
+    const Watch::Braking b = r.watch.hardest(1);
+    const int            in = r.watch.count(1, 2, 0, 900);
+    std::printf("[ merge ] main road heads brake at most %.1f m/s2 (trip %d, t=%.1f s, from "
+                "%.1f km/h); %d main road vehicles in\n",
+                static_cast<double>(b.decel), b.car, b.t10 / 10.0, static_cast<double>(b.from), in);
+    EXPECT_LE(b.decel, kHardestBraking + 0.01f)
+        << "trip " << b.car << " at t=" << b.t10 / 10.0 << " s from " << b.from << " km/h";
+    EXPECT_GT(in, 80) << "the main road still gets in";
 }
 
 // The all-way stop of the whole-hour checks: node 10 with four single-lane
