@@ -159,8 +159,8 @@ TEST(LaneWalls, HardWallIsAStandingLeaderAndTheZoneShareGrows) {
         r.needs(1, 1.0f);
         r.s.vehplot.spd(r.v, 1) = 50.0f;
         const float v = (50.0f - 0.8f * 9.80665f * 0.1f * 3.6f) / 3.6f; // m/s after one tick
-        EXPECT_NEAR(r.leader(1, 3500.0f), 2900.0f + 7.0f + v * 0.1f + v * v / (2.0f * 0.8f * 9.80665f),
-                    0.01f);
+        EXPECT_NEAR(r.leader(1, 3500.0f),
+                    2900.0f + 7.0f + v * 0.1f + v * v / (2.0f * 0.8f * 9.80665f), 0.01f);
     }
     // A leader before the wall is kept; a lane without need has no wall.
     GapRun r(2, 3.0f, 1, 1000.0f);
