@@ -247,8 +247,7 @@ bool next_link_tail(Sim& s, LanePass& p, int& nlan) {
 // that binds more than what it found ahead in lane l, it is what the braking
 // bound judges by.
 void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
-    const float lc = s.vehindx.lanechan(p.vid);
-    const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
     const float behind =
         safe_speed(p.bound[m][0] - p.dnew - standstill, p.bound[m][4], kHardestBraking);
     const float short_of_node = safe_speed(p.remdis - standstill, 0.0f, kHardestBraking);
@@ -487,9 +486,19 @@ void decide_vehicle(Sim& s, LanePass& p, int car, int t10, int t, float tr) {
 
 } // namespace
 
-bool stops_short_of_node(const Sim& s, int g, float to_node, float jam) {
+float own_standstill(const Sim& s, int g, float jam) {
     const float lc = s.vehindx.lanechan(g);
-    const float standstill = standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
+    return standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
+}
+
+float soonest_stand(const Sim& s, const LanePass& p) {
+    const float v = std::max(s.vehplot.spd(p.vid, 1) - kHardestStep, 0.0f) / kKmhPerMps;
+    const float stopping = v / kTicksPerSecond + v * v / (2.0f * kHardestBraking);
+    return p.dnew + own_standstill(s, p.vid, p.jdhead) + stopping;
+}
+
+bool stops_short_of_node(const Sim& s, int g, float to_node, float jam) {
+    const float standstill = own_standstill(s, g, jam);
     return safe_speed(to_node - standstill, 0.0f, kHardestBraking) >=
            s.vehplot.spd(g, 1) - kHardestStep;
 }
@@ -498,8 +507,7 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
                      float jam) {
     const float u = s.vehplot.spd(g, 1);
     if (!(u > 0.0f) || stops_short_of_node(s, g, to_node, jam)) return false;
-    const float lc = s.vehindx.lanechan(g);
-    const float standstill = standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
+    const float standstill = own_standstill(s, g, jam);
     return behind < kLeastLagGap * jam * w || safe_speed(behind / std::max(1.0f, w) - standstill,
                                                          ahead, kHardestBraking) < u - kHardestStep;
 }
@@ -510,8 +518,7 @@ float next_link_stretch(const Sim& s, int nl, int next) {
 }
 
 float waits_behind_joiner(const Sim& s, int g, int nl, int next) {
-    const float lc = s.vehindx.lanechan(g);
-    return standstill_spacing(s.link5.minhd(nl, 1), lc > 0.0f ? lc : 1.0f) +
+    return own_standstill(s, g, s.link5.minhd(nl, 1)) +
            next_link_stretch(s, nl, next) * kEntrySpaceM;
 }
 
@@ -521,11 +528,8 @@ float stop_line_leader(const LanePass& p, float jam9) {
 }
 
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted) {
-    const float lc = s.vehindx.lanechan(p.vid);
-    const float standstill = standstill_spacing(p.jdhead, lc > 0.0f ? lc : 1.0f);
-    const float v = std::max(s.vehplot.spd(p.vid, 1) - kHardestStep, 0.0f) / kKmhPerMps;
-    const float stopping = v / kTicksPerSecond + v * v / (2.0f * kHardestBraking);
-    return std::max(wanted, std::min(p.len + standstill, p.dnew + standstill + stopping));
+    const float past_line = p.len + own_standstill(s, p.vid, p.jdhead);
+    return std::max(wanted, std::min(past_line, soonest_stand(s, p)));
 }
 
 void vehpos5(Sim& s, int t10) {

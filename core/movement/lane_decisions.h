@@ -132,6 +132,14 @@ float stop_line_leader(const LanePass& p, float jam9);
 // stops short of the line at the latest.
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted);
 
+// The standstill spacing vehicle g keeps behind a standing leader on a link
+// of jam spacing jam (m); its lane-change factor counts 1 until one is set.
+float own_standstill(const Sim& s, int g, float jam);
+// m from the link start where the vehicle of pass p could stand at the
+// soonest behind a standing leader: a standstill spacing past where braking
+// no harder than the hardest braking from the next tick stops it.
+float soonest_stand(const Sim& s, const LanePass& p);
+
 // Vehicle g, `to_node` m before its link's end, can still stop a standstill
 // spacing (of jam spacing jam) short of it braking no harder than the
 // hardest braking.

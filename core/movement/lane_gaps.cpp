@@ -7,7 +7,6 @@
 
 #include "core/base/random.h"
 #include "core/model/exact_float.h"
-#include "core/movement/car_following.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,14 +44,6 @@ int continued_lane(const Sim& s, const LanePass& p, int l) {
     return n >= 1 && n <= lanes_of(s, p.ldest) ? n : 0;
 }
 
-// Where a vehicle at u km/h could stand at the soonest behind a standing
-// leader, braking no harder than the hardest braking from the next tick.
-float soonest_stand(const LanePass& p, float u, float lanechan) {
-    const float v = std::max(u - kHardestStep, 0.0f) / kKmhPerMps;
-    return p.dnew + standstill_spacing(p.jdhead, lanechan > 0.0f ? lanechan : 1.0f) +
-           v * kSecondsPerTick + v * v / (2.0f * kHardestBraking);
-}
-
 // Walls of lane l: the hard wall acts as a standing leader; xxx(l, 2) says
 // how far into the zone between the walls the vehicle is. The walls move
 // with the flag of a merge met in the pass; a hard wall in the vehicle's own
@@ -63,9 +54,7 @@ void apply_walls(Sim& s, LanePass& p, int l, float& tpos, bool gap) {
     if (w.any) {
         if (gap && tpos > w.c1) {
             tpos = w.c1;
-            if (l == p.lane1)
-                tpos = std::min(p.len, std::max(tpos, soonest_stand(p, s.vehplot.spd(p.vid, 1),
-                                                                    s.vehindx.lanechan(p.vid))));
+            if (l == p.lane1) tpos = std::min(p.len, std::max(tpos, soonest_stand(s, p)));
             p.spre[l] = 0.0f;
         }
         if (p.dnew > w.c2) {
