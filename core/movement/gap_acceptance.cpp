@@ -285,9 +285,10 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
     // counts as there with the slack of one waiting at its line, which
     // stands half a jam spacing short of it and counts as there within a
     // whole one.
+    if (!(v.waited > 0.0f) || !held_here(s, v.vid)) return false;
     const float reach =
         waits_behind_joiner(s, v.vid, v.nl, v.next) + kLineLeaderPastJams * s.link5.minhd(v.nl, 1);
-    if (!(v.waited > 0.0f) || v.to_line > reach || !held_here(s, v.vid)) return false;
+    if (v.to_line > reach) return false;
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
