@@ -145,8 +145,8 @@ void show_hold(Sim& s) {
     // The progress lines of the hold name its own tick, not the last report's.
     const auto& s1 = s.set1;
     const auto& st = s.subtim;
-    update(s, t10, s1.tdep, s1.totin, s1.tenr, s1.tarr, st.cclock / 10, st.step_mode(), st.pacing(),
-           s.filenam.mastitle);
+    update(s, t10, s1.tdep, s1.totin, s1.tenr, s1.tarr, st.cpu_tenths(), st.step_mode(),
+           st.pacing(), s.filenam.mastitle);
     s.draw->show_held(t10, st.step_mode());
 }
 

@@ -170,7 +170,7 @@ constexpr RunStep kTickSteps[] = {
     {VELM_RUN_STEP(setrmpmet, s, t10)},
     {VELM_RUN_STEP(prmpmet, s), .activity = Activity::ramp_indications},
     {VELM_RUN_STEP(update, s, t10, s.set1.tdep, s.set1.totin, s.set1.tenr, s.set1.tarr,
-                    s.subtim.cclock / 10, s.subtim.step_mode(), s.subtim.pacing(),
+                    s.subtim.cpu_tenths(), s.subtim.step_mode(), s.subtim.pacing(),
                     s.filenam.mastitle),
      .when = [](const Sim& s) {
          return progress_due(s.control.t10, s.set1.tenr, s.subtim.step_mode(), s.subtim.pacing());
@@ -186,11 +186,13 @@ constexpr RunStep kTickSteps[] = {
      .when = each_second},
 
     // --- signal-side strategies and signal states ----------------------------------
+    // Queue reward lays out the phase it chose at its decision instants.
     {VELM_RUN_STEP(fun_nbsig, s, t10), .when = [](const Sim& s) { return s.nbsig.fmt_nbsig == 1; }},
     {VELM_RUN_STEP(highway_spd_harm_run, s, t10),
      .when = [](const Sim& s) {
          return s.highway_spdharm.highway_spdharm_activation_flag == 1;
      }},
+    // Distributed control decides at its intervals and writes its windows every tick.
     {VELM_RUN_STEP(fun_divc, s, t10), .when = [](const Sim& s) { return s.divc.fmt_divc == 1; }},
     // Signal states read from outside come once a second; otherwise the
     // indications are set every tick.
@@ -239,7 +241,7 @@ constexpr RunStep kTickSteps[] = {
     {VELM_RUN_STEP(vehpos3, s, 2),
      .when = [](const Sim& s) { return s.control.t10 % redraw_every(s) == 0; },
      .activity = Activity::vehicle_drawing},
-    {VELM_RUN_STEP(compfuel, s, s.mainrun.temp, 10, t), .when = each_second, .checkpoint = 1100,
+    {VELM_RUN_STEP(compfuel, s, s.mainrun.temp, t), .when = each_second, .checkpoint = 1100,
      .activity = Activity::fuel_and_emissions},
 
     // --- stop check, flow decay, display ---------------------------------------------

@@ -32,7 +32,7 @@ void rdwindhd(Sim& s);
 
 // --- called by the time loop and the end of run ------------------------------
 // Fuel, energy and emissions of every vehicle (each second).
-void compfuel(Sim& s, float temp, int steps, int t);
+void compfuel(Sim& s, float temp, int t);
 // Plume grid (slot 27).
 void plumwrt(Sim& s, int t, int pd_ot2, int tim);
 // Travel grid: iflag 1 adds moe(1..4) (km, vehicle-minutes, delay minutes,

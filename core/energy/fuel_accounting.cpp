@@ -54,7 +54,7 @@ void add_to_link(Sim& s, int l, int q, float x) {
 
 } // namespace
 
-void compfuel(Sim& s, float temp, int, int t) {
+void compfuel(Sim& s, float temp, int t) {
     const bool power = s.kzcpxm_energy.energy_model == kPowerModel;
     const bool probes = s.pathnam.filuse[kUnitLinkProbe] == 1;
     auto&      ke = s.kzcpxm_energy;

@@ -59,12 +59,14 @@ struct mod_subtim {
     int stop_key = 0; // the stop key's answer to this tick's poll (1: stop)
 
     Array1<int> tottim{"tottim", kProfilerActivities}; // cs charged per activity
-    Array1<int> cputim{"cputim", kCpuMinutes};         // cclock / 10 at each simulated minute
+    Array1<int> cputim{"cputim", kCpuMinutes};         // cpu_tenths() at each simulated minute
     // 1 base factor, 2 vehicle redraw period, 3 moving-layer clear period (ticks, at least 1).
     Array1<int> animspd{"animspd", kAnimPeriods};
 
     mod_subtim() { animspd.fill(1); }
 
+    // Processor time charged to the run, tenths of a second (cclock is in cs).
+    int  cpu_tenths() const { return cclock / 10; }
     int  step_mode() const { return indstp.load(std::memory_order_acquire); }
     int  pacing() const { return clocks.load(std::memory_order_relaxed); }
     void set_step_mode(int v) { indstp.store(v, std::memory_order_release); }

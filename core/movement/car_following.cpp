@@ -39,6 +39,9 @@ namespace {
 constexpr float kMinAheadDispersion = 0.666f; // kMinDispersion for the link after next
 constexpr float kStandstill = 1.0f;           // km/h: at or below counts as stopped
 constexpr float kNoDynamicsLimit = 10.0f;     // m/s2, beyond any road vehicle
+// Share of the jam spacing above which a vehicle that has just changed lanes
+// accepts a shorter spacing.
+constexpr float kLaneChangeJamShare = 0.75f;
 // km/h a tick: the speed lost in one tick at the stop-line braking rate, at
 // which lower free speeds, caps and advisories are approached.
 constexpr float kGentleStep = -kHardestBrakeRate / kTicksPerSecond;
@@ -217,7 +220,8 @@ struct Follower {
 inline void spacing_speed(Sim& s, const FollowLink& k, Follower& v) {
     const float lanechan = s.vehindx.lanechan(v.vid);
     const float lc = lanechan > 0.0f ? lanechan : 1.0f;
-    const float h = (v.hd / kMetresPerKm - 0.75f * k.jamkm) / lc + 0.75f * k.jamkm;
+    const float kept = kLaneChangeJamShare * k.jamkm;
+    const float h = (v.hd / kMetresPerKm - kept) / lc + kept;
     v.sp = 0.0f;
     v.uf_own = k.rel.uf;
     if (h > k.jamkm) {

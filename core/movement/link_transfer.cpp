@@ -135,9 +135,9 @@ void transfer(Sim& s, int car, int vid, int vt, int ldest, int r, int t, int t10
     auto&       lnchtm = s.vehindx.lnchtm;
     const int   lm = static_cast<int>(kMetresPerKm * s.link4.llength(ldest));
     const float jam = s.link5.minhd(ldest, 1);
-    lnchtm(vid, 4) = lm <= kShortLinkM
-                         ? static_cast<int>(static_cast<float>(lm) * jam * 10.0f / 500.0f)
-                         : static_cast<int>(10.0f * jam);
+    lnchtm(vid, 4) = lm <= kShortLinkM ? static_cast<int>(static_cast<float>(lm) * jam * 10.0f /
+                                                          static_cast<float>(kShortLinkM))
+                                       : static_cast<int>(10.0f * jam);
     lnchtm(vid, 2) = t10 + kTicksPerSecond;
     lnchtm(vid, 3) = r;
 

@@ -52,7 +52,8 @@ void pturn(Sim& s, int t, int pd_ot2);
 // second a stop ended it), when output rate 1 is set or the horizon is 0.
 void linksum(Sim& s);
 // Trip summary into the summary output at the end of the run, after the
-// level-of-service summary, on the same condition.
+// level-of-service summary, on the same condition. t: the second the run
+// reached (s); a trip whose departure time lies beyond it is not counted.
 void tripsum(Sim& s, int t);
 // Incident summary into the summary output at the end of the run.
 void incsum(Sim& s);

@@ -48,7 +48,7 @@ void cputime(Sim& s, int t10) {
     auto&     cputim = s.subtim.cputim;
     const int m = minute_ring_slot(s.arrivals.lastcpu, minute_of(t10),
                                    [&cputim](int slot) { cputim(slot) = 0; });
-    cputim(m) = s.subtim.cclock / 10;
+    cputim(m) = s.subtim.cpu_tenths();
 }
 
 void dis_rep(Sim& s, int t10) {

@@ -71,7 +71,7 @@ TEST_F(Accounting, StopFractionIsTheFallOfTheSmoothedSpeedOverTheFreeSpeed) {
                     minute = s->netstats.vehst(2);
         s->link2.ntqu(1) = 0;
         const int vid = put(1, n, 1, c.s1, c.s2);
-        compfuel(*s, 0.0f, 10, 90);
+        compfuel(*s, 0.0f, 90);
         // The link's sums take the trip's stops when it leaves the link.
         EXPECT_EQ(s->link1.stop(1, 1), run);
         EXPECT_EQ(s->link1.stop(1, 2), period);
@@ -92,8 +92,8 @@ TEST_F(Accounting, RegressionModelSpreadsAllSpeciesOverEveryTable) {
         float                       fuel = 0.0f;
         std::array<float, kSpecies> c{};
         environ2(*s, 1, 2, {30.0f, 33.0f}, 0.0f, fuel, c);
-        compfuel(*s, 0.0f, 10, 61);
-        compfuel(*s, 0.0f, 10, 62); // the same speeds again: 33 -> 33
+        compfuel(*s, 0.0f, 61);
+        compfuel(*s, 0.0f, 62); // the same speeds again: 33 -> 33
         float                       again = 0.0f;
         std::array<float, kSpecies> c2{};
         environ2(*s, 1, 2, {33.0f, 33.0f}, 0.0f, again, c2);
@@ -137,7 +137,7 @@ TEST_F(Accounting, PowerModelCarbonComesFromTheFuelAlone) {
         const int vid = put(3, n, n, 40.0f, 42.0f);
         s->vehicle.vacc(vid, 2) = 0.6f;
     }
-    compfuel(*s, 0.0f, 10, 5);
+    compfuel(*s, 0.0f, 5);
     n = 0;
     for (const auto& c : cases) {
         ++n;
@@ -166,7 +166,7 @@ TEST_F(Accounting, AnEmptyLinkKeepsItsAverages) {
     put(1, 1, 1, 30.0f, 30.0f);
     s->link1.emis(2, 1, 3) = 0.25f;
     s->link1.emis(2, 5, 3) = 3.0f;
-    compfuel(*s, 0.0f, 10, 5);
+    compfuel(*s, 0.0f, 5);
     EXPECT_EQ(s->link1.emis(2, 1, 3), 0.25f);
     EXPECT_EQ(s->link1.emis(2, 5, 3), 3.0f);
     EXPECT_EQ(s->kzcpxm_energy.veh_counter_eco(2), 0);
@@ -175,12 +175,12 @@ TEST_F(Accounting, AnEmptyLinkKeepsItsAverages) {
 
 TEST_F(Accounting, Minute2001TakesOverTheFirstSlotCleared) {
     put(1, 1, 1, 30.0f, 30.0f);
-    compfuel(*s, 0.0f, 10, 30);
+    compfuel(*s, 0.0f, 30);
     const float first = s->netstats.vehemis(1, 1);
     ASSERT_GT(first, 0.0f);
     s->netstats.lastmin = kNetMinutes;
     s->netstats.vehst(1) = 7.0f;
-    compfuel(*s, 0.0f, 10, kNetMinutes * 60);
+    compfuel(*s, 0.0f, kNetMinutes * 60);
     EXPECT_EQ(s->netstats.vehemis(1, 1), first);
     EXPECT_EQ(s->netstats.vehst(1), 0.0f);
     EXPECT_EQ(s->netstats.lastmin, kNetMinutes + 1);
@@ -218,7 +218,7 @@ class ProbeRecord : public Accounting {
 
 TEST_F(ProbeRecord, OneLineOfTheRecordLayout) {
     open_slot16();
-    compfuel(*s, 0.0f, 10, 125);
+    compfuel(*s, 0.0f, 125);
     const std::string want = std::string(" 21   125     7  2  1     1  3    11    12") +
                              "   100.0   104.5    25.0   0.990   1.000   0.004   1.234  1000.0" +
                              "   0.3  -0.2" + "   0.00000   0.00000   0.00000   0.00000" +
@@ -231,12 +231,12 @@ TEST_F(ProbeRecord, OneLineOfTheRecordLayout) {
 
 TEST_F(ProbeRecord, NoRecordWithoutSlot16ButTheTollIsCleared) {
     s->units.open_write(kUnitLinkProbe, "probe.u16"); // open, but the master file left it out
-    compfuel(*s, 0.0f, 10, 125);
+    compfuel(*s, 0.0f, 125);
     EXPECT_EQ(s->units.file_text("probe.u16"), "");
     EXPECT_EQ(s->tolplaz.vehtol(7, 3), 0.0f);
     s->oddat.probe(7) = 1;
     open_slot16();
-    compfuel(*s, 0.0f, 10, 126);
+    compfuel(*s, 0.0f, 126);
     EXPECT_EQ(s->units.file_text("probe.u16"), "");
 }
 

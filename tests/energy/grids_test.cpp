@@ -253,7 +253,7 @@ TEST(GridBooking, AVehicleNotDrawnOnItsLinkAddsNoEmissions) {
     }
     s.vehplot.drawn(11) = 0; // just moved to this link
     s.vehplot.drawn(12) = 1; // drawn at (-1, -1)
-    compfuel(s, 0.0f, 10, 30);
+    compfuel(s, 0.0f, 30);
     double booked = 0.0;
     for (int k = 1; k <= 3; ++k) booked += s.plume.plume(20, 20, k, 1);
     double emitted_by_drawn = 0.0;
