@@ -440,22 +440,19 @@ TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
 // --- the thresholds where car following turns, a row on each side ------------------
 
 TEST(Thresholds, ADriverFactorIsKeptWithinItsBounds) {
-    // 1 + z p with p = 1: the factor is z + 1.
+    // 1 + z p with p = 1: the factor is z + 1, kept within kMinDispersion
+    // (0.667) and kMaxDispersion (1.5).
     const struct {
         float f, kept;
-    } rows[] = {{kMinDispersion - 0.01f, kMinDispersion},
-                {kMinDispersion + 0.01f, kMinDispersion + 0.01f},
-                {kMaxDispersion - 0.01f, kMaxDispersion - 0.01f},
-                {kMaxDispersion + 0.01f, kMaxDispersion}};
+    } rows[] = {{0.657f, 0.667f}, {0.677f, 0.677f}, {1.49f, 1.49f}, {1.51f, 1.5f}};
     for (const auto& r : rows) EXPECT_FLOAT_EQ(dispersion_factor(1.0f, r.f - 1.0f), r.kept) << r.f;
 }
 
 TEST(Thresholds, AStandingVehicleCountsFromOneKmhFromTheHeavyPowerToWeight) {
     // Type 1 given the power that puts it a kg/kW on each side of the heavy
-    // types' bound; standing, well below the gear speed.
-    const struct {
-        float kg_per_kw, from;
-    } rows[] = {{kHeavyPowerToWeight - 1.0f, 0.0f}, {kHeavyPowerToWeight + 1.0f, 1.0f}};
+    // types' bound, kHeavyPowerToWeight (60 kg/kW); standing, well below the
+    // gear speed.
+    const struct { float kg_per_kw, from; } rows[] = {{59.0f, 0.0f}, {61.0f, 1.0f}};
     for (const auto& r : rows) {
         Corridor   c;
         ForceTable f{};

@@ -62,8 +62,9 @@ TEST(Incidents, LinkBlockedOnlyWhenEveryLaneIsNearlyClosed) {
     };
     const Case cases[] = {{1.0f, 1.0f, 1},
                           {1.0f, 0.5f, 0},
-                          {-1.0f, -kFullBlock, 1},
-                          {1.0f, kFullBlock - 0.01f, 0},
+                          // kFullBlock (0.9) closes a lane; 0.89 does not.
+                          {-1.0f, -0.9f, 1},
+                          {1.0f, 0.89f, 0},
                           {0.0f, 1.0f, 0}};
     for (const Case& c : cases) {
         IncidentRun r;

@@ -70,15 +70,18 @@ TEST(LanePass, DetectorCountsNearTheEnd) {
     EXPECT_EQ(r.s.lnkvdet.lnndet(near), 1);
 }
 
-// Link 1 is 300 m long: a vehicle a metre on each side of kNearEnd.
+// Link 1 is 300 m long: a vehicle a metre on each side of kNearEnd (100 m).
 TEST(LanePass, CountedForTheActuatedCallsOnlyNearTheEnd) {
-    for (const float from_end : {kNearEnd - 1.0f, kNearEnd + 1.0f}) {
+    const struct {
+        float from_end; // m
+        int   calls;
+    } rows[] = {{99.0f, 1}, {101.0f, 0}};
+    for (const auto [from_end, calls] : rows) {
         Pass r;
         r.vehicle(1, 1, 300.0f - from_end, 30.0f);
         r.s.oddat.vtyp(1) = 2;
         r.run(kQuietTick);
-        EXPECT_EQ(r.s.lnkvdet.lnkdet(r.lane_no(1, 1), 2), from_end < kNearEnd ? 1 : 0)
-            << from_end << " m from the end";
+        EXPECT_EQ(r.s.lnkvdet.lnkdet(r.lane_no(1, 1), 2), calls) << from_end << " m from the end";
     }
 }
 

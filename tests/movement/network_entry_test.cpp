@@ -199,9 +199,13 @@ TEST(Enternet, EntryStartsTheVehicleStateOnItsFirstLink) {
 }
 
 // A new vehicle changes no lane over the first quarter of its link, and
-// never beyond kNoChangeMaxM: links whose quarter is 10 m on each side of it.
+// never beyond kNoChangeMaxM (50 m): links whose quarter is 10 m on each side
+// of it.
 TEST(Enternet, NoLaneChangeOverTheFirstQuarterOfTheLinkAtMost) {
-    for (const int quarter : {kNoChangeMaxM - 10, kNoChangeMaxM + 10}) {
+    const struct {
+        int quarter, kept; // m
+    } rows[] = {{40, 40}, {60, 50}};
+    for (const auto [quarter, kept] : rows) {
         Traffic r;
         r.road({.l = 1, .from = 1, .to = 2, .km = 4.0f * static_cast<float>(quarter) / 1000.0f});
         r.road({.l = 2, .from = 2, .to = 3});
@@ -210,7 +214,7 @@ TEST(Enternet, NoLaneChangeOverTheFirstQuarterOfTheLinkAtMost) {
         r.trip(1, 1, 3, 10.0f, {1, 2});
         enternet(r.s, 100, 1000);
         ASSERT_GT(r.vid(1), 0);
-        EXPECT_EQ(r.s.vehindx.lnchtm(r.vid(1), 4), std::min(quarter, kNoChangeMaxM)) << quarter;
+        EXPECT_EQ(r.s.vehindx.lnchtm(r.vid(1), 4), kept) << quarter;
     }
 }
 

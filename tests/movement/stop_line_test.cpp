@@ -191,12 +191,12 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
     // cannot stop braking at 2 m/s2 and reaches the line within the amber;
     // one that would not stops as hard as it must while it can. A vehicle let
     // go is to cross by the amber's end, tick 400.
-    constexpr float kAmberLeft = 2.0f;
     // 2 m/s, slow enough to stop where the rows on each side of the
     // clearance in hand put it: whether it waits is the clearance's call.
     constexpr float kSlow = 7.2f;
-    const float     inside = 2.0f * (kAmberLeft - kClearanceSpareS - 0.2f);
-    const float     outside = 2.0f * (kAmberLeft - kClearanceSpareS + 0.2f);
+    // Of the 2 s left it keeps kClearanceSpareS (1 s) in hand within 2 m of
+    // its line at 2 m/s: 1.6 m is 0.8 s away, 2.4 m 1.2 s.
+    constexpr float inside = 1.6f, outside = 2.4f; // m
     ASSERT_TRUE(stops_before_line(kSlow, inside) && stops_before_line(kSlow, outside));
     struct Case {
         const char* name;
@@ -542,9 +542,10 @@ TEST(StopLine, AfterTheFullStopOnlyARefusedGapHoldsAStopSign) {
     EXPECT_EQ(f.decide(1, 101, 1).first, kStopSignNotStopped);
     f.s.vehicle.dept(1) = 30.0f;
     EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped);
-    f.s.vehicle.dept(1) = 10.2f + kGapHorizonS + 0.1f;
+    // Due 10.1 s and 9.9 s after t = 10.2 s.
+    f.s.vehicle.dept(1) = 20.3f;
     EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped) << "just beyond the horizon";
-    f.s.vehicle.dept(1) = 10.2f + kGapHorizonS - 0.1f;
+    f.s.vehicle.dept(1) = 20.1f;
     EXPECT_EQ(f.decide(1, 102).first, kStopSignNotStopped + kStopGapRefused) << "just within it";
 }
 
