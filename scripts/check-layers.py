@@ -19,7 +19,9 @@ builds and not by others, and the preprocessor here sees one build at most.
 So no file of the tree may be included under a condition in core/: such an
 include is a fault whichever way the condition goes, and so is an include
 through a macro under one (its file cannot be told). A header's include
-guard and a group under a plain #if 0 are no conditions.
+guard and a group under a plain #if 0 are no conditions. Every file of
+core/ is read for them, whatever its name ends in: a .inc or .def file that
+a source includes brings its own includes along.
 
 The layers, from the bottom up, are listed in LAYERS; a folder may include
 its own files and those of any folder below it, and nothing of the source
@@ -86,13 +88,18 @@ class Tree:
         rel = os.path.relpath(os.path.realpath(path), self.root)
         return None if rel.startswith("..") else rel.replace(os.sep, "/")
 
-    def sources(self):
+    def files(self):
+        """Every file of core/."""
         core = os.path.join(self.root, "core")
         for folder, dirs, files in os.walk(core):
             dirs.sort()
             for f in sorted(files):
-                if f.endswith((".h", ".cpp")):
-                    yield os.path.join(folder, f)
+                yield os.path.join(folder, f)
+
+    def sources(self):
+        """The headers and sources of core/, each of which the compiler reads
+        on its own."""
+        return (path for path in self.files() if path.endswith((".h", ".cpp")))
 
 
 def unescape(name):
@@ -179,9 +186,10 @@ def includes(tree, compiler):
 
 def conditional_includes(tree):
     """(file, line, condition) of every include of a file of the tree, or
-    through a macro, that sits under a preprocessor condition in core/."""
+    through a macro, that sits under a preprocessor condition in any file of
+    core/."""
     found = []
-    for path in tree.sources():
+    for path in tree.files():
         with open(path, encoding="utf-8", errors="replace") as fh:
             found_in = cxx_lexer.directives(fh.read())
         rel = tree.name(path)

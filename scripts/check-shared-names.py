@@ -25,11 +25,20 @@ Fails (status 1, one line per fault) when
     the register, or that its file sets to a number; the number of a master
     output slot (a ...Slot constant of 10 to 19 or 25) is its unit; and a
     unit given by a bare number;
-  - an option switch is read (errchk[...]) by a bare number, or by a name
-    declared anywhere but core/model/option_switches.h, the register of
-    switch numbers, or set to a number in its file; or the register gives
-    one switch two names.
-Names inside a function or a class are that function's or class's own.
+  - outside core/model and the reader of "err_chk.dat" (core/driver/errchk.cpp),
+    the switch table errchk is named other than to read one switch by a
+    name of core/model/option_switches.h, the register of switch numbers:
+    by a bare number, by a name declared elsewhere or set to a number in its
+    file, by any other name or by arithmetic (errchk[32 + 1]), or whole (a
+    reference or pointer to it, through which its switches would be read by
+    other names); or the register gives one switch two names;
+  - a number of 0.1 is written in core/movement or core/control on a line
+    NOT_TICKS does not list: the tick is kSecondsPerTick (core/model/codes.h),
+    whatever the name a constant would give it, and a tenth that is not the
+    tick is listed there with what it is. A listed line that is gone is
+    taken off the list.
+Names inside a function or a class are that function's or class's own. Every
+file of core/ is read, whatever its name ends in.
 """
 import os
 import re
@@ -40,7 +49,9 @@ import source_check
 
 REGISTRY = "core/io/units.h"
 SWITCH_REGISTRY = "core/model/option_switches.h"
-SWITCH_USE = re.compile(r"\berrchk\s*\[\s*([^\[\]]+?)\s*\]")
+SWITCH_READER = "core/driver/errchk.cpp"  # fills and lists the whole table
+SWITCH_TABLE = re.compile(r"\berrchk\b")
+SWITCH_USE = re.compile(r"errchk\s*\[\s*([^\[\]]+?)\s*\]")
 
 # Calls whose first argument (second for the free functions, after the Units)
 # is a unit number.
@@ -54,6 +65,40 @@ OUTPUT_SLOTS = set(range(10, 20)) | {25}  # a master output slot is written on i
 # Words of a name that say nothing of the quantity it holds.
 GENERIC_WORDS = {"k", "max", "min", "no", "not", "per", "default", "first", "last", "all", "of"}
 SMALL_INTEGERS = range(-1, 11)
+
+# The folders where the tick is worked with, and the lines of theirs that
+# hold a 0.1 that is not the tick (the code of the line, blanks closed up).
+TICK_FOLDERS = ("core/movement/", "core/control/")
+NOT_TICKS = {
+    # km/h below the free speed; m to a wall; smoothing weights; s to a collision
+    ("core/movement/car_following.cpp", "if (own.uf <= own.uc) own.uc = own.uf - 0.1f;"),
+    ("core/movement/car_following.cpp", "if (!(xw < 0.1f && v.sp > 0.0f)) return;"),
+    ("core/movement/car_following.cpp", "accmod(v.vid, 3) = smoothed(0.1f, amax, 0.9f, accmod(v.vid, 3));"),
+    ("core/movement/car_following.cpp", "if (tc > 0.1f && tc < 50.0f) {"),
+    ("core/movement/car_following.cpp", "pl.spd(vid, 4) = smoothed(0.1f, u, 0.9f, pl.spd(vid, 4));"),
+    ("core/movement/car_following.cpp",
+     "if (u > 0.9f * k.rel.uc + 0.1f * k.rel.uf) veh.wait(vid, 3) = static_cast<int>(t + v.tt);"),
+    ("core/movement/car_following.cpp", "pl.spd(vid, 3) = u > envelope ? u : smoothed(0.9f, envelope, 0.1f, u);"),
+    ("core/movement/gap_acceptance.cpp", "constexpr float kMinGap = 0.1f;"),
+    # lane scores and factors
+    ("core/movement/lane_choice.cpp", "score = p.xxx[l][2] <= 0.0f ? 0.1f : 0.0f;"),
+    ("core/movement/lane_choice.cpp",
+     "if (code > 0 && push == 1) score = score <= kBaseScore ? 1.0f : score * 0.1f;"),
+    ("core/movement/lane_choice.cpp", "if (l == l1 && p.xxx[l1][1] <= 0.1f) score += veh.inertia;"),
+    ("core/movement/lane_decisions.cpp", "if (!(lstpcu > 0.0f)) lstpcu = 0.1f;"),
+    ("core/movement/lane_gaps.cpp", "constexpr float kPartial = 0.1f;"),
+    ("core/movement/lane_gaps.cpp", "constexpr float kInsideBlockOwn = 0.1f;"),
+    ("core/movement/lane_gaps.cpp", "constexpr float kMinWeavingFactor = 0.1f;"),
+    ("core/movement/lane_gaps.cpp",
+     "if (d > 1.1f * s.link5.minhd(p.nl, 3) && d < p.xgap[l] && weak < 0.1f &&"),
+    ("core/movement/lane_gaps.cpp", "const float o1 = o + 0.1f;"),
+    # s of a cycle, a meter's green and its trim; a share of the flow
+    ("core/control/offset_optimisation.cpp", "constexpr float kSameCycle = 0.1f;"),
+    ("core/control/ramp_meters.cpp", "constexpr float kMinGreen = 0.1f;"),
+    ("core/control/ramp_meters.cpp", "constexpr float kGreenStepDown = 0.1f;"),
+    ("core/control/weaving_learning.cpp", "0.1) +"),
+}
+PP_NUMBER = re.compile(r"(?<![\w.])\.?\d(?:[eEpP][+-]|'[0-9A-Za-z_]|[0-9A-Za-z_.])*")
 
 # Pairs of names that hold the same number for different things.
 DISTINCT = {
@@ -299,7 +344,49 @@ def argument_uses(pattern, text, rel, label, out):
     return uses
 
 
-def faults(root, _args=None):
+def tenths(text):
+    """(line, code of the line with its blanks closed up) of each number of
+    0.1 in text."""
+    found = []
+    for m in PP_NUMBER.finditer(text):
+        digits = m.group(0).replace("'", "")
+        if digits.lower().startswith("0x"):
+            continue
+        try:
+            value = float(digits.rstrip("fFlL"))
+        except ValueError:
+            continue
+        if value == 0.1:
+            start = text.rfind("\n", 0, m.start()) + 1
+            end = text.find("\n", m.end())
+            code = " ".join(text[start : end if end >= 0 else len(text)].split())
+            found.append((text.count("\n", 0, m.start()) + 1, code))
+    return found
+
+
+def switch_table_uses(text, rel, out):
+    """The names the switch table errchk is read by in text; any other use of
+    it is a fault of its own."""
+    uses = []
+    for m in SWITCH_TABLE.finditer(text):
+        line = text.count("\n", 0, m.start()) + 1
+        read = SWITCH_USE.match(text, m.start())
+        arg = read.group(1).strip() if read else None
+        if arg is None:
+            out.append(f"{rel}:{line}: the switch table is named whole: read each switch as errchk[name]"
+                       f" by its name in {SWITCH_REGISTRY}")
+        elif re.fullmatch(r"\d+", arg):
+            out.append(f"{rel}:{line}: a switch given by a bare number: {arg}")
+        elif re.fullmatch(r"[\w:.>-]+", arg):
+            uses.append((re.split(r"\.|->|::", arg)[-1], rel, line))
+        else:
+            out.append(f"{rel}:{line}: a switch given by arithmetic: {' '.join(arg.split())}")
+    return uses
+
+
+def faults(root, args=None):
+    not_ticks = read_not_ticks(args.not_ticks) if args is not None and args.not_ticks else NOT_TICKS
+    seen_tenths = set()
     homes = {}  # name -> {file: line}
     numbers = {}  # (is_float, value) -> [(name, file, line)]
     values = {}  # name -> [(value, file, line)] of every constant holding a number
@@ -310,8 +397,6 @@ def faults(root, _args=None):
     for folder, dirs, files in os.walk(os.path.join(root, "core")):
         dirs.sort()
         for f in sorted(files):
-            if not f.endswith((".h", ".cpp")):
-                continue
             path = os.path.join(folder, f)
             rel = os.path.relpath(path, root).replace(os.sep, "/")
             text, macros = read_source(path)
@@ -334,7 +419,16 @@ def faults(root, _args=None):
                 if value[0] or value[1] not in SMALL_INTEGERS:
                     numbers.setdefault(value, []).append((name, rel, line))
             unit_uses += argument_uses(UNIT_CALLS, text, rel, "unit", out)
-            switch_uses += argument_uses(SWITCH_USE, text, rel, "switch", out)
+            if not rel.startswith("core/model/") and rel != SWITCH_READER:
+                switch_uses += switch_table_uses(text, rel, out)
+            if rel.startswith(TICK_FOLDERS):
+                for line, code in tenths(text):
+                    if (rel, code) in not_ticks:
+                        seen_tenths.add((rel, code))
+                        continue
+                    out.append(f"{rel}:{line}: 0.1 written bare: the tick is kSecondsPerTick"
+                               " (core/model/codes.h); a tenth that is not the tick goes into NOT_TICKS"
+                               " with what it is")
             # A constant of a function, or a member, set to a number.
             for m in re.finditer(
                 r"(?:\b(?:const|constexpr)\b[^;{}()=]*?\b|(?:\.|->)\s*)(\w+)\s*(?:=|\{)\s*\d+\s*[;},]",
@@ -344,6 +438,11 @@ def faults(root, _args=None):
 
     out += register_uses("unit", REGISTRY, unit_uses, registered, homes, set_to_number, slot_constants)
     out += register_uses("switch", SWITCH_REGISTRY, switch_uses, set(switches), homes, set_to_number)
+    for name, rel, line in switch_uses:
+        if name not in switches and name not in homes and (rel, name) not in set_to_number:
+            out.append(f"{rel}:{line}: switch {name} is no name of {SWITCH_REGISTRY}")
+    for rel, code in sorted(not_ticks - seen_tenths):
+        out.append(f"{rel} no longer holds the 0.1 of `{code}`: take it off NOT_TICKS")
     by_number = {}
     for name, value in switches.items():
         by_number.setdefault(value, []).append(name)
@@ -370,11 +469,24 @@ def faults(root, _args=None):
     return sorted(set(out), key=out.index)
 
 
+def read_not_ticks(path):
+    """NOT_TICKS from a file: one line a line, "FILE: CODE"."""
+    with open(path, encoding="utf-8") as fh:
+        return {tuple(part.strip() for part in line.split(":", 1)) for line in fh
+                if line.strip() and not line.startswith("#")}
+
+
+def options(parser):
+    parser.add_argument("--not-ticks", metavar="FILE",
+                        help="the lines that hold a 0.1 other than the tick, instead of NOT_TICKS")
+
+
 def main():
     return source_check.run(
         faults,
         lambda n: f"{n} shared names, numbers or unit numbers without one home",
         "every shared name, number and unit number of core/ has one home",
+        options,
     )
 
 

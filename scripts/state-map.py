@@ -64,6 +64,17 @@ What it does not see, and how that shows:
     thread writes (the step and stop words of s.subtim, for instance) is not
     in the map. Neither are the struct's own constructors and the initial
     values of the declarations.
+
+Some members have an owner that fixes who writes them (OWNERS below): the
+plan of each signal and the state its controller shows. A file that writes
+one and is not listed with it breaks the owner's rule, and then neither
+mode makes or checks the map: it prints the broken rule, naming the owner,
+and fails. Making the map again does not admit a new writer; it goes
+through the owner, or the owner's rule changes here with its reason in the
+owner's header. A listed file that no longer writes its member is taken off.
+With --owners FILE the rules are read from FILE ("MEMBER | OWNER | FILES",
+a line each) and, with --expect, the broken rules must be exactly the lines
+of another file (a fixture tree and the faults planted in it).
 """
 import argparse
 import difflib
@@ -73,7 +84,47 @@ import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import source_check  # noqa: E402
 from cxx_lexer import blank  # noqa: E402
+
+# The members whose writers an owner fixes: member -> (the owner, as the
+# refusal names it, the files of core/ that write the member under its rule).
+PLAN_OWNER = "plan_writer (core/control/plan_writer.h), which says who may change a signal's plan"
+SHOWN_OWNER = (
+    "the signal states of the tick (setsignal1 and hold_clearances, core/control/signal_indications.h"
+    " and signal_clearances.h, and the external states' reader), which say what each controller shows"
+)
+OWNERS = {
+    "s.signal.cycle": (PLAN_OWNER, {"control/cycle_optimisation.cpp", "network/signal_file.cpp"}),
+    "s.signal.offset": (
+        PLAN_OWNER,
+        {"control/cycle_optimisation.cpp", "control/offset_optimisation.cpp", "network/signal_file.cpp"},
+    ),
+    "s.signal.phstr": (
+        PLAN_OWNER,
+        {
+            "control/cycle_optimisation.cpp",
+            "control/intersection_control.cpp",
+            "control/queue_reward.cpp",
+            "network/signal_file.cpp",
+        },
+    ),
+    "s.signal.phend": (
+        PLAN_OWNER,
+        {
+            "control/actuated_signals.cpp",
+            "control/intersection_control.cpp",
+            "control/queue_reward.cpp",
+            "network/signal_file.cpp",
+        },
+    ),
+    "s.signal.sigstat": (
+        SHOWN_OWNER,
+        {"control/external_signals.cpp", "control/signal_clearances.cpp", "control/signal_indications.cpp"},
+    ),
+    "s.signal.sigrun": (SHOWN_OWNER, {"control/signal_clearances.cpp"}),
+    "s.signal.shown_t10": (SHOWN_OWNER, {"control/signal_clearances.cpp"}),
+}
 
 TABLE_TYPES = {
     "Array1",
@@ -678,15 +729,15 @@ def scan(t, topics, uses, rel, where=None):
 
 
 def sources(root):
+    """Every file of core/ (whatever its name ends in), as the checks read it."""
     core = os.path.join(root, "core")
     out = {}
     for d, dirs, files in os.walk(core):
         dirs.sort()
         rel_d = os.path.relpath(d, core).replace(os.sep, "/")
         for f in sorted(files):
-            if f.endswith((".cpp", ".h")):
-                rel = f if rel_d == "." else rel_d + "/" + f
-                out[rel] = blank(open(os.path.join(d, f), encoding="utf-8").read())
+            rel = f if rel_d == "." else rel_d + "/" + f
+            out[rel] = blank(open(os.path.join(d, f), encoding="utf-8", errors="replace").read())
     return out
 
 
@@ -715,7 +766,10 @@ change to what a file writes or reads of `Sim`, remake it with
 
     python3 scripts/state-map.py > docs/state-map.md
 
-and the test `StateMapCurrent` holds the committed map to the code.
+and the test `StateMapCurrent` holds the committed map to the code. The
+plan of each signal and the state its controller shows have owners that fix
+their writers (`OWNERS` in the script, docs/architecture.md): no map is made
+while a file they do not list writes one of them.
 
 Each topic struct of `Sim` (core/model) has a table below, one row per member
 as the code names it (`s.link4.freespd`): the files of core/ that write it
@@ -745,7 +799,9 @@ struct's constructor. Both are listed again at the end.
 """
 
 
-def render(root, where=None):
+def analyse(root, where=None):
+    """(topics, uses, uses by core/not_run) of the tree: uses[(member, field)]
+    holds the files that write ("w") and read ("r") it."""
     global _sigs
     topics = read_state(root)
     files = sources(root)
@@ -758,6 +814,41 @@ def render(root, where=None):
     for rel in sorted(files):
         if rel.startswith("not_run/"):
             scan(files[rel], topics, unrun, rel)
+    return topics, uses, unrun
+
+
+def broken_owner_rules(topics, uses, owners):
+    """A line for each file that writes a member its owner does not list, and
+    for each listed file that no longer writes it."""
+    out = []
+    for name, (owner, files) in sorted(owners.items()):
+        m = re.fullmatch(r"s\.(\w+)\.(\w+)", name)
+        if not m or m.group(1) not in topics or m.group(2) not in topics[m.group(1)].fields:
+            out.append(f"{name}: an owner rule for a member the run state does not have")
+            continue
+        written = uses.get((m.group(1), m.group(2)), {"w": set()})["w"]
+        for rel in sorted(written - files):
+            out.append(
+                f"core/{rel} writes {name}: a broken owner rule. Its owner is {owner}, and only the"
+                " files of its rule write it: read it, or make the change through the owner"
+            )
+        for rel in sorted(files - written):
+            out.append(f"core/{rel} no longer writes {name}: take it off the rule of its owner")
+    return out
+
+
+def read_owners(path):
+    """Owner rules from a file: "MEMBER | OWNER | FILE FILE ..." a line."""
+    owners = {}
+    with open(path, encoding="utf-8") as fh:
+        for line in fh:
+            if line.strip() and not line.startswith("#"):
+                member, owner, files = (part.strip() for part in line.split("|"))
+                owners[member] = (owner, set(files.split()))
+    return owners
+
+
+def render(topics, uses, unrun):
     out = [PREAMBLE]
     unread, unwritten = [], []
     counts = {"table": 0, "scalar": 0}
@@ -807,9 +898,21 @@ def main():
     p.add_argument("--root", default=os.path.join(here, ".."), help="the source tree")
     p.add_argument("--check", metavar="MAP", help="fail when MAP is not what the code gives now")
     p.add_argument("--uses", metavar="NAME", help="list each use of s.<member>.<name> and how it counts")
+    p.add_argument("--owners", metavar="FILE", help="the owner rules, instead of OWNERS")
+    p.add_argument("--expect", metavar="FILE", help="the broken owner rules the tree must give")
     args = p.parse_args()
     where = [] if args.uses else None
-    text = render(args.root, where)
+    topics, uses, unrun = analyse(args.root, where)
+    broken = broken_owner_rules(topics, uses, read_owners(args.owners) if args.owners else OWNERS)
+    if args.expect:
+        return source_check.expect(broken, args.expect)
+    if broken:
+        for line in broken:
+            print(line, file=sys.stderr if not args.check else sys.stdout)
+        print(f"{len(broken)} broken owner rules: no map is made or checked while an owner rule is broken",
+              file=sys.stderr if not args.check else sys.stdout)
+        return 1
+    text = render(topics, uses, unrun)
     if args.uses:
         for name, rel, line, kind, via in where:
             if name == args.uses:

@@ -206,9 +206,10 @@ ActDecision actuated_second(Sim& s, int n, int t) {
 // not actuated: actuation would move the green that strategy chose.
 void sigact(Sim& s, int t) {
     for (int n = 1; n <= kMaxSignals; ++n) {
-        if (plan_writer(s, n) == PlanWriter::actuated)
+        const PlanWriter w = plan_writer(s, n);
+        if (w == PlanWriter::actuated)
             actuated_second(s, n, t);
-        else
+        else if (runs_planned_times(w))
             take_plan(s, n);
     }
 }

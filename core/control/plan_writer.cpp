@@ -19,4 +19,8 @@ PlanWriter plan_writer(const Sim& s, int n) {
     return PlanWriter::fixed;
 }
 
+bool takes_new_plan(const Sim& s, int n) {
+    return !lays_out_phase_times(plan_writer(s, n));
+}
+
 } // namespace velm

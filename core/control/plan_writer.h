@@ -40,6 +40,33 @@ constexpr bool lays_out_phase_times(PlanWriter w) {
     return false;
 }
 
+// Whether sigact sets the effective phase times of a signal w drives to its
+// planned ones every second. Actuation starts each cycle from the plan and
+// moves the effective times within it; a strategy that lays out its own phase
+// times writes both. A strategy that wrote only the effective times and
+// answered true here would see them undone each second.
+constexpr bool runs_planned_times(PlanWriter w) {
+    switch (w) {
+    case PlanWriter::fixed:
+    case PlanWriter::external:
+        return true;
+    case PlanWriter::actuated:
+    case PlanWriter::queue_reward:
+    case PlanWriter::distributed:
+        return false;
+    }
+    return false;
+}
+
+// Whether a plan of the signal file read during the run (every dsigper s, or
+// a per-plan file every -dsigper s) may retime signal n. A signal whose phase
+// times a strategy lays out keeps the timing it runs (its cycle, offset,
+// phases, their times and intergreens, and the rest of its record): the
+// strategy's decisions and the green it chose are cycle positions counted
+// from that offset within that cycle, which a new plan would move or cut
+// under it. Its file, read once, drives the signal for the whole run.
+bool takes_new_plan(const Sim& s, int n);
+
 // Whether the cycle and split optimisation and the offset optimisation may
 // change the timing of a signal w drives. Both model a plan that repeats from
 // cycle to cycle, which the strategies laying out their own phase times never

@@ -121,6 +121,7 @@ void hold_clearances(Sim& s, int t10) {
     auto&     sg = s.signal;
     auto&     run = sg.sigrun;
     const int ms = std::min(sg.msignal, kMaxSignals);
+    sg.shown_t10 = t10;
     for (int n = 1; n <= ms; ++n) {
         if (sg.cycle(n) < 0.0f) continue; // not coded: its state stays as it was
         // What the windows give.
@@ -167,6 +168,7 @@ void watch_external_states(Sim& s, int t10) {
     auto&     sg = s.signal;
     auto&     run = sg.sigrun;
     const int nsig = std::clamp(sg.nsignals, 0, kMaxSignals);
+    sg.shown_t10 = t10;
     for (int n = 1; n <= nsig; ++n) {
         const int  p = sg.sigstat(n, 1);
         const int  st = sg.sigstat(n, 2);

@@ -1,6 +1,7 @@
 // What the window is told about a picked link, node, vehicle or signal, and
 // the highlights drawn on the moving layer before the report is shown.
 #include "core/base/errors.h"
+#include "core/control/control.h"
 #include "core/display/display.h"
 #include "core/display/graphing.h"
 #include "core/display/lane_geometry.h"
@@ -155,8 +156,8 @@ VehicleReport vehicle_report(const Sim& s, int n) {
     return r;
 }
 
-SignalReport signal_state(Sim& s, int isig) {
-    auto&        sg = s.signal;
+SignalReport signal_state(const Sim& s, int isig) {
+    const auto&  sg = s.signal;
     SignalReport r;
     r.signal = isig;
     r.cycle = sg.cycle(isig);
@@ -170,21 +171,11 @@ SignalReport signal_state(Sim& s, int isig) {
         r.amber[k] = sg.phend(isig, p, 2);
         r.end[k] = sg.phend(isig, p, 3);
     }
-    // A signal with no cycle in force (not coded in the plan, or a cycle of
-    // 0) has no position: nothing is worked out and sigstat is left alone.
-    if (r.cycle <= 0.0f) return r;
-    const float since = r.cycle + static_cast<float>(s.control.t10) / kTicksPerSecond - r.offset;
-    r.position = since - r.cycle * std::trunc(since / r.cycle);
-    sg.sigstat(isig, 1) = -1;
-    sg.sigstat(isig, 2) = -1;
-    for (int p = 1; p <= listed; ++p) {
-        if (sg.phend(isig, p, 1) <= r.position && r.position < sg.phend(isig, p, 3)) {
-            sg.sigstat(isig, 1) = p;
-            sg.sigstat(isig, 2) = r.position < sg.phend(isig, p, 2) ? 1 : 2;
-        }
-    }
     r.phase = sg.sigstat(isig, 1);
     r.interval = sg.sigstat(isig, 2);
+    // A signal with no cycle in force (not coded in the plan, or a cycle of
+    // 0) has no position, and neither has one before its first state.
+    if (r.cycle > 0.0f && sg.shown_t10 >= 0) r.position = cycle_position(s, isig, sg.shown_t10);
     return r;
 }
 

@@ -50,9 +50,11 @@ void sig_sum_a(Sim& s, int isig);
 LinkReport    link_report(const Sim& s, int l);
 NodeReport    node_report(const Sim& s, int z);
 VehicleReport vehicle_report(const Sim& s, int car);
-// Works out the signal's cycle position, phase and interval; writes sigstat
-// unless the signal has no cycle in force (cycle <= 0).
-SignalReport signal_state(Sim& s, int isig);
+// The signal's plan and what its controller shows: the phase and interval as
+// the controller took them last (a held green or clearance and an external
+// controller's red included), at the cycle position of that tick. Writes
+// nothing.
+SignalReport signal_state(const Sim& s, int isig);
 
 // flag2 = 1 and mindis = the distance when (xpos, ypos) lies nearer than
 // mindis to (xcur, ycur) and within mindis along both axes; else flag2 = 0.

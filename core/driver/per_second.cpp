@@ -9,6 +9,7 @@
 #include "core/base/profiler.h"
 #include "core/base/stop_signal.h"
 #include "core/control/control.h"
+#include "core/control/plan_writer.h"
 #include "core/display/display.h"
 #include "core/driver/run_step.h"
 #include "core/energy/energy.h"
@@ -130,14 +131,14 @@ constexpr RunStep kPerSecondSteps[] = {
     {VELM_RUN_STEP(meter_history, s, t10), .activity = Activity::ramp_metering},
     {VELM_RUN_STEP(settolplz, s, t), .when = after_start_each_minute},
     {VELM_RUN_STEP(addnfnt, s, t), .when = after_start_each_minute, .guard = true},
-    // The signal plan is re-read from its file every dsigper s, or its
-    // states every -dsigper s.
-    {VELM_RUN_STEP(read3, s, s.filenam.files(kSignalSlot)),
+    // The signal plan is re-read from its file every dsigper s, or from a
+    // per-plan file every -dsigper s, for the signals its owner lets it retime.
+    {VELM_RUN_STEP(read3, s, s.filenam.files(kSignalSlot), takes_new_plan),
      .when = [](const Sim& s) {
          const int dsigper = s.signal.dsigper;
          return dsigper > 0 && s.control.t > 0 && s.control.t % dsigper == 0;
      }},
-    {VELM_RUN_STEP(readsgnl, s, t),
+    {VELM_RUN_STEP(readsgnl, s, t, takes_new_plan),
      .when = [](const Sim& s) {
          const int dsigper = s.signal.dsigper;
          return dsigper < 0 && s.control.t % -dsigper == 0;

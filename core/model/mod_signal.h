@@ -23,8 +23,9 @@ struct mod_signal {
     int dsigper = 0;  // plan duration s: > 0 next plan of the file, < 0 per-plan files, 0 none
     int csigper = 0;  // number of the plan last taken from the signal-timing file
     int sigformat = kSignalStandard;
-    int msignal = 0; // highest signal number coded in the current plan
-    int sigline = 0; // lines of the signal-timing file read so far (unit 3 stays open)
+    int msignal = 0;    // highest signal number coded in the current plan
+    int sigline = 0;    // lines of the signal-timing file read so far (unit 3 stays open)
+    int shown_t10 = -1; // tick whose states sigstat holds; -1 before the first
 
     Array1<float> cycle{"cycle", kMaxSignals}; // s; -1 = not coded in the current plan
     Array1<int>   mincycle{"mincycle", kMaxSignals};
@@ -66,6 +67,7 @@ struct mod_signal {
     // No plan read: every signal not coded.
     void reset() {
         nsignals = nsigper = dsigper = csigper = msignal = sigline = 0;
+        shown_t10 = -1;
         sigformat = kSignalStandard;
         cycle.fill(-1.0f);
         mincycle.zero();

@@ -357,7 +357,7 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     // The change is wished from here on.
     carwal(vid, 7) = static_cast<float>(target);
     const bool walled = p.xxx[l1][2] > 0.01f || p.xxx[l1][3] < 0.99f;
-    if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0) carwal(vid, 3) += 0.1f;
+    if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0) carwal(vid, 3) += kSecondsPerTick;
     if (walled && s.link3.tsignal(p.nl) == 0) {
         p.lanocc[target][1] = p.dnew;
         p.lanocc[target][2] = p.spd;

@@ -452,7 +452,8 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
 
     // Step 18: a needed change not made is registered for the lane wished.
     const int w = static_cast<int>(carwal(vid, 7));
-    if (carwal(vid, 3) > 0.1f && w >= 1 && w <= p.numlans && p.dnew < p.desmov_pos[w] - p.dencap) {
+    if (carwal(vid, 3) > kSecondsPerTick && w >= 1 && w <= p.numlans &&
+        p.dnew < p.desmov_pos[w] - p.dencap) {
         p.desmov_car[w] = car;
         p.desmov_pos[w] = p.dnew;
     }

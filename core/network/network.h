@@ -79,11 +79,18 @@ void rdpdescr(Sim& s);
 void turnperm(Sim& s);
 
 // --- signal-timing file (master slot 3), signal checks and clusters --------
+// Whether a plan read during the run may retime signal n. A signal it may not
+// retime keeps the whole timing it runs, its record in the plan read and
+// checked but not taken. The run's control answers (core/control/plan_writer.h).
+using PlanTakes = bool (*)(const Sim& s, int n);
 // Reads the header and the first plan at t = 0, the next plan of the still
-// open file (unit 3) when called later in the run.
+// open file (unit 3) when called later in the run; with `takes`, only for the
+// signals it admits.
 void read3(Sim& s, const std::string& filnam);
-// Reads the per-plan file "interact\signals.kkk" of plan k = t / |dsigper|.
-void readsgnl(Sim& s, int t);
+void read3(Sim& s, const std::string& filnam, PlanTakes takes);
+// Reads the per-plan file "interact\signals.kkk" of plan k = t / |dsigper|;
+// with `takes`, only for the signals it admits.
+void readsgnl(Sim& s, int t, PlanTakes takes = nullptr);
 // Checks the first plan against the model's limits and the signalised links.
 void checksgnl(Sim& s);
 // Cluster masters ofsopt(s, 2) of the signals clustered by the plan.

@@ -93,7 +93,6 @@ NodeExit NodeReader::read_all() {
                      netin::beyond_count_text(s.filenam.files(kNodeSlot), set2.nnodes, *extra));
     }
 
-    s.pathnam.filuse[kNodeSlot] = 1;
     makewind(s);
     nodeanal(s);
     setnlin(s);
@@ -110,6 +109,8 @@ NodeExit NodeReader::read_all() {
     if (set2.maxdst > kMaxZones)
         return fatal(" FATAL ERROR", 111100, "Maximum Destin=", set2.maxdst,
                      "exceeds max.=", kMaxZones);
+    // Read whole only once the zone extents are checked too.
+    s.pathnam.filuse[kNodeSlot] = 1;
     setdep(s);
     stage = kReadComplete;
     return NodeExit::done;

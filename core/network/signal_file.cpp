@@ -11,6 +11,7 @@
 #include "core/network/network.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -64,9 +65,11 @@ struct PlanReader {
     Sim&        s;
     FreeReader& in;
     int         base;
-    bool        per_plan; // a per-plan file: standard records, whole-second greens
-    int&        line;     // the line at which the failing read started
-    std::string file;     // the file's name, for the error lines
+    bool        per_plan;                 // a per-plan file: standard records, whole-second greens
+    int&        line;                     // the line at which the failing read started
+    std::string file;                     // the file's name, for the error lines
+    PlanTakes   takes = nullptr;          // the signals the plan may retime; null: every signal
+    std::bitset<kMaxSignals + 1> coded{}; // the signals the plan read so far codes
 
     void start() {
         in.start_record();
@@ -85,9 +88,10 @@ struct PlanReader {
     bool offset_in_range(int layout, const SignalRecord& r);
     bool times_in_range(const SignalRecord& r, bool extended);
     bool plan(int layout);
+    bool keeps(int sn) const;
     bool record(int layout, SignalRecord& r);
     void store(int layout, const SignalRecord& r);
-    bool phase_times(const SignalRecord& r);
+    bool phase_times(const SignalRecord& r, bool taken);
 };
 
 // The offset field: a time in the cycle of at most kMaxOffset either way (in
@@ -129,7 +133,6 @@ bool PlanReader::times_in_range(const SignalRecord& r, bool extended) {
 
 // Reads one record and makes the record checks; false on a failed read or check.
 bool PlanReader::record(int layout, SignalRecord& r) {
-    auto&      sg = s.signal;
     const bool extended = layout == kSignalExtended;
     start();
     float f1 = 0, nph = 0;
@@ -160,8 +163,9 @@ bool PlanReader::record(int layout, SignalRecord& r) {
                       decimals > static_cast<std::size_t>(kActuationDigits)))
         return fatal(131061, "Signal number ", text, " in signal file",
                      " has more than 5 decimals or an exponent");
-    if (sg.cycle(r.s) >= 0)
+    if (coded.test(static_cast<std::size_t>(r.s)))
         return fatal(131070, "Signal number", r.s, "is duplicated on line= ", line);
+    coded.set(static_cast<std::size_t>(r.s));
     r.n = netin::trunc_sat(nph);
     if (r.n > kMaxPhases)
         return fatal(131110, "Number of phases for signal ", r.s, " is ", r.n,
@@ -247,54 +251,83 @@ void PlanReader::store(int layout, const SignalRecord& r) {
     }
 }
 
-// Lays the phases back to back from the cycle start; false when one ends
-// after the cycle.
-bool PlanReader::phase_times(const SignalRecord& r) {
+// Lays the phases back to back from the cycle start, into the plan when it
+// is taken; false when one ends after the cycle (checked either way).
+bool PlanReader::phase_times(const SignalRecord& r, bool taken) {
     auto&     sg = s.signal;
     const int sn = r.s;
+    float     from = 0, to = 0, end = 0; // green start and end, intergreen end
+    auto      put = [&](int p) {
+        if (!taken) return;
+        sg.phstr(sn, p, 1) = from;
+        sg.phstr(sn, p, 2) = to;
+        sg.phstr(sn, p, 3) = end;
+    };
     if (per_plan) {
         // Whole-second greens, each phase starting on a whole second.
         int start = 0;
         for (int p = 1; p <= r.n; ++p) {
             const int g = netin::trunc_sat(r.green[p]);
-            sg.phstr(sn, p, 1) = static_cast<float>(start);
-            sg.phstr(sn, p, 2) = static_cast<float>(static_cast<double>(start) + g);
-            sg.phstr(sn, p, 3) = sg.phstr(sn, p, 2) + sg.intgrn(sn, p);
-            start = netin::trunc_sat(sg.phstr(sn, p, 3));
-            if (static_cast<float>(start) > sg.cycle(sn))
+            from = static_cast<float>(start);
+            to = static_cast<float>(static_cast<double>(start) + g);
+            end = to + r.inter[p];
+            put(p);
+            start = netin::trunc_sat(end);
+            if (static_cast<float>(start) > r.cycle)
                 return fatal(131080, "Phase ", p, " at signal ", sn, " concludes after ", start,
-                             "seconds", " but cycle is only", sg.cycle(sn));
+                             "seconds", " but cycle is only", r.cycle);
         }
         return true;
     }
-    float start = 0;
     for (int p = 1; p <= r.n; ++p) {
-        sg.phstr(sn, p, 1) = start;
-        sg.phstr(sn, p, 2) = start + r.green[p];
-        sg.phstr(sn, p, 3) = sg.phstr(sn, p, 2) + sg.intgrn(sn, p);
-        for (int k = 1; k <= 3; ++k) sg.phend(sn, p, k) = sg.phstr(sn, p, k);
-        start = sg.phstr(sn, p, 3);
-        if (start - sg.cycle(sn) > kPhaseEndSlack)
-            return fatal(131080, "Phase ", p, " at signal ", sn, " concludes after ", start,
-                         "seconds", " but cycle is only", sg.cycle(sn));
+        from = end;
+        to = from + r.green[p];
+        end = to + r.inter[p];
+        put(p);
+        if (taken)
+            for (int k = 1; k <= 3; ++k) sg.phend(sn, p, k) = sg.phstr(sn, p, k);
+        if (end - r.cycle > kPhaseEndSlack)
+            return fatal(131080, "Phase ", p, " at signal ", sn, " concludes after ", end,
+                         "seconds", " but cycle is only", r.cycle);
     }
     return true;
 }
 
-// The nsignals records of one plan, after its plan line.
+// A signal the plan may not retime, and that runs a timing to keep.
+bool PlanReader::keeps(int sn) const {
+    return takes != nullptr && s.signal.cycle(sn) >= 0.0f && !takes(s, sn);
+}
+
+// The nsignals records of one plan, after its plan line. A signal the plan
+// keeps keeps its whole row (timing, clusters, actuation code) and stays in
+// the controllers' loops.
 bool PlanReader::plan(int layout) {
-    auto& sg = s.signal;
-    for (int sn = 1; sn <= kMaxSignals; ++sn) sg.cycle(sn) = -1;
+    auto&                        sg = s.signal;
+    std::bitset<kMaxSignals + 1> kept;
     sg.msignal = 0;
-    if (!per_plan) {
-        sg.ofsopt.zero();
-        s.lnkvdet.actsig.zero();
+    for (int sn = 1; sn <= kMaxSignals; ++sn) {
+        if (keeps(sn)) {
+            kept.set(static_cast<std::size_t>(sn));
+            sg.msignal = sn;
+            continue;
+        }
+        sg.cycle(sn) = -1;
+        if (!per_plan) {
+            sg.ofsopt(sn, 1) = sg.ofsopt(sn, 2) = 0;
+            s.lnkvdet.actsig(sn) = 0;
+        }
     }
     for (int i = 1; i <= sg.nsignals; ++i) {
         SignalRecord r;
         if (!record(layout, r)) return false;
-        store(layout, r);
-        if (!phase_times(r)) return false;
+        const bool taken = !kept.test(static_cast<std::size_t>(r.s));
+        if (taken) store(layout, r);
+        if (!phase_times(r, taken)) return false;
+        if (!taken)
+            wfree(s.units, kUnitRunLog, " Signal ", r.s,
+                  " keeps the timing of the strategy that drives it: the new plan's record for it"
+                  " in ",
+                  file, " is not taken");
     }
     return true;
 }
@@ -372,7 +405,7 @@ bool read_title(Sim& s, FreeReader& in, int& stage, int& line) {
 
 // The body of read3; false at a failed read or check, with stage and line
 // telling where.
-bool read3_body(Sim& s, const std::string& filnam, int t, int& stage, int& line) {
+bool read3_body(Sim& s, const std::string& filnam, int t, PlanTakes takes, int& stage, int& line) {
     auto&  sg = s.signal;
     Units& u = s.units;
     stage = kReadOpen;
@@ -387,7 +420,7 @@ bool read3_body(Sim& s, const std::string& filnam, int t, int& stage, int& line)
     }
     FreeReader in(u.in(kUnitSignals));
     const int  base = t <= 0 ? 0 : sg.sigline;
-    PlanReader rd{s, in, base, false, line, filnam};
+    PlanReader rd{s, in, base, false, line, filnam, takes};
 
     if (t <= 0) {
         if (!read_title(s, in, stage, line)) return false;
@@ -444,13 +477,13 @@ bool read3_body(Sim& s, const std::string& filnam, int t, int& stage, int& line)
 }
 
 // The per-plan file of plan k.
-bool readsgnl_body(Sim& s, const std::string& name, int& stage, int& line) {
+bool readsgnl_body(Sim& s, const std::string& name, PlanTakes takes, int& stage, int& line) {
     auto&  sg = s.signal;
     Units& u = s.units;
     stage = kReadOpen;
     if (!u.open_read(kUnitSignals, name)) return false;
     FreeReader in(u.in(kUnitSignals));
-    PlanReader rd{s, in, 0, true, line, name};
+    PlanReader rd{s, in, 0, true, line, name, takes};
 
     if (!read_title(s, in, stage, line)) return false;
 
@@ -488,15 +521,19 @@ void finish(Sim& s, bool ok, std::string_view name, int t, int stage, int line) 
 
 } // namespace
 
-void read3(Sim& s, const std::string& filnam) {
+void read3(Sim& s, const std::string& filnam, PlanTakes takes) {
     section_banner(s.units);
     const int  t = s.control.t;
     int        stage = kReadOpen, line = 0;
-    const bool ok = read3_body(s, filnam, t, stage, line);
+    const bool ok = read3_body(s, filnam, t, takes, stage, line);
     finish(s, ok, netin::first_chars(filnam, kOpenNameChars), t, stage, line);
 }
 
-void readsgnl(Sim& s, int t) {
+void read3(Sim& s, const std::string& filnam) {
+    read3(s, filnam, nullptr);
+}
+
+void readsgnl(Sim& s, int t, PlanTakes takes) {
     auto&  sg = s.signal;
     Units& u = s.units;
     u.close(kUnitSignals);
@@ -518,7 +555,7 @@ void readsgnl(Sim& s, int t) {
     int  stage = kReadOpen, line = 0;
     bool ok = false;
     if (nameable) {
-        ok = readsgnl_body(s, name, stage, line);
+        ok = readsgnl_body(s, name, takes, stage, line);
     } else {
         // Three digits cannot name this plan; reading plan 000 again instead
         // would silently repeat the first plan.

@@ -1,7 +1,9 @@
 // Who may change a signal's phase times: each control strategy against the
-// cycle and split optimisation, the offset optimisation and actuation.
+// cycle and split optimisation, the offset optimisation, actuation and the
+// plans of the signal file read during the run.
 #include "control/timing_fixture.h"
 #include "core/control/plan_writer.h"
+#include "core/driver/time_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -41,23 +43,31 @@ void distributed_without_evaluation(Sim& s) {
     s.divc.obj_divc = 3;
 }
 
+// What sigact leaves of a green the effective times end at 28 s this cycle
+// (green_end_after_a_second).
+constexpr float kPlanned = 25;  // the plan's times copied back
+constexpr float kExtended = 29; // actuation extends it for a call
+constexpr float kLeft = 28;     // a strategy's own times are left alone
+
 struct Row {
     const char* what;
     Strategy    put;
     PlanWriter  writer;
-    bool        splits, offset, actuation; // may change the phase times
+    bool        splits, offset; // the optimisations may change the phase times
+    float       green_end;      // after a second of actuated control
+    bool        new_plan;       // a plan read during the run retimes the signal
 };
 
 const Row kRows[] = {
-    {"fixed plan", fixed, PlanWriter::fixed, true, true, false},
-    {"actuated", actuated, PlanWriter::actuated, true, true, true},
-    {"queue reward", queue_reward, PlanWriter::queue_reward, false, false, false},
-    {"distributed", distributed, PlanWriter::distributed, false, false, false},
-    {"external", external, PlanWriter::external, true, true, false},
+    {"fixed plan", fixed, PlanWriter::fixed, true, true, kPlanned, true},
+    {"actuated", actuated, PlanWriter::actuated, true, true, kExtended, true},
+    {"queue reward", queue_reward, PlanWriter::queue_reward, false, false, kLeft, false},
+    {"distributed", distributed, PlanWriter::distributed, false, false, kLeft, false},
+    {"external", external, PlanWriter::external, true, true, kPlanned, true},
     {"queue reward on an actuated signal", queue_reward_coded_actuated, PlanWriter::queue_reward,
-     false, false, false},
+     false, false, kLeft, false},
     {"distributed without an evaluation", distributed_without_evaluation, PlanWriter::fixed, true,
-     true, false},
+     true, kPlanned, true},
 };
 
 // Two phases of 40 s green and 5 s intergreen in a 90-s cycle, each served
@@ -93,9 +103,10 @@ float optimised_offset(Strategy put) {
     return net.s.signal.offset(1);
 }
 
-// A 60-s plan whose first green was extended to 28 s this cycle. Without
-// calls actuation keeps it in the middle of the green; a signal actuation
-// does not drive runs the plan (25 s).
+// A 60-s plan whose first green was extended to 28 s this cycle, with a
+// vehicle of class 1 calling on it at second 24: actuation extends the green
+// to one extension (5 s) past that second; a signal that runs its plan gets
+// the planned 25 s back, and one whose times a strategy lays out keeps them.
 float green_end_after_a_second(Strategy put) {
     TimingNet net;
     net.plan(1, 60, 0, {{25, 5}, {25, 5}});
@@ -103,14 +114,35 @@ float green_end_after_a_second(Strategy put) {
     net.link(2, 1, 2, 2);
     put(net.s);
     net.index();
+    net.s.lnkvdet.lnkdet(1, 1) = 1;
     auto& sg = net.s.signal;
     sg.phend(1, 1, 2) = 28;
     sg.phend(1, 1, 3) = sg.phend(1, 2, 1) = 33;
-    sigact(net.s, 10);
+    sigact(net.s, 24);
     return sg.phend(1, 1, 2);
 }
 
-TEST(PlanWriter, EachStrategyAgainstTheOptimisationsAndActuation) {
+// Signal 1 runs plan 1 of the signal file (a 60-s cycle); at second 900 the
+// time loop's re-read takes plan 2 (70 s), from the file itself or from the
+// per-plan file of plan 1.
+float cycle_after_the_next_plan(Strategy put, bool per_plan) {
+    TimingNet         net;
+    const std::string first = "1 60 40 90 0 2 27 3 27 3 0\n";
+    const std::string next = "1 70 40 90 0 2 32 3 32 3 0\n";
+    net.s.units.put_file("signals.dat",
+                         "Signal plans\n" + (per_plan ? "1 1 -900\n1\n" + first
+                                                      : "1 2 900\n1\n" + first + "2\n" + next));
+    net.s.units.put_file("interact\\signals.001", "Plan 1\n1 1 -900\n1\n" + next);
+    net.s.filenam.files(kSignalSlot) = "signals.dat";
+    read3(net.s, "signals.dat");
+    put(net.s);
+    net.s.control.t = 900;
+    loop_step(per_plan ? "readsgnl" : "read3")->call(net.s);
+    EXPECT_EQ(net.s.errcount.errt1, 0) << net.log();
+    return net.s.signal.cycle(1);
+}
+
+TEST(PlanWriter, EachStrategyAgainstTheOptimisationsActuationAndNewPlans) {
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.what);
         auto s = support::memory_sim();
@@ -122,7 +154,10 @@ TEST(PlanWriter, EachStrategyAgainstTheOptimisationsAndActuation) {
                   r.writer == PlanWriter::external ? PlanWriter::external : PlanWriter::fixed);
         EXPECT_EQ(optimised_cycle(r.put) != 90.0f, r.splits) << optimised_cycle(r.put);
         EXPECT_EQ(optimised_offset(r.put) != 0.0f, r.offset) << optimised_offset(r.put);
-        EXPECT_EQ(green_end_after_a_second(r.put), r.actuation ? 28.0f : 25.0f);
+        EXPECT_EQ(green_end_after_a_second(r.put), r.green_end);
+        for (const bool per_plan : {false, true})
+            EXPECT_EQ(cycle_after_the_next_plan(r.put, per_plan), r.new_plan ? 70.0f : 60.0f)
+                << (per_plan ? "per-plan file" : "signal-timing file");
     }
 }
 

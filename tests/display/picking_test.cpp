@@ -1,6 +1,9 @@
 // Picking the object nearest a click and the reports handed to the window:
 // which object wins, which candidates are left out, the no-object report,
 // the report values and the signal state the signal report stores.
+#include "core/control/control.h"
+#include "core/control/signal_clearances.h"
+#include "core/control/signal_indications.h"
 #include "core/display/graphing.h"
 #include "core/display/picking.h"
 #include "display/recording_bridge.h"
@@ -400,62 +403,112 @@ TEST(Reports, VehicleValues) {
     EXPECT_TRUE(p.fe.shown.empty());
 }
 
-TEST(Reports, SignalStateFromTheCyclePosition) {
+// Signal 4, picked from link 1: phase 1 green 0..20, amber to 25; phase 2
+// green 30..50, amber to 55 (intergreens of 5 s), a 60-s cycle.
+void two_phases(Sim& s, float offset = 0.0f) {
+    auto& sg = s.signal;
+    sg.cycle(4) = 60;
+    sg.offset(4) = offset;
+    sg.phases(4) = 2;
+    sg.msignal = 4;
+    sg.intgrn(4, 1) = sg.intgrn(4, 2) = 5;
+    sg.phend(4, 1, 1) = 0, sg.phend(4, 1, 2) = 20, sg.phend(4, 1, 3) = 25;
+    sg.phend(4, 2, 1) = 30, sg.phend(4, 2, 2) = 50, sg.phend(4, 2, 3) = 55;
+    s.link3.tsignal(1) = 4;
+}
+
+// The controller's tables, to see that a pick leaves them as they were.
+struct ControllerTables {
+    std::vector<int> sigstat, sigrun;
+    explicit ControllerTables(const Sim& s) {
+        for (int k = 1; k <= 3; ++k) sigstat.push_back(s.signal.sigstat(4, k));
+        for (int k = 1; k <= kSigRunColumns; ++k) sigrun.push_back(s.signal.sigrun(4, k));
+    }
+    bool operator==(const ControllerTables&) const = default;
+};
+
+// The report names what the controller shows, at the cycle position of the
+// tick it took its state at: its windows, its held clearance, an external
+// controller's red. A pick writes nothing.
+TEST(Reports, SignalStateIsTheControllers) {
     struct Case {
         const char* name;
-        float       cycle, offset;
-        int         t10;
-        float       position;
-        int         phase, interval;
+        float       offset;
+        int         t10; // the controller's last tick
+        void (*move)(Sim&);
+        float position;
+        int   phase, interval;
     };
-    // Phase 1 green 0..20, amber to 25; phase 2 green 30..50, amber to 55.
     const Case cases[] = {
-        {"phase 1 green", 60, 0, 100, 10, 1, 1},
-        {"phase 1 amber", 60, 0, 220, 22, 1, 2},
-        {"phase 2 amber, after the offset", 60, 10, 620, 52, 2, 2},
-        {"between the phases", 60, 0, 270, 27, -1, -1},
-        {"after the last phase", 60, 0, 570, 57, -1, -1},
+        {"phase 1 green", 0, 100, nullptr, 10, 1, 1},
+        {"phase 1 amber", 0, 220, nullptr, 22, 1, 2},
+        {"phase 2 amber, after the offset", 10, 620, nullptr, 52, 2, 2},
+        {"between the phases", 0, 270, nullptr, 27, -1, -1},
+        {"after the last phase", 0, 570, nullptr, 57, -1, -1},
+        // At 19.5 s the windows moved phase 1's green to end at 15 s and
+        // phase 2's to begin at 18 s; the controller holds phase 1's
+        // clearance, which the vehicles see.
+        {"a clearance held where the windows give the next green", 0, 195,
+         [](Sim& s) {
+             auto& sg = s.signal;
+             sg.phend(4, 1, 2) = 15, sg.phend(4, 1, 3) = 18, sg.phend(4, 2, 1) = 18;
+             setsignal1(s);
+         },
+         19.5f, 1, 2},
+        {"an external controller's red", 0, 195,
+         [](Sim& s) {
+             s.signal.sigstat(4, 1) = 1, s.signal.sigstat(4, 2) = kSignalExternalRed;
+             watch_external_states(s, s.control.t10);
+         },
+         19.5f, 1, kSignalExternalRed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Picks p;
-        auto& sg = p.s.signal;
-        sg.cycle(4) = c.cycle;
-        sg.offset(4) = c.offset;
-        sg.phases(4) = 2;
-        sg.phend(4, 1, 1) = 0, sg.phend(4, 1, 2) = 20, sg.phend(4, 1, 3) = 25;
-        sg.phend(4, 2, 1) = 30, sg.phend(4, 2, 2) = 50, sg.phend(4, 2, 3) = 55;
-        sg.sigstat(4, 1) = 9, sg.sigstat(4, 2) = 9;
+        two_phases(p.s, c.offset);
+        p.s.control.t10 = c.t10 - 5; // the state half a second before
+        setsignal1(p.s);
         p.s.control.t10 = c.t10;
-        p.s.link3.tsignal(1) = 4;
+        if (c.move != nullptr)
+            c.move(p.s);
+        else
+            setsignal1(p.s);
+        // The core parks at the head of the next tick.
+        p.s.control.t10 = c.t10 + 1;
+        const ControllerTables before(p.s);
         EXPECT_EQ(p.pick(nearest_signal, 0.63f, 1.0f), 4);
         const SignalReport& r = p.fe.signal;
         EXPECT_NEAR(r.position, c.position, 1e-3);
         EXPECT_EQ(r.phase, c.phase);
         EXPECT_EQ(r.interval, c.interval);
-        EXPECT_EQ(sg.sigstat(4, 1), c.phase);
-        EXPECT_EQ(sg.sigstat(4, 2), c.interval);
+        EXPECT_TRUE(ControllerTables(p.s) == before) << "the pick wrote the controller's tables";
         EXPECT_EQ(r.phases, 2);
         EXPECT_EQ(r.number[1], 2);
         EXPECT_EQ(r.amber[1], 50.0f);
     }
 }
 
-TEST(Reports, SignalWithoutACycleLeavesItsStateAlone) {
+// A signal the plan in force does not code keeps showing its last state, and
+// one with a cycle of 0 shows none; neither has a cycle position.
+TEST(Reports, SignalWithoutACycleHasNoPosition) {
     for (const float cycle : {0.0f, -1.0f}) {
         SCOPED_TRACE(cycle);
         Picks p;
         auto& sg = p.s.signal;
         sg.cycle(4) = cycle;
         sg.phases(4) = 1;
+        sg.msignal = 4;
         sg.phend(4, 1, 3) = 30;
         sg.sigstat(4, 1) = 1, sg.sigstat(4, 2) = 2;
         p.s.control.t10 = 100;
+        setsignal1(p.s);
+        const int phase = sg.sigstat(4, 1), interval = sg.sigstat(4, 2);
+        EXPECT_EQ(phase, cycle < 0.0f ? 1 : -1);
         sig_sum_a(p.s, 4);
-        EXPECT_EQ(sg.sigstat(4, 1), 1);
-        EXPECT_EQ(sg.sigstat(4, 2), 2);
-        EXPECT_EQ(p.fe.signal.phase, -1);
-        EXPECT_EQ(p.fe.signal.interval, -1);
+        EXPECT_EQ(sg.sigstat(4, 1), phase);
+        EXPECT_EQ(sg.sigstat(4, 2), interval);
+        EXPECT_EQ(p.fe.signal.phase, phase);
+        EXPECT_EQ(p.fe.signal.interval, interval);
         EXPECT_EQ(p.fe.signal.position, 0.0f);
         EXPECT_EQ(p.fe.signal.phases, 1);
     }
@@ -464,11 +517,9 @@ TEST(Reports, SignalWithoutACycleLeavesItsStateAlone) {
 TEST(Reports, SignalTextTwinShowsTheStateAndOneFieldPerPhase) {
     Picks p;
     auto& sg = p.s.signal;
-    sg.cycle(4) = 60;
-    sg.phases(4) = 2;
-    sg.phend(4, 1, 1) = 0, sg.phend(4, 1, 2) = 20, sg.phend(4, 1, 3) = 25;
-    sg.phend(4, 2, 1) = 30, sg.phend(4, 2, 2) = 50, sg.phend(4, 2, 3) = 55;
+    two_phases(p.s);
     p.s.control.t10 = 220;
+    setsignal1(p.s);
     sig_sum(p.s, 4);
     EXPECT_EQ(sg.sigstat(4, 1), 1);
     EXPECT_EQ(sg.sigstat(4, 2), 2);

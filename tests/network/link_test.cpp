@@ -75,6 +75,7 @@ TEST(LinkFile, RecordChecksStopTheReader) {
         {"link number beyond 4487", with([](Link20& l) { l.n = 4488; }), 121030,
          "exceeds maximum=        4487"},
         {"link 1 coded twice", with([](Link20& l) { l.n = 1; }), 121050, " already exists "},
+        {"link number 0", with([](Link20& l) { l.n = 0; }), 121040, "is below min="},
         {"HOV code of ten digits", with([](Link20& l) { l.hov = 1111111111; }), 121150,
          " HOV code "},
         {"surveillance code with a digit 2", with([](Link20& l) { l.surv = 10200; }), 121150,

@@ -48,6 +48,9 @@ const NodeCase kNodeCases[] = {
     {"destination zone numbered 411", "t\n2 1 1\n411 1 1 2 0 0\n6 1 1 4 0 0\n", 111060,
      " but exceeds maximum zones =         410", true},
     {"plain node numbered 411", "t\n2 1 1\n411 1 1 4 0 0\n6 2 2 4 0 0\n", 0, "", false},
+    // Type 3.5 passes the record's zone check and is stored as an origin zone.
+    {"origin zone 411 coded as type 3.5", "t\n2 1 1\n411 1 1 3.5 0 0\n6 1 1 4 0 0\n", 111090,
+     "Maximum Origin=         411", true},
     {"type 7 is reported and read on", "t\n2 1 1\n20 1 1 7 0 0\n21 2 2 4 0 0\n", 111070,
      "Invalid Type=           7", false},
     {"negative sign fraction", "t\n2 1 1\n20 1 1 4 0 -0.5\n21 2 2 4 0 0\n", 111080,

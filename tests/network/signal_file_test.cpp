@@ -79,6 +79,56 @@ TEST(SignalFile, PlansOfTheFileTakeOverOnSchedule) {
     EXPECT_EQ(r.s.errcount.errt1, 0) << r.log();
 }
 
+// What the run's control answers for a signal whose phase times a strategy
+// lays out (signal 3 here): a plan read during the run may not retime it.
+bool all_but_3(const Sim&, int n) {
+    return n != 3;
+}
+
+const std::string kKeptNote = " keeps the timing of the strategy that drives it: the new plan's"
+                              " record for it in ";
+
+// Signal 3 keeps its whole row through the plans of the run, the cluster
+// and actuation code of plan 1 included, and stays in the controllers' loops
+// when a plan leaves it out; the record a plan gives it is not taken, and the
+// run log says so.
+TEST(SignalFile, APlanDuringTheRunLeavesASignalItMayNotRetime) {
+    TestRun r;
+    read_file_at(r, "2 3 900\n"
+                    "1\n"
+                    "1 60 40 90 0 2 27 3 27 3 0\n"
+                    "3.1 80 40 90 -1 2 37 3 37 3 0\n"
+                    "2\n"
+                    "1 70 40 90 0 2 32 3 32 3 0\n"
+                    "2 90 40 90 0 2 42 3 42 3 0\n"
+                    "3\n"
+                    "3 100 40 90 0 2 47 3 47 3 0\n"
+                    "1 50 40 90 0 2 22 3 22 3 0\n");
+    ASSERT_EQ(r.s.errcount.errt1, 0) << r.log();
+    auto& sg = r.s.signal;
+    r.s.control.t = 900;
+    read3(r.s, kFile, all_but_3);
+    EXPECT_FLOAT_EQ(sg.cycle(1), 70);
+    EXPECT_FLOAT_EQ(sg.cycle(2), 90);
+    EXPECT_FLOAT_EQ(sg.cycle(3), 80) << "left out of plan 2, it keeps its plan";
+    EXPECT_EQ(sg.msignal, 3);
+    EXPECT_EQ(sg.ofsopt(3, 1), 1);
+    EXPECT_EQ(r.s.lnkvdet.actsig(3), 10000);
+    EXPECT_EQ(r.log().find(kKeptNote), std::string::npos);
+
+    r.s.control.t = 1800;
+    read3(r.s, kFile, all_but_3);
+    EXPECT_FLOAT_EQ(sg.cycle(1), 50);
+    EXPECT_FLOAT_EQ(sg.cycle(2), -1);
+    EXPECT_FLOAT_EQ(sg.cycle(3), 80);
+    // Plan 1's phases: green 0..37, intergreen to 40; green 40..77, to 80.
+    EXPECT_FLOAT_EQ(sg.phstr(3, 2, 2), 77);
+    EXPECT_FLOAT_EQ(sg.phend(3, 1, 3), 40);
+    EXPECT_TRUE(has_line(r.log(), free_line(" Signal ", 3, kKeptNote, kFile, " is not taken")))
+        << r.log();
+    EXPECT_EQ(r.s.errcount.errt1, 0);
+}
+
 TEST(SignalFile, MissingOrEmptyFileIsListed) {
     TestRun r;
     r.s.control.t = 0;
@@ -493,6 +543,38 @@ TEST(SignalPlanFile, RunTimePlansPassTheReaderChecks) {
             EXPECT_EQ(r.s.errcount.errt1, 2);
             EXPECT_EQ(r.s.pathnam.filuse[3], 0);
             EXPECT_LE(r.s.signal.msignal, kMaxSignals);
+        }
+    }
+}
+
+// A per-plan file's record for a signal it may not retime is not taken, but
+// read and checked like any other.
+TEST(SignalPlanFile, ARecordOfASignalItMayNotRetimeIsStillChecked) {
+    const struct {
+        const char* name;
+        const char* records;
+        int         code; // 0: accepted
+    } cases[] = {
+        {"taken for 7 only", "3 90 40 90 0 2 42 3 42 3 0\n7 70 40 90 0 2 32 3 32 3 0\n", 0},
+        {"ends after its cycle", "3 55 40 90 0 2 27.6 3 27.6 3 0\n7 70 40 90 0 2 32 3 32 3 0\n",
+         131080},
+        {"coded twice", "3 90 40 90 0 2 42 3 42 3 0\n3 90 40 90 0 2 42 3 42 3 0\n", 131070},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRun r;
+        read_file_at(r, "2 1 -600\n1\n3 80 40 90 0 2 37 3 37 3 0\n7 60 40 90 0 2 27 3 27 3 0\n");
+        ASSERT_EQ(r.s.errcount.errt1, 0) << r.log();
+        r.s.units.put_file("interact\\signals.001", plan_file(c.records));
+        r.s.control.t = 600;
+        readsgnl(r.s, 600, all_but_3);
+        EXPECT_FLOAT_EQ(r.s.signal.cycle(3), 80);
+        if (c.code == 0) {
+            EXPECT_EQ(r.s.errcount.errt1, 0) << r.log();
+            EXPECT_FLOAT_EQ(r.s.signal.cycle(7), 70);
+            EXPECT_NE(r.log().find(kKeptNote), std::string::npos) << r.log();
+        } else {
+            EXPECT_EQ(r.codes(3), std::vector<int>{c.code}) << r.log();
         }
     }
 }

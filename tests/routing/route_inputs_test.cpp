@@ -213,8 +213,10 @@ std::string tree_entry(int number, const std::vector<int>& to_zone) {
     return e + "\n";
 }
 
+// A period of trees; first_link, when not 0, numbers the link block's first
+// entry in place of its link.
 std::string tree_period(const Sim& s, int period, const std::vector<std::pair<float, int>>& trees,
-                        int origin_zone = 1) {
+                        int origin_zone = 1, int first_link = 0) {
     std::ostringstream t;
     t << " " << period << " " << trees.size() << "\n";
     for (std::size_t k = 0; k < trees.size(); ++k) {
@@ -223,7 +225,12 @@ std::string tree_period(const Sim& s, int period, const std::vector<std::pair<fl
         // Zone 1 toward zones 2, 3 and 4; zone 3 toward zone 2.
         t << tree_entry(origin_zone, {0, via, 31, via});
         t << tree_entry(3, {0, 33, 0, 33});
-        for (int l : defined(s)) t << tree_entry(l, {0, l == 32 ? -1 : 0, 0, l == 35 ? -1 : 0});
+        bool first = true;
+        for (int l : defined(s)) {
+            t << tree_entry(first && first_link != 0 ? first_link : l,
+                            {0, l == 32 ? -1 : 0, 0, l == 35 ? -1 : 0});
+            first = false;
+        }
     }
     return t.str();
 }
@@ -300,6 +307,8 @@ TEST_F(ExternalTrees, FailuresAreLoggedAndCountedButNotFatal) {
                {"no file", "", "cannot be opened"},
                {"six trees", header + " 1 6\n", "  Error       181010"},
                {"origin zone 500", header + tree_period(s, 1, {{1.0f, 31}}, 500), "  Error       181020"},
+               {"link 4000 in the link block", header + tree_period(s, 1, {{1.0f, 31}}, 1, 4000),
+                "  Error       181030"},
                {"link 4488 in an entry", header + tree_period(s, 1, {{1.0f, 4488}}),
                 "  Error       181040"},
                {"file ends early", header + " 1 1\n 1 1.0\n", "ends early"},

@@ -1,7 +1,8 @@
 // Fixture of the shared-names check: option switches read by their
-// registered names, by a bare number, by a name declared here and by one set
-// to a number; and numbers of homes.h under names of the same quantity in
-// other words, beside a number that is equal by chance.
+// registered names, by a bare number, by a name declared here, by one set
+// to a number, by a loop's counter, by arithmetic and through a reference to
+// the whole table; and numbers of homes.h under names of the same quantity
+// in other words, beside a number that is equal by chance.
 namespace velm {
 namespace {
 constexpr int   kLookAheadSwitch = 20;
@@ -12,9 +13,14 @@ constexpr float kSameCycle = 0.1f; // s, not a tick
 
 bool traced(const Sim& s) {
     const int wait = 31;
-    for (int k = 1; k <= 50; ++k)
-        if (s.errflg.errchk[k] != 0) return true; // the reader of every switch
     return s.errflg.errchk[kCheckpointSwitch] == 1 || s.errflg.errchk[32] > 0 ||
            s.errflg.errchk[kLookAheadSwitch] > 0 || s.errflg.errchk[wait] > 0;
+}
+
+bool standing(const Sim& s) {
+    for (int k = 32; k <= 33; ++k)
+        if (s.errflg.errchk[k] != 0) return true;
+    const auto& sw = s.errflg.errchk;
+    return sw[33] > 0 || s.errflg.errchk[kStandingSwitch + 1] > 0;
 }
 } // namespace velm
