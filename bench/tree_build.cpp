@@ -25,6 +25,9 @@ void BM_BuildTreeAllDestinations(benchmark::State& state) {
     velm::Sim&                      s = net.s;
     const float                     rndfac = static_cast<float>(state.range(0)) / 10.0f;
     s.trees.threads = static_cast<int>(state.range(1));
+    // The first build of a fresh run state pays for its pages, about ten times
+    // a later one; a run rebuilds its trees many times, so it is not timed.
+    velm::buildtree(s, 1, s.mainrun.object1, rndfac, 1, s.mainrun.mes);
     for (auto _ : state) {
         velm::buildtree(s, 1, s.mainrun.object1, rndfac, 1, s.mainrun.mes);
         benchmark::DoNotOptimize(s.trees.rgtree.row(1, 1));

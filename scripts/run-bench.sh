@@ -274,7 +274,9 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
     echo
     echo "One class's trees toward all 400 destinations of a 21 x 40 grid with 400 zones"
     echo "(4038 links; bench/tree_build.cpp), wall-clock ms per build (median of 3), without"
-    echo "and with perception error (0.3); the thread count is the run's --tree-threads."
+    echo "and with perception error (0.3), each repetition the mean of the builds of two"
+    echo "seconds after one not timed (the first build of a fresh run state pays for its"
+    echo "pages, about ten times a later one). The thread count is the run's --tree-threads."
     echo "Target: 30 ms."
     echo
     echo "| threads | no perception error, ms | perception error 0.3, ms | 30 ms |"
@@ -283,8 +285,10 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
     if [ -n "$trees" ]; then
         cores=()
         command -v taskset > /dev/null && cores=(taskset -c "0-$(($(nproc) - 1))")
+        # Half a second would time a single build a repetition.
         "${cores[@]}" "$trees" --benchmark_filter=BM_BuildTreeAllDestinations \
-            --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+            --benchmark_min_time=2 --benchmark_repetitions=3 \
+            --benchmark_report_aggregates_only=true \
             --benchmark_format=csv 2> /dev/null | awk -F, '
             /_median"/ {
                 split($1, p, "/")
