@@ -15,14 +15,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -83,6 +86,8 @@ std::string short_master(const std::string& text, int seconds) {
 struct DocRun {
     int         errt1 = 0, numerr = 0;
     std::string log, summary; // run log and summary output
+    std::string listing;      // the link flow listing of slot 12 ("" without one)
+    std::string global;       // summary.out
     std::string all;          // every report the example network writes
 };
 
@@ -114,6 +119,9 @@ DocRun run_network(const std::map<std::string, std::string>& files, const std::s
     r.numerr = s->errcount.numerr;
     r.log = s->units.file_text("runerr.out");
     r.summary = s->units.file_text("output/" + slot_name(text, 10));
+    if (const auto name = slot_name(text, 12); !name.empty())
+        r.listing = s->units.file_text("output/" + name);
+    r.global = s->units.file_text("output/summary.out");
     std::vector<std::string> reports{"runerr.out"};
     for (int slot = 10; slot <= 19; ++slot)
         if (const auto name = slot_name(text, slot); !name.empty())
@@ -589,6 +597,72 @@ double stops_on(const std::string& summary, int l) {
     return -1;
 }
 
+// The flows (veh/h) of link l in a link flow listing (slot 12), one a
+// listing period after the one at second 0.
+std::vector<int> listed_flows(const std::string& listing, int l) {
+    std::vector<int> out;
+    bool             counted = true;
+    const auto       lines = support::lines_of(listing);
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        std::istringstream       in(lines[i]);
+        std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+        if (f.size() == 2) { // a period's time and number
+            counted = std::stoi(f[0]) == 0;
+            if (!counted) out.push_back(-1);
+        } else if (!counted && f.size() > 3 && std::stoi(f[0]) == l) {
+            out.back() = std::stoi(f[3]);
+        }
+    }
+    return out;
+}
+
+// How a route's flow per listing period moves: lowest, highest and the
+// mean change from one period to the next, over every period but the first.
+struct Swing {
+    int    low = 0, high = 0;
+    double change = 0;
+};
+
+Swing swing_of(const std::vector<int>& flows) {
+    Swing w;
+    if (flows.size() < 3) return w;
+    w.low = *std::min_element(flows.begin() + 1, flows.end());
+    w.high = *std::max_element(flows.begin() + 1, flows.end());
+    for (std::size_t i = 2; i < flows.size(); ++i) w.change += std::abs(flows[i] - flows[i - 1]);
+    w.change /= static_cast<double>(flows.size() - 2);
+    return w;
+}
+
+// The mean trip time (s) of summary.out: row 6, vehicle-seconds, of its
+// averages, last column (every class); -1 when missing.
+double mean_trip_seconds(const std::string& global) {
+    const auto from = global.find("Average Statistics");
+    if (from == std::string::npos) return -1;
+    for (const auto& line : support::lines_of(global.substr(from))) {
+        std::istringstream       in(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(in), {}};
+        if (f.size() > 6 && f[0] == "6") return std::stod(f[6]);
+    }
+    return -1;
+}
+
+// Text with its line k (1 for the first) replaced by `line`.
+std::string with_line(const std::string& text, std::size_t k, const std::string& line) {
+    auto        lines = support::lines_of(text);
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i + 1 == k ? line : lines[i]) + "\n";
+    return out;
+}
+
+// A master file's text with the seed (the decimals of line 2's horizon)
+// replaced by `seed`.
+std::string with_seed(const std::string& master, const std::string& seed) {
+    const std::string second = support::lines_of(master).at(1);
+    const auto        dot = second.find('.');
+    const auto        end = second.find_first_not_of("0123456789", dot + 1);
+    return with_line(master, 2, second.substr(0, dot + 1) + seed + second.substr(end));
+}
+
 // Every worked network runs over its own horizon as its page gives it,
 // without an error or even a warning (it is there to be copied), reading
 // every file it names and completing trips; so does each variant the page
@@ -667,6 +741,76 @@ TEST(DocsPages, TheRoundaboutNeedsItsYieldSigns) {
     EXPECT_GE(run_summary(yield.log, "Total trips completed"), departures * 9 / 10) << yield.log;
     const DocRun none = run_worked(page, {links[1]}, "ring.master", 3600);
     EXPECT_LT(run_summary(none.log, "Total trips completed"), departures / 2) << none.log;
+    // How soon it locks depends on the seed: on each the page names the last
+    // trip completes within the first half hour, while the ring with its
+    // yield signs runs the hour.
+    const auto master = examples_named(page, "ring.master");
+    ASSERT_EQ(master.size(), 1u);
+    for (const char* seed : {"271", "101"}) {
+        SCOPED_TRACE(seed);
+        support::Example seeded = master[0];
+        seeded.text = with_seed(seeded.text, seed);
+        const DocRun locked = run_worked(page, {links[1], seeded}, "ring.master", 3600);
+        EXPECT_LT(run_summary(locked.log, "Total trips completed"), departures / 2) << locked.log;
+        EXPECT_LT(run_summary(locked.log, "last vehicle exit at"), 1800) << locked.log;
+        const DocRun flowing = run_worked(page, {seeded}, "ring.master", 3600);
+        EXPECT_GE(run_summary(flowing.log, "Total trips completed"), departures * 9 / 10)
+            << flowing.log;
+    }
+}
+
+// What docs/routing.md says of its two routes over the hour: with trees
+// rebuilt every 120 s on the measured times the back road's flow (link 4)
+// swings from near nothing to near its capacity from one 5-minute period to
+// the next; a perception error of 0.5 with 60-s trees, method 3 with that
+// error and the assignment before the run spread the trips (the last two
+// most, the assignment with the shortest trips); with surveillance code 0
+// nobody takes the back road.
+TEST(DocsPages, TheRoutingPageSwingsAndDampsAsItSays) {
+    const std::string page = "docs/routing.md";
+    const auto        masters = examples_named(page, "routes.master");
+    const auto        links = examples_named(page, "routes-links.dat");
+    ASSERT_EQ(masters.size(), 1u);
+    ASSERT_EQ(links.size(), 1u);
+    constexpr int kBackRoad = 4, kMainRoad = 3;
+    const auto    variant = [&](std::initializer_list<std::pair<std::size_t, const char*>> lines) {
+        support::Example e = masters[0];
+        for (const auto& [k, line] : lines) e.text = with_line(e.text, k, line);
+        return e;
+    };
+    const std::string spread = "0.5 0.5 0.5 0.5 0.5"; // line 10, the perception error
+
+    const DocRun coded = run_worked(page);
+    const Swing  swing = swing_of(listed_flows(coded.listing, kBackRoad));
+    EXPECT_LE(swing.low, 300) << coded.listing;
+    EXPECT_GE(swing.high, 1400) << coded.listing;
+    EXPECT_GE(swing.change, 600.0) << coded.listing;
+    const double coded_trip = mean_trip_seconds(coded.global);
+    EXPECT_GT(coded_trip, 0.0) << coded.global;
+
+    const DocRun short_trees =
+        run_worked(page, {variant({{4, "60 60 60 60 60"}, {10, spread.c_str()}})});
+    EXPECT_LT(swing_of(listed_flows(short_trees.listing, kBackRoad)).change, swing.change / 2)
+        << short_trees.listing;
+    EXPECT_LT(mean_trip_seconds(short_trees.global), coded_trip);
+
+    const DocRun own = run_worked(page, {variant({{3, "3 3 3 3 3"}, {10, spread.c_str()}})});
+    const Swing  own_swing = swing_of(listed_flows(own.listing, kBackRoad));
+    EXPECT_LT(own_swing.change, swing.change / 4) << own.listing;
+    EXPECT_GE(own_swing.low, 400) << own.listing;
+
+    const DocRun assigned = run_worked(page, {variant({{3, "1 1 1 1 1"}})});
+    EXPECT_LT(swing_of(listed_flows(assigned.listing, kBackRoad)).change, swing.change / 4)
+        << assigned.listing;
+    EXPECT_LT(mean_trip_seconds(assigned.global), mean_trip_seconds(short_trees.global));
+
+    support::Example blind = links[0];
+    for (auto at = blind.text.find(" 11111 "); at != std::string::npos;
+         at = blind.text.find(" 11111 "))
+        blind.text.replace(at, 7, " 0 ");
+    const DocRun unmeasured = run_worked(page, {blind}, "", 900);
+    for (const int f : listed_flows(unmeasured.listing, kBackRoad)) EXPECT_EQ(f, 0);
+    for (const int f : listed_flows(unmeasured.listing, kMainRoad)) EXPECT_GT(f, 0);
 }
 
 } // namespace VELM_UNITY_ID
