@@ -542,9 +542,12 @@ void closing_summary(Sim& s) {
     if (numerr >= 1) {
         wfree(u, kUnitRunLog, "   ");
         u.line(kUnitRunLog, "      - Number of errors found is " + fmt_i(numerr, 5));
-        // Not the run summary's figure: that one leaves the warnings out.
+        // Not the run summary's figure: that one leaves the warnings out, and a
+        // warning's line reads "Error" like an error's.
         wfree(u, kUnitRunLog, "       (the errors and warnings of the master file and the input",
-              " files above; the run summary counts the errors alone)");
+              " files above: a warning is written \"Error\" with its code, as an error is,");
+        wfree(u, kUnitRunLog, "        and the run goes on past it; the run summary counts the",
+              " errors alone)");
         wfree(u, kUnitRunLog, "     - Error descriptions can be found in", " the file runerr.out");
         if (s.pathnam.filuse[kUnitSummary] >= 1) {
             wfree(u, kUnitSummary, std::string(42, '-'));
