@@ -28,10 +28,13 @@ std::optional<std::vector<std::string>> App::run_input_dlg(const std::string&   
         dialog = gtk_dialog_new_with_buttons(title.c_str(), GTK_WINDOW(gui_main_data.window),
                                              GTK_DIALOG_MODAL, "gtk-ok", GTK_RESPONSE_OK,
                                              "gtk-cancel", GTK_RESPONSE_CANCEL, nullptr);
+        // Return in an entry answers OK, as a click on it does.
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
         for (const auto& label : labels) {
             GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             GtkWidget* entry = gtk_entry_new();
+            gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
             gtk_box_pack_start(GTK_BOX(row), gtk_label_new(label.c_str()), FALSE, FALSE, 0);
             gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 0);
             gtk_box_pack_start(GTK_BOX(area), row, FALSE, FALSE, 0);

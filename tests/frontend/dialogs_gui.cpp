@@ -16,6 +16,9 @@ using namespace wt;
 
 namespace dialogs {
 
+// An answer given by Return in the dialog's last entry instead of a button.
+constexpr int kReturnKey = GTK_RESPONSE_NONE;
+
 // The answer to the next modal dialog: texts for its entries, then a response.
 struct Answer {
     std::vector<std::string> entries;
@@ -63,7 +66,29 @@ gboolean answer_now(gpointer data) {
         a->seen_title = title != nullptr ? title : "";
     }
     a->given = true;
-    gtk_dialog_response(dialog, a->response);
+    if (a->response != kReturnKey || entries.empty()) {
+        gtk_dialog_response(dialog, a->response);
+        return G_SOURCE_REMOVE;
+    }
+    gtk_widget_grab_focus(entries.back());
+    send_key(GTK_WIDGET(dialog), GDK_KEY_Return);
+    // A Return the dialog ignores leaves it open: it is cancelled a second
+    // later, so that the case fails rather than hangs. The weak pointer is
+    // cleared when the dialog goes, as it does when Return answered it.
+    auto* open = new gpointer(dialog);
+    g_object_add_weak_pointer(G_OBJECT(dialog), open);
+    g_timeout_add(
+        1000,
+        [](gpointer weak) -> gboolean {
+            auto* still = static_cast<gpointer*>(weak);
+            if (*still != nullptr) {
+                g_object_remove_weak_pointer(G_OBJECT(*still), still);
+                gtk_dialog_response(GTK_DIALOG(*still), GTK_RESPONSE_CANCEL);
+            }
+            delete still;
+            return G_SOURCE_REMOVE;
+        },
+        open);
     return G_SOURCE_REMOVE;
 }
 
@@ -191,6 +216,7 @@ TEST(Window, InputDialogsReadTheLeadingNumberAndCountCloseAsCancel) {
         {"OK, too large", {"99999999999", " -4"}, GTK_RESPONSE_OK, 1, 0, -4},
         {"cancel", {"5", "6"}, GTK_RESPONSE_CANCEL, 0, 77, 88},
         {"close control", {"5", "6"}, GTK_RESPONSE_DELETE_EVENT, 0, 77, 88},
+        {"Return in an entry", {"34", "-5x"}, dialogs::kReturnKey, 1, 34, -5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

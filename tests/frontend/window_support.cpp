@@ -288,6 +288,14 @@ void send_key_event(GtkWidget* window, GdkEventType type, unsigned keyval) {
     e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     e->key.send_event = TRUE;
     e->key.keyval = keyval;
+    // Key bindings (Return activating an entry) look the key up by its code.
+    GdkKeymapKey* keys = nullptr;
+    gint          n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          keyval, &keys, &n) &&
+        n > 0)
+        e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
     e->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(e, gdk_seat_get_keyboard(seat));
     gtk_widget_event(window, e);
