@@ -32,6 +32,7 @@ std::string status_text(const RunShown& r, const std::string& armed_query) {
     if (!armed_query.empty())
         return "Locate Nearest " + armed_query + ": click on it in the drawing area";
     if (!r.active) return "Ready for simulation";
+    if (r.waiting) return "Velmorantis waiting for the dialog";
     if (!r.held) return "Busy .. Velmorantis running ...";
     if (r.hold_tick < 0) return "Velmorantis held";
     char text[64];
@@ -191,6 +192,7 @@ RunShown RunSteering::shown() {
     r.step_word = user_hold_ ? kPaused : chosen_step_;
     r.pacing = pacing_;
     r.hold_tick = r.held ? run_.hold_tick() : -1;
+    r.waiting = r.active && !r.held && suspensions_ > 0;
     return r;
 }
 

@@ -100,14 +100,16 @@ struct RunShown {
     bool held = false;   // it holds, or is about to, until the user lets it go on
     int  step_word = 0;  // the step line's mode: a pause while held by the user
     int  pacing = 0;
-    int  hold_tick = -1; // the tick at whose head it holds, -1 when not known
+    int  hold_tick = -1;  // the tick at whose head it holds, -1 when not known
+    bool waiting = false; // not held, but waiting for a pick or a dialog to be answered
 };
 
 // The pause button's label: "Resume Simulation" while the run is held,
 // "Pause Simulation" otherwise.
 const char* pause_button_text(const RunShown& r);
 // The status line: an armed nearest-object query (its menu label, empty when
-// none), else no run, a held run and its tick, or a run under way.
+// none), else no run, a held run and its tick, a run waiting for a dialog, or
+// a run under way.
 std::string status_text(const RunShown& r, const std::string& armed_query);
 
 class RunSteering {

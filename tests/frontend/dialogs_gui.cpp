@@ -355,6 +355,7 @@ TEST(Program, APicksReportLeftOpenLeavesTheWindowAnswering) {
         ASSERT_TRUE(h.answered);
         EXPECT_GE(h.status_ticks, 2);
         EXPECT_EQ(h.tick_answered, h.tick_opened) << "the run went on under the open report";
+        EXPECT_EQ(h.status, "Velmorantis waiting for the dialog");
         const int waited_at = h.tick_answered;
         EXPECT_TRUE(pump_until(
             [&] { return app.progress_hook().global_simulation_time() > waited_at; }, 60s))

@@ -303,16 +303,20 @@ TEST(RunSteering, APickOrADialogLeavesTheRunAsItWas) {
     // Running: the run waits for the pick, then goes on with its step.
     r.steering.suspend();
     EXPECT_FALSE(r.steering.shown().held) << "a pick is not a hold";
+    EXPECT_EQ(status_text(r.steering.shown(), ""), "Velmorantis waiting for the dialog");
     r.take_reports_for(200ms);
     ASSERT_EQ(r.parks.size(), 1u) << "the run waited for the pick";
     EXPECT_EQ(r.loop.ticks(), r.parks[0]);
     r.steering.release();
+    EXPECT_EQ(status_text(r.steering.shown(), ""), "Busy .. Velmorantis running ...");
     EXPECT_EQ(r.next_hold(), 600) << "the step ends where it would have";
 
     // Held at the end of its step: the pick leaves it there.
     const long writes = r.loop.writes();
     r.steering.suspend();
     r.take_reports_for(100ms);
+    EXPECT_EQ(status_text(r.steering.shown(), ""), "Velmorantis held at 60.0 s")
+        << "a held run stays held under a pick";
     r.steering.release();
     r.take_reports_for(100ms);
     EXPECT_EQ(r.loop.writes(), writes) << "the step word was written";
