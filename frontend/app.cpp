@@ -431,14 +431,27 @@ void App::ActiveRun::release() {
 }
 void App::ActiveRun::track_stuff(int mode, int vehicle, int vehicle_class, int origin,
                                  int destination, int zone) {
-    app_.with_current_sim([&](Sim& s) {
+    const auto track = [&](Sim& s) {
         velm::track_stuff(s, mode, vehicle, vehicle_class, origin, destination, zone);
-    });
+    };
+    if (mode == kTrackOneVehicle) {
+        // As for Center On: a trip whose vehicle is not on the network (it has
+        // arrived, or not yet departed) is refused, and the choice stays.
+        app_.call_core_parked([&](Sim& s) {
+            if (vehicle_shown(s, vehicle)) track(s);
+        });
+    } else {
+        app_.with_current_sim(track);
+    }
     app_.show_tracking();
+    // A held run shows the new colours at once; a running one at its next
+    // redraw.
+    app_.repaint_held_run();
 }
 void App::ActiveRun::diable_all_tracking() {
     app_.with_current_sim([](Sim& s) { velm::diable_all_tracking(s); });
     app_.show_tracking();
+    app_.repaint_held_run();
 }
 
 bool App::ActiveRun::findcent_new(int mode, int& x, int& y, int number) {

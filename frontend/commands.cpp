@@ -189,7 +189,7 @@ void Commands::track_with_dialog(const std::string& label) {
         const char* entry;
     };
     static const Track kTracks[] = {
-        {"Individual vehicle", 1, "Track Individual Vehicle", "Vehicle Number:"},
+        {"Individual vehicle", kTrackOneVehicle, "Track Individual Vehicle", "Vehicle Number:"},
         {"Vehicle type", 2, "Track Vehicle Type", "Vehicle Class:"},
         {"Origin zone", 4, "Track Origin Zone", "Origin Zone:"},
         {"Destination zone", 5, "Track Destination Zone", "Destination Zone:"},
@@ -207,12 +207,17 @@ void Commands::track_with_dialog(const std::string& label) {
         if (ok == 1) run_.track_stuff(3, 0, 0, a, b, 0);
         return;
     }
+    if (one->mode == kTrackOneVehicle) {
+        // The run waits while the user answers and the trip is looked up, as
+        // for Center On.
+        const Suspended waiting(run_);
+        ui_.input_one(one->title, one->entry, a, ok);
+        if (ok == 1) run_.track_stuff(kTrackOneVehicle, a, 0, 0, 0, 0);
+        return;
+    }
     ui_.input_one(one->title, one->entry, a, ok);
     if (ok != 1) return;
     switch (one->mode) {
-    case 1:
-        run_.track_stuff(1, a, 0, 0, 0, 0);
-        break;
     case 2:
         run_.track_stuff(2, 0, a, 0, 0, 0);
         break;

@@ -52,6 +52,9 @@ enum NearestQuery : int {
     kQueryLoopDetector,
 };
 
+// Tracking mode of one trip's vehicle, the first of the tracking modes.
+inline constexpr int kTrackOneVehicle = 1;
+
 // What the commands ask of the active run. With no run active a step or
 // speed is kept for the next run to start with; tracking changes nothing.
 class RunLink {

@@ -72,6 +72,10 @@ void repaint(Sim& s);
 // centre's core pixel (y upward), truncated; mode 5 returns them unchanged.
 // An invalid number is answered in the message window and changes nothing.
 void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi);
+// Whether trip car's vehicle is on the network, drawn where it is (not before
+// it departs, nor after it arrives); when it is not, says so in the message
+// window ("Invalid Vehicle Number"), as centring on it does.
+bool vehicle_shown(Sim& s, int car);
 
 // --- the rest of the family (no step of a run calls them) ---------------------
 // Band widths by link value xwidth[l] (largest x_max) in pens icolor[l], on

@@ -141,6 +141,11 @@ void show_hold(Sim& s) {
         repaint(s);
     } else {
         refresh_viewport(s);
+        // The vehicles where they are at the held clock: a run that is not
+        // paced redraws them only every few seconds of its time.
+        vehpos3(s, 2);
+        psignal(s, 1);
+        s.draw->redraw_drawing_area();
     }
     // The progress lines of the hold name its own tick, not the last report's.
     const auto& s1 = s.set1;
@@ -195,15 +200,9 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
         break;
     }
     case kCentreVehicle: {
-        // A trip number out of range is as invalid as one whose vehicle is
-        // not on the network.
-        const int vid =
-            in(idi, 1, std::min(kMaxTrips, s.vehindx.vehid.hi())) ? s.vehindx.vehid(idi) : 0;
+        if (!vehicle_shown(s, idi)) return;
+        const int   vid = s.vehindx.vehid(idi);
         const auto& p = s.vehplot;
-        if (!in(vid, 1, std::min(kMaxVehicles, p.xq.hi1())) || !(p.xq(vid, 1) > 0.0f)) {
-            say(s, kErrorTitle, "Invalid Vehicle Number");
-            return;
-        }
         cx = p.xq(vid, 1);
         cy = p.yq(vid, 1);
         core_pixel(s, cx, cy, px, py);
@@ -219,6 +218,17 @@ void findcent_new(Sim& s, int ind, int& xi, int& yi, int idi) {
     centre_view(s, cx, cy);
     xi = px;
     yi = py;
+}
+
+bool vehicle_shown(Sim& s, int car) {
+    // A trip number out of range is as invalid as one whose vehicle is not on
+    // the network.
+    const int vid =
+        in(car, 1, std::min(kMaxTrips, s.vehindx.vehid.hi())) ? s.vehindx.vehid(car) : 0;
+    const auto& p = s.vehplot;
+    if (in(vid, 1, std::min(kMaxVehicles, p.xq.hi1())) && p.xq(vid, 1) > 0.0f) return true;
+    say(s, kErrorTitle, "Invalid Vehicle Number");
+    return false;
 }
 
 // --- the older view commands -------------------------------------------------------------

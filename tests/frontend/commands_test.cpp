@@ -221,27 +221,31 @@ TEST(Commands, TrackingDialogsPassTheirNumbersAndCancelChangesNothing) {
         const char*      label;
         std::vector<int> entries;
         std::string      title, call;
+        bool             waits; // the run waits for the answer: the trip is looked up
     };
     const Case cases[] = {
-        {"Individual vehicle", {12}, "Track Individual Vehicle", "track 1 12 0 0 0 0"},
-        {"Vehicle type", {3}, "Track Vehicle Type", "track 2 0 3 0 0 0"},
-        {"OD pair", {12, 34}, "Track OD Pair", "track 3 0 0 12 34 0"},
-        {"Origin zone", {7}, "Track Origin Zone", "track 4 0 0 0 0 7"},
-        {"Destination zone", {9}, "Track Destination Zone", "track 5 0 0 0 0 9"},
+        {"Individual vehicle", {12}, "Track Individual Vehicle", "track 1 12 0 0 0 0", true},
+        {"Vehicle type", {3}, "Track Vehicle Type", "track 2 0 3 0 0 0", false},
+        {"OD pair", {12, 34}, "Track OD Pair", "track 3 0 0 12 34 0", false},
+        {"Origin zone", {7}, "Track Origin Zone", "track 4 0 0 0 0 7", false},
+        {"Destination zone", {9}, "Track Destination Zone", "track 5 0 0 0 0 9", false},
     };
+    using Calls = std::vector<std::string>;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Harness h;
         h.answers.push_back(c.entries);
         h.commands.menu_response(c.label);
         EXPECT_EQ(h.asked, std::vector<std::string>{c.title});
-        EXPECT_EQ(h.run.calls, std::vector<std::string>{c.call});
+        const Calls asked_run = c.waits ? Calls{"suspend", c.call, "release"} : Calls{c.call};
+        EXPECT_EQ(h.run.calls, asked_run);
 
         Harness cancelled;
         cancelled.answers.push_back(std::nullopt);
         cancelled.commands.menu_response(c.label);
         EXPECT_EQ(cancelled.asked.size(), 1u);
-        EXPECT_TRUE(cancelled.run.calls.empty());
+        const Calls cancelled_run = c.waits ? Calls{"suspend", "release"} : Calls{};
+        EXPECT_EQ(cancelled.run.calls, cancelled_run);
 
         // With no run there is nothing to track: no dialog.
         Harness idle;

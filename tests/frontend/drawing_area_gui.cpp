@@ -373,6 +373,66 @@ TEST(Program, TheVehicleLayerShowsTheVehiclesWhereTheyAreNowOnly) {
     app.shut_down();
 }
 
+// A run that holds at the end of a step while running unpaced shows every
+// vehicle where its state puts it at the held clock: unpaced, the grid
+// redraws its vehicles every 2 s of its time, and the hold at 60.0 s comes
+// before the redraw of that second.
+TEST(Program, AHoldReachedRunningShowsTheVehiclesAtTheHeldClock) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    f.place_sample("grid");
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
+    struct Moving {
+        float drawn, now; // m from the link's start: as last drawn, and as the state has it
+        Click at;         // where the state puts it
+        bool  centred;    // in its lane, on an ordinary link: drawn filled at `at`
+    };
+    std::vector<Moving> moving;
+    ASSERT_EQ(app.call_core_parked([&](Sim& s) {
+        const auto& p = s.vehplot;
+        for (int l = 1; l <= s.link2.mlnum; ++l) {
+            const int n = drawn_lanes(s, l);
+            for (int k = 1; k <= s.link2.ntqu(l) && n >= 1; ++k) {
+                const int car = s.vehicle.big(s.link2.nbqu(l) + k);
+                const int vid = s.vehindx.vehid(car);
+                if (p.spd(vid, 1) < 20.0f) continue; // a stale picture shows on movers
+                const int  j = std::clamp(int(s.oddat.vlan(vid, 1)), 1, n);
+                WorldPoint from, to;
+                lane_centre_line(s, l, j, from, to);
+                const WorldPoint w =
+                    between(from, to, p.dis(vid, 1) / (kMetresPerKm * s.link4.llength(l)));
+                const bool centred =
+                    s.link1.zoncon(l) == 0 && s.vehindx.lnchtm(vid, 1) <= s.control.t10;
+                moving.push_back({p.dis(vid, 3), p.dis(vid, 1), pixel_of(s, w.x, w.y), centred});
+            }
+        }
+    }),
+              App::CoreCall::done);
+    ASSERT_GT(moving.size(), 10u);
+    int stale = 0, unpainted = 0;
+    for (const Moving& m : moving) stale += m.drawn != m.now;
+    app.view().layers.with_layers([&](cairo_surface_t*, cairo_surface_t* layer) {
+        const int h = cairo_image_surface_get_height(layer),
+                  w = cairo_image_surface_get_width(layer);
+        for (const Moving& m : moving) {
+            if (!m.centred) continue;
+            int painted = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = int(m.at.x) + dx, y = h - int(m.at.y) + dy;
+                    if (x >= 0 && y >= 0 && x < w && y < h)
+                        painted += colour_at(layer, x, y).a > 0x80;
+                }
+            unpainted += painted == 0;
+        }
+    });
+    EXPECT_EQ(stale, 0) << "of " << moving.size() << " moving vehicles drawn where they were";
+    EXPECT_EQ(unpainted, 0) << "of " << moving.size()
+                            << " moving vehicles not drawn where they are";
+    app.shut_down();
+}
+
 // The grid's incident moved to 40-120 s: the blocked lane section shows its
 // hatch while the incident blocks it and not before or after, with the view
 // unchanged throughout.

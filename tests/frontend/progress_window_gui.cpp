@@ -3,7 +3,9 @@
 #include "window_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace velm::gui {
 namespace {
@@ -86,8 +88,10 @@ TEST(Program, ARunThatFailsAtItsStartClosesItsProgressWindow) {
 }
 
 // A run held at the end of a step: a tracking choice shows in the progress
-// window at once, not at the next step; a centring on a vehicle number no
-// vehicle has says so, as one on a node number does.
+// window and in the vehicles' colours at once, not at the next step or view
+// change; tracking or centring on a number no vehicle on the network has (a
+// trip not on it, or no trip at all) says so, as one on a node number does,
+// and changes nothing.
 TEST(Program, AtAHoldTrackingShowsAtOnceAndANumberNoVehicleHasIsAnswered) {
     REQUIRE_DISPLAY();
     Fixture        f;
@@ -106,16 +110,56 @@ TEST(Program, AtAHoldTrackingShowsAtOnceAndANumberNoVehicleHasIsAnswered) {
     GtkWidget* tracking = app.p_window.label_line[4];
     ASSERT_TRUE(pump_until([&] { return label_text(tracking) == "No Special Tracking Active"; }));
 
+    // A trip on the network, one not on it, and a class-1 vehicle under way
+    // on an ordinary link, where it is drawn.
+    int   on = 0, off = 0;
+    Click mover{-1, -1};
+    ASSERT_EQ(app.call_core_parked([&](Sim& s) {
+        for (int car = 1; car <= s.set2.tdemand; ++car) {
+            const int vid = s.vehindx.vehid(car);
+            if (vid == 0) {
+                off = off == 0 ? car : off;
+                continue;
+            }
+            on = on == 0 ? car : on;
+            const int l = s.oddat.curlnk(vid);
+            if (mover.x < 0 && s.vehplot.spd(vid, 1) > 20.0f && s.oddat.vtyp(car) == 1 && l > 0 &&
+                s.link1.zoncon(l) == 0 && s.vehindx.lnchtm(vid, 1) <= s.control.t10)
+                mover = pixel_of(s, s.vehplot.xq(vid, 1), s.vehplot.yq(vid, 1));
+        }
+    }),
+              App::CoreCall::done);
+    ASSERT_GT(on, 0);
+    ASSERT_GT(off, 0);
+    ASSERT_GE(mover.x, 0) << "no class-1 vehicle under way at the hold";
+    const auto mover_colour = [&] {
+        Colour c;
+        app.view().layers.with_layers([&](cairo_surface_t*, cairo_surface_t* moving) {
+            c = colour_at(moving, int(mover.x),
+                          cairo_image_surface_get_height(moving) - int(mover.y));
+        });
+        return c;
+    };
+    const Colour by_class = mover_colour();
+    ASSERT_GT(by_class.a, 0x80) << "the vehicle is not drawn where it is";
+    const auto same = [](const Colour& a, const Colour& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b;
+    };
+
+    char vehicle_line[64];
+    std::snprintf(vehicle_line, sizeof vehicle_line, " Tracking Vehicle: %8i", on);
+    const std::string on_text = std::to_string(on);
     struct Row {
         const char* item;
-        const char* answer;
-        const char* line;
+        std::string answer;
+        std::string line;
+        bool        recoloured; // the vehicle under way is drawn in another colour than its class's
     };
     const Row rows[] = {
-        {"Individual vehicle", "147", " Tracking Vehicle:      147"},
-        {"OD pair", "3", " Tracking O-D Pair:        3 -        3"},
-        {"Stopped vehicles", "", " Tracking Stopped Vehicles"},
-        {"REMOVE ALL TRACKING", "", "No Special Tracking Active"},
+        {"Individual vehicle", on_text, vehicle_line, true},
+        {"OD pair", "3", " Tracking O-D Pair:        3 -        3", true},
+        {"Stopped vehicles", "", " Tracking Stopped Vehicles", true},
+        {"REMOVE ALL TRACKING", "", "No Special Tracking Active", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.item);
@@ -123,21 +167,32 @@ TEST(Program, AtAHoldTrackingShowsAtOnceAndANumberNoVehicleHasIsAnswered) {
         app.commands().menu_response(r.item);
         EXPECT_TRUE(pump_until([&] { return label_text(tracking) == r.line; }, 5s))
             << label_text(tracking);
+        EXPECT_EQ(!same(mover_colour(), by_class), r.recoloured) << "no view change in between";
     }
 
-    for (const char* number : {"0", "600000", "-3"}) {
-        SCOPED_TRACE(number);
-        app.core_message("Before", "the centring");
-        answers = {number};
-        app.commands().menu_response("Vehicle Location");
-        EXPECT_TRUE(pump_until(
+    const auto answered_invalid = [&] {
+        return pump_until(
             [&] {
                 Held held(LockId::message_box, "test");
                 return app.non_modal_message_box.message_title == "Error" &&
                        app.non_modal_message_box.the_message == "Invalid Vehicle Number";
             },
-            5s))
-            << app.non_modal_message_box.the_message;
+            5s);
+    };
+    const std::string numbers[] = {"0", "600000", "-3", std::to_string(off)};
+    for (const std::string& number : numbers) {
+        SCOPED_TRACE(number);
+        app.core_message("Before", "the centring");
+        answers = {number};
+        app.commands().menu_response("Vehicle Location");
+        EXPECT_TRUE(answered_invalid()) << app.non_modal_message_box.the_message;
+
+        app.core_message("Before", "the tracking");
+        answers = {number};
+        app.commands().menu_response("Individual vehicle");
+        EXPECT_TRUE(answered_invalid()) << app.non_modal_message_box.the_message;
+        pump_for(100ms);
+        EXPECT_EQ(label_text(tracking), "No Special Tracking Active") << "the refusal tracked";
     }
     EXPECT_EQ(app.shown().hold_tick, 600) << "the run left its hold";
     app.shut_down();
