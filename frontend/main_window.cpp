@@ -148,6 +148,8 @@ void App::build_main_window() {
     gtk_widget_set_sensitive(g.RunSimulation_Button, FALSE);
     gtk_container_add(GTK_CONTAINER(g.window), g.box);
     gtk_widget_show_all(g.window);
+    // The message window opens low, the progress window high.
+    if (message_window.window != nullptr) place_beside(message_window.window, g.window, true);
 }
 
 void App::gui_build_menues() {

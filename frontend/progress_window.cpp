@@ -60,6 +60,7 @@ void App::create_progress_window() {
                          this);
         g_signal_connect(w.pause_button, "clicked", G_CALLBACK(on_pause_clicked), this);
         g_signal_connect(w.screenshot_button, "clicked", G_CALLBACK(on_screenshot_clicked), this);
+        place_beside(w.window, gui_main_data.window, false);
     }
     {
         Held held(LockId::p_window, "create_progress_window");

@@ -59,6 +59,49 @@ TEST(Window, ProgressLinesAndThePauseButtonReachTheRun) {
     app.shut_down();
 }
 
+// Where a window is on the screen, frame included.
+GdkRectangle on_screen(GtkWidget* window) {
+    GdkRectangle r{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(window), &r);
+    return r;
+}
+
+bool overlap(const GdkRectangle& a, const GdkRectangle& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// The progress window and the message window open beside the main window,
+// neither over its menu bar nor over each other, with or without a window
+// manager (the virtual display of the tests has none, where a window would
+// open at the screen's top left corner).
+TEST(Program, TheSmallWindowsOpenBesideTheMainWindow) {
+    REQUIRE_DISPLAY();
+    Fixture        f;
+    const fs::path fourleg = f.place_sample("fourleg");
+    cut_horizon(fourleg / "fourleg.master", 900);
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
+    app.core_message("Placed", "beside the main window");
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(app.message_window.window); }));
+    pump_for(200ms);
+    GtkWidget*    bar = app.gui_main_data.menu_bar;
+    GtkAllocation a{};
+    gtk_widget_get_allocation(bar, &a);
+    GdkRectangle menu{0, 0, a.width, a.height};
+    gdk_window_get_origin(gtk_widget_get_window(bar), &menu.x, &menu.y);
+    menu.x += a.x;
+    menu.y += a.y;
+    const GdkRectangle progress = on_screen(app.p_window.window),
+                       message = on_screen(app.message_window.window);
+    EXPECT_FALSE(overlap(progress, menu))
+        << "the progress window at " << progress.x << ", " << progress.y << " covers the menu bar";
+    EXPECT_FALSE(overlap(message, menu))
+        << "the message window at " << message.x << ", " << message.y << " covers the menu bar";
+    EXPECT_FALSE(overlap(progress, message)) << "the two windows cover each other";
+    app.shut_down();
+}
+
 // The corridor run from the window in its own folder without the "interact"
 // folder fails at its second 0: the progress window closes with the run, as
 // it does at the end of a horizon, rather than offering a pause button and a
