@@ -70,7 +70,7 @@ SMALL_INTEGERS = range(-1, 11)
 # hold a 0.1 that is not the tick (the code of the line, blanks closed up).
 TICK_FOLDERS = ("core/movement/", "core/control/")
 NOT_TICKS = {
-    # km/h below the free speed; m to a wall; smoothing weights; s to a collision
+    # km/h below the free speed; km to a wall (100 m); smoothing weights; s to a collision
     ("core/movement/car_following.cpp", "if (own.uf <= own.uc) own.uc = own.uf - 0.1f;"),
     ("core/movement/car_following.cpp", "if (!(xw < 0.1f && v.sp > 0.0f)) return;"),
     ("core/movement/car_following.cpp", "accmod(v.vid, 3) = smoothed(0.1f, amax, 0.9f, accmod(v.vid, 3));"),
