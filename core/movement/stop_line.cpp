@@ -88,6 +88,70 @@ int crossing_due(int t10, float left) {
     return t10 + static_cast<int>(std::lround(left * kTicksPerSecond));
 }
 
+// Whether lane head vid (head: first in its lane) has stood at its line
+// since before tick `began`.
+bool waited_from(const Sim& s, int vid, bool head, int began) {
+    const int w = s.vehicle.wait(vid, 1);
+    return head && w <= kWaitingSentinel && kTicksPerSecond * w <= began;
+}
+
+// What the turn rules add to the stop code of a vehicle turning by r at
+// indication ind, its link carrying movements `moves`, open when nothing
+// holds it yet: a right turn on red (or one the phase does not carry) where
+// the link allows right turns on red becomes a turn on red even behind a red
+// ramp meter, its full stop still owed (tor, thr).
+int turn_rules(int ind, int moves, float r, bool right_on_red, bool open, bool& tor, int& thr) {
+    if (ind <= kIndicationRed) {
+        if (r < kRightBelow && right_on_red) {
+            tor = true;
+            thr = kStopThresholdFullStop;
+            return 0;
+        }
+        return open ? kStopRedNoTurn : 0;
+    }
+    if (r > kLeftAbove) return open && moves < kLeftAllowed ? kStopLeftBarred : 0;
+    if (r < kRightBelow) {
+        if (code_digit(moves, 1) != 0) return 0;
+        if (right_on_red) {
+            tor = true;
+            return 0;
+        }
+        return open ? kStopRightBarred : 0;
+    }
+    return open && code_digit(moves, 10) == 0 ? kStopThroughBarred : 0;
+}
+
+// Clearance of a movement whose green ends: a vehicle goes when it reaches
+// the stop line within the clearance at its speed now (waits_for_next_green);
+// it is then to cross by the clearance's end (due), and the speed update
+// keeps it fast enough to. A lane head that was already waiting at its line
+// for a gap in the opposing flow when the clearance began (a left turner, or
+// any movement its gap acceptance has refused since: a refusal holds to the
+// tick after it) takes the gap the clearance gives it, as one already in the
+// junction would: it goes once the opposing vehicles that could not stop
+// have passed, in front of the next green's vehicles by their critical lag,
+// while it can still cross before the clearance has run; where it cannot, it
+// moves up to the line, for the next clearance, and stops there. Returns the
+// amber's stop code, or 0.
+int clearance_rule(const Sim& s, const LanePass& p, int t10, int ind, float r, bool head, int& due,
+                   int& thr) {
+    float left = 0.0f;
+    int   began = 0;
+    if (!movement_ends(s, p, ind, r) || !clearance_left(s, p.sig, t10, left, began)) return 0;
+    const float u = s.vehplot.spd(p.vid, 1);
+    const float a = s.vehplot.accmod(p.vid, 3);
+    const bool  gave_way =
+        waited_from(s, p.vid, head, began) && (r > kLeftAbove || s.vehicle.wait(p.vid, 4) >= began);
+    if (gave_way ? reaches_in_clearance(left, u, p.remdis, a)
+                 : !waits_for_next_green(left, u, p.remdis)) {
+        due = crossing_due(t10, left);
+        return 0;
+    }
+    if (gave_way && may_move_up(u, p.remdis, a, p.spdcap)) return 0;
+    thr = kStopThresholdAmber;
+    return kStopAmber;
+}
+
 } // namespace
 
 float waiting_threshold(float spdcap) {
@@ -109,10 +173,6 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     auto&       wait = s.vehicle.wait;
     const bool  head = p.vinlan[p.lane1] == 0;
     const float u = s.vehplot.spd(vid, 1);
-    // A lane head standing at the line since before tick `began`.
-    const auto waited_from = [&](int began) {
-        return head && wait(vid, 1) <= kWaitingSentinel && kTicksPerSecond * wait(vid, 1) <= began;
-    };
 
     int   code = 0;
     int   thr = 0;
@@ -125,7 +185,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // began; a vehicle that will not reach it before the green ends waits.
     if (code == 0 && s.rmpmeter.rmpset(nl) == kMeterGreen &&
         meter_green_left(s, nl, t10, left, began)) {
-        if (!waited_from(began) && waits_for_next_green(left, u, p.remdis))
+        if (!waited_from(s, vid, head, began) && waits_for_next_green(left, u, p.remdis))
             code += kStopRampRed;
         else
             due = crossing_due(t10, left);
@@ -137,60 +197,14 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     if (p.ldest >= 1 && p.ldest <= kMaxLinks)
         crelang2(s, s.graph1.ang(nl), s.graph1.ang(p.ldest), r);
 
-    // Turn rules. A right turn on red (or one the phase does not carry) where
-    // the link allows right turns on red becomes a turn on red even behind a
-    // red ramp meter: its full stop is still owed.
-    const bool open = code == 0;
-    bool       tor = false;
-    if (red) {
-        if (r < kRightBelow && right_on_red) {
-            tor = true;
-            thr = kStopThresholdFullStop;
-        } else if (open) {
-            code += kStopRedNoTurn;
-        }
-    } else if (r > kLeftAbove) {
-        if (open && moves < kLeftAllowed) code += kStopLeftBarred;
-    } else if (r < kRightBelow) {
-        if (code_digit(moves, 1) == 0) {
-            if (right_on_red)
-                tor = true;
-            else if (open)
-                code += kStopRightBarred;
-        }
-    } else if (open && code_digit(moves, 10) == 0) {
-        code += kStopThroughBarred;
-    }
+    bool tor = false;
+    code += turn_rules(ind, moves, r, right_on_red, code == 0, tor, thr);
 
     if (code == 0 && ind < kIndicationNoSignal && !tor && known_class &&
         class_digit(signal(nl, 3), p.vt) <= 0)
         code += kStopClassBarred;
 
-    // Clearance of a movement whose green ends: a vehicle goes when it
-    // reaches the stop line within the clearance at its speed now
-    // (waits_for_next_green); it is then to cross by the clearance's end,
-    // and the speed update keeps it fast enough to. A lane head that was
-    // already waiting at its line for a gap in the opposing flow when the
-    // clearance began (a left turner, or any movement its gap acceptance has
-    // refused since: a refusal holds to the tick after it) takes the gap the
-    // clearance gives it, as one already in the junction would: it goes once
-    // the opposing vehicles that could not stop have passed, in front of the
-    // next green's vehicles by their critical lag, while it can still cross
-    // before the clearance has run; where it cannot, it moves up to the line,
-    // for the next clearance, and stops there.
-    const auto gave_way = [&] {
-        return waited_from(began) && (r > kLeftAbove || wait(vid, 4) >= began);
-    };
-    if (code == 0 && movement_ends(s, p, ind, r) && clearance_left(s, p.sig, t10, left, began)) {
-        const float a = s.vehplot.accmod(vid, 3);
-        if (gave_way() ? reaches_in_clearance(left, u, p.remdis, a)
-                       : !waits_for_next_green(left, u, p.remdis)) {
-            due = crossing_due(t10, left);
-        } else if (!gave_way() || !may_move_up(u, p.remdis, a, p.spdcap)) {
-            code += kStopAmber;
-            thr = kStopThresholdAmber;
-        }
-    }
+    if (code == 0) code += clearance_rule(s, p, t10, ind, r, head, due, thr);
     // What the signal and the ramp meter say (and below, a refused gap); the
     // link transfer keeps a lane head at the line while they forbid it to
     // pass.
