@@ -4,11 +4,12 @@
 // option among the reasons), 3 when a run completed but some of its output
 // files could not be created or written whole (a full disk, a file-size
 // limit), 4 when trips were lost without a path, 5 when a run under external
-// signal control never read a controller state, 6 when SIGTERM or SIGINT
-// stopped the run at a tick (its reports are written for the second reached;
-// a second signal ends the program at once), 7 when a run completed but an
-// optional input held errors, 8 when another run was running in the same
-// working folder.
+// signal control never read a controller state, 6 when SIGTERM, SIGINT or
+// SIGHUP stopped the run at a tick (its reports are written for the second
+// reached; a second signal ends the program at once), 7 when a run completed
+// but an optional input held errors, 8 when another run was running in the
+// same working folder or writing into the same output folder. A console
+// whose reader has gone (a closed pipe) changes none of this.
 #include "core/driver/driver.h"
 #include "core/driver/run_control.h"
 

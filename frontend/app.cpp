@@ -373,9 +373,16 @@ void App::reset_view() {
 void App::shut_down() {
     // The controller starts no further run; a run already published is asked
     // to stop here, one published later by run_core_once (same mutex).
+    const bool active = controller_.is_running();
     controller_.request_stop();
     with_current_sim([](Sim& s) { stop_simulation(s); });
     controller_.join();
+    // The run this stopped (the window closed), or a stop signal stopped, ends
+    // the program with its status, as it ends the console program: 6 for a
+    // run stopped before its horizon. Its core thread has returned.
+    std::lock_guard<CountedMutex> hold(current_sim_mutex_);
+    if ((active || stop_signal() != 0) && ended_sim_ && exit_status_ == kExitCompleted)
+        exit_status_ = run_status(*ended_sim_);
 }
 
 RunShown App::shown() {

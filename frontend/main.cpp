@@ -11,8 +11,9 @@
 #include <vector>
 
 namespace {
-constexpr int kUsageError = 2; // a command line the program refuses
-}
+constexpr int   kUsageError = 2;         // a command line the program refuses
+constexpr guint kStopSignalPollMs = 100; // how often the main loop looks for a stop signal
+} // namespace
 
 int main(int argc, char** argv) {
     // The program's own options ("--traces", "--step S", "--speed X", anywhere)
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     kept.push_back(nullptr);
     int    kept_count = int(kept.size()) - 1;
     char** kept_args = kept.data();
+    velm::install_stop_signals();
     velm::keep_writing_past_size_limits();
     if (!gtk_init_check(&kept_count, &kept_args)) {
         std::cerr << "velmsims: cannot open the display\n";
@@ -45,9 +47,20 @@ int main(int argc, char** argv) {
     // The step and speed given are chosen as from the menu before any run.
     for (const std::string& item : line.menu_choices) app->commands().menu_response(item);
     app->start(master_file);
+    // A stop signal (SIGTERM, SIGINT, SIGHUP) ends the program as closing the
+    // window does; its handler only notes it, so the main loop looks for it
+    // (and goes on asking every loop to end, a dialog's inner one first).
+    g_timeout_add(
+        kStopSignalPollMs,
+        [](gpointer data) -> gboolean {
+            if (velm::stop_signal() != 0) static_cast<velm::gui::App*>(data)->quit_main_loop(0);
+            return G_SOURCE_CONTINUE;
+        },
+        app);
     gtk_main();
-    // The window has closed: a run still active stops at its next tick and
-    // writes its run summary and closes its files before shut_down returns.
+    // The window has closed (or a stop signal came): a run still active stops
+    // at its next tick and writes its run summary and closes its files before
+    // shut_down returns.
     app->shut_down();
     // Nothing is left to write: end without tearing down the toolkit and the
     // run tables, which only delays the exit the user asked for.

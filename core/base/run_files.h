@@ -7,6 +7,7 @@
 // two reports in one file) sees every file the run touches.
 #include "core/model/sim.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -180,5 +181,22 @@ inline constexpr FixedFile kFixedFiles[] = {
 
 // The file a fixed-name file of this run leads to.
 std::string fixed_path(const Sim& s, const FixedFile& f);
+
+// --- the exchange folder of the external control -----------------------------
+// In the working folder, beside the trigger files above, the run starts and
+// reads files of the exchange folder whatever their number: the management
+// programs "atms1.exe" to "atms5.exe", the controller's signal state files
+// "tNNNNNNN.sig" (N a digit) and the per-plan signal files "signals.*", and it
+// writes the detector exchange reports "tNNNNNNN.det".
+inline constexpr char kExchangeFolder[] = "interact";
+
+struct ExchangeFile {
+    RunFileUse  use;  // read (or started) by the run, or written by it
+    const char* what; // what the file is, as the run log names it
+};
+
+// What a file of the exchange folder named `file_name` (without its folder)
+// is to the run; none for a name of no such shape.
+std::optional<ExchangeFile> exchange_file(std::string_view file_name);
 
 } // namespace velm

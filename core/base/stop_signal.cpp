@@ -24,6 +24,7 @@ int stop_signal() noexcept {
 std::string stop_signal_name(int signo) {
     if (signo == SIGTERM) return "SIGTERM";
     if (signo == SIGINT) return "SIGINT";
+    if (signo == SIGHUP) return "SIGHUP";
     return "signal " + std::to_string(signo);
 }
 

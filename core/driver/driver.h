@@ -45,6 +45,14 @@ int check_report_names(Sim& s);
 // in the run log and counted as a report not written. Their number.
 int check_report_folders(Sim& s);
 
+// A run holds its output folder from the moment its master file has named it
+// to its end, as it holds its working folder: two runs whose master files
+// name one output folder would write into each other's reports. False when
+// another run holds it: the run log and the console (or the window) name the
+// folder and, where it can be told, the run that holds it; the run counts a
+// fatal error and ends before it writes a report, with status 8.
+bool claim_output_folder(Sim& s);
+
 // Opens the summary output (slot 10) and slots 11 to 19 and 25 in the output
 // directory, writes the summary output's banner, and creates the file of
 // every other named report (empty until its writer fills it).
@@ -73,7 +81,7 @@ inline constexpr int kExitTripsLost = 4;      // completed, but trips were lost 
 inline constexpr int kExitNoSignalStates = 5; // under external signal control, no state ever read
 inline constexpr int kExitStopped = 6;        // stopped before its horizon (a stop signal)
 inline constexpr int kExitInputErrors = 7;    // completed, but optional inputs held errors
-inline constexpr int kExitBusy = 8;           // not run: another run is using the working folder
+inline constexpr int kExitBusy = 8; // not run: another run is using the working or output folder
 
 // What an exit status means, in a few words (the usage and the console's
 // last line of a run say it).

@@ -24,10 +24,14 @@ constexpr int kDistanceTreeSlot = 19;
 
 // The run logs live in the working directory. When one cannot be created its
 // lines go to the standard error the process already has (with a word and the
-// reason on the console), so no message of the run is lost.
+// reason on the console), so no message of the run is lost. A log that is a
+// symbolic link to a file is not written through: the file may lie anywhere
+// (the run then refuses it with its other reports).
 void open_run_log(Sim& s, int unit, const char* name) {
-    if (s.units.open_write(unit, name)) return;
-    const std::string why = s.units.write_obstacle(name);
+    const std::string link = s.units.link_to_file(name);
+    if (link.empty() && s.units.open_write(unit, name)) return;
+    const std::string why =
+        link.empty() ? s.units.write_obstacle(name) : "it is a symbolic link to " + link;
     wfree(s.units, kUnitConsole, "[WARNING] ", name,
           " cannot be created" + (why.empty() ? std::string() : " (" + why + ")") +
               "; its lines go to " + std::string(kStandardError));

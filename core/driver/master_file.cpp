@@ -9,12 +9,14 @@
 #include "core/driver/errchk.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
+#include "core/platform/platform.h"
 #include "core/routing/tree_schedule.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -413,6 +415,21 @@ Stop read_directories(Sim& s, FreeReader& in) {
     return std::nullopt;
 }
 
+// A master file run from another folder names its files relative to the
+// working folder, not to its own: the console and the run log say where the
+// inputs are read from, so that a run on another folder's files is seen.
+void note_master_elsewhere(Sim& s) {
+    const std::filesystem::path master(native_path(trim_right(s.master.mastfile)));
+    const std::string           folder = master.parent_path().string();
+    if (folder.empty() || same_file(folder, ".")) return;
+    const std::string inputs = input_path(s, "");
+    const std::string text = "[INFO] The master file is in " + absolute_path(folder) +
+                             "; its inputs are read from " +
+                             absolute_path(inputs.empty() ? "." : inputs) +
+                             ", as its names are taken relative to the working folder";
+    for (const int unit : {kUnitConsole, kUnitRunLog}) wfree(s.units, unit, text);
+}
+
 // Names of slots 1..19 (required) and 20..31 (optional).
 Stop read_slot_names(Sim& s, FreeReader& in) {
     Units& u = s.units;
@@ -505,6 +522,7 @@ Outcome read_master(Sim& s) {
     if (Stop stop = read_run_parameters(s, in, eqtr)) return *stop;
     if (Stop stop = read_route_settings(s, in, eqtr)) return *stop;
     if (Stop stop = read_directories(s, in)) return *stop;
+    note_master_elsewhere(s);
     if (Stop stop = read_slot_names(s, in)) return *stop;
     if (Stop stop = check_external_tree_slots(s)) return *stop;
     // Before anything is written: no report over another one or over a file
@@ -512,6 +530,7 @@ Outcome read_master(Sim& s) {
     // said now, before the first tick, not after the hour.
     if (check_report_names(s) > 0) return Outcome{Failure::none, kLineFirstName, true};
     check_report_folders(s);
+    if (!claim_output_folder(s)) return Outcome{Failure::none, kLineOutputDir, true};
     s.errcount.errl1 = 0;
     s.errcount.errl2 = 0;
     u.close(kUnitInput);

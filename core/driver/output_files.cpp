@@ -11,6 +11,7 @@
 #include "core/io/writers.h"
 #include "core/platform/platform.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ static_assert(sizeof kReleaseLine - 1 == 44);
 constexpr int kErrSameFile = 110014;   // two reports named into one file
 constexpr int kErrOverInput = 110015;  // a report named over a file the run reads
 constexpr int kErrNotWritten = 110016; // a report whose file or folder cannot take it
+constexpr int kErrLink = 110018;       // a report named over a symbolic link
 
 // The slots whose files the run writes: 10 to 19 and 24 to 31.
 bool output_slot(int k) {
@@ -98,6 +100,25 @@ void clash(Sim& s, int code, const std::string& text) {
     wfree(s.units, kUnitRunLog, text);
 }
 
+// A report named over a file of the exchange folder that the run starts,
+// reads or writes under a numbered name of its own (a management program, a
+// controller state file, a detector exchange report): refused as a report
+// over an input or over another report is. The number of such matches.
+int over_exchange_file(Sim& s, const RunFile& o) {
+    const std::filesystem::path p(native_path(o.path));
+    const auto                  kind = exchange_file(p.filename().string());
+    if (!kind || !same_file(p.parent_path().string(), kExchangeFolder)) return 0;
+    if (kind->use == RunFileUse::read)
+        clash(s, kErrOverInput,
+              " The report of " + o.label + " is the file " + o.path + ", " + kind->what +
+                  " of the external control: it would be overwritten");
+    else
+        clash(s, kErrSameFile,
+              " The report of " + o.label + " is the file " + o.path + ", " + kind->what +
+                  " that the run writes: one would overwrite the other");
+    return 1;
+}
+
 // Writes the reason a report will not be written and counts it.
 void not_written(Sim& s, const RunFile& r, const std::string& why) {
     wfree(s.units, kUnitConsole,
@@ -162,6 +183,18 @@ int check_report_names(Sim& s) {
                       ", which the run reads as " + r.label + ": it would be overwritten");
             ++found;
         }
+    }
+    for (const RunFile& o : out) {
+        if (!o.fixed) found += over_exchange_file(s, o);
+        // A link to a file would take the report to whatever file it leads
+        // to, outside the run's folders or onto a file the run reads (a link
+        // to a device or a pipe is written through, as the user set it up).
+        const std::string to = s.units.link_to_file(o.path);
+        if (to.empty()) continue;
+        clash(s, kErrLink,
+              " The report of " + o.label + " is the file " + o.path + ", a symbolic link to " +
+                  to + ": no report is written through a link");
+        ++found;
     }
     return found;
 }

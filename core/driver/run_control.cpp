@@ -73,15 +73,18 @@ void install_stop_signals() {
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    for (const int signo : kStopSignals) sigaction(signo, &sa, nullptr);
 }
 
 void keep_writing_past_size_limits() {
     // By default a write past the file-size limit ends the process, every
     // file cut mid-line; ignored, the write fails with EFBIG like a write to
-    // a full disk, and the unit table names and counts the file.
+    // a full disk, and the unit table names and counts the file. Likewise a
+    // console line written into a pipe whose reader has gone (`| head`)
+    // would end the process, every report written or not: ignored, the
+    // console line is lost and the run goes on with its status.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void track_stuff(Sim& s, int track_id, int veh_id, int veh_type_id, int iorg, int idst, int izon) {

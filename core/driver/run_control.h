@@ -7,6 +7,7 @@
 #include "core/model/sim.h"
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -23,14 +24,17 @@ void set_next_sim_time(Sim& s, int set_value);  // clocks = set_value (cs per si
 // ends at its next poll.
 void stop_simulation(Sim& s);
 // --- stop signals (process-wide) ------------------------------------------
-// SIGTERM and SIGINT: the first stops every run of the process at the head of
-// its next tick as stop_simulation does; a second one ends the process at
-// once (the signal's default action). Installed by the console program.
-void install_stop_signals();
+// SIGTERM, SIGINT and SIGHUP (a closed terminal): the first stops every run
+// of the process at the head of its next tick as stop_simulation does; a
+// second one ends the process at once (the signal's default action).
+// Installed by both programs.
+inline constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+void                 install_stop_signals();
 // A write past the process's file-size limit (SIGXFSZ) fails as a write to a
 // full device does, instead of ending the process: the report is named in the
-// run log, counted as not written, and the run completes. Set by both
-// programs.
+// run log, counted as not written, and the run completes. A console line
+// written into a closed pipe (SIGPIPE) is lost without ending the process.
+// Set by both programs.
 void keep_writing_past_size_limits();
 // The signal itself is kept in core/base/stop_signal.h (note_stop_signal,
 // stop_signal, stop_signal_name), below every layer that waits.

@@ -54,6 +54,13 @@ void start_clean(Sim& s) {
     s.mainrun.reset();
 }
 
+// Who holds a file or folder another run holds, as a refusal adds it; empty
+// when that cannot be told.
+std::string held_by(const Sim& s, std::string_view name) {
+    const std::string who = s.units.holder(name);
+    return who.empty() ? std::string() : "; it is held by " + who;
+}
+
 // Shows why a run was not started: in the window, or on the console.
 void refuse(Sim& s, RunRefusal why, const std::string& reason, const std::string& remedy) {
     s.mainrun.refused = why;
@@ -80,7 +87,7 @@ bool claim_working_folder(Sim& s) {
     if (!s.units.hold(kFileRunLog)) {
         refuse(s, RunRefusal::busy,
                "another run is running in this working folder (its run log " +
-                   std::string(kFileRunLog) + " is in use)",
+                   std::string(kFileRunLog) + " is in use)" + held_by(s, kFileRunLog),
                "Wait for that run to end, or run from another folder");
         return false;
     }
@@ -88,6 +95,21 @@ bool claim_working_folder(Sim& s) {
 }
 
 } // namespace
+
+bool claim_output_folder(Sim& s) {
+    const std::string prefix = output_path(s, "");
+    const std::string folder = prefix.empty() ? std::string(".") : prefix;
+    if (s.units.hold_folder(folder)) return true;
+    const std::string shown = prefix.empty() ? "the working folder" : "the output folder " + prefix;
+    const std::string why = "another run is writing its reports into " + shown + held_by(s, folder);
+    wfree(s.units, kUnitRunLog, " FATAL ERROR");
+    wfree(s.units, kUnitRunLog, " Not run: " + why + "; nothing of this run is written there");
+    s.errcount.errt1 += 1;
+    s.errcount.numerr += 1;
+    refuse(s, RunRefusal::busy, why,
+           "Wait for that run to end, or give this run an output folder of its own");
+    return false;
+}
 
 void velmorantis_main_file_input(Sim& s) {
     s.master.mastfile = std::string(kDesktopMaster);
@@ -143,11 +165,12 @@ std::string_view exit_meaning(int status) {
     case kExitNoSignalStates:
         return "under external signal control, and no controller state was ever read";
     case kExitStopped:
-        return "stopped before its horizon by SIGTERM or SIGINT";
+        return "stopped before its horizon by SIGTERM, SIGINT or SIGHUP (or its window closed)";
     case kExitInputErrors:
         return "completed, but an optional input held errors";
     case kExitBusy:
-        return "not run: another run is running in the same working folder";
+        return "not run: another run is running in the same working folder or writing into "
+               "the same output folder";
     default:
         return "unknown status";
     }

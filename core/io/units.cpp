@@ -146,10 +146,24 @@ std::string Units::read_obstacle(std::string_view name) const {
     return memory_ ? std::string() : velm::read_obstacle(name);
 }
 
+std::string Units::link_to_file(std::string_view name) const {
+    return memory_ ? std::string() : velm::link_to_file(name);
+}
+
 bool Units::hold(std::string_view name) {
     if (memory_) return true;
     release_file(hold_);
     return hold_file(name, hold_) != FileHold::busy;
+}
+
+bool Units::hold_folder(std::string_view name) {
+    if (memory_) return true;
+    release_file(folder_hold_);
+    return velm::hold_folder(name, folder_hold_) != FileHold::busy;
+}
+
+std::string Units::holder(std::string_view name) const {
+    return memory_ ? std::string() : hold_holder(name);
 }
 
 std::string Units::file_text(std::string_view name) const {
@@ -354,6 +368,7 @@ void Units::close_all() {
     for (auto& [u, o] : units_) finish(*o);
     units_.clear();
     release_file(hold_);
+    release_file(folder_hold_);
     std::fflush(stdout); // the console (unit 6)
 }
 

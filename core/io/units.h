@@ -142,11 +142,20 @@ class Units {
     // (a folder, a device, a file without read permission, ...); empty when
     // nothing stands there or it is a readable file, and always in memory.
     std::string read_obstacle(std::string_view name) const;
+    // Where a name that is a symbolic link to a file leads (link_to_file);
+    // empty when it is none, and always in memory.
+    std::string link_to_file(std::string_view name) const;
     // Holds the file against every other process (created when missing,
     // never emptied) until close_all(). False when another process holds it;
     // true also when no hold can be taken at all (a folder that cannot be
     // written). In memory every hold is granted.
     bool hold(std::string_view name);
+    // The same hold on a folder, kept beside the file's: the output folder
+    // of the run, so that two runs never write into one folder's reports.
+    // True also when no hold can be taken (no such folder).
+    bool hold_folder(std::string_view name);
+    // Who keeps the hold on a file or folder (hold_holder), empty in memory.
+    std::string holder(std::string_view name) const;
 
     // --- units ------------------------------------------------------------
     // Opens an existing file for reading; false when it does not exist or
@@ -219,6 +228,7 @@ class Units {
     std::function<void(int)>                            write_fault_;
     std::vector<std::string>                            write_failures_;
     int                                                 hold_ = -1; // the held file, -1: none
+    int folder_hold_ = -1;                                          // the held folder, -1: none
 };
 
 } // namespace velm

@@ -8,9 +8,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -130,6 +134,7 @@ CommandEnd run_command_line(std::string_view command, const CommandWatch& watch)
         // together, and the signals this process ignores reach it again.
         setpgid(0, 0);
         std::signal(SIGXFSZ, SIG_DFL);
+        std::signal(SIGPIPE, SIG_DFL);
         execv(argv[0], argv.data());
         _exit(kNotStartedStatus);
     }
@@ -180,6 +185,16 @@ std::string write_obstacle(std::string_view name) {
     return "";
 }
 
+std::string link_to_file(std::string_view name) {
+    namespace fs = std::filesystem;
+    const std::string n = native_path(name);
+    std::error_code   ec;
+    const fs::path    to = fs::read_symlink(n, ec);
+    if (ec) return "";
+    const fs::file_type type = fs::status(n, ec).type();
+    return type == fs::file_type::regular || type == fs::file_type::not_found ? to.string() : "";
+}
+
 bool file_stamp(std::string_view name, FileStamp& stamp) {
     struct stat st {};
     if (stat(native_path(name).c_str(), &st) != 0) return false;
@@ -210,10 +225,13 @@ std::string read_obstacle(std::string_view name) {
     return "";
 }
 
-FileHold hold_file(std::string_view name, int& handle) {
+namespace {
+
+// Takes the whole-file lock of an open descriptor, kept in `handle`; the
+// descriptor is closed when another process holds the lock or none can be
+// taken.
+FileHold hold_open(int fd, int& handle) {
     handle = -1;
-    const std::string n = native_path(name);
-    const int         fd = open(n.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return FileHold::unavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
@@ -222,6 +240,69 @@ FileHold hold_file(std::string_view name, int& handle) {
     }
     handle = fd;
     return FileHold::held;
+}
+
+} // namespace
+
+FileHold hold_file(std::string_view name, int& handle) {
+    const std::string n = native_path(name);
+    // Never through a link: the hold would create or hold what it leads to.
+    return hold_open(open(n.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644), handle);
+}
+
+FileHold hold_folder(std::string_view name, int& handle) {
+    const std::string n = native_path(name);
+    return hold_open(open(n.empty() ? "." : n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), handle);
+}
+
+namespace {
+
+// The whole text of a small file of /proc; empty when it cannot be read.
+std::string proc_text(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The process holding a whole-file lock (flock) on the device and file
+// number given, from the kernel's list of locks; 0 when none is listed.
+long flock_holder(unsigned long long dev_major, unsigned long long dev_minor,
+                  unsigned long long ino) {
+    std::istringstream locks(proc_text("/proc/locks"));
+    std::string        line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; a waiter's line has "->".
+        std::istringstream w(line);
+        std::string        id, kind, mode, access, where;
+        long               pid = 0;
+        if (!(w >> id >> kind) || kind != "FLOCK") continue;
+        if (!(w >> mode >> access >> pid >> where)) continue;
+        unsigned long long ma = 0, mi = 0, in = 0;
+        if (std::sscanf(where.c_str(), "%llx:%llx:%llu", &ma, &mi, &in) != 3) continue;
+        if (ma == dev_major && mi == dev_minor && in == ino) return pid;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string hold_holder(std::string_view name) {
+    struct stat       st {};
+    const std::string n = native_path(name);
+    if (stat(n.empty() ? "." : n.c_str(), &st) != 0) return "";
+    const long pid = flock_holder(major(st.st_dev), minor(st.st_dev),
+                                  static_cast<unsigned long long>(st.st_ino));
+    if (pid <= 0) return "";
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string       command = proc_text(proc + "/cmdline"); // arguments ended by NULs
+    while (!command.empty() && command.back() == '\0') command.pop_back();
+    for (char& c : command)
+        if (c == '\0') c = ' ';
+    std::error_code   ec;
+    const std::string folder = std::filesystem::read_symlink(proc + "/cwd", ec).string();
+    std::string       who = "process " + std::to_string(pid);
+    if (!command.empty()) who += ", " + command;
+    if (!ec) who += ", working folder " + folder;
+    return who;
 }
 
 void release_file(int& handle) {

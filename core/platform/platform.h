@@ -35,6 +35,11 @@ bool remove_file(std::string_view name);
 // nothing stands in the way. Tells nothing about a full disk.
 std::string write_obstacle(std::string_view name);
 
+// Where a (model) name that is a symbolic link to a file leads, as the link
+// says: to a regular file, or to nothing yet (a write would create it).
+// Empty when the name is no link, or a link to a device or a pipe.
+std::string link_to_file(std::string_view name);
+
 // What tells one writing of a file from another: its modification time (ns),
 // its file number and its size. A file written again gets another stamp,
 // whatever it holds.
@@ -61,7 +66,14 @@ enum class FileHold { held, busy, unavailable };
 // `unavailable` when the file cannot be opened (no hold then). `handle` is
 // what release_file() gives back, -1 without a hold.
 FileHold hold_file(std::string_view name, int& handle);
+// The same hold on a folder (nothing is created in it): `unavailable` when
+// there is no such folder or it cannot be opened.
+FileHold hold_folder(std::string_view name, int& handle);
 void     release_file(int& handle);
+// The process that keeps the hold on a file or folder, in a few words
+// ("process 4711, velmorantis --master a.master, working folder /runs/a");
+// empty when it cannot be told.
+std::string hold_holder(std::string_view name);
 
 // How a command's run ended.
 enum class CommandEnd {

@@ -185,11 +185,12 @@ TEST_F(ConsoleProgram, ReportsRefusedOrNotCreatedEndWithStatusThree) {
     }
 }
 
-// SIGTERM (or SIGINT) stops the console run at its next tick: the run log
-// says so, the end-of-run reports are written for the second reached and say
-// so, every file ends on a whole line, and the status says "stopped".
+// SIGTERM, SIGINT or SIGHUP (a closed terminal) stops the console run at its
+// next tick: the run log says so, the end-of-run reports are written for the
+// second reached and say so, every file ends on a whole line, and the status
+// says "stopped".
 TEST_F(ConsoleProgram, StopSignalEndsTheRunAtATickWithWholeFiles) {
-    for (const char* sig : {"TERM", "INT"}) {
+    for (const char* sig : {"TERM", "INT", "HUP"}) {
         SCOPED_TRACE(sig);
         fs::remove_all(work_);
         testing::copy_sample("tiny", work_);
@@ -234,6 +235,39 @@ TEST_F(ConsoleProgram, StopSignalEndsTheRunAtATickWithWholeFiles) {
             }
         }
     }
+}
+
+// A console whose reader has gone (the output piped into a program that has
+// ended) changes nothing of the run: its reports are written and its status
+// is the run's own.
+TEST_F(ConsoleProgram, AClosedPipeOnTheConsoleLeavesTheRunItsStatus) {
+    testing::copy_sample("tiny", work_);
+    const std::string cmd = "cd '" + work_.string() +
+                            "' && { '" VELM_CONSOLE_PROGRAM
+                            "' --master tiny.master; echo $? > status.txt; } | true";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(std::atoi(testing::slurp(work_ / "status.txt").c_str()), kExitCompleted);
+    const std::string log = testing::slurp(work_ / "runerr.out");
+    EXPECT_NE(log.find(" D. Simulation summary statistics: "), std::string::npos) << log;
+    EXPECT_NE(testing::slurp(work_ / "output" / "tiny.u10").find(" LINK FLOW SUMMARIES AT TIME:"),
+              std::string::npos);
+}
+
+// A master file run from another folder takes its names relative to the
+// working folder: the console says where the inputs are read from.
+TEST_F(ConsoleProgram, AMasterFileInAnotherFolderSaysWhereItsInputsAreRead) {
+    testing::copy_sample("tiny", work_ / "tiny");
+    testing::copy_sample("fourleg", work_ / "fourleg");
+    testing::run_console(work_ / "fourleg", "--master ../tiny/tiny.master");
+    const std::string console = testing::slurp(work_ / "fourleg" / "console.txt");
+    const std::string said =
+        "[INFO] The master file is in " + fs::weakly_canonical(work_ / "tiny").string() +
+        "; its inputs are read from " + fs::weakly_canonical(work_ / "fourleg" / "input").string();
+    EXPECT_NE(console.find(said), std::string::npos) << said << "\n" << console;
+    // Run from its own folder, it says nothing of the kind.
+    testing::run_console(work_ / "tiny", "--master tiny.master");
+    EXPECT_EQ(testing::slurp(work_ / "tiny" / "console.txt").find("[INFO] The master file is in"),
+              std::string::npos);
 }
 
 // The arterial sample cut to a minute as "arterial.master", and beside it

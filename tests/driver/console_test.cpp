@@ -315,12 +315,16 @@ TEST(ConsoleEntry, ExitStatusOfRunsAndBatches) {
 }
 
 // The stop signal is process-wide and kept once received: each case runs in a
-// process of its own. The first SIGTERM or SIGINT is kept (the runs stop at
+// process of its own. The first SIGTERM, SIGINT or SIGHUP is kept (the runs stop at
 // their next tick), a second one ends the process by its default action.
 TEST(ConsoleEntryDeathTest, FirstStopSignalIsKeptTheSecondEndsTheProcess) {
     struct Case {
         int first, second;
-    } const cases[] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGTERM, SIGINT}};
+    } const cases[] = {{SIGTERM, SIGTERM},
+                       {SIGINT, SIGINT},
+                       {SIGTERM, SIGINT},
+                       {SIGHUP, SIGHUP},
+                       {SIGHUP, SIGTERM}};
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
@@ -334,6 +338,7 @@ TEST(ConsoleEntryDeathTest, FirstStopSignalIsKeptTheSecondEndsTheProcess) {
     }
     EXPECT_EQ(stop_signal_name(SIGTERM), "SIGTERM");
     EXPECT_EQ(stop_signal_name(SIGINT), "SIGINT");
+    EXPECT_EQ(stop_signal_name(SIGHUP), "SIGHUP");
 }
 
 // A stop signal during a run of a batch list: that run ends as stopped and

@@ -16,11 +16,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace velm {
@@ -109,6 +112,15 @@ TEST_F(RunFolder, AReportOverAFileTheRunReadsOrWritesIsRefusedBeforeAnythingIsWr
         // An input named over one of the run's own reports.
         {20, "..\\output\\en-route.out", "output/en-route.out", 110015,
          "the list of vehicles en route"},
+        // The files of the exchange folder the run starts, reads or writes
+        // under numbered names of their own.
+        {11, "..\\interact\\atms1.exe", "interact/atms1.exe", 110015,
+         "a management program the run starts"},
+        {12, "..\\interact\\t0000060.sig", "interact/t0000060.sig", 110015,
+         "a signal state file of the external controller"},
+        {13, "..\\interact\\signals.001", "interact/signals.001", 110015, "a per-plan signal file"},
+        {29, "../interact/t0000300.det", "interact/t0000300.det", 110014,
+         "a detector exchange report"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +129,11 @@ TEST_F(RunFolder, AReportOverAFileTheRunReadsOrWritesIsRefusedBeforeAnythingIsWr
             m[slot_line(c.slot)] = c.name;
         });
         // What an earlier run left, and the files the run would read.
-        for (const char* f : {"output/tiny-fixed.u10", "output/en-route.out", "output/summary.out",
-                              "input/ops_gaps.dat", "signals.dat", "runerr.out"})
+        fs::create_directories(work_ / "interact");
+        for (const char* f :
+             {"output/tiny-fixed.u10", "output/en-route.out", "output/summary.out",
+              "input/ops_gaps.dat", "signals.dat", "runerr.out", "interact/atms1.exe",
+              "interact/t0000060.sig", "interact/signals.001", "interact/t0000300.det"})
             if (!fs::exists(work_ / f)) std::ofstream(work_ / f) << "kept " << f << "\n";
         const auto outputs = folder_texts(work_ / "output");
         const auto victim = testing::slurp(work_ / c.victim);
@@ -266,6 +281,69 @@ TEST_F(RunFolder, ASecondRunInAFolderInUseIsRefusedAndLeavesTheRunLogAlone) {
     release_file(held);
     EXPECT_EQ(run("--master tiny-fixed.master"), kExitCompleted) << console();
     EXPECT_NE(log().find(" D. Simulation summary statistics: "), std::string::npos);
+}
+
+// A report, or the run log, that is a symbolic link is refused before
+// anything is written through it (110018): what it leads to, outside the
+// run's folders or not, is left as it was, and no report of the run is
+// written. The run log's lines then go to the standard error.
+TEST_F(RunFolder, AReportThatIsASymbolicLinkIsRefusedAndWhatItLeadsToIsLeftAlone) {
+    struct Case {
+        const char* link;  // in the working folder
+        const char* label; // how the run log names the report
+    } const cases[] = {
+        {"output/tiny-fixed.u11", "slot 11"},
+        {"output/summary.out", "slot 28"},
+        {"runerr.out", "the run log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        sample("tiny-fixed", [](std::vector<std::string>& m) {
+            m[1] = "60.123  300  0  1  0";
+            m[slot_line(11)] = "tiny-fixed.u11";
+        });
+        const fs::path outside = dir_.path() / "outside.txt";
+        std::ofstream(outside) << "a file of nobody's run\n";
+        fs::create_symlink(outside, work_ / c.link);
+
+        EXPECT_EQ(run("--master tiny-fixed.master"), kExitFatal) << console();
+        // The console shows the standard error too.
+        const std::string l = std::string(c.link) == "runerr.out" ? console() : log();
+        EXPECT_NE(l.find(free_line(" Master File Error ", 110018)), std::string::npos) << l;
+        EXPECT_NE(l.find(c.label), std::string::npos) << l;
+        EXPECT_NE(l.find("a symbolic link to " + outside.string()), std::string::npos) << l;
+        EXPECT_EQ(testing::slurp(outside), "a file of nobody's run\n");
+        EXPECT_TRUE(fs::is_symlink(work_ / c.link));
+        EXPECT_FALSE(fs::exists(work_ / "output" / "tiny-fixed.u10"));
+    }
+}
+
+// A run holds its output folder as it holds its working folder: a run whose
+// master file names an output folder another run is writing into is not
+// started (status 8), says which folder and which run holds it, and writes
+// no report there; once the folder is free, the run starts.
+TEST_F(RunFolder, ARunWhoseOutputFolderAnotherRunWritesIntoIsRefused) {
+    sample("tiny-fixed", [](std::vector<std::string>& m) { m[1] = "60.123  300  0  1  0"; });
+    const auto before = folder_texts(work_ / "output");
+    // This process stands for the other run: it holds the folder as a run does.
+    const int held = ::open((work_ / "output").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(run("--master tiny-fixed.master"), kExitBusy) << console();
+    EXPECT_NE(console().find("another run is writing its reports into the output folder output"),
+              std::string::npos)
+        << console();
+    EXPECT_NE(console().find("process " + std::to_string(::getpid())), std::string::npos)
+        << console();
+    EXPECT_NE(console().find("status 8"), std::string::npos) << console();
+    EXPECT_NE(log().find(" Not run: another run is writing its reports"), std::string::npos)
+        << log();
+    EXPECT_EQ(folder_texts(work_ / "output"), before);
+
+    ::close(held);
+    EXPECT_EQ(run("--master tiny-fixed.master"), kExitCompleted) << console();
+    EXPECT_TRUE(fs::exists(work_ / "output" / "tiny-fixed.u10"));
 }
 
 // A stop signal while the external controller program runs (one that never

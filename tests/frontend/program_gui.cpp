@@ -4,6 +4,7 @@
 
 #include "core/base/errors.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -174,97 +175,132 @@ TEST(Window, AMasterFileWhoseWorkingFolderInputsAreLeftBehindIsNotRun) {
 }
 
 // The program runs the tiny network with demand for a whole week-long horizon
-// (it cannot end by itself during the test); the user closes the main window
-// once the run is past its 2000th second. The program must end within a
-// second, with every file the run wrote complete: the run log ends with the
-// run summary of the second the run stopped at, and the vehicles then on the
-// network are all listed.
-TEST(Program, ClosingTheWindowDuringARunStopsItAndEndsEveryFile) {
+// (it cannot end by itself during the test); once the run is past a given
+// second the user closes the main window, or the program is sent SIGTERM or
+// SIGHUP (its terminal closed), running or held by a step mode. The program
+// must end within a second or two, with the console program's status for a
+// run stopped before its horizon (6) and every file the run wrote complete:
+// the run log ends with the run summary of the second the run stopped at,
+// and the vehicles then on the network are all listed.
+TEST(Program, ClosingTheWindowOrAStopSignalStopsTheRunAndEndsEveryFile) {
     REQUIRE_DISPLAY();
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr) << "no X display: the close request cannot be sent";
-    constexpr int    kHorizon = 604000;
-    support::TempDir work;
-    const fs::path   tiny = fs::path(VELM_SOURCE_DIR) / "samples" / "tiny";
-    copy_tiny_into(work.path());
-    {
-        // The sample's master file and demand stretched over the horizon.
-        std::string master = support::slurp((tiny / "tiny.master").string());
-        master.replace(master.find('\n') + 1, 3, std::to_string(kHorizon));
-        work.write("tiny/tiny.master", master);
-        work.write("tiny/input/demand.dat", "Tiny demand over the whole horizon\n1  0  0  1.0\n"
-                                            "1  1  2  300  0  0  " +
-                                                std::to_string(kHorizon) +
-                                                "   1  0  0  0  0   0  1\n");
-        work.write("velmsims_interface.config", "log_file = on\n");
-        // What an earlier run in the same folder left.
-        work.write("tiny/output/summary.out", "Summary of an earlier run: 3374 trips\n");
+    struct Case {
+        const char*              how;
+        int                      signo; // 0: the window is closed
+        std::vector<std::string> options;
+        long        reached; // the run is past this second (the progress log's, every 1000 s)
+        long        held_at; // the second the step holds the run at, 0: running
+        const char* stop_line;
+    } const cases[] = {
+        {"the window closed", 0, {}, 2000, 0, " Run stopped on request at simulation clock"},
+        {"SIGTERM", SIGTERM, {}, 1000, 0, " Run stopped by SIGTERM at simulation clock"},
+        {"SIGHUP", SIGHUP, {}, 1000, 0, " Run stopped by SIGHUP at simulation clock"},
+        {"SIGTERM to a held run",
+         SIGTERM,
+         {"--step", "3600"},
+         3000,
+         3600,
+         " Run stopped by SIGTERM at simulation clock"},
+    };
+    constexpr int  kHorizon = 604000;
+    const fs::path tiny = fs::path(VELM_SOURCE_DIR) / "samples" / "tiny";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        support::TempDir work;
+        copy_tiny_into(work.path());
+        {
+            // The sample's master file and demand stretched over the horizon.
+            std::string master = support::slurp((tiny / "tiny.master").string());
+            master.replace(master.find('\n') + 1, 3, std::to_string(kHorizon));
+            work.write("tiny/tiny.master", master);
+            work.write("tiny/input/demand.dat", "Tiny demand over the whole horizon\n1  0  0  1.0\n"
+                                                "1  1  2  300  0  0  " +
+                                                    std::to_string(kHorizon) +
+                                                    "   1  0  0  0  0   0  1\n");
+            work.write("velmsims_interface.config", "log_file = on\n");
+            // What an earlier run in the same folder left.
+            work.write("tiny/output/summary.out", "Summary of an earlier run: 3374 trips\n");
+        }
+        std::vector<std::string> args = c.options;
+        args.emplace_back("tiny/tiny.master");
+        ProgramRun program(work.path(), args);
+        ASSERT_TRUE(program.started());
+        const auto console = [&] { return support::slurp(work.file("console.txt")); };
+
+        ASSERT_TRUE(program.wait_for(
+            [&] { return last_logged_second(work.path() / kProgressLogFile) >= c.reached; }, 240s))
+            << "the run did not reach its second " << c.reached << "\n"
+            << console();
+        // Six hundred seconds on, the step holds the run (the tiny network runs
+        // them in well under a second).
+        if (c.held_at > 0) std::this_thread::sleep_for(3s);
+        const auto ended_at = std::chrono::steady_clock::now();
+        if (c.signo == 0) {
+            Display* x = XOpenDisplay(nullptr);
+            ASSERT_NE(x, nullptr) << "no X display: the close request cannot be sent";
+            const Window main_window = window_of(x, program.pid(), "Velmorantis Interface");
+            if (main_window != 0) send_close(x, main_window);
+            XCloseDisplay(x);
+            ASSERT_NE(main_window, 0u) << "the main window of the program was not found";
+        } else {
+            ASSERT_EQ(kill(static_cast<pid_t>(program.pid()), c.signo), 0);
+        }
+        while (!program.ended() && std::chrono::steady_clock::now() - ended_at < 30s)
+            std::this_thread::sleep_for(5ms);
+        const auto took = std::chrono::steady_clock::now() - ended_at;
+        ASSERT_TRUE(program.ended()) << "the program did not end\n" << console();
+        const int status = program.status();
+        EXPECT_LT(took, 2s) << "ended " << std::chrono::duration<double>(took).count()
+                            << " s after\n"
+                            << console();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                       << console();
+        EXPECT_EQ(WEXITSTATUS(status), kExitStopped) << console();
+
+        // The run log: the stop line, then the run summary as its last lines.
+        const std::string              log = support::slurp(work.file("runerr.out"));
+        const std::vector<std::string> lines = text_lines(log);
+        ASSERT_GE(lines.size(), 14u) << log;
+        const long clock = summary_value(lines, "- Simulation clock time");
+        EXPECT_GE(clock, c.reached);
+        if (c.held_at > 0) {
+            EXPECT_EQ(clock, c.held_at) << "the run was not held by its step";
+        }
+        EXPECT_LT(clock, kHorizon);
+        EXPECT_NE(log.find(c.stop_line), std::string::npos) << log;
+        EXPECT_EQ(lines[lines.size() - 14], "  D. Simulation summary statistics: ");
+        EXPECT_NE(lines[lines.size() - 2].find("- last vehicle exit at"), std::string::npos);
+        EXPECT_EQ(summary_value(lines, "- Number of errors found"), 0);
+
+        // The end-of-run reports (the summary output and summary.out) cover
+        // the run up to that second and say so; none is left from an earlier
+        // run.
+        for (const char* report : {"tiny.u10", "summary.out"}) {
+            const std::string text =
+                support::slurp((work.path() / "tiny" / "output" / report).string());
+            const std::string note = "Run stopped at simulation clock";
+            const auto        at = text.find(note);
+            ASSERT_NE(at, std::string::npos) << report << " does not say the run was stopped";
+            EXPECT_EQ(std::atol(text.c_str() + at + note.size()), clock) << report;
+        }
+
+        // Every vehicle on the network when the run stopped is listed.
+        const long en_route = summary_value(lines, "- Current vehicles en-route");
+        ASSERT_GT(en_route, 0);
+        const std::vector<std::string> listed =
+            text_lines(support::slurp((work.path() / "tiny" / "output" / "en-route.out").string()));
+        EXPECT_EQ(static_cast<long>(listed.size()), en_route + 2);
+
+        // Every file the program wrote ends with a whole line.
+        int written = 0;
+        for (const auto& e : fs::recursive_directory_iterator(work.path())) {
+            if (!e.is_regular_file() || e.file_size() == 0) continue;
+            const std::string text = support::slurp(e.path().string());
+            ++written;
+            EXPECT_EQ(text.back(), '\n') << e.path() << " ends in the middle of a line";
+        }
+        EXPECT_GE(written, 4);
     }
-    ProgramRun program(work.path(), {"tiny/tiny.master"});
-    ASSERT_TRUE(program.started());
-    const auto console = [&] { return support::slurp(work.file("console.txt")); };
-
-    ASSERT_TRUE(program.wait_for(
-        [&] { return last_logged_second(work.path() / kProgressLogFile) >= 2000; }, 240s))
-        << "the run did not reach its 2000th second\n"
-        << console();
-    const Window main_window = window_of(x, program.pid(), "Velmorantis Interface");
-    ASSERT_NE(main_window, 0u) << "the main window of the program was not found";
-    const auto closed_at = std::chrono::steady_clock::now();
-    send_close(x, main_window);
-    XCloseDisplay(x);
-    while (!program.ended() && std::chrono::steady_clock::now() - closed_at < 30s)
-        std::this_thread::sleep_for(5ms);
-    const auto took = std::chrono::steady_clock::now() - closed_at;
-    ASSERT_TRUE(program.ended()) << "the program did not end after its window was closed\n"
-                                 << console();
-    const int status = program.status();
-    EXPECT_LT(took, 1s) << "ended " << std::chrono::duration<double>(took).count()
-                        << " s after the close\n"
-                        << console();
-    ASSERT_TRUE(WIFEXITED(status)) << console();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << console();
-
-    // The run log: the stop line, then the run summary as its last lines.
-    const std::string              log = support::slurp(work.file("runerr.out"));
-    const std::vector<std::string> lines = text_lines(log);
-    ASSERT_GE(lines.size(), 14u) << log;
-    const long clock = summary_value(lines, "- Simulation clock time");
-    EXPECT_GE(clock, 2000);
-    EXPECT_LT(clock, kHorizon);
-    const std::string stop_line = " Run stopped on request at simulation clock";
-    EXPECT_NE(log.find(stop_line), std::string::npos) << log;
-    EXPECT_EQ(lines[lines.size() - 14], "  D. Simulation summary statistics: ");
-    EXPECT_NE(lines[lines.size() - 2].find("- last vehicle exit at"), std::string::npos);
-    EXPECT_EQ(summary_value(lines, "- Number of errors found"), 0);
-
-    // The end-of-run reports (the summary output and summary.out) cover the
-    // run up to that second and say so; none is left from an earlier run.
-    for (const char* report : {"tiny.u10", "summary.out"}) {
-        const std::string text =
-            support::slurp((work.path() / "tiny" / "output" / report).string());
-        const std::string note = "Run stopped at simulation clock";
-        const auto        at = text.find(note);
-        ASSERT_NE(at, std::string::npos) << report << " does not say the run was stopped";
-        EXPECT_EQ(std::atol(text.c_str() + at + note.size()), clock) << report;
-    }
-
-    // Every vehicle on the network when the run stopped is listed.
-    const long en_route = summary_value(lines, "- Current vehicles en-route");
-    ASSERT_GT(en_route, 0);
-    const std::vector<std::string> listed =
-        text_lines(support::slurp((work.path() / "tiny" / "output" / "en-route.out").string()));
-    EXPECT_EQ(static_cast<long>(listed.size()), en_route + 2);
-
-    // Every file the program wrote ends with a whole line.
-    int written = 0;
-    for (const auto& e : fs::recursive_directory_iterator(work.path())) {
-        if (!e.is_regular_file() || e.file_size() == 0) continue;
-        const std::string text = support::slurp(e.path().string());
-        ++written;
-        EXPECT_EQ(text.back(), '\n') << e.path() << " ends in the middle of a line";
-    }
-    EXPECT_GE(written, 4);
 }
 
 // Step and speed given on the command line apply to the command-line run
