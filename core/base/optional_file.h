@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,9 @@ struct OptionalFile {
     // A file that stands there and cannot be read (a folder, a device, no
     // read permission) ends the run, as a file whose faults all do.
     bool unreadable_ends_run = false;
+    // A record's line may hold more values than the record takes; otherwise
+    // such a line is the file's error (see FreeReader's overrun).
+    bool values_after_records = false;
 };
 
 // Where a parser stopped short of the file's end: the line (0: the file
@@ -219,13 +223,33 @@ OptionalRead read_optional(Sim& s, const OptionalFile& f, Parse&& parse, Drop&& 
     write_note(u, f.opened);
     FreeReader   in(u.in(f.unit));
     OptionalStop at;
-    const bool   whole = parse(in, at);
+    bool         whole = parse(in, at);
+    // A line read out of step makes a file read to its end one not read
+    // whole, where it went out of step; a file that failed later is told
+    // where that began.
+    const auto overrun = f.values_after_records ? std::nullopt : in.overrun(whole);
+    if (overrun && whole) {
+        whole = false;
+        at.line = overrun->line;
+        at.reported = true;
+        wfree(u, kUnitRunLog, " " + std::string(f.file) + " Error", f.code, "at line",
+              overrun->line, " - " + overrun_text(*overrun) + "; none of its records is used");
+        // A file whose every fault ends the run ends it for this one too.
+        if (f.unreadable_ends_run) {
+            s.errcount.errt1 += 1;
+            s.errcount.numerr += 1;
+        } else {
+            optional_input_error(s);
+        }
+    }
     u.close(f.unit);
     if (whole) {
         write_note(u, f.complete);
         return OptionalRead::complete;
     }
     if (!at.reported) file_not_read_whole(s, f.file, f.code, at.line > 0 ? at.line : in.line() + 1);
+    if (overrun && overrun->line != at.line)
+        wfree(u, kUnitRunLog, " " + std::string(f.file) + ": " + overrun_text(*overrun));
     drop();
     write_note(u, f.broken.text.empty() ? f.absent : f.broken);
     return OptionalRead::stopped;

@@ -68,4 +68,30 @@ inline void refuse_beyond_count(Sim& s, std::string_view file, int code, int cou
     refuse_beyond_count(s, file, code, std::to_string(count), extra);
 }
 
+// The run-log line of a counted file that ends before its count: " The
+// header counts 36 signals; the file ends after 34 of them", and `where`
+// after it when given (" (plan 2)").
+inline void ends_before_count(Sim& s, int count, int found, std::string_view what,
+                              std::string_view where = {}) {
+    wfree(s.units, kUnitRunLog, " The header counts", count, " " + std::string(what) + ";",
+          " the file ends after", found, " of them" + std::string(where));
+}
+
+// What an overrun of the free-format reader is, as an error line says it: a
+// line holding more numbers than its record takes ("line 2 holds more numbers
+// than its record takes (4 values): 1 1 1 1 1 is not read"), or a record that
+// ran short on its own line and took values from the next ("the record that
+// starts at line 9 holds 13 of its 14 values there and ends on
+// line 10, where 15 4 ... is not read").
+inline std::string overrun_text(const Overrun& o) {
+    const std::string unread = first_chars(o.unread, kExtraRecordChars);
+    if (o.start_line == o.line)
+        return "line " + std::to_string(o.line) + " holds more numbers than its record takes (" +
+               std::to_string(o.values) + " values): " + unread + " is not read";
+    return "the record that starts at line " + std::to_string(o.start_line) + " holds " +
+           std::to_string(o.first_values) + " of its " + std::to_string(o.values) +
+           " values there and ends on line " + std::to_string(o.line) + ", where " + unread +
+           " is not read";
+}
+
 } // namespace velm::netin

@@ -5,10 +5,12 @@
 // their counterpart in optional_file.h.
 #include "core/base/errors.h"
 #include "core/base/input_support.h"
+#include "core/base/record_count.h"
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 #include "core/model/sim.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +34,10 @@ struct RequiredFile {
     std::string path; // what is opened
     // A failed read counts one fatal error here, and listerr counts it again.
     bool counts_failure = true;
+    // A record's line may hold more values than the record takes (a listing
+    // of another run read as it is); otherwise such a line is the file's
+    // error (see FreeReader's overrun).
+    bool values_after_records = false;
     // The line that names a failed file ("<failure_note><name>", the name in
     // note_width columns) on note_unit; none when the note is empty.
     std::string_view failure_note;
@@ -46,15 +52,24 @@ struct RequiredFile {
 // file was read without failure.
 template <class Read, class Failed>
 bool read_required(Sim& s, const RequiredFile& f, Read&& read, Failed&& failed) {
-    Units&    u = s.units;
-    ReadPlace at;
-    bool      ok = false;
-    const int fatal_before = s.errcount.errt1;
+    Units&                 u = s.units;
+    ReadPlace              at;
+    bool                   ok = false;
+    std::optional<Overrun> overrun; // a line read out of step
+    const int              fatal_before = s.errcount.errt1;
     if (u.open_read(kUnitInput, f.path)) {
         FreeReader in(u.in(kUnitInput));
         ok = read(in, at);
+        if (!f.values_after_records) overrun = in.overrun(ok);
     } else if (const std::string why = u.read_obstacle(f.path); !why.empty()) {
         wfree(u, kUnitRunLog, " " + f.path + " cannot be read: " + why);
+    }
+    // A file read to its end but out of step fails where it went out of
+    // step; a file that failed later is told where that began.
+    if (overrun) {
+        wfree(u, kUnitRunLog, " " + f.name + ": " + overrun_text(*overrun));
+        if (ok) at = {kReadData, overrun->line};
+        ok = false;
     }
     if (!ok) {
         failed(std::as_const(at));

@@ -64,9 +64,9 @@ bool read_parameters(Sim& s, FreeReader& in) {
         if (r == ReadResult::ok) r = in.next(v);
         if (line != nullptr) *line = in.line();
     };
-    int interval_line = 0, constant_line = 0, pairs_line = 0, classes_line = 0;
+    int active_line = 0, interval_line = 0, constant_line = 0, pairs_line = 0, classes_line = 0;
     in.start_record();
-    next(c.active_spdharmhw);
+    next(c.active_spdharmhw, &active_line);
     next(c.spdharmhw_interval, &interval_line);
     next(c.spdharmhw_distanceratio);
     next(c.spdharmhw_max_distancerange);
@@ -91,6 +91,11 @@ bool read_parameters(Sim& s, FreeReader& in) {
         log_refused(s, kErrCvHeader, line, why);
         return false;
     };
+    // The first value switches the strategy: 1 on, 0 off; the file is read
+    // and checked either way.
+    if (c.active_spdharmhw != 0 && c.active_spdharmhw != 1)
+        return refused(active_line,
+                       free_line("switch", c.active_spdharmhw, "is neither 1 (on) nor 0 (off)"));
     if (!(c.spdharmhw_interval <= kMaxInterval))
         return refused(interval_line, free_line("interval", c.spdharmhw_interval, "s is beyond",
                                                 kMaxInterval, "s"));
@@ -197,6 +202,11 @@ void rd_spdharmhw(Sim& s) {
             echo(s, netin::first_chars(title, kShortTitleChars));
         ok = ok && read_parameters(s, in) && read_pairs(s, in);
         if (ok) class_digits(s);
+        if (ok && c.active_spdharmhw == 0)
+            wfree(
+                u, kUnitRunLog,
+                " " + std::string(kCvFile) +
+                    ": its first value is 0 (off) - connected-vehicle speed harmonisation is off");
         at.reported = !ok;
         return ok;
     };

@@ -26,7 +26,8 @@ constexpr int   kStreamHeadways = 4; // counts and headways per record
 constexpr float kMinRate = 0.1f;     // veh/h below which a record is ignored
 constexpr float kMinExpected = 0.1f; // expected vehicles below which a record is ignored
 constexpr int   kListingSlot = 24;
-constexpr int   kCountEchoRecords = 19; // per-record echoes only for short demand files
+constexpr int   kCountEchoRecords = 19;     // per-record echoes only for short demand files
+constexpr int   kErrTripTableFull = 142600; // the demand asks for more trips than a run holds
 
 // Working tables of one call; the departures of each record are one block of
 // tim, firstv advancing through it while the records are merged.
@@ -59,10 +60,19 @@ bool has_unmerged(const Work& w, int n) {
     return w.firstv(n) >= 1 && w.firstv(n) <= w.lastv(n);
 }
 
+// The demand asks for more trips than a run holds: the record where it
+// passes the limit is named and the run ends after the input phase, for the
+// records from it on would be left without a word.
 void report_capacity(Sim& s, int n) {
     auto&     u = s.units;
     const int o = s.oddat.o(n);
     const int d = s.oddat.d(n);
+    wfree(u, kUnitRunLog, "Input File 4  Error ", kErrTripTableFull);
+    wfree(u, kUnitRunLog, "The demand asks for more than", kMaxTripsPerRun,
+          " trips within the horizon: O-D record", n, " passes the limit, and neither it nor the",
+          " records after it are generated");
+    s.errcount.errt1 += 1;
+    s.errcount.numerr += 1;
     u.line(kUnitRunLog,
            "Maximum number of vehicles is " + fmt_i(kMaxTrips, 9) + " and has been exceeded");
     u.line(kUnitRunLog, "Error occurred  for o-d pair= " + fmt_i(n, 5) + " from " + fmt_i(o, 5) +
@@ -74,29 +84,30 @@ void report_capacity(Sim& s, int n) {
 }
 
 // The departures of record n appended to tim; nlast receives the record's
-// count as the progress lines use it.
-void generate_record(Sim& s, Work& w, int n, int& nlast) {
+// count as the progress lines use it. False, with the error counted, when
+// they would pass the trip table's limit: none of them is kept.
+bool generate_record(Sim& s, Work& w, int n, int& nlast) {
     auto&     od = s.oddat;
     auto&     nveh = s.set2.nveh;
     const int simtim1 = s.set1.simtim1;
     w.firstv(n) = -1;
     if (od.o(n) == -1 || od.demstr(n) >= od.demend(n) ||
         static_cast<double>(od.demstr(n)) >= static_cast<double>(simtim1) || od.numod(n) < kMinRate)
-        return;
+        return true;
     const int    t0 = whole_cut(od.demstr(n), simtim1);
     const int    t1 = whole_cut(od.demend(n), simtim1);
     const double span = static_cast<double>(t1) - static_cast<double>(t0); // s
     const float  duration = static_cast<float>(span) / kSecondsPerHour;    // h
     const float  x = od.numod(n) * duration;
-    if (x < kMinExpected) return;
+    if (x < kMinExpected) return true;
     // More trips than a run holds are refused below; the count stays an int.
     int N = x < static_cast<float>(kMaxTripsPerRun) ? whole(x) : kMaxTripsPerRun;
     if (x - static_cast<float>(N) > draw(s, kStreamHeadways)) ++N;
     nlast = N;
-    if (N == 0) return;
+    if (N == 0) return true;
     if (nveh + N > kMaxTripsPerRun) {
         report_capacity(s, n);
-        return;
+        return false;
     }
     if (od.lodp - od.fodp <= kCountEchoRecords)
         wfree(s.units, kUnitSummary, "     - OD Pair : ", n, " number = ", N);
@@ -130,9 +141,15 @@ void generate_record(Sim& s, Work& w, int n, int& nlast) {
     } else {
         // Open-ended: the exponential stream runs on until it passes the end.
         int stored = 0;
-        while (nveh < kMaxTripsPerRun) {
+        for (;;) {
             add(-std::log(draw(s, kStreamHeadways)) * h * ak + h * (1.0f - ak));
             if (T > 100LL * t1 || T > 100LL * simtim1) break;
+            if (nveh == kMaxTripsPerRun) {
+                nveh = w.firstv(n) - 1;
+                w.firstv(n) = -1;
+                report_capacity(s, n);
+                return false;
+            }
             store();
             ++stored;
         }
@@ -158,6 +175,7 @@ void generate_record(Sim& s, Work& w, int n, int& nlast) {
     N = kept - w.firstv(n) + 1;
     if (N == 0) w.firstv(n) = -1;
     nlast = N;
+    return true;
 }
 
 void progress_generation(Sim& s, int n) {
@@ -348,7 +366,11 @@ void genod(Sim& s) {
     const int n1 = std::min(od.lodp, kMaxOdPairs);
     int       nlast = 0;
     for (int n = n0; n <= n1; ++n) {
-        generate_record(s, *w, n, nlast);
+        if (!generate_record(s, *w, n, nlast)) {
+            // Every later record is left without departures too.
+            for (int m = n + 1; m <= n1; ++m) w->firstv(m) = -1;
+            break;
+        }
         if (w->firstv(n) != -1) progress_generation(s, n);
     }
     u.line(kUnitRunLog, "       - Total vehicles to generate:  " + fmt_i(st.nveh, 8));

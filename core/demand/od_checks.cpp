@@ -110,7 +110,8 @@ bool node_roles(Sim& s, int n) {
     const int   o = od.o(n);
     const int   d = od.d(n);
     if (ntyp(d) <= 0)
-        return finding(s, Kind::fatal, 142420, "For OD ", n, " dest=", d, "is invalid");
+        return finding(s, Kind::fatal, 142420, "For OD ", n, " dest=", d, "is invalid",
+                       ": the destination is not a node of the node file");
     if (ntyp(o) != kZoneBoth && ntyp(o) != kZoneOrigin)
         return finding(s, Kind::fatal, 142440, "The origin node= ", o,
                        " is not an origin zone centroid.");

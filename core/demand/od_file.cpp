@@ -191,7 +191,10 @@ bool read_demand(Sim& s, FreeReader& r, int& line, int& stage) {
         float v[kFieldsLayout2 + 1] = {};
         r.start_record();
         for (int j = 1; j <= nfields; ++j)
-            if (r.next(v[j]) != ReadResult::ok) return false;
+            if (r.next(v[j]) != ReadResult::ok) {
+                if (r.at_end_of_file()) netin::ends_before_count(s, od.numodp, i - 1, "records");
+                return false;
+            }
         const int n = truncated(v[1]);
         const int org = truncated(v[2]);
         const int dst = truncated(v[3]);

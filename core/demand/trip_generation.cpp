@@ -8,6 +8,8 @@
 #include "core/io/free_reader.h"
 #include "core/io/writers.h"
 
+#include <algorithm>
+
 #include <array>
 #include <string>
 
@@ -28,8 +30,10 @@ void section(Units& u, const char* heading) {
 }
 
 // The production or attraction record of land use k (column c): its number
-// and a real that are not used, the rate, then one share per slice.
-bool read_rates(Sim& s, FreeReader& in, int k, int c) {
+// and a real that are not used, the rate, then one share per slice of the
+// file (`slices`); the shares beyond the slices the tables hold (a count cut
+// with its run-log line) are read and not kept.
+bool read_rates(Sim& s, FreeReader& in, int k, int c, int slices) {
     auto& lu = s.landuse;
     int   number = 0;
     float unused = 0.0f;
@@ -37,8 +41,11 @@ bool read_rates(Sim& s, FreeReader& in, int k, int c) {
     if (in.next(number) != ReadResult::ok || in.next(unused) != ReadResult::ok ||
         in.next(lu.trprat1(k, c)) != ReadResult::ok)
         return false;
-    for (int sl = 1; sl <= lu.ntrpslc; ++sl)
-        if (in.next(lu.trprat2(k, c, sl)) != ReadResult::ok) return false;
+    for (int sl = 1; sl <= slices; ++sl) {
+        float share = 0.0f;
+        if (in.next(share) != ReadResult::ok) return false;
+        if (sl <= lu.ntrpslc) lu.trprat2(k, c, sl) = share;
+    }
     return true;
 }
 
@@ -124,10 +131,11 @@ TripGenRead read_trip_generation(Sim& s, FreeReader& in, int& line) {
     }
 
     for (int k = 1; k <= lu.ntrplnd; ++k) {
+        const int slices = std::max(nslices, lu.ntrpslc);
         line = 2 * k + 1;
-        if (!read_rates(s, in, k, 1)) return TripGenRead::unreadable;
+        if (!read_rates(s, in, k, 1, slices)) return TripGenRead::unreadable;
         line = 2 * k + 2;
-        if (!read_rates(s, in, k, 2)) return TripGenRead::unreadable;
+        if (!read_rates(s, in, k, 2, slices)) return TripGenRead::unreadable;
         wfree(u, kUnitSummary, "    - Land Use:", k);
         wfree(u, kUnitSummary, "      Trip Prod: ", lu.trprat1(k, 1));
         echo_shares(s, k, 1);
@@ -231,6 +239,7 @@ void rdtrpgen(Sim& s) {
         return false;
     };
     netin::OptionalFile f(input_path(s, kTripGenFile), kTripGenFile);
+    f.unreadable_ends_run = true;
     f.opened = {"     - trip genration rate file opened "};
     f.absent = {" - No Trip Generation file used"};
     f.broken = {"     - trip genration rate file not used"};
@@ -253,6 +262,7 @@ void rdmodshf(Sim& s) {
         return false;
     };
     netin::OptionalFile f(input_path(s, kModeSplitFile), kModeSplitFile);
+    f.unreadable_ends_run = true;
     f.opened = {"     - mode utility data file opened "};
     f.absent = {" - No Mode Coefficients used"};
     f.broken = {"     - mode utility data file not used"};

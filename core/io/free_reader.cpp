@@ -15,108 +15,6 @@ bool ends_value(char c) {
 }
 } // namespace
 
-bool FreeReader::load_line() {
-    if (!std::getline(in_, text_)) {
-        text_.clear();
-        have_line_ = false;
-        return false;
-    }
-    if (!text_.empty() && text_.back() == '\r') text_.pop_back();
-    ++line_;
-    pos_ = 0;
-    after_ = 0;
-    have_line_ = true;
-    return true;
-}
-
-bool FreeReader::text_line(std::string& text) {
-    start_record();
-    if (!load_line()) return false;
-    text = text_;
-    after_ = text_.size();
-    pos_ = text_.size();
-    return true;
-}
-
-void FreeReader::start_record() {
-    in_record_ = false;
-    slashed_ = false;
-    comma_ = false;
-    count_ = 0;
-}
-
-std::string_view FreeReader::rest() const {
-    if (!have_line_ || after_ >= text_.size()) return {};
-    return std::string_view(text_).substr(after_);
-}
-
-FreeReader::Tok FreeReader::token() {
-    if (!in_record_) {
-        in_record_ = true;
-        if (!load_line()) return Tok::end_of_file;
-    }
-    for (;;) {
-        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-        if (pos_ >= text_.size()) {
-            if (!load_line()) return Tok::end_of_file;
-            continue;
-        }
-        char c = text_[pos_];
-        if (c == ',') {
-            // A comma with no value since the last separator is an empty value.
-            if (comma_ || count_ == 0) return Tok::bad;
-            comma_ = true;
-            ++pos_;
-            continue;
-        }
-        if (c == '/') {
-            ++pos_;
-            after_ = pos_;
-            return Tok::slash;
-        }
-        break;
-    }
-    token_.clear();
-    char q = text_[pos_];
-    if (q == '\'' || q == '"') {
-        // Quoted text; a doubled quote stands for one quote.
-        std::size_t i = pos_ + 1;
-        for (;;) {
-            if (i >= text_.size()) return Tok::bad;
-            if (text_[i] == q) {
-                if (i + 1 < text_.size() && text_[i + 1] == q) {
-                    token_.push_back(q);
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            token_.push_back(text_[i++]);
-        }
-        if (i < text_.size() && !ends_value(text_[i])) return Tok::bad;
-        pos_ = i;
-    } else {
-        std::size_t i = pos_;
-        while (i < text_.size() && !ends_value(text_[i])) ++i;
-        token_.assign(text_, pos_, i - pos_);
-        pos_ = i;
-        if (token_.find('*') != std::string::npos) return Tok::bad; // repeat counts
-    }
-    after_ = pos_;
-    ++count_;
-    // Swallow the separator after the value so that "1 , 2" is one separator.
-    std::size_t j = pos_;
-    while (j < text_.size() && is_blank(text_[j])) ++j;
-    comma_ = false;
-    if (j < text_.size() && text_[j] == ',') {
-        comma_ = true;
-        pos_ = j + 1;
-        after_ = pos_; // rest() starts after the separator
-    }
-    return Tok::value;
-}
-
 namespace {
 template <class T> bool parse_real(const std::string& tok, T& out) {
     char        buf[128];
@@ -156,9 +54,147 @@ template <class T> bool parse_real(const std::string& tok, T& out) {
 }
 } // namespace
 
+bool FreeReader::load_line() {
+    if (!std::getline(in_, text_)) {
+        text_.clear();
+        have_line_ = false;
+        at_end_ = true;
+        return false;
+    }
+    if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+    ++line_;
+    pos_ = 0;
+    after_ = 0;
+    have_line_ = true;
+    return true;
+}
+
+bool FreeReader::text_line(std::string& text) {
+    start_record();
+    if (!load_line()) return false;
+    text = text_;
+    after_ = text_.size();
+    pos_ = text_.size();
+    return true;
+}
+
+void FreeReader::end_record() {
+    if (!overrun_) overrun_ = record_overrun();
+}
+
+void FreeReader::start_record() {
+    end_record();
+    in_record_ = false;
+    slashed_ = false;
+    comma_ = false;
+    count_ = 0;
+    record_line_ = 0;
+    first_values_ = 0;
+    rest_taken_ = false;
+    bad_ = false;
+}
+
+std::string_view FreeReader::rest() {
+    rest_taken_ = true;
+    if (!have_line_ || after_ >= text_.size()) return {};
+    return std::string_view(text_).substr(after_);
+}
+
+std::optional<Overrun> FreeReader::record_overrun() const {
+    if (!in_record_ || count_ == 0 || slashed_ || rest_taken_ || bad_ || !have_line_)
+        return std::nullopt;
+    std::size_t i = pos_;
+    while (i < text_.size() && (is_blank(text_[i]) || text_[i] == ',')) ++i;
+    std::size_t j = i;
+    while (j < text_.size() && !ends_value(text_[j])) ++j;
+    double v = 0.0;
+    if (j == i || !parse_real(text_.substr(i, j - i), v)) return std::nullopt;
+    return Overrun{record_line_, first_values_, count_, line_, text_.substr(i)};
+}
+
+std::optional<Overrun> FreeReader::overrun(bool current) const {
+    if (overrun_ || !current) return overrun_;
+    return record_overrun();
+}
+
+FreeReader::Tok FreeReader::token() {
+    if (!in_record_) {
+        in_record_ = true;
+        if (!load_line()) return Tok::end_of_file;
+    }
+    for (;;) {
+        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+        if (pos_ >= text_.size()) {
+            if (!load_line()) return Tok::end_of_file;
+            continue;
+        }
+        char c = text_[pos_];
+        if (c == ',') {
+            // A comma with no value since the last separator is an empty value.
+            if (comma_ || count_ == 0) return Tok::bad;
+            comma_ = true;
+            ++pos_;
+            continue;
+        }
+        if (c == '/') {
+            ++pos_;
+            after_ = pos_;
+            token_ = "/";
+            return Tok::slash;
+        }
+        break;
+    }
+    token_.clear();
+    char q = text_[pos_];
+    if (q == '\'' || q == '"') {
+        // Quoted text; a doubled quote stands for one quote.
+        std::size_t i = pos_ + 1;
+        for (;;) {
+            if (i >= text_.size()) return Tok::bad;
+            if (text_[i] == q) {
+                if (i + 1 < text_.size() && text_[i + 1] == q) {
+                    token_.push_back(q);
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            token_.push_back(text_[i++]);
+        }
+        if (i < text_.size() && !ends_value(text_[i])) return Tok::bad;
+        pos_ = i;
+    } else {
+        std::size_t i = pos_;
+        while (i < text_.size() && !ends_value(text_[i])) ++i;
+        token_.assign(text_, pos_, i - pos_);
+        pos_ = i;
+        if (token_.find('*') != std::string::npos) return Tok::bad; // repeat counts
+    }
+    after_ = pos_;
+    ++count_;
+    if (count_ == 1) record_line_ = line_;
+    if (line_ == record_line_) ++first_values_;
+    // Swallow the separator after the value so that "1 , 2" is one separator.
+    std::size_t j = pos_;
+    while (j < text_.size() && is_blank(text_[j])) ++j;
+    comma_ = false;
+    if (j < text_.size() && text_[j] == ',') {
+        comma_ = true;
+        pos_ = j + 1;
+        after_ = pos_; // rest() starts after the separator
+    }
+    return Tok::value;
+}
+
 bool FreeReader::take(ReadResult& r) {
     r = ReadResult::ok;
-    if (slashed_) return false; // the record has ended: leave the value as it is
+    // A value asked for after a "/" is one the record does not give: the
+    // record is short, and the variable keeps no value of another record.
+    if (slashed_) {
+        r = ReadResult::bad_data;
+        return false;
+    }
     switch (token()) {
     case Tok::value:
         return true;
@@ -170,6 +206,7 @@ bool FreeReader::take(ReadResult& r) {
         return false;
     case Tok::slash:
         slashed_ = true;
+        r = ReadResult::bad_data;
         return false;
     }
     r = ReadResult::bad_data;
@@ -177,6 +214,10 @@ bool FreeReader::take(ReadResult& r) {
 }
 
 ReadResult FreeReader::next(int& v) {
+    return noted(next_int(v));
+}
+
+ReadResult FreeReader::next_int(int& v) {
     if (ReadResult r{}; !take(r)) return r;
     const char* b = token_.data();
     const char* e = b + token_.size();
@@ -195,17 +236,17 @@ ReadResult FreeReader::next(int& v) {
 }
 
 ReadResult FreeReader::next(float& v) {
-    if (ReadResult r{}; !take(r)) return r;
-    return parse_real(token_, v) ? ReadResult::ok : ReadResult::bad_data;
+    if (ReadResult r{}; !take(r)) return noted(r);
+    return noted(parse_real(token_, v) ? ReadResult::ok : ReadResult::bad_data);
 }
 
 ReadResult FreeReader::next(double& v) {
-    if (ReadResult r{}; !take(r)) return r;
-    return parse_real(token_, v) ? ReadResult::ok : ReadResult::bad_data;
+    if (ReadResult r{}; !take(r)) return noted(r);
+    return noted(parse_real(token_, v) ? ReadResult::ok : ReadResult::bad_data);
 }
 
 ReadResult FreeReader::next(std::string& v) {
-    if (ReadResult r{}; !take(r)) return r;
+    if (ReadResult r{}; !take(r)) return noted(r);
     v = token_;
     return ReadResult::ok;
 }

@@ -29,6 +29,7 @@ constexpr int   kMinPoll = 1;               // s
 constexpr int   kMaxPoll = 300;             // s
 constexpr int   kUnusedSlot = 5;            // listerr stage of a slot named "none": nothing written
 constexpr int   kErrStationBeyond = 411410; // a record beyond the count of stations
+constexpr int   kErrStationCount = 411420;  // a negative count of stations
 
 struct StationReader {
     Sim&        s;
@@ -68,9 +69,10 @@ bool StationReader::read_all() {
         n = kMaxDetectors;
         log("   Number of Detectors set equal to ", n);
     } else if (n < 0) {
+        // The records after it would be left unread without a word.
+        log(" Error", kErrStationCount, " ");
         log(" - Number of Detectors:", n, " is negative and illegal ");
-        n = 0;
-        log("   Number of Detectors set equal to ", n);
+        return false;
     }
     dl.ndetloc = n;
 

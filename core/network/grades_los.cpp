@@ -6,6 +6,7 @@
 #include "core/io/free_reader.h"
 #include "core/network/network.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -91,7 +92,7 @@ struct LosReader {
     void refuse(LosGroup& g, const char* what, int value, int lo, int hi) {
         if (g.fits) {
             wfree(s.units, kUnitRunLog, " lnklos.dat: group", g.x, what, value, " is outside", lo,
-                  " to", hi, " - group skipped");
+                  " to", hi, " - group skipped, line", in.line());
             optional_input_error(s);
         }
         g.fits = false;
@@ -113,6 +114,8 @@ ReadResult LosReader::read_group(LosGroup& g) {
     if (const ReadResult r = in.record(g.x, g.typ, g.n); r != ReadResult::ok) return r;
     s.units.line(kUnitSummary, fmt_i(g.x, 4) + fmt_i(g.typ, 4) + fmt_i(g.n, 4));
     if (g.x < 1 || g.x > kMaxLosGroups) refuse(g, " number", g.x, 1, kMaxLosGroups);
+    // Any other type would be stored and never reported.
+    if (g.typ != kLosFreeway && g.typ != kLosArterial) refuse(g, " type", g.typ, 1, 2);
     if (g.typ == kLosFreeway) {
         if (g.n < 0 || g.n > kMaxLosLinks) refuse(g, " link count", g.n, 0, kMaxLosLinks);
         g.lists.resize(1);
@@ -195,14 +198,29 @@ void rdlos(Sim& s) {
         }
         LosReader             r{s, in};
         std::vector<LosGroup> groups;
+        std::vector<bool>     given(kMaxLosGroups + 1, false);
         for (int records = 0; records < count; ++records) {
-            groups.emplace_back();
-            if (at.failed(in, r.read_group(groups.back()))) return false;
+            LosGroup& g = groups.emplace_back();
+            if (at.failed(in, r.read_group(g))) return false;
+            if (!g.fits) continue;
+            if (given[static_cast<std::size_t>(g.x)]) {
+                // The second would replace the first unseen.
+                wfree(u, kUnitRunLog, " lnklos.dat: group", g.x,
+                      " is given twice - the second is skipped, line", in.line());
+                optional_input_error(s);
+                g.fits = false;
+            }
+            given[static_cast<std::size_t>(g.x)] = true;
         }
         if (!cut && !netin::records_end_at_count(s, in, at, kLosFile, kErrLosBeyond, count))
             return false;
-        los.nlos = count > 0 ? count : 0;
-        for (const LosGroup& g : groups) r.store(g);
+        // The summaries list groups 1 to nlos: every group stored, whatever
+        // its number, is among them.
+        los.nlos = 0;
+        for (const LosGroup& g : groups) {
+            r.store(g);
+            if (g.fits) los.nlos = std::max(los.nlos, g.x);
+        }
         return true;
     };
     netin::OptionalFile f(name, kLosFile, kErrLosFile);

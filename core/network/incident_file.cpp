@@ -72,7 +72,10 @@ bool IncidentReader::read_all() {
                      " Exceeds permitted number of ", kMaxIncidents);
 
     for (int i = 1; i <= inc.nminc; ++i)
-        if (!record(long_layout)) return false;
+        if (!record(long_layout)) {
+            if (in.at_end_of_file()) netin::ends_before_count(s, inc.nminc, i - 1, "incidents");
+            return false;
+        }
     if (const auto extra = netin::record_beyond_count(in)) {
         line = extra->line;
         return fatal(151020,

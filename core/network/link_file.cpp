@@ -132,7 +132,10 @@ Exit LinkReader::read_all() {
     names.assign(static_cast<std::size_t>(l2.nlinks) + 1, std::string());
     for (int k = 1; k <= l2.nlinks; ++k) {
         line = k + 2;
-        if (Exit e = read_record(k); e != Exit::done) return e;
+        if (Exit e = read_record(k); e != Exit::done) {
+            if (in.at_end_of_file()) netin::ends_before_count(s, l2.nlinks, k - 1, "links");
+            return e;
+        }
         if ((k % 100 == 0 || k == l2.nlinks) && (k % 1000 == 0 || l2.nlinks <= 999))
             wfree(u, kUnitRunLog, " - Reading link=", k, " of ", l2.nlinks, " pass 1");
     }

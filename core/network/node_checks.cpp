@@ -182,18 +182,21 @@ void checknode(Sim& s) {
         if (n <= 0)
             return node_error(s, kHead, 112220, "Node number =", n, " on LINE=", k + 2,
                               " is less than 1 ");
+        // The coordinates are checked as scaled; the line is the record's.
         if (g.x(n) > 10000.0f)
             return node_error(s, kHead, 112230, "Node number =", n, " has x-cor=", g.x(n),
-                              " which is higher than max x-cor=", 10000);
+                              " which is higher than max x-cor=", 10000, " on LINE=", k + 2);
         if (g.y(n) > 10000.0f)
             return node_error(s, kHead, 112240, "Node number =", n, " has y-cor=", g.y(n),
-                              " which is higher than max y-cor=", 10000);
+                              " which is higher than max y-cor=", 10000, " on LINE=", k + 2);
         if (g.x(n) <= 0.0f)
             return node_error(s, kHead, 112250, "Node number =", n, " has x-cor=", g.x(n),
-                              " which is less than min x-cor=", 0);
+                              " which is less than min x-cor=", 0, " on LINE=", k + 2,
+                              " (x must be above 0)");
         if (g.y(n) < 0.0f)
             return node_error(s, kHead, 112260, "Node number =", n, " has y-cor=", g.y(n),
-                              " which is less than min y-cor=", 0);
+                              " which is less than min y-cor=", 0, " on LINE=", k + 2,
+                              " (y must be 0 or above)");
         if (g.ntyp(n) > kPlainNode)
             return node_error(s, kHead, 112270, "Node =", n, " has node type=", g.ntyp(n),
                               " which is higher than max=", 4);

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <string_view>
 
 namespace velm {
 
@@ -42,10 +44,35 @@ struct NodeReader {
     }
 
     NodeExit read_all();
+    NodeExit read_nodes();
     NodeExit read_record(int k, bool layout2, double xs, double ys);
+
+    int header_numbers = 0; // the numbers line 2 holds
 };
 
+// The numbers a line holds before its first word that is not one.
+int numbers_on(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    FreeReader         r(in);
+    int                n = 0;
+    r.start_record();
+    for (double v = 0; r.next(v) == ReadResult::ok;) ++n;
+    return n;
+}
+
 NodeExit NodeReader::read_all() {
+    const NodeExit e = read_nodes();
+    // A link file in the node file's slot (the first two slot lines
+    // swapped) fails on some node check that does not say so.
+    constexpr int kLinkHeaderNumbers = 6; // the link file's count and five factors
+    if (e != NodeExit::done && header_numbers == kLinkHeaderNumbers)
+        wfree(s.units, kUnitRunLog, " Slot 1 holds what looks like a link file: its line 2 holds",
+              kLinkHeaderNumbers, " numbers, as a link file's header does (a node file's holds",
+              " 3 or 4); check the order of the master file's slot lines");
+    return e;
+}
+
+NodeExit NodeReader::read_nodes() {
     auto& set2 = s.set2;
 
     stage = kReadTitle;
@@ -61,6 +88,7 @@ NodeExit NodeReader::read_all() {
     double first = 0, xs = 0, ys = 0, nlu = 0;
     in.start_record();
     if (ReadResult r = in.next(first); r != ReadResult::ok) return of(r);
+    header_numbers = numbers_on(in.current_line());
     const bool layout2 = first < 0;
     if (ReadResult r = in.next(xs); r != ReadResult::ok) return of(r);
     if (ReadResult r = in.next(ys); r != ReadResult::ok) return of(r);
@@ -83,7 +111,10 @@ NodeExit NodeReader::read_all() {
 
     for (int k = 1; k <= set2.nnodes; ++k) {
         line = k + 2;
-        if (NodeExit e = read_record(k, layout2, xs, ys); e != NodeExit::done) return e;
+        if (NodeExit e = read_record(k, layout2, xs, ys); e != NodeExit::done) {
+            if (in.at_end_of_file()) netin::ends_before_count(s, set2.nnodes, k - 1, "nodes");
+            return e;
+        }
         if (k % 1000 == 0)
             wfree(s.units, kUnitRunLog, "     - Reading node=", k, " of ", set2.nnodes);
     }

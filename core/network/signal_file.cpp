@@ -319,7 +319,12 @@ bool PlanReader::plan(int layout) {
     }
     for (int i = 1; i <= sg.nsignals; ++i) {
         SignalRecord r;
-        if (!record(layout, r)) return false;
+        if (!record(layout, r)) {
+            if (in.at_end_of_file())
+                netin::ends_before_count(s, sg.nsignals, i - 1, "signals",
+                                         " (plan " + std::to_string(sg.csigper) + ")");
+            return false;
+        }
         const bool taken = !kept.test(static_cast<std::size_t>(r.s));
         if (taken) store(layout, r);
         if (!phase_times(r, taken)) return false;
@@ -430,6 +435,9 @@ bool read3_body(Sim& s, const std::string& filnam, int t, PlanTakes takes, int& 
         if (!rd.read(v)) return false;
         sg.sigformat = v < 0 ? kSignalExtended : kSignalStandard;
         sg.nsignals = netin::trunc_sat(std::fabs(v));
+        // A plan of no signals may still give its plan count and duration:
+        // the rest of its line, which nothing uses.
+        if (v == 0) in.rest();
         wfree(u, kUnitSummary, "     - Number of signals    =", sg.nsignals);
         if (v > 0) {
             float plans = 0, duration = 0;
@@ -469,6 +477,17 @@ bool read3_body(Sim& s, const std::string& filnam, int t, PlanTakes takes, int& 
             if (!rd.plan(sg.sigformat)) return false;
         }
     }
+    // A header or record line with numbers left over would have the plan
+    // read out of step: the file's error, where it began.
+    if (t <= 0)
+        if (const auto overrun = in.overrun(true)) {
+            line = overrun->line;
+            stage = kReadData;
+            wfree(u, kUnitRunLog,
+                  " " + netin::first_chars(filnam, kOpenNameChars) + ": " +
+                      netin::overrun_text(*overrun));
+            return false;
+        }
     sg.sigline = base + in.line();
     if (t <= 0 && !plans_end_at_count(s, in, rd, filnam)) return false;
     s.pathnam.filuse[kSignalSlot] = 1;

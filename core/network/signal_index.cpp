@@ -2,6 +2,9 @@
 // the links by the signal of their control code.
 #include "core/network/network.h"
 
+#include "core/base/input_support.h"
+#include "core/io/writers.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -32,6 +35,15 @@ void lnindex(Sim& s) {
     for (int l = 1; l <= last; ++l)
         if (const int a = controlling_signal(tsignal(l)); a > 0)
             lanind(frlan(a, 1) + ++filled[a]) = l;
+
+    // A signal the plan times that no link names in its control field
+    // changes nothing on the network: most often a link coded with the
+    // wrong signal number.
+    for (int sn = 1; sn <= std::min(s.signal.msignal, kMaxSignals); ++sn)
+        if (netin::signal_coded(s, sn) && frlan(sn, 2) == 0)
+            wfree(s.units, kUnitRunLog, " Signal", sn,
+                  " is timed in the signal-timing file, but no link names it in its control",
+                  " field (16): its timing controls nothing");
 }
 
 } // namespace velm

@@ -113,10 +113,11 @@ void read_f(Sim& s, int fnum) {
     read8(s, name, kOpenFile, ok, np, pdur, pernum, fnum);
     if (ok != 1) before.restore(s);
     if (ok == 1 && (np < 1 || pdur < 1)) {
-        // The header promises no period a trip could depart in.
+        // The header promises no period a trip could depart in: the trips
+        // of a class on these trees would all be lost.
         wfree(u, kUnitRunLog, " External tree file of slot", fnum, " gives", np, " periods of",
               pdur, " s: no trip traced");
-        ++s.errcount.numerr;
+        routing::tree_file_fault(s, fnum);
         s.pathnam.filuse[static_cast<std::size_t>(fnum)] = 0;
         before.restore(s);
         ok = 0;

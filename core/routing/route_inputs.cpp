@@ -220,6 +220,8 @@ template <class Body> bool read_slot(Sim& s, int slot, const std::string& filnam
     }
     netin::RequiredFile file{slot, name, full_name(s, name)};
     file.counts_failure = false;
+    // Listings of another run: their records go on past the values read.
+    file.values_after_records = true;
     return netin::read_required(s, file, [&](FreeReader& in, netin::ReadPlace& at) {
         FileReader r{s, in, slot};
         const bool ok = body(r);
@@ -372,6 +374,23 @@ struct TreeFileReader {
 
 } // namespace
 
+namespace {
+
+// The lines of the stream before position `at` (where a reader that resumes
+// a file there starts counting); the stream is left at `at`, cleared.
+int lines_before(std::istream& is, std::istream::pos_type at) {
+    int lines = 0;
+    is.clear();
+    is.seekg(0);
+    for (std::streamoff k = 0; k < static_cast<std::streamoff>(at); ++k)
+        if (is.get() == '\n') ++lines;
+    is.clear();
+    is.seekg(at);
+    return lines;
+}
+
+} // namespace
+
 void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper, int& perlen,
            int& pernum, int slot) {
     Units& u = s.units;
@@ -379,10 +398,10 @@ void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper,
     s.pathnam.filuse[slot == 9 ? 9 : 8] = 0;
     success = 0;
     const std::string name = netin::first_chars(filnam, kOpenNameChars);
-    auto              failed = [&](const char* what) {
+    auto              failed = [&](const std::string& what) {
         wfree(u, kUnitRunLog, " External tree file of slot", slot, what);
         wfree(u, kUnitRunLog, "   ", name);
-        ++s.errcount.numerr;
+        routing::tree_file_fault(s, slot);
     };
     s.trees.size_trees(std::min(s.set2.mmazon, kMaxMacroZones), std::min(s.link2.mlnum, kMaxLinks),
                        std::min(s.set2.mzones, kMaxZones));
@@ -400,14 +419,22 @@ void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper,
     if (!u.is_open(kUnitInput) || !u.is_input(kUnitInput)) return failed(" is not open");
     // The reader resumes where the previous period stopped: a fresh
     // FreeReader on the same stream starts at its next line.
-    FreeReader in(u.in(kUnitInput));
+    std::istream&                is = u.in(kUnitInput);
+    const std::istream::pos_type start = is.tellg();
+    FreeReader                   in(is);
+    // The lines of the file before this reader's first (told only when a
+    // read failed: the stream is left at its end).
+    auto lines_above = [&]() {
+        return start == std::istream::pos_type(-1) ? 0 : lines_before(is, start);
+    };
+    auto at_line = [&](int line) { return " at line " + std::to_string(lines_above() + line); };
     if (mode == 1) {
         std::string title;
         if (!in.text_line(title)) return failed(" has no title line");
         s.filenam.ftitle(slot == 9 ? 9 : 8) = netin::first_chars(title, kShortTitleChars);
         wfree(u, kUnitSummary, "   d. File Title        :", fmt_a(title, kShortTitleChars));
         std::vector<double> h;
-        if (!read_values(in, h, 7)) return failed(" has an unreadable header");
+        if (!read_values(in, h, 7)) return failed(" has an unreadable header" + at_line(2));
         static constexpr std::array<const char*, 7> labels{
             "       - Number of periods      =", "       - Duration of periods    =",
             "       - Number of Origins      =", "       - Maximum Origin         =",
@@ -419,7 +446,17 @@ void read8(Sim& s, const std::string& filnam, int mode, int& success, int& nper,
         perlen = trunc_value(h[1]);
     }
     TreeFileReader rd{s, in, slot};
-    if (!rd.period(pernum)) return failed(" ends early or holds a bad record");
+    if (!rd.period(pernum))
+        return failed(" ends early or holds a bad record" +
+                      at_line(in.at_end_of_file() ? in.line() + 1 : in.line()));
+    // An entry one value short (a deleted line) reads the entries after it
+    // out of step.
+    if (auto overrun = in.overrun(true)) {
+        const int above = lines_above();
+        overrun->start_line += above;
+        overrun->line += above;
+        return failed(": " + netin::overrun_text(*overrun));
+    }
     s.pathnam.filuse[slot == 9 ? 9 : 8] = 1;
     success = 1;
 }
@@ -434,10 +471,7 @@ bool read8_ends_at_count(Sim& s, int slot, int nper) {
     auto       extra = netin::record_beyond_count(in);
     if (!extra) return true;
     // Its line counts on from the lines of the periods read before.
-    is.clear();
-    is.seekg(0);
-    for (std::streamoff k = 0; k < static_cast<std::streamoff>(at); ++k)
-        if (is.get() == '\n') ++extra->line;
+    extra->line += lines_before(is, at);
     wfree(u, kUnitRunLog, " FATAL ERROR");
     wfree(u, kUnitRunLog, "Input File ", slot, "  Error ", kErrBeyond8);
     wfree(u, kUnitRunLog,

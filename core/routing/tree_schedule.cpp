@@ -1,6 +1,8 @@
 // Where the class trees get their link costs, and the initial trees of every
 // class before the time loop.
 #include "core/routing/tree_schedule.h"
+
+#include "core/base/errors.h"
 #include "core/network/network.h"
 #include "core/routing/routing.h"
 
@@ -43,6 +45,15 @@ bool external_paths(const Sim& s, int vt) {
     const int method = s.set1.tremet(vt);
     return (method == kExternalSlot8Method && s.pathnam.filuse[8] == 1) ||
            (method == kExternalSlot9Method && s.pathnam.filuse[9] == 1);
+}
+
+void tree_file_fault(Sim& s, int slot) {
+    const int method = slot == 9 ? kExternalSlot9Method : kExternalSlot8Method;
+    bool      used = false;
+    for (int vt = 1; vt <= kClasses; ++vt) used = used || s.set1.tremet(vt) == method;
+    if (!used) return optional_input_error(s);
+    ++s.errcount.numerr;
+    ++s.errcount.errt1;
 }
 
 void eco_costs(Sim& s, int vt, Array1<float>& cost) {

@@ -16,6 +16,12 @@ inline constexpr int kEcoForwardMethod = 10;
 // keeps its own trees whatever the slots hold.
 bool external_paths(const Sim& s, int vt);
 
+// Counts a fault of the external tree file of slot 8 or 9 (after its
+// run-log lines): a fatal error when a class is routed on that slot's trees,
+// whose trips would follow trees that are not the file's; an error of an
+// optional input when none is.
+void tree_file_fault(Sim& s, int slot);
+
 // Measured eco costs of class vt where the class measures the link, free-flow
 // fuel elsewhere: an eco cost vector never mixes seconds into its fuel costs.
 void eco_costs(Sim& s, int vt, Array1<float>& cost);

@@ -245,27 +245,31 @@ TEST(Departures, EveryGeneratedDepartureIsMerged) {
     EXPECT_EQ(t.s.vehicle.dept(t.s.set2.tdemand + 1), 0.0f);
 }
 
-TEST(Departures, CapacitySkipsAWholeRecordAndGoesOn) {
+// Demand beyond the trips a run holds is refused where it passes the limit:
+// the record that passes it is named, with the limit, and counted as a fatal
+// error; neither it nor any record after it is generated (no trip of the
+// third record slips in behind the refused second).
+TEST(Departures, CapacityRefusesTheRecordThatPassesTheLimit) {
     DemandSim t;
     seed_streams(t.s, 9);
     t.put_record(1, 1, 2, 559990.0f, 0.0f, 0.0f, 3600.0f);
     t.put_record(2, 3, 4, 20.0f, 0.0f, 0.0f, 3600.0f);
     t.put_record(3, 5, 6, 9.0f, 0.0f, 0.0f, 3600.0f);
     genod(t.s);
-    EXPECT_EQ(t.s.set2.tdemand, kMaxTripsPerRun);
-    EXPECT_EQ(t.s.vehicle.dept(kMaxTrips), 0.0f);
-    int third = 0;
-    for (int i = 1; i <= t.s.set2.tdemand; ++i) third += t.s.vehicle.norig(i) == 5;
-    EXPECT_EQ(third, 9);
+    EXPECT_EQ(t.s.set2.tdemand, 559990);
+    int later = 0;
+    for (int i = 1; i <= t.s.set2.tdemand; ++i) later += t.s.vehicle.norig(i) != 1;
+    EXPECT_EQ(later, 0);
     const std::string log = t.log();
+    EXPECT_TRUE(contains(log, free_line("Input File 4  Error ", 142600)));
+    EXPECT_TRUE(contains(log, free_line("The demand asks for more than", kMaxTripsPerRun,
+                                        " trips within the horizon: O-D record", 2,
+                                        " passes the limit, and neither it nor the",
+                                        " records after it are generated")))
+        << log.substr(0, 2000);
     EXPECT_TRUE(contains(log, "Maximum number of vehicles is    560000 and has been exceeded\n"));
     EXPECT_TRUE(contains(log, "Error occurred  for o-d pair=     2 from     3 to     4\n"));
-    EXPECT_TRUE(contains(log, " Maximum number of vehicles that can be generated is      560000"
-                              "  and has been exceeded\n"));
-    EXPECT_TRUE(contains(log, " Error first occurred during processing for o-d pair=            2"
-                              "  from           3  to            4\n"))
-        << log.substr(0, 2000);
-    EXPECT_EQ(t.s.errcount.errt1, 0);
+    EXPECT_EQ(t.s.errcount.errt1, 1);
 }
 
 // Per trip: stream 1 occupancy, stream 1 class, stream 2 own random number.

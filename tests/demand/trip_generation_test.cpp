@@ -119,10 +119,11 @@ TEST(TripGeneration, CountsOutsideTheTablesAreCorrected) {
         TripGenRun  r;
         std::string text =
             "t\n" + std::to_string(c.nland) + " " + std::to_string(c.nslices) + " 3600 0\n";
-        // Every record holds 30 shares numbered by slice, so a record that took
-        // more or fewer would shift the next one.
+        // Every record holds the shares of the slices the file gives, numbered
+        // by slice, so a record that took more or fewer would shift the next
+        // one (and leave numbers on its line, an error of the file).
         std::vector<float> shares;
-        for (int sl = 1; sl <= 30; ++sl) shares.push_back(static_cast<float>(sl) / 100.0f);
+        for (int sl = 1; sl <= c.nslices; ++sl) shares.push_back(static_cast<float>(sl) / 100.0f);
         for (int k = 1; k <= std::max(c.nland, 0); ++k)
             text += rates(k, 10.0f * static_cast<float>(k), shares) +
                     rates(k, static_cast<float>(k), shares);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,23 +40,85 @@ TEST(FreeReader, CommasBlanksAndTabsSeparateValuesAlike) {
     EXPECT_EQ(rd.line(), 4);
 }
 
-TEST(FreeReader, SlashEndsTheRecordAndLeavesTheOtherValues) {
+// A "/" ends its record: a value asked for after it is one the record does
+// not give (bad data, the record is short), so no variable keeps the value of
+// the record before; the next record starts on the next line.
+TEST(FreeReader, ASlashMakesTheRecordShort) {
     std::istringstream in("1 / 2 3\n4,5/\n6 7 8\n");
     FreeReader         rd(in);
     int                a = 9, b = 9, c = 9;
-    ASSERT_EQ(rd.record(a, b, c), ReadResult::ok);
+    EXPECT_EQ(rd.record(a, b, c), ReadResult::bad_data);
     EXPECT_TRUE(rd.slashed());
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 9); // not assigned, not taken from after the slash
-    EXPECT_EQ(c, 9);
-    ASSERT_EQ(rd.record(a, b, c), ReadResult::ok);
+    EXPECT_EQ(rd.line(), 1);
+    EXPECT_EQ(rd.last_token(), "/");
+    EXPECT_EQ(rd.record(a, b, c), ReadResult::bad_data);
     EXPECT_EQ(a, 4);
     EXPECT_EQ(b, 5);
     EXPECT_EQ(c, 9);
+    EXPECT_EQ(rd.line(), 2);
     ASSERT_EQ(rd.record(a, b, c), ReadResult::ok); // the next record starts on a new line
     EXPECT_FALSE(rd.slashed());
     EXPECT_EQ(a, 6);
     EXPECT_EQ(c, 8);
+    // A slash after the record's last value ends nothing the record needs.
+    std::istringstream after("1 2 / 3\n");
+    FreeReader         rd2(after);
+    EXPECT_EQ(rd2.record(a, b), ReadResult::ok);
+    EXPECT_FALSE(rd2.overrun(true));
+}
+
+// A record that leaves a number unread on the line where it ends is noted
+// (the first of the file), with where it began, the values it took from its
+// first line and in all, and what it left. Text after the values (a name, a
+// note), a slash, or a rest the reader takes, is none; nor is a record of
+// its line's exact length.
+TEST(FreeReader, ARecordLeavingNumbersOnItsLineIsAnOverrun) {
+    struct Case {
+        const char* text;
+        int         values; // of each record, read record by record to the end
+        bool        found;
+        int         start_line, first_values, all, line;
+        const char* unread;
+    } const cases[] = {
+        {"title\n3 1.0 1.0 9 9\n1 2 3\n", 3, true, 2, 3, 3, 2, "9 9"},
+        {"1 2 3\n4 5\n6 7 8\n9 1 2\n", 3, true, 2, 2, 3, 3, "7 8"},
+        {"1 2 3  main street\n4 5 6 ! a note\n", 3, false, 0, 0, 0, 0, ""},
+        {"1 2 3 / 4\n5 6 7\n", 3, false, 0, 0, 0, 0, ""},
+        {"1 2\n3 4\n", 2, false, 0, 0, 0, 0, ""},
+        {"1,2,3,4\n", 3, true, 1, 3, 3, 1, "4"},
+        {"1 2\n3 4 5\n", 4, true, 1, 2, 4, 2, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        FreeReader         rd(in);
+        std::string        title;
+        if (std::string(c.text).starts_with("title")) {
+            ASSERT_TRUE(rd.text_line(title));
+        }
+        std::vector<double> v(static_cast<std::size_t>(c.values));
+        for (;;) {
+            rd.start_record();
+            if (rd.next(std::span<double>(v)) != ReadResult::ok) break;
+        }
+        const auto o = rd.overrun(true);
+        ASSERT_EQ(o.has_value(), c.found);
+        if (!o) continue;
+        EXPECT_EQ(o->start_line, c.start_line);
+        EXPECT_EQ(o->first_values, c.first_values);
+        EXPECT_EQ(o->values, c.all);
+        EXPECT_EQ(o->line, c.line);
+        EXPECT_EQ(o->unread, c.unread);
+    }
+    // The rest of a line taken as a name is no overrun, even a number.
+    std::istringstream in("1 2 101\n");
+    FreeReader         rd(in);
+    int                a = 0, b = 0;
+    ASSERT_EQ(rd.record(a, b), ReadResult::ok);
+    EXPECT_EQ(rd.rest(), " 101");
+    EXPECT_FALSE(rd.overrun(true));
 }
 
 // One token read as each kind of number.

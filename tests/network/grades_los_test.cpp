@@ -133,7 +133,8 @@ TEST(LosGroups, SectionsAndApproaches) {
            "4487\n",
            3);
     const auto& los = r.s.los;
-    EXPECT_EQ(los.nlos, 3);
+    // The summaries list groups 1 to 7: group 7, above the count, among them.
+    EXPECT_EQ(los.nlos, 7);
     EXPECT_EQ(los.lostyp(1), 1);
     EXPECT_EQ(los.n_los_lk(1), 3);
     EXPECT_EQ(r.section(1), (Links{101, 102, 103}));

@@ -90,7 +90,7 @@ TEST(Opposing, FileChangesDefaultsAndLinks) {
     auto        r = with_gap_file("gaps\n"
                                          "4 5.0 90.0 0.2\n"
                                          "7 12 3.5 0 6.0 15 0 0 0 0 0\n"
-                                         "5 13 2.0 /\n"
+                                         "5 13 2.0 0 0 0 0 0 0 0 0\n"
                                          "0 1 1 1 1 1 1 1 1 1 1\n"
                                          "5000 1 1 1 1 1 1 1 1 1 1\n");
     const auto& s = r->s;
@@ -103,8 +103,8 @@ TEST(Opposing, FileChangesDefaultsAndLinks) {
     EXPECT_EQ(opposing(s, 7), (std::vector<int>{12, 2, 15, 0, 0}));
     EXPECT_EQ(s.link1.opsgap(7, 1), 350);
     EXPECT_EQ(s.link1.opsgap(7, 2), 9000);
-    // Link 5: the slash keeps pairs 2..5 of the record before.
-    EXPECT_EQ(opposing(s, 5), (std::vector<int>{13, 0, 15, 0, 0}));
+    // Link 5: its first pair alone.
+    EXPECT_EQ(opposing(s, 5), (std::vector<int>{13, 0, 0, 0, 0}));
     EXPECT_EQ(s.link1.opsgap(5, 1), 200);
     // Link 6 keeps the gaps coded in the link file.
     EXPECT_EQ(s.link1.opsgap(6, 1), 450);
@@ -114,6 +114,21 @@ TEST(Opposing, FileChangesDefaultsAndLinks) {
     EXPECT_TRUE(has_line(r->summary(), free_line("     - Read in ", 4, " link oppositions ")));
     EXPECT_TRUE(has_line(r->log(), free_line("     a. Opposing Gap Data File    ")));
     EXPECT_TRUE(contains(r->summary(), "     - Opposing Gap file:gaps"));
+}
+
+// A record that a "/" ends before its last pair is short: the file is not
+// read whole and none of it is used (no pair taken from the record before).
+TEST(Opposing, ARecordCutShortByASlashLeavesTheFileUnused) {
+    auto        r = with_gap_file("gaps\n"
+                                         "3 5.0 90.0 0.2\n"
+                                         "7 12 3.5 0 6.0 15 0 0 0 0 0\n"
+                                         "5 13 2.0 /\n"
+                                         "6 0 0 0 0 0 0 0 0 0 0\n");
+    const auto& s = r->s;
+    EXPECT_EQ(s.errcount.errt3, 1) << r->log();
+    EXPECT_TRUE(contains(r->log(), free_line("Attempting to read to LINE", 4))) << r->log();
+    EXPECT_EQ(opposing(s, 5), (std::vector<int>{12, 0, 0, 0, 0}));
+    EXPECT_EQ(opposing(s, 7), (std::vector<int>{1, 2, 0, 0, 0}));
 }
 
 // Section 28 lists the gap and decay of the links coded 0 0 (link 6 here)

@@ -152,7 +152,8 @@ TEST_F(ExternalPaths, AFileThatBreaksOffTracesOnlyItsCompletePeriods) {
                 << c.name << ": trip departing at " << deps[i];
         EXPECT_TRUE(contains(r.log(), c.log_part)) << c.name << "\n" << r.log();
         EXPECT_EQ(rs.errcount.numerr, 1) << c.name;
-        EXPECT_EQ(rs.errcount.errt1, 0) << c.name << ": the run goes on";
+        // Class 1 is routed on the file: the run ends after the input phase.
+        EXPECT_EQ(rs.errcount.errt1, 1) << c.name;
         EXPECT_FALSE(rs.units.is_open(kUnitInput)) << c.name;
         // A broken period is undone: later trips follow the last complete
         // period, or find no first link when there is none.

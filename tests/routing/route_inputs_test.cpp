@@ -296,7 +296,11 @@ TEST_F(ExternalTrees, TwoTreesWithWeightsFillTheClassesThatTakeTheFile) {
     EXPECT_EQ(s.errcount.numerr, 0);
 }
 
-TEST_F(ExternalTrees, FailuresAreLoggedAndCountedButNotFatal) {
+// A tree file that cannot be read whole is named with what stopped it; for
+// a class routed on it the run ends after the input phase (its trips would
+// follow trees that are not the file's), and a file no class uses is an
+// error of an optional input.
+TEST_F(ExternalTrees, FailuresAreLoggedAndEndTheRunOfAClassRoutedOnTheFile) {
     struct Case {
         const char* name;
         std::string text; // empty: no file
@@ -311,21 +315,26 @@ TEST_F(ExternalTrees, FailuresAreLoggedAndCountedButNotFatal) {
                 "  Error       181030"},
                {"link 4488 in an entry", header + tree_period(s, 1, {{1.0f, 4488}}),
                 "  Error       181040"},
-               {"file ends early", header + " 1 1\n 1 1.0\n", "ends early"},
+               {"file ends early", header + " 1 1\n 1 1.0\n",
+                "ends early or holds a bad record at line 5"},
+               {"an entry that is not a number", header + " 1 1\n 1 1.0\n nan\n",
+                "ends early or holds a bad record at line 5"},
     };
-    for (const auto& c : cases) {
-        RouteNet r(fixture("grid.net"));
-        r.s.set2.maxdst = 16;
-        r.s.set1.tremet(3) = 7;
-        if (!c.text.empty()) r.s.units.put_file("ext.dat", c.text);
-        read8(r.s, "ext.dat", 1, success, nper, perlen, pernum, 9);
-        r.s.units.close(kUnitInput);
-        EXPECT_EQ(success, 0) << c.name;
-        EXPECT_EQ(r.s.pathnam.filuse[9], 0) << c.name;
-        EXPECT_EQ(r.s.errcount.numerr, 1) << c.name;
-        EXPECT_EQ(r.s.errcount.errt1, 0) << c.name;
-        EXPECT_TRUE(contains(r.log(), c.log_part)) << c.name << "\n" << r.log();
-    }
+    for (const auto& c : cases)
+        for (const bool used : {true, false}) {
+            RouteNet r(fixture("grid.net"));
+            r.s.set2.maxdst = 16;
+            r.s.set1.tremet(3) = used ? 7 : 2;
+            if (!c.text.empty()) r.s.units.put_file("ext.dat", c.text);
+            read8(r.s, "ext.dat", 1, success, nper, perlen, pernum, 9);
+            r.s.units.close(kUnitInput);
+            EXPECT_EQ(success, 0) << c.name;
+            EXPECT_EQ(r.s.pathnam.filuse[9], 0) << c.name;
+            EXPECT_EQ(r.s.errcount.numerr, 1) << c.name;
+            EXPECT_EQ(r.s.errcount.errt1, used ? 1 : 0) << c.name;
+            EXPECT_EQ(r.s.errcount.errt3, used ? 0 : 1) << c.name;
+            EXPECT_TRUE(contains(r.log(), c.log_part)) << c.name << "\n" << r.log();
+        }
     read8(s, "none", 1, success, nper, perlen, pernum, 8);
     EXPECT_EQ(success, 0);
     EXPECT_EQ(nper, 0);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -230,6 +231,92 @@ TEST(CountedFiles, ARecordBeyondTheCountIsAFatalErrorNamingFileCountAndLine) {
                                   extra.substr(extra.find_first_not_of(" \t"), 20);
         EXPECT_TRUE(support::contains(log, named)) << named << "\n" << log;
         EXPECT_EQ(s->control.t10, 0) << "the run went past the input phase";
+    }
+}
+
+// The line of the header: the first after the title that holds a value.
+std::size_t header_line(const std::vector<std::string>& lines) {
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].find_first_not_of(" \t,") != std::string::npos) return k;
+    return lines.size();
+}
+
+// The sample run with `files` put over its own, stopped by the error.
+struct Spoilt {
+    std::unique_ptr<Sim> s;
+    std::string          log;
+};
+Spoilt run_with(const char* sample, const std::vector<File>& files) {
+    Spoilt r{support::sample_sim(sample, kSeconds), {}};
+    for (const auto& [path, text] : files) r.s->units.put_file(path, text);
+    try {
+        velmorantis(*r.s, 1);
+    } catch (const FatalRunError&) {
+        // a reader that ends the run at once, as the console program ends it
+    }
+    r.log = r.s->units.file_text("runerr.out");
+    return r;
+}
+
+// A header line holding more numbers than the header takes would have the
+// records read out of step: it is the file's error, with its line, whatever
+// the file (a required file's error ends the run, an optional file is left
+// unused and its error counted). The files of slots 6 and 7, listings of
+// another run whose records go on past the values read, are left out.
+TEST(CountedFiles, AHeaderLineWithMoreNumbersThanItHoldsIsTheFilesError) {
+    for (const Counted& c : counted_files()) {
+        if (c.slot == 6 || c.slot == 7) continue;
+        SCOPED_TRACE(std::string(c.sample) + " " + c.path);
+        auto        s = support::sample_sim(c.sample, kSeconds);
+        std::string text = c.text.empty() ? s->units.file_text(c.path) : c.text;
+        auto        lines = support::lines_of(text);
+        const auto  at = header_line(lines);
+        ASSERT_LT(at, lines.size());
+        lines[at] += "  7 7";
+        std::vector<File> files = c.also;
+        std::string       spoilt;
+        for (const auto& l : lines) spoilt += l + "\n";
+        files.emplace_back(c.path, spoilt);
+        if (c.slot > 0) {
+            const std::string master = std::string(c.sample) + ".master";
+            files.emplace_back(master, with_slot(s->units.file_text(master), c.slot,
+                                                 std::string(c.path).substr(6)));
+        }
+        const Spoilt r = run_with(c.sample, files);
+        EXPECT_GE(r.s->errcount.errt1 + r.s->errcount.errt3, 1) << r.log;
+        const std::string said =
+            "line " + std::to_string(at + 1) + " holds more numbers than its record takes";
+        EXPECT_TRUE(support::contains(r.log, said)) << said << "\n" << r.log;
+    }
+}
+
+// A count one off reads records across line ends, and so does a count line
+// deleted or repeated: the file's error names where its records went out of
+// step, and none of it is used.
+TEST(CountedFiles, ACountOneOffIsTheFilesErrorWhereTheRecordsGoOutOfStep) {
+    struct Case {
+        const char* sample;
+        const char* path;
+        std::string (*spoil)(std::string);
+        const char* said;
+    } const cases[] = {
+        {"corridor-plain", "input/windhead.dat",
+         [](std::string t) { return t.replace(t.find("\n2  2  4"), 8, "\n1  2  4"); },
+         "the record that starts at line 4 holds 3 of its 4 values there and ends on line 5"},
+        {"arterial", "input/ecaccms.dat",
+         [](std::string t) { return t.erase(t.find("\n2  1\n"), 5); },
+         "line 2 holds more numbers than its record takes (2 values)"},
+        {"fourleg", "input/lnklos.dat",
+         [](std::string t) { return t.replace(t.find("\n1\n"), 3, "\n1\n1\n"); },
+         "the record that starts at line 3 holds 1 of its 5 values there and ends on line 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string own = support::sample_sim(c.sample, kSeconds)->units.file_text(c.path);
+        const Spoilt      r = run_with(c.sample, {{c.path, c.spoil(own)}});
+        EXPECT_EQ(r.s->errcount.errt3, 1) << r.log;
+        EXPECT_TRUE(support::contains(r.log, c.said)) << c.said << "\n" << r.log;
+        EXPECT_TRUE(support::contains(r.log, "none of its records is used")) << r.log;
     }
 }
 
