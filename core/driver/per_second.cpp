@@ -103,6 +103,18 @@ StepEnd listings_due(Sim& s) {
     return StepEnd::next;
 }
 
+bool listing_period(const Sim& s) {
+    const int pd_ot2 = s.trees.pd_ot2;
+    return pd_ot2 != 0 && s.control.t % std::abs(pd_ot2) == 0;
+}
+
+// The horizon second's detector records and periodic listings wait for its
+// tick (horizon_steps): the vehicles that leave in it are counted there as
+// every other report counts them.
+bool before_horizon(const Sim& s) {
+    return s.control.t < s.set1.simtim1;
+}
+
 // The block, in its order.
 // clang-format off
 constexpr RunStep kPerSecondSteps[] = {
@@ -122,9 +134,10 @@ constexpr RunStep kPerSecondSteps[] = {
      .activity = Activity::slot_compaction},
     {.name = "management programs", .call = management_programs, .when = each_minute,
      .activity = Activity::management_programs, .own = true},
-    {VELM_RUN_STEP(detreset, s, t)},
-    {VELM_RUN_STEP(det_sum, s, t)},
-    {VELM_RUN_STEP(detreport, s, t), .activity = Activity::detectors, .guard = true},
+    {VELM_RUN_STEP(detreset, s, t), .when = before_horizon},
+    {VELM_RUN_STEP(det_sum, s, t), .when = before_horizon},
+    {VELM_RUN_STEP(detreport, s, t), .when = before_horizon, .activity = Activity::detectors,
+     .guard = true},
     {VELM_RUN_STEP(rampflow, s, t), .when = metering_due},
     {VELM_RUN_STEP(comprmp1, s, t), .when = metering_due},
     {VELM_RUN_STEP(updatrmp, s, 1), .when = metering_due},
@@ -153,10 +166,7 @@ constexpr RunStep kPerSecondSteps[] = {
      .checkpoint = 100, .activity = Activity::time_space_and_trees},
     {VELM_RUN_STEP(chk_enrt, s, t), .activity = Activity::diversion_and_end},
     {.name = "periodic listings", .call = listings_due,
-     .when = [](const Sim& s) {
-         const int pd_ot2 = s.trees.pd_ot2;
-         return pd_ot2 != 0 && s.control.t % std::abs(pd_ot2) == 0;
-     },
+     .when = [](const Sim& s) { return listing_period(s) && before_horizon(s); },
      .checkpoint = 201, .activity = Activity::listings, .own = true},
     {VELM_RUN_STEP(plumset, s, 2, kSecondsPerMinute), .when = each_minute},
     {VELM_RUN_STEP(travelset, s, 2, kSecondsPerMinute), .when = each_minute,
@@ -168,6 +178,15 @@ constexpr RunStep kPerSecondSteps[] = {
     {VELM_RUN_STEP(sig_his, s, t10), .when = each_minute, .activity = Activity::signal_optimisation},
     {VELM_RUN_STEP(psignal, s, 1), .activity = Activity::signal_heads},
     {VELM_RUN_STEP(pincident, s), .activity = Activity::incident_display},
+};
+
+// After the last tick: what the block left for the horizon second.
+constexpr RunStep kHorizonSteps[] = {
+    {VELM_RUN_STEP(detreset, s, t)},
+    {VELM_RUN_STEP(det_sum, s, t)},
+    {VELM_RUN_STEP(detreport, s, t), .activity = Activity::detectors, .guard = true},
+    {.name = "periodic listings", .call = listings_due, .when = listing_period,
+     .checkpoint = 201, .activity = Activity::listings, .own = true},
 };
 // clang-format on
 
@@ -214,6 +233,10 @@ void run_external_hooks(Sim& s, int t) {
 
 std::span<const RunStep> per_second_steps() {
     return kPerSecondSteps;
+}
+
+std::span<const RunStep> horizon_steps() {
+    return kHorizonSteps;
 }
 
 bool per_second(Sim& s) {

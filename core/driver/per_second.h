@@ -14,6 +14,11 @@ bool per_second(Sim& s);
 // The steps of the block, in their order.
 std::span<const RunStep> per_second_steps();
 
+// What the block leaves for the horizon second until its tick has run (the
+// detector records and the periodic listings, so that the vehicles that
+// leave in the last tick are in them); run after the loop's last tick.
+std::span<const RunStep> horizon_steps();
+
 // The external management programs of second t: for each program k found
 // before the run, the run-log line "interact\atmsK" + " " + the second in 7
 // characters, and that command run with the file found ("interact\atmsK.exe")

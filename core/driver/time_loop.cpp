@@ -280,7 +280,7 @@ bool time_loop(Sim& s) {
         s.control.t = t10 / kTicksPerSecond;
         if (run_steps(s, tick_steps()) != StepEnd::next) return false;
     }
-    return true;
+    return run_steps(s, horizon_steps()) == StepEnd::next;
 }
 
 } // namespace velm

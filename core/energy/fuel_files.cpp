@@ -82,7 +82,7 @@ std::string implausible_rate(const Sim& s, const std::vector<CoefRecord>& record
         for (float a0 = kCheckAmin; a0 <= kCheckAmax; a0 += kCheckAccelStep) {
             float                       fuel = 0.0f;
             std::array<float, kSpecies> species{};
-            regression_rates<PlainFloat>(s, 1, v0, a0, fuel, species);
+            regression_rates<PlainFloat>(s, 1, v0, a0, fuel, species, RegressionRates::as_fitted);
             for (int e = 1; e <= kFuelMeasures; ++e) {
                 const RateRange& r = kPlausibleRates[e - 1];
                 const float      rate = e == 1 ? fuel : species[static_cast<std::size_t>(e - 2)];

@@ -87,10 +87,11 @@ template void regression_bounds<PlainFloat>(int, float&, float&);
 
 template <class F>
 void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
-                      std::array<float, kSpecies>& confact) {
+                      std::array<float, kSpecies>& confact, RegressionRates which) {
     regression_bounds<F>(vt2, v, a);
-    const int b = a >= 0.0f ? 1 : 2;
-    float     vp[kFuelPowers], ap[kFuelPowers];
+    const int  b = a >= 0.0f ? 1 : 2;
+    const bool capped = b == 2 && which == RegressionRates::priced;
+    float      vp[kFuelPowers], ap[kFuelPowers];
     vp[0] = ap[0] = 1.0f;
     for (int i = 1; i < kFuelPowers; ++i) {
         vp[i] = F::mul(vp[i - 1], v);
@@ -99,16 +100,26 @@ void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
     const auto& k = s.fuel.fuelcoef;
     for (int e = 1; e <= kFuelMeasures; ++e) {
         float x = 0.0f;
+        // A second of slowing down is priced no higher than holding the
+        // speed: at zero acceleration the decelerating table of type 1 (and
+        // of the types scaled from it) lies up to 3 % above the accelerating
+        // one, so a vehicle holding its speed to a hundredth of a km/h would
+        // pay that step on each second its speed dipped.
+        float cruise = 0.0f;
         // A standing vehicle's rates are the constants: its terms are too
         // small to move them, and summing them through doubles would cost
         // what the slow path did.
         if (std::is_same_v<F, ExactFloat> && constant_only(k, vt2, e, b, vp, ap)) {
             x = k(vt2, e, b, 0, 0);
+            cruise = k(vt2, e, 1, 0, 0);
         } else {
-            for (int i = 0; i < kFuelPowers; ++i)
+            for (int i = 0; i < kFuelPowers; ++i) {
                 for (int j = 0; j < kFuelPowers; ++j)
                     x = F::add(x, F::mul(F::mul(k(vt2, e, b, i, j), vp[i]), ap[j]));
+                if (capped) cruise = F::add(cruise, F::mul(k(vt2, e, 1, i, 0), vp[i]));
+            }
         }
+        if (capped) x = std::min(x, cruise);
         const float rate = std::exp(x);
         if (e == 1)
             fuelrat = rate;
@@ -117,9 +128,9 @@ void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
     }
 }
 template void regression_rates<PlainFloat>(const Sim&, int, float, float, float&,
-                                           std::array<float, kSpecies>&);
+                                           std::array<float, kSpecies>&, RegressionRates);
 template void regression_rates<ExactFloat>(const Sim&, int, float, float, float&,
-                                           std::array<float, kSpecies>&);
+                                           std::array<float, kSpecies>&, RegressionRates);
 
 namespace {
 

@@ -28,6 +28,11 @@ void environ2(const Sim& s, int vt2, int l, const std::array<float, 2>& spds, fl
 // type vt2 is evaluated for v and a: held within the type group's bounds.
 template <class F> void regression_bounds(int vt2, float& v, float& a);
 
+// Which rates of the regression: those a run prices a second at (a second
+// of slowing down no dearer than holding the speed), or the tables' own, as
+// fitted (which the plausibility check of a coefficient file looks at).
+enum class RegressionRates { priced, as_fitted };
+
 // The regression's rates of type vt2 at speed v (km/h) and acceleration a
 // (km/h per s, the grade's share included), evaluated by the arithmetic F of
 // float_arithmetic.h: environ2 takes the exact one for a speed or an
@@ -35,7 +40,8 @@ template <class F> void regression_bounds(int vt2, float& v, float& a);
 // slow path once the powers reach the subnormal floats.
 template <class F>
 void regression_rates(const Sim& s, int vt2, float v, float a, float& fuelrat,
-                      std::array<float, kSpecies>& confact);
+                      std::array<float, kSpecies>& confact,
+                      RegressionRates              which = RegressionRates::priced);
 
 // Writes one run-log warning when the power-model type cruising level at
 // 50 km/h uses fuel outside 2..60 l/100 km or battery energy outside

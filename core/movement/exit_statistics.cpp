@@ -22,6 +22,13 @@ constexpr int   kAmberNoNext = 5;        // indication: amber of a phase not ser
 constexpr int   kShqlStateByClass = 4;   // learned harmonisation state definition 4
 constexpr float kSmoothNew = 0.2f;       // weight of the newest value in smoothed sums
 
+// A time or a toll kept as a whole number of its unit (tenths of a second,
+// cents) for the period and run sums: rounded, so that the means the listings
+// divide out of them are not low by half a unit.
+int in_units(float v, float per_unit) {
+    return static_cast<int>(std::lround(per_unit * v));
+}
+
 // Signal number at the end of link l, 0 when the link does not end at a signal
 // of the signal tables.
 int end_signal(const Sim& s, int l) {
@@ -80,9 +87,14 @@ void exit_counts(Sim& s, const LinkExit& e) {
     l1.stphis(l, m) += static_cast<int>(100.0f * l1.stops(e.car, 2));
     l1.stop(l, 1) += l1.stops(e.car, 2);
     l1.stop(l, 2) += l1.stops(e.car, 2);
-    const int tenths = static_cast<int>(10.0f * e.lt);
+    const int tenths = in_units(e.lt, 10.0f);
     l1.detper(l, 2, vt) += tenths;
     l1.detper(l, 5, vt) += tenths;
+    // The toll of the link the vehicle leaves, among the vehicles that left
+    // it (the mean the listings print is per vehicle that left).
+    const int cents = in_units(s.tolplaz.vehtol(e.car, 1), 100.0f);
+    l1.detper(l, 3, vt) += cents;
+    l1.detper(l, 6, vt) += cents;
     // ms, stamped at the start of the tick
     s.link3.otflwt(l, 2) = (e.t10 - 1) * 100;
     s.link3.lotfl(e.lane, 1) = (e.t10 - 1) * 100;
@@ -199,7 +211,7 @@ void exit_flows(Sim& s, const LinkExit& e, DetectorMarker& marker) {
 
     auto&     tc = s.link5.turncnt;
     const int d = std::clamp(e.d, 1, 3);
-    const int tenths = static_cast<int>(10.0f * e.lt);
+    const int tenths = in_units(e.lt, 10.0f);
     tc(l, d, vt, 1) += 1;
     tc(l, kAllDirections, vt, 1) += 1;
     tc(l, d, vt, 5) += 1;

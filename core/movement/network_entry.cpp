@@ -251,9 +251,6 @@ void charge_link_toll(Sim& s, int car, int l, int vt) {
     tol(car, 1) = c;
     tol(car, 2) += c;
     tol(car, 3) = c;
-    const int cents = static_cast<int>(100.0f * c);
-    s.link1.detper(l, 3, vt) += cents;
-    s.link1.detper(l, 6, vt) += cents;
 }
 
 void enternet(Sim& s, int t, int t10) {

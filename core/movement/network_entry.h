@@ -10,8 +10,8 @@ namespace velm {
 inline constexpr int kNoChangeMaxM = 50;
 
 // Charges trip car (class vt) the toll in force on link l: the toll of its
-// current link, its trip total and the toll a probe has not yet reported,
-// and the link's period and run toll sums (hundredths).
+// current link, its trip total and the toll a probe has not yet reported.
+// The link's toll sums take it when the vehicle leaves the link.
 void charge_link_toll(Sim& s, int car, int l, int vt);
 
 } // namespace velm

@@ -128,6 +128,14 @@ const std::vector<Row>& tick_design() {
 bool minute(const Tick& k) {
     return k.t % 60 == 0;
 }
+// The horizon second's detector records and listings wait for its tick.
+bool before_horizon(const Tick& k) {
+    return k.t < k.s.set1.simtim1;
+}
+bool listing_period(const Tick& k) {
+    const int p = k.s.trees.pd_ot2;
+    return p != 0 && k.t % std::abs(p) == 0;
+}
 bool later_minute(const Tick& k) {
     return k.t > 0 && minute(k);
 }
@@ -143,7 +151,7 @@ const std::vector<Row>& second_design() {
         {{"offopt"}, [](const Tick& k) { return k.t10 > 0; }, {}, 244},
         {{"resetvid"}, [](const Tick& k) { return tenths(k, 60) == 0; }, {}, 640},
         {{}, minute, {}, 260}, // management programs: the fixture has none
-        {{"detreset", "det_sum", "detreport"}, every, {}, 320},
+        {{"detreset", "det_sum", "detreport"}, before_horizon, {}, 320},
         {{"rampflow", "comprmp1", "updatrmp"},
          [](const Tick& k) {
              const int every_s = k.s.rmpmeter.rmptm;
@@ -173,13 +181,7 @@ const std::vector<Row>& second_design() {
         {{"rebuild_trees"}, [](const Tick& k) { return k.t > 0; }, {100}, 710, false, 310},
         {{"chk_enrt"}, every, {}, 720},
         // periodic listings: the fixture uses none of their files
-        {{},
-         [](const Tick& k) {
-             const int p = k.s.trees.pd_ot2;
-             return p != 0 && k.t % std::abs(p) == 0;
-         },
-         {201},
-         730},
+        {{}, [](const Tick& k) { return listing_period(k) && before_horizon(k); }, {201}, 730},
         {{"plumset", "travelset"}, minute, {}, 270},
         {{"incid"}, [](const Tick& k) { return k.t % 5 == 0; }, {}, 280},
         {{"resetflow"}, every, {300}, 290},
@@ -187,6 +189,15 @@ const std::vector<Row>& second_design() {
         {{"sig_his"}, minute, {}, 243},
         {{"psignal"}, every, {}, 246},
         {{"pincident"}, every, {}, 615},
+    };
+    return rows;
+}
+
+// After the last tick: what the block left for the horizon second.
+const std::vector<Row>& horizon_design() {
+    static const std::vector<Row> rows = {
+        {{"detreset", "det_sum", "detreport"}, every, {}, 320},
+        {{}, listing_period, {201}, 730},
     };
     return rows;
 }
@@ -279,6 +290,7 @@ void check_ticks(const TickCase& c) {
         const Tick k{s, t10, t10 / 10, t10 % 10 == 0, trace.poll_due[t10], c.trees_built};
         std::vector<std::string> want;
         expand(tick_design(), k, want);
+        if (t10 == s.set1.simtim10) expand(horizon_design(), k, want);
         EXPECT_EQ(trace.at(t10), want) << first_difference(trace.at(t10), want);
     }
 }

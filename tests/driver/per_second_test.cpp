@@ -25,6 +25,10 @@ using velm::testing::range_step;
 // they exist (the plan readers report the plan files these runs do not have);
 // only the schedule matters here, so each second starts without errors.
 void run_second(LoopRun& run, int t) {
+    // Without a horizon of its own the run is a day long: the horizon
+    // second's detector records and listings wait for its tick.
+    constexpr int kDay = 86400;
+    if (run.s.set1.simtim1 == 0) run.set_horizon(kDay);
     run.s.errcount.errt1 = 0;
     run.s.control.t = t;
     run.s.control.t10 = 10 * t;
@@ -305,6 +309,7 @@ TEST(PerSecond, FatalErrorOfTheDetectorsOrTurnBansStopsTheBlock) {
         };
         run.s.control.t = 60;
         run.s.control.t10 = 600;
+        run.set_horizon(3600);
         EXPECT_FALSE(per_second(run.s));
         EXPECT_EQ(run.probe.calls.back().name, raiser);
     }

@@ -18,13 +18,14 @@ namespace {
 namespace VELM_UNITY_ID {
 
 // A table that gives away where it was evaluated: fuel = exp(0.01 v),
-// HC = exp(0.1 a), CO = exp(branch).
+// HC = exp(0.1 a), CO = exp(3 - branch) (the decelerating branch below the
+// accelerating one, so that its rate is not held to the cruise rate).
 void revealing_table(Sim& s, int type) {
     auto& k = s.fuel.fuelcoef;
     for (int b = 1; b <= kFuelBranches; ++b) {
         k(type, 1, b, 1, 0) = 0.01f;
         k(type, 2, b, 0, 1) = 0.1f;
-        k(type, 3, b, 0, 0) = static_cast<float>(b);
+        k(type, 3, b, 0, 0) = static_cast<float>(3 - b);
     }
 }
 
@@ -39,7 +40,7 @@ Evaluated evaluate(Sim& s, int type, float s1, float s2, float grade) {
     std::array<float, kSpecies> c{};
     environ2(s, type, 1, {s1, s2}, 0.0f, fuel, c);
     return {100.0 * std::log(fuel), 10.0 * std::log(c[0]),
-            static_cast<int>(std::lround(std::log(c[1])))};
+            3 - static_cast<int>(std::lround(std::log(c[1])))};
 }
 
 struct BoundCase {
@@ -180,29 +181,54 @@ double cruise_rate(const Sim& s, int type, double v) {
 }
 
 // Ten minutes at a held speed with the smoothed speed wobbling by a few
-// hundredths of a km/h, as car following leaves it: the fuel per km is the
-// table's cruise figure at that speed whichever branch each second falls on,
-// trucks and buses included.
+// hundredths of a km/h, as car following leaves it, or by thousandths, as it
+// leaves a lone car: the fuel per km is the table's cruise figure at that
+// speed whichever branch each second falls on, cars (whose decelerating
+// table lies up to 3 % above the accelerating one at zero acceleration),
+// trucks and buses alike.
 TEST_F(BuiltInTables, SteadySpeedBurnsTheCruiseFuelOfTheTable) {
     const int   types[] = {1, 22, 23, 24, 25};
     const float speeds[] = {50.0f, 100.0f, 119.0f};
-    for (const int t : types)
-        for (float v : speeds) {
-            SCOPED_TRACE("type " + std::to_string(t) + " at " + std::to_string(v) + " km/h");
-            double fuel = 0.0, km = 0.0;
-            float  prev = v;
-            for (int k = 1; k <= 600; ++k) {
-                const float                 now = v + 0.03f * static_cast<float>((k * 7) % 5 - 2);
-                float                       rate = 0.0f;
-                std::array<float, kSpecies> c{};
-                environ2(*s, t, 1, {prev, now}, 0.0f, rate, c);
-                fuel += rate;
-                km += (prev + now) / 2.0 / 3600.0;
-                prev = now;
+    struct Wobble {
+        float  step;      // km/h
+        double tolerance; // of the table's figure
+    } const wobbles[] = {{0.03f, 0.05}, {0.001f, 0.002}};
+    for (const auto& w : wobbles)
+        for (const int t : types)
+            for (float v : speeds) {
+                SCOPED_TRACE("type " + std::to_string(t) + " at " + std::to_string(v) +
+                             " km/h, wobbling by " + std::to_string(w.step));
+                double fuel = 0.0, km = 0.0;
+                float  prev = v;
+                for (int k = 1; k <= 600; ++k) {
+                    const float now = v + w.step * static_cast<float>((k * 7) % 5 - 2);
+                    float       rate = 0.0f;
+                    std::array<float, kSpecies> c{};
+                    environ2(*s, t, 1, {prev, now}, 0.0f, rate, c);
+                    fuel += rate;
+                    km += (prev + now) / 2.0 / 3600.0;
+                    prev = now;
+                }
+                const double table = cruise_rate(*s, t, v) * 3600.0 / v;
+                EXPECT_NEAR(fuel / km, table, w.tolerance * table);
             }
-            const double table = cruise_rate(*s, t, v) * 3600.0 / v;
-            EXPECT_NEAR(fuel / km, table, 0.05 * table);
-        }
+}
+
+// A second of slowing down, however little, burns and emits no more than
+// holding the speed, at every speed and for every type and measure.
+TEST_F(BuiltInTables, SlowingDownCostsNoMoreThanHoldingTheSpeed) {
+    for (int t = 1; t <= kVehicleTypes; ++t)
+        for (int v = 5; v <= 120; v += 5)
+            for (const float a : {-1e-4f, -0.01f, -0.1f, -1.0f}) {
+                float                       hold = 0.0f, slow = 0.0f;
+                std::array<float, kSpecies> ch{}, cs{};
+                regression_rates<PlainFloat>(*s, t, static_cast<float>(v), 0.0f, hold, ch);
+                regression_rates<PlainFloat>(*s, t, static_cast<float>(v), a, slow, cs);
+                EXPECT_LE(slow, hold) << "type " << t << " at " << v << " km/h, " << a << " km/h/s";
+                for (std::size_t k = 0; k < kSpecies; ++k)
+                    EXPECT_LE(cs[k], ch[k]) << "type " << t << " measure " << k + 2 << " at " << v
+                                            << " km/h, " << a << " km/h/s";
+            }
 }
 
 // Trucks and buses burn diesel: 2640 g of CO2 per litre on either branch;

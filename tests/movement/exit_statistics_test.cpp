@@ -99,6 +99,32 @@ TEST(ExitStatistics, FreeFlowTimeIsTheLeastTimeForSumsButPeriodSumsKeepTheRealTi
     }
 }
 
+// The link's period and run sums keep times in tenths of a second and tolls
+// in cents, each to the nearest unit (cut short, the means the listings
+// divide out of them read low), and take the toll of the link as the vehicle
+// leaves it: the mean toll is that of the vehicles that left.
+TEST(ExitStatistics, SumsTakeTimeAndTollToTheNearestUnitAsTheVehicleLeaves) {
+    struct Case {
+        float lt, toll;
+        int   tenths, cents;
+    } const cases[] = {
+        {12.36f, 0.899999f, 124, 90}, {12.34f, 1.35f, 123, 135}, {8.75f, 0.0f, 88, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lt);
+        Leaving r;
+        r.spent(c.lt);
+        r.s.tolplaz.vehtol(1, 1) = c.toll;
+        exit_counts(r.s, r.e);
+        DetectorMarker marker;
+        exit_flows(r.s, r.e, marker);
+        EXPECT_EQ(r.s.link1.detper(1, 2, 2), c.tenths);
+        EXPECT_EQ(r.s.link1.detper(1, 5, 2), c.tenths);
+        EXPECT_EQ(r.s.link5.turncnt(1, 2, 2, 2), c.tenths);
+        EXPECT_EQ(r.s.link1.detper(1, 3, 2), c.cents);
+        EXPECT_EQ(r.s.link1.detper(1, 6, 2), c.cents);
+    }
+}
+
 // The learned weaving controller counts exits by class only under its state
 // definition 4, which is the one that reads them.
 TEST(ExitStatistics, ClassExitCountsOnlyForTheWeavingStateByClass) {

@@ -190,8 +190,9 @@ TEST(Enternet, EntryStartsTheVehicleStateOnItsFirstLink) {
     EXPECT_EQ(r.s.lanexch.lstveh(r.lane_no(1, 1), 2), 60);
     EXPECT_FLOAT_EQ(r.s.tolplaz.vehtol(6, 1), 1.25f);
     EXPECT_FLOAT_EQ(r.s.tolplaz.vehtol(6, 2), 1.75f);
-    EXPECT_EQ(r.s.link1.detper(1, 3, 2), 125);
-    EXPECT_EQ(r.s.link1.detper(1, 6, 2), 125);
+    // The link's toll sums take the toll when the vehicle leaves the link.
+    EXPECT_EQ(r.s.link1.detper(1, 3, 2), 0);
+    EXPECT_EQ(r.s.link1.detper(1, 6, 2), 0);
     EXPECT_FLOAT_EQ(r.s.link1.outflw(1, 1), 90.0f);
     EXPECT_FLOAT_EQ(r.s.oddat.totvtn(2, 2), 1.0f);
     EXPECT_EQ(r.s.vehicle.nxtlnk(vid, 1), 2);
@@ -289,28 +290,27 @@ TEST(Enternet, EntrySetsTheLaneChangeStateItsFirstDecisionReads) {
 }
 
 // A link's toll: the last toll and the probe toll are the link's, the total
-// adds it up, the detector counts take its cents; a free link after a tolled
-// one sets both back to zero. A trip that never paid a toll keeps zero entries
-// (they are then left unwritten).
+// adds it up; a free link after a tolled one sets both back to zero. The
+// link's toll sums wait for the vehicle to leave the link. A trip that never
+// paid a toll keeps zero entries (they are then left unwritten).
 TEST(ChargeLinkToll, LastAndProbeTollFollowTheLinkAndTheTotalAddsUp) {
     Origin o;
     struct Case {
         float toll, last, total, probe;
-        int   cents;
     };
-    const Case cases[] = {{0.0f, 0.0f, 0.0f, 0.0f, 0},
-                          {1.25f, 1.25f, 1.25f, 1.25f, 125},
-                          {0.0f, 0.0f, 1.25f, 0.0f, 125},
-                          {0.5f, 0.5f, 1.75f, 0.5f, 175},
-                          {0.0f, 0.0f, 1.75f, 0.0f, 175}};
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, 0.0f},
+                          {1.25f, 1.25f, 1.25f, 1.25f},
+                          {0.0f, 0.0f, 1.25f, 0.0f},
+                          {0.5f, 0.5f, 1.75f, 0.5f},
+                          {0.0f, 0.0f, 1.75f, 0.0f}};
     for (const Case& c : cases) {
         o.s.tolplaz.curtol(2, 1) = c.toll;
         charge_link_toll(o.s, 9, 2, 1);
         EXPECT_FLOAT_EQ(o.s.tolplaz.vehtol(9, 1), c.last) << c.toll;
         EXPECT_FLOAT_EQ(o.s.tolplaz.vehtol(9, 2), c.total) << c.toll;
         EXPECT_FLOAT_EQ(o.s.tolplaz.vehtol(9, 3), c.probe) << c.toll;
-        EXPECT_EQ(o.s.link1.detper(2, 3, 1), c.cents) << c.toll;
-        EXPECT_EQ(o.s.link1.detper(2, 6, 1), c.cents) << c.toll;
+        EXPECT_EQ(o.s.link1.detper(2, 3, 1), 0) << c.toll;
+        EXPECT_EQ(o.s.link1.detper(2, 6, 1), 0) << c.toll;
     }
 }
 
