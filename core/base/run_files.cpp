@@ -56,29 +56,28 @@ std::string fixed_path(const Sim& s, const FixedFile& f) {
     return f.name;
 }
 
-namespace {
-
-// "t", seven digits, then the ending.
-bool numbered_exchange(std::string_view name, std::string_view ending) {
+int exchange_file_number(std::string_view name, std::string_view ending) {
     constexpr std::size_t kDigits = 7;
     if (name.size() != 1 + kDigits + ending.size() || name.front() != 't' ||
         !name.ends_with(ending))
-        return false;
-    return std::all_of(name.begin() + 1, name.begin() + 1 + kDigits,
-                       [](char c) { return c >= '0' && c <= '9'; });
+        return -1;
+    int n = 0;
+    for (std::size_t k = 1; k <= kDigits; ++k) {
+        if (name[k] < '0' || name[k] > '9') return -1;
+        n = 10 * n + (name[k] - '0');
+    }
+    return n;
 }
-
-} // namespace
 
 std::optional<ExchangeFile> exchange_file(std::string_view file_name) {
     for (int k = 1; k <= kAtmsPrograms; ++k)
         if (file_name == "atms" + std::to_string(k) + ".exe")
             return ExchangeFile{RunFileUse::read, "a management program the run starts"};
-    if (numbered_exchange(file_name, ".sig"))
+    if (exchange_file_number(file_name, ".sig") >= 0)
         return ExchangeFile{RunFileUse::read, "a signal state file of the external controller"};
     if (file_name.starts_with("signals.") && file_name.size() > 8)
         return ExchangeFile{RunFileUse::read, "a per-plan signal file"};
-    if (numbered_exchange(file_name, ".det"))
+    if (exchange_file_number(file_name, ".det") >= 0)
         return ExchangeFile{RunFileUse::written, "a detector exchange report"};
     return std::nullopt;
 }

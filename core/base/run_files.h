@@ -199,4 +199,8 @@ struct ExchangeFile {
 // is to the run; none for a name of no such shape.
 std::optional<ExchangeFile> exchange_file(std::string_view file_name);
 
+// The number a numbered exchange file's name stands for ("t", seven digits,
+// then `ending`: t0000600.sig is 600); -1 for any other name.
+int exchange_file_number(std::string_view name, std::string_view ending);
+
 } // namespace velm

@@ -134,19 +134,6 @@ std::string state_file(int t) {
     return "interact\\t" + digits + ".sig";
 }
 
-// The second a file name of the state-file pattern stands for; -1 for any
-// other name.
-int state_file_second(const std::string& name) {
-    constexpr std::size_t kDigits = 7;
-    if (name.size() != 1 + kDigits + 4 || name.front() != 't' || !name.ends_with(".sig")) return -1;
-    int t = 0;
-    for (std::size_t k = 1; k <= kDigits; ++k) {
-        if (name[k] < '0' || name[k] > '9') return -1;
-        t = 10 * t + (name[k] - '0');
-    }
-    return t;
-}
-
 // Notes the state files already in "interact" as the run starts: an earlier
 // run's controller wrote them, and a controller that writes nothing this time
 // must not pass for one that does.
@@ -154,7 +141,7 @@ void set_aside_earlier_states(Sim& s) {
     auto& found = s.atms.found_at_start;
     found.clear();
     for (const std::string& name : s.units.files_in("interact")) {
-        const int t = state_file_second(name);
+        const int t = exchange_file_number(name, ".sig");
         if (t < 0) continue;
         if (const auto st = s.units.stamp(state_file(t))) found[t] = *st;
     }
