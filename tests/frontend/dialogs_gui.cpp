@@ -291,10 +291,8 @@ TEST(Window, ReportDialogAndExitDialogAnsweredByTheUser) {
 // on from the tick it waited at) and takes the next command.
 TEST(Program, APicksReportLeftOpenLeavesTheWindowAnswering) {
     REQUIRE_DISPLAY();
-    Fixture        f;
-    const fs::path fourleg = f.place_sample("fourleg");
-    cut_horizon(fourleg / "fourleg.master", 1500);
-    AppOptions o = f.options([](Sim& s) { velmorantis_main_file_input(s); });
+    Fixture    f;
+    AppOptions o = f.fourleg_run(1500);
     o.dialog_sink = nullptr;
     App app(std::move(o));
     ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;

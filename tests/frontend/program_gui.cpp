@@ -338,10 +338,8 @@ TEST(Program, StepAndSpeedGivenOnTheCommandLineApplyToItsRun) {
 // once the user lets it run to its end the program quits.
 TEST(Program, ACommandLineRunQuitsOnlyOnceTheUserLetsItRunToItsEnd) {
     REQUIRE_DISPLAY();
-    Fixture        f;
-    const fs::path fourleg = f.place_sample("fourleg");
-    cut_horizon(fourleg / "fourleg.master", 300);
-    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    Fixture f;
+    App     app(f.fourleg_run(300));
     app.commands().menu_response("60 Seconds"); // as --step 60 chooses it
     app.start((fs::path("fourleg") / "fourleg.master").string());
     const auto held_at = [&](int tick) {

@@ -77,10 +77,8 @@ bool overlap(const GdkRectangle& a, const GdkRectangle& b) {
 // open at the screen's top left corner).
 TEST(Program, TheSmallWindowsOpenBesideTheMainWindow) {
     REQUIRE_DISPLAY();
-    Fixture        f;
-    const fs::path fourleg = f.place_sample("fourleg");
-    cut_horizon(fourleg / "fourleg.master", 900);
-    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    Fixture f;
+    App     app(f.fourleg_run(900));
     ASSERT_TRUE(start_held_after_a_minute(app)) << "held at " << app.shown().hold_tick;
     app.core_message("Placed", "beside the main window");
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(app.message_window.window); }));
@@ -137,11 +135,9 @@ TEST(Program, ARunThatFailsAtItsStartClosesItsProgressWindow) {
 // and changes nothing.
 TEST(Program, AtAHoldTrackingShowsAtOnceAndANumberNoVehicleHasIsAnswered) {
     REQUIRE_DISPLAY();
-    Fixture        f;
-    const fs::path fourleg = f.place_sample("fourleg");
-    cut_horizon(fourleg / "fourleg.master", 900);
+    Fixture                  f;
     std::vector<std::string> answers;
-    AppOptions               o = f.options([](Sim& s) { velmorantis_main_file_input(s); });
+    AppOptions               o = f.fourleg_run(900);
     o.input_sink = [&](const std::string&, const std::vector<std::string>& labels) {
         std::optional<std::vector<std::string>> entries(std::vector<std::string>(labels.size()));
         for (auto& e : *entries) e = answers.empty() ? "" : answers.front();
@@ -444,10 +440,8 @@ TEST(Program, StepAndSpeedChosenBeforeTheRunApplyToIt) {
 // for; a pick at a hold leaves it there.
 TEST(Program, EveryLabelFollowsTheRunWhicheverWayItIsHeldOrLetGoOn) {
     REQUIRE_DISPLAY();
-    Fixture        f;
-    const fs::path fourleg = f.place_sample("fourleg");
-    cut_horizon(fourleg / "fourleg.master", 1500);
-    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    Fixture f;
+    App     app(f.fourleg_run(1500));
     app.start("");
     GtkWidget* window = app.gui_main_data.window;
     GtkWidget* area = app.gui_main_data.DrawingArea;

@@ -168,6 +168,12 @@ struct Fixture {
         fs::create_directories(dir.path() / "interact");
         return copy;
     }
+    // The four-leg sample placed, its horizon cut to `seconds`, and options
+    // whose core runs it.
+    AppOptions fourleg_run(int seconds) {
+        cut_horizon(place_sample("fourleg") / "fourleg.master", seconds);
+        return options([](Sim& s) { velmorantis_main_file_input(s); });
+    }
 };
 
 std::uint32_t png_pixel(cairo_surface_t* s, int x, int y);
