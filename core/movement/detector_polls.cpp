@@ -184,12 +184,20 @@ void detreset(Sim& s, int t) {
         if (t < 0 || !station_due(s, d, t)) continue;
         const int period = dl.dettim(d);
         const int lanes = station_lanes(s, d);
+        // The horizon's interval is reported after the run's last tick
+        // (the horizon steps), which it polled too: its occupancy is over
+        // one tick more than the period.
+        const bool  horizon = t == s.set1.simtim1;
+        const float polled =
+            horizon ? static_cast<float>(period) + kSecondsPerTick : static_cast<float>(period);
         const int count = dl.detvol(d, 1);
         const int q = static_cast<int>(hourly(count, period));
         dl.detspd(d, 2) = count >= 1 ? static_cast<float>(count) / dl.detspd(d, 1) : 0.0f;
         dl.detvol(d, 2) = q;
         dl.detlan(d, 2) = q / lanes;
-        dl.detocc(d, 2) = dl.detocc(d, 1) / period / lanes;
+        dl.detocc(d, 2) =
+            horizon ? static_cast<int>(static_cast<double>(dl.detocc(d, 1)) / polled / lanes)
+                    : dl.detocc(d, 1) / period / lanes;
         dl.detacc(d, 2) = dl.detacc(d, 1);
         dl.detvol(d, 1) = dl.detlan(d, 1) = dl.detocc(d, 1) = dl.detacc(d, 1) = 0;
         dl.detspd(d, 1) = 0.0f;
@@ -197,7 +205,7 @@ void detreset(Sim& s, int t) {
             const float n = dl.lndt(d, 1, 1, l);
             dl.lndt(d, 2, 1, l) = static_cast<float>(hourly(static_cast<long>(n), period));
             dl.lndt(d, 2, 2, l) = n > 0.0f ? n / dl.lndt(d, 1, 2, l) : 0.0f;
-            dl.lndt(d, 2, 3, l) = dl.lndt(d, 1, 3, l) / static_cast<float>(period);
+            dl.lndt(d, 2, 3, l) = dl.lndt(d, 1, 3, l) / polled;
             for (int k = 1; k <= kLaneMeasures; ++k) dl.lndt(d, 1, k, l) = 0.0f;
         }
     }
