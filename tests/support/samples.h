@@ -23,11 +23,17 @@ namespace velm::support {
 
 // The folder of sample `name`: samples/<name>, or, for a network of a
 // junction no sample has that the whole-hour checks watch as they watch the
-// samples, tests/hour/networks/<name> (laid out as a sample).
+// samples, tests/hour/networks/<name> (laid out as a sample), or else
+// $VELM_HOUR_NETWORKS/<name> (where tests/hour/junctions.py writes the whole
+// generated space of junctions).
 inline std::filesystem::path sample_dir(const std::string& name) {
-    const auto sample = std::filesystem::path(VELM_SOURCE_DIR) / "samples" / name;
-    if (std::filesystem::is_directory(sample)) return sample;
-    return std::filesystem::path(VELM_SOURCE_DIR) / "tests" / "hour" / "networks" / name;
+    namespace fs = std::filesystem;
+    const auto sample = fs::path(VELM_SOURCE_DIR) / "samples" / name;
+    if (fs::is_directory(sample)) return sample;
+    const auto kept = fs::path(VELM_SOURCE_DIR) / "tests" / "hour" / "networks" / name;
+    const char* generated = std::getenv("VELM_HOUR_NETWORKS");
+    if (fs::is_directory(kept) || generated == nullptr || *generated == 0) return kept;
+    return fs::path(generated) / name;
 }
 
 // The node file of samples/fourleg in layout 2, with the homes (one land
