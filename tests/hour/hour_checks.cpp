@@ -84,17 +84,22 @@ void HourChecks::step(std::string_view name) {
             waiting();
             standing_heads();
             stuck_heads();
+            trips();
+            lanes_standing();
         }
         lane_heads();
         lags_.before_transfers(s_);
+        pairs_.before_transfers(s_);
     } else if (name == velm::testing::step::enternet) {
         holds();
         exits();
         lags_.after_transfers(s_);
+        pairs_.after_transfers(s_);
     } else if (name == velm::testing::step::srtque) {
         spacing();
     } else if (name == velm::testing::step::vehpos5) {
         lags_.before_decisions(s_);
+        pairs_.before_decisions(s_);
     } else if (name == velm::testing::step::det_sum) {
         occupancy();
     } else if (name == velm::testing::step::vehpos1) {
@@ -104,6 +109,7 @@ void HourChecks::step(std::string_view name) {
 
 void HourChecks::finish() {
     accepted_lags();
+    crossing_pairs();
     for (ApproachLane& a : approach_lanes_) close_standing(a, s_.control.t);
     worst_lane_head();
     what_applies();
@@ -559,12 +565,15 @@ void HourChecks::what_applies() {
         return n;
     };
     bool controlled = false, lefts = false, stopped = false, yielding = false, all = false;
+    bool conflicts = false; // a link end that gives way without a signal, or a left turn at one
     for (int l = 1; l <= s_.link2.mlnum; ++l) {
         if (!link_ok(l) || exits(l, kAllDirections) == 0) continue;
         controlled = controlled || s_.link3.tsignal(l) != 0;
         yielding = yielding || gives_way(l);
         all = all || all_way(l);
         stopped = stopped || signalised(l) || metered(l);
+        conflicts = conflicts || (gives_way(l) && !signalised(l)) ||
+                    (signalised(l) && exits(l, kLeftTurns) > 0 && s_.link1.opslin(l, 1) >= 1);
         if (!signalised(l) || s_.link1.opslin(l, 1) < 1 || exits(l, kLeftTurns) == 0) continue;
         for (int k = 1; k <= kPhaseSlots; ++k)
             lefts = lefts || std::abs(s_.link3.phase(l, k, 2)) > kProtectedLeft;
@@ -585,6 +594,11 @@ void HourChecks::what_applies() {
     f_[Check::decel].applies = trips;
     f_[Check::stuck].applies = trips;
     f_[Check::crossing].applies = all;
+    f_[Check::conserved].applies = trips;
+    f_[Check::lock].applies = trips;
+    f_[Check::starved].applies = trips;
+    f_[Check::bound].applies = trips;
+    f_[Check::pairs].applies = conflicts;
 }
 
 // Every vehicle behind a leader in its lane, and every first vehicle of a
@@ -777,11 +791,22 @@ void HourChecks::motion_decisions() {
     seen_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
     conflicts_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
     holds_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
+    gaps_.resize(static_cast<std::size_t>(kMaxVehicles) + 1);
     const int t10 = s_.control.t10;
     each_vehicle([&](int car, int vid, int l, int lane) {
         Seen& w = seen_[static_cast<std::size_t>(vid)];
         if (w.car != car || w.t10 != t10)
             w = Seen{car, l, lane, t10, s_.vehplot.spd(vid, 1), s_.vehplot.dis(vid, 1), true};
+        // What ends its gap, as the braking bound of the speed update will
+        // judge it: a gap that turned unsafe since the last tick (or that a
+        // vehicle entering its link finds so) appeared too close to brake
+        // for at 0.8 g, and stays so while it is unsafe.
+        Gap&       g = gaps_[static_cast<std::size_t>(vid)];
+        const bool safe = safe_speed(s_.vehplot.pre_spd(vid, 5), s_.vehplot.pre_spd(vid, 4),
+                                     kHardestBraking) >= w.u - kHardestStep;
+        const bool followed = g.car == car && g.t10 == t10 - 1;
+        g = Gap{car, t10, safe, !safe && (!followed || g.safe || g.late)};
+        w.leader_late = g.late;
         Held&          c = conflicts_[static_cast<std::size_t>(vid)];
         const Conflict now = conflict(car, vid, l, lane);
         w.at = now;
@@ -814,6 +839,7 @@ void HourChecks::motion_tick() {
         const float u = s_.vehplot.spd(vid, 1);
         if (w.car == car && w.t10 == t10 - 1) {
             ++f_[Check::decel].examined;
+            ++f_[Check::bound].examined;
             const float a = (u - w.u) / kKmhPerMps * kTicksPerSecond; // m/s2
             m.max_accel = std::max(m.max_accel, a);
             m.max_decel = std::max(m.max_decel, -a);
@@ -840,7 +866,10 @@ void HourChecks::motion_tick() {
                     ++m.late_hard_by[kind];
                 }
             }
-            if (-a > kHardDecel && !late) {
+            const bool over = w.u - u > kHardestStep + kBoundSlackKmh;
+            if (over)
+                ++(late ? m.late_over_bound : w.leader_late ? m.leader_over_bound : m.over_bound);
+            const auto told = [&](Check c) {
                 char text[256];
                 std::snprintf(text, sizeof text,
                               " (from %.1f m of link %d) from %.1f to %.1f km/h in one tick "
@@ -848,8 +877,10 @@ void HourChecks::motion_tick() {
                               w.pos, w.l, w.u, u, -a, entered ? ", entering the link" : "",
                               w.at == Conflict::none ? "" : ", at a conflict it had warning of: ",
                               kConflictNames[static_cast<int>(w.at)]);
-                fault_at(Check::decel, t10 - 1, trip_on_lane(car, l, lane) + text);
-            }
+                fault_at(c, t10 - 1, trip_on_lane(car, l, lane) + text);
+            };
+            if (-a > kHardDecel && !late) told(Check::decel);
+            if (over && !late && !w.leader_late) told(Check::bound);
         }
         w = Seen{car, l, lane, t10, u, s_.vehplot.dis(vid, 1)};
     });
@@ -919,6 +950,139 @@ void HourChecks::stuck_heads() {
                           t - w.since, kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1));
             fault(Check::stuck, t, trip_on_lane(car, l, k) + text);
         }
+    }
+}
+
+} // namespace velm::hour
+
+namespace velm::hour {
+
+// Once a second: every trip in exactly one state, the run's counts agreeing.
+void HourChecks::trips() {
+    ++f_[Check::conserved].examined;
+    const int t = s_.control.t;
+    velm::support::check_trip_states(
+        s_, trip_seen_, [&](const std::string& what) { fault(Check::conserved, t, what); });
+}
+
+// The movement of vehicle vid at the end of link l has the way there: no
+// signal, sign, ramp meter or distributed control at the link end, the
+// movement is not a left turn, and every other approach of the node without
+// control comes from straight ahead (so that vehicles giving way to it are
+// all signed, or turn left across it).
+bool HourChecks::has_the_way(int l, int vid) const {
+    if (!uncontrolled_end(l) || s_.opsgap.stopsign(l) != 0) return false;
+    const int next = s_.vehicle.nxtlnk(vid, 1);
+    if (link_ok(next) && turn(l, next) > kLeftAbove) return false;
+    const int   node = s_.link1.tonode(l);
+    const float own = s_.graph1.ang(l);
+    for (int o = 1; o <= s_.link2.mlnum; ++o) {
+        if (o == l || !link_ok(o) || s_.link1.tonode(o) != node) continue;
+        if (!uncontrolled_end(o)) return false;
+        if (s_.opsgap.stopsign(o) != 0) continue;
+        float apart = std::fabs(std::fmod(s_.graph1.ang(o) - own, 360.0f));
+        apart = std::min(apart, 360.0f - apart);
+        if (apart < kRightBelow) return false; // degrees: not from straight ahead
+    }
+    return true;
+}
+
+// Lane head vid of lane k of link l could move on but for what holds it at
+// its node: no blockage in its lane, and its trip ends here or the lane it
+// aims at on its next link has entry space, no blockage, and that link room.
+bool HourChecks::exit_has_room(int l, int k, int vid) const {
+    if (s_.link1.capred(l, k, 1) != 0.0f || s_.busstop.tbstpln(l) > 0) return false;
+    const int next = s_.vehicle.nxtlnk(vid, 1);
+    if (next == kTripEndsHere) return true;
+    if (!link_ok(next)) return false;
+    const int r = s_.oddat.vlan(vid, 2);
+    if (r < 1 || r > lanes(next) || s_.link1.capred(next, r, 1) != 0.0f) return false;
+    return s_.lanexch.cq(s_.lanexch.lannum(next, r)) >= 1 &&
+           s_.link2.ntqu(next) < s_.link2.amaxq(next);
+}
+
+// The signal at the end of link l shows a green or its clearance for the
+// movement of vehicle vid.
+bool HourChecks::movement_shown(int l, int vid) const {
+    const int ind = s_.link3.signal(l, 1);
+    if (ind < 1 || ind > kIndicationAmberLast) return false;
+    const int   moves = s_.link3.signal(l, 2);
+    const int   next = s_.vehicle.nxtlnk(vid, 1);
+    const float r = link_ok(next) ? turn(l, next) : kStraightOn;
+    if (r > kLeftAbove) return code_digit(moves, 100) != 0;
+    if (r < kRightBelow) return code_digit(moves, 1) != 0;
+    return code_digit(moves, 10) != 0;
+}
+
+void HourChecks::fault_lane(Check c, const LaneWatch& w, int t, const std::string& why) {
+    fault(c, w.since,
+          trip_on_lane(w.car, w.l, w.lane) + " stood first in its lane " +
+              std::to_string(t - w.since) + " s by t=" + std::to_string(t) + " s: " + why);
+}
+
+// Once a second: the first vehicle of every lane of every link, how long it
+// has stood, whether its exit had room all the while and the greens of its
+// movement it stood through.
+void HourChecks::lanes_standing() {
+    if (lane_watch_.empty())
+        for (int l = 1; l <= s_.link2.mlnum; ++l)
+            for (int k = 1; link_ok(l) && k <= lanes(l); ++k) lane_watch_.push_back({l, k});
+    const int t = s_.control.t;
+    for (LaneWatch& w : lane_watch_) {
+        const int  car = s_.link2.fvehlan(s_.lanexch.lannum(w.l, w.lane));
+        const int  vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
+        const bool stands =
+            vid >= 1 && vid <= kMaxVehicles && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+        if (!stands || car != w.car) w = LaneWatch{w.l, w.lane};
+        if (!stands) continue;
+        if (w.since < 0) {
+            w.car = car;
+            w.since = t;
+            w.way = has_the_way(w.l, vid);
+            ++f_[Check::lock].examined;
+            ++f_[Check::starved].examined;
+        }
+        w.room = w.room && exit_has_room(w.l, w.lane, vid);
+        const bool signal = signalised(w.l);
+        if (signal) {
+            const bool shown = movement_shown(w.l, vid);
+            if (shown && !w.shown && t > w.since) ++w.greens;
+            w.shown = shown;
+        }
+        const int   stood = t - w.since;
+        const float bound = std::max(static_cast<float>(kLockS), kHeadCycles * signal_cycle(w.l));
+        if (w.room && !w.told_lock && static_cast<float>(stood) > bound) {
+            w.told_lock = true;
+            fault_lane(Check::lock, w, t, "its exit had room all the while");
+        }
+        if (w.told_starved) continue;
+        if (signal && w.greens > kStarvedGreens) {
+            w.told_starved = true;
+            fault_lane(Check::starved, w, t,
+                       "through " + std::to_string(w.greens) + " greens of its movement");
+        } else if (!signal && w.way && w.room && stood > kWayS) {
+            w.told_starved = true;
+            fault_lane(Check::starved, w, t, "it has the way and its exit had room all the while");
+        }
+    }
+}
+
+// Once the run is over: no vehicle that gave way was followed through the
+// node within kPairS, across its path, by a vehicle it gave way to.
+void HourChecks::crossing_pairs() {
+    std::vector<AcceptedLag> all = pairs_.lags(s_);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const AcceptedLag& a, const AcceptedLag& b) { return a.t < b.t; });
+    f_[Check::pairs].examined = pairs_.considered;
+    for (const AcceptedLag& a : all) {
+        if (a.lag >= kPairS || a.opposing_kmh <= kMovingKmh) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "trip %d from link %d into %d was followed %.1f s later by trip %d from "
+                      "link %d into %d at %.1f km/h, across its path",
+                      a.car, a.from, a.to, static_cast<double>(a.lag), a.opposing, a.opposing_from,
+                      a.opposing_to, static_cast<double>(a.opposing_kmh));
+        fault_at(Check::pairs, static_cast<int>(std::lround(a.t * 10.0f)), text);
     }
 }
 

@@ -46,7 +46,26 @@
 //   has room for it (or its trip ends there);
 // - crossing: no two vehicles from stop-controlled approaches of one node
 //   (an all-way stop) go through it on crossing paths within kCrossingS of
-//   each other: the second starts once the first has cleared the junction.
+//   each other: the second starts once the first has cleared the junction;
+// - conserved: every trip is in exactly one state every second (not yet due,
+//   waiting at its origin, on one link list, arrived, given up) and the run's
+//   counts of trips en route and arrived agree (support/trip_states.h);
+// - lock: no first vehicle of a lane, on any link, stands for kLockS (three
+//   cycles of its signal, where longer) while every second of it the lane it
+//   aims at on its next link had entry space and that link room (or its trip
+//   ends there) and no blockage stood in its lane;
+// - starved: no first vehicle of a lane stands through more than
+//   kStarvedGreens greens of its signal that carried its movement, nor, at a
+//   link end without control where its movement has the way (not a left
+//   turn, no other approach without control but the one straight ahead, or
+//   none), for kWayS while its exit had room all along;
+// - bound: no vehicle brakes harder than the hardest braking (0.8 g) in a
+//   tick, at any speed, but at a conflict at its stop line or node that
+//   appeared when 0.8 g could no longer stop it (see MotionTable);
+// - pairs: no vehicle that gives way at a node without a signal, and no left
+//   turner at a signal (protected or permitted), is followed through the
+//   node within kPairS, across its path, by a vehicle it had to give way to
+//   moving above kMovingKmh (on a green, where signalised).
 //
 // A check that applies to the sample (judged from its network when the run is
 // over, not from what the check saw) and has looked at nothing fails: the
@@ -59,6 +78,7 @@
 #include "core/model/step_probe.h"
 #include "support/accepted_lags.h"
 #include "support/lane_order.h"
+#include "support/trip_states.h"
 
 #include <array>
 #include <cstddef>
@@ -82,8 +102,13 @@ enum class Check : int {
     decel,
     stuck,
     crossing,
+    conserved,
+    lock,
+    starved,
+    bound,
+    pairs,
 };
-inline constexpr int kChecks = 13;
+inline constexpr int kChecks = 18;
 
 inline constexpr int kFullOccupancy = 10000; // detector scale: occupied throughout
 inline constexpr int kKeptFaults = 6;        // fault texts kept per check
@@ -100,10 +125,19 @@ inline constexpr int kWholeRunCounts = 5;    // turncnt column of the whole run'
 // stopped for when it appeared is no excuse. The others are this check's
 // faults; a few remain where a leader appears closer than the hardest braking
 // keeps clear of: fewer than one vehicle-tick in kHardShare.
-inline constexpr float kHardDecel = 9.0f;    // m/s2
-inline constexpr float kNearEndM = 40.0f;    // m before a link's end
-inline constexpr float kStopFromKmh = 20.0f; // km/h
-inline constexpr long  kHardShare = 20000;   // vehicle-ticks per hard tick allowed
+inline constexpr float kHardDecel = 9.0f;     // m/s2
+inline constexpr float kNearEndM = 40.0f;     // m before a link's end
+inline constexpr float kStopFromKmh = 20.0f;  // km/h
+inline constexpr long  kHardShare = 20000;    // vehicle-ticks per hard tick allowed
+inline constexpr float kBoundSlackKmh = 0.1f; // km/h a tick above the hardest braking's step
+
+// A lane that stands while its exit has room, or starves while it has a green
+// or the way.
+inline constexpr int   kLockS = 180;       // s a lane head may stand with room ahead
+inline constexpr int   kStarvedGreens = 3; // greens of its movement a lane head may stand through
+inline constexpr int   kWayS = 60;         // s a lane head with the way may stand with room ahead
+inline constexpr float kPairS = 2.0f;     // s between a vehicle that gives way and one with the way
+inline constexpr float kMovingKmh = 5.0f; // a vehicle with the way this fast was moving
 
 // What may hold a vehicle at its stop line or its link's end: its stop code
 // for a signal or ramp meter, for a full stop owed at a sign or before a
@@ -116,6 +150,11 @@ enum class Conflict : int { none, signal, sign, gap, entry_space, other_first, f
 inline constexpr int kConflicts = 8;
 
 struct MotionTable {
+    // Ticks braking harder than 0.8 g, at any speed; of them, at a late
+    // conflict at the line or node, and behind a leader that appeared closer
+    // than 0.8 g keeps clear of (a lane change in front, a new tail on the
+    // next link): neither is the bound's fault.
+    long  over_bound = 0, late_over_bound = 0, leader_over_bound = 0;
     long  hard = 0;
     long  at_entry = 0, near_end = 0, mid_link = 0;
     long  one_tick_stops = 0;
@@ -155,7 +194,7 @@ std::string verdict(const Finding& f);
 
 class HourChecks final : public StepProbe {
   public:
-    HourChecks(Sim& s, Findings& f) : s_(s), f_(f) {}
+    HourChecks(Sim& s, Findings& f) : s_(s), f_(f) { pairs_.every_conflict = true; }
 
     void step(std::string_view name) override;
 
@@ -231,7 +270,15 @@ class HourChecks final : public StepProbe {
         bool     new_trip = false;    // it entered the network in that tick
         Conflict at = Conflict::none; // a conflict at its line or node
         bool     late = false;        // ... that came too late to brake for
+        bool     leader_late = false; // its leader appeared closer than 0.8 g keeps clear of
     };
+    // Each slot's gap to what ends it as the lane decision last handed it on,
+    // and whether the vehicle could then stop behind it at 0.8 g.
+    struct Gap {
+        int  car = 0, t10 = -1;
+        bool safe = true, late = false;
+    };
+    std::vector<Gap>  gaps_;
     std::vector<Seen> seen_;
     // Each slot's conflict at its stop line or node: its trip and link, the
     // kind, the last tick it was seen in (they run unbroken from when it
@@ -265,6 +312,22 @@ class HourChecks final : public StepProbe {
         bool told = false;
     };
     std::vector<Standing> standing_;
+    // Every lane of every link: its first vehicle standing since second
+    // `since` (-1: none standing), whether every second of it its exit had
+    // room and its lane no blockage, the greens of its movement it stood
+    // through, whether its movement has the way, and whether the lock or
+    // the starvation has been told.
+    struct LaneWatch {
+        int  l = 0, lane = 0, car = 0, since = -1;
+        bool room = true, way = false, shown = false;
+        int  greens = 0;
+        bool told_lock = false, told_starved = false;
+    };
+    std::vector<LaneWatch> lane_watch_;
+    std::vector<int>       trip_seen_; // scratch of the trip-state check
+    LagWatch               pairs_;     // every crossing where one gives way
+
+    void fault_lane(Check c, const LaneWatch& w, int t, const std::string& why);
 
     void fault(Check c, int second, const std::string& what);
     void fault_at(Check c, int t10, const std::string& what);
@@ -277,6 +340,9 @@ class HourChecks final : public StepProbe {
     bool  gives_way(int l) const;
     bool  all_way(int l) const;
     bool  uncontrolled_end(int l) const;
+    bool  has_the_way(int l, int vid) const;
+    bool  exit_has_room(int l, int k, int vid) const;
+    bool  movement_shown(int l, int vid) const;
     float signal_cycle(int l) const;
     float turn(int from, int to) const;
 
@@ -290,6 +356,8 @@ class HourChecks final : public StepProbe {
     void standing_heads();
     void close_standing(ApproachLane& a, int t);
     void stuck_heads();
+    void trips();
+    void lanes_standing();
     bool standing_free(int l, int k, int vid) const;
     void lane_heads();
 
@@ -317,6 +385,7 @@ class HourChecks final : public StepProbe {
 
     // Once the run is over.
     void accepted_lags();
+    void crossing_pairs();
     void worst_lane_head();
     void what_applies();
 };

@@ -186,6 +186,34 @@ TEST_P(Hour, AllWayStopsLetNoCrossingPathsThroughTogether) {
     expect_none(Check::crossing);
 }
 
+TEST_P(Hour, EveryTripIsInOneStateEverySecond) {
+    expect_none(Check::conserved);
+}
+
+TEST_P(Hour, NoLaneStandsWhileItsExitHasRoom) {
+    expect_none(Check::lock);
+}
+
+TEST_P(Hour, NoMovementStarvesWhileItHasAGreenOrTheWay) {
+    expect_none(Check::starved);
+}
+
+// Every tick at any speed: braking harder than 0.8 g is a fault but at a
+// conflict at the stop line or node that appeared when 0.8 g could no
+// longer stop the vehicle (counted apart).
+TEST_P(Hour, NoVehicleBrakesHarderThanTheBoundAtAnySpeed) {
+    const HourRun& r = hour_run(GetParam());
+    ASSERT_EQ(r.errt1, 0) << r.log;
+    const MotionTable& m = r.found.motion;
+    std::cout << GetParam() << ": ticks above 0.8 g " << m.over_bound << ", at late conflicts "
+              << m.late_over_bound << "\n";
+    expect_none(Check::bound);
+}
+
+TEST_P(Hour, NoVehicleIsFollowedAcrossItsPathWithin2sByOneItGaveWayTo) {
+    expect_none(Check::pairs);
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, Hour, ::testing::ValuesIn(hour_samples()),
                          [](const ::testing::TestParamInfo<std::string>& p) {
                              // Test names take letters, digits and '_' only.

@@ -19,6 +19,7 @@
 #include "support/loop_steps.h"
 #include "support/samples.h"
 #include "support/text.h"
+#include "support/trip_states.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,11 +43,9 @@ namespace VELM_UNITY_ID {
 
 namespace fs = std::filesystem;
 
-constexpr int   kHorizon = 240;        // s of each shortened run (VELM_SCENARIO_SECONDS overrides)
-constexpr float kAbandoned = 604800.f; // strtrp(car, 2) of a trip given up at its origin
-constexpr float kWaiting = -1.f;       // strtrp(car, 2) of a trip waiting at its origin
-constexpr int   kFullHour = 3600;      // s of a whole sample run
-constexpr int   kGridStop = 2400;      // s at which the grid's hour is stopped, past its incident
+constexpr int kHorizon = 240;   // s of each shortened run (VELM_SCENARIO_SECONDS overrides)
+constexpr int kFullHour = 3600; // s of a whole sample run
+constexpr int kGridStop = 2400; // s at which the grid's hour is stopped, past its incident
 
 using support::sample_dir;
 using support::short_master;
@@ -124,58 +123,11 @@ class Checker final : public StepProbe {
     }
 
     void check_states() {
-        const auto& v = s_.vehicle;
-        const int   t = s_.control.t;
-        seen_.assign(static_cast<std::size_t>(s_.set2.tdemand) + 1, 0);
-        int on_lists = 0;
-        for (int l = 1; l <= s_.link2.mlnum; ++l) {
-            const int n = s_.link2.ntqu(l);
-            for (int i = 1; i <= n; ++i) {
-                const int car = v.big(s_.link2.nbqu(l) + i);
-                if (car < 1 || car > s_.set2.tdemand) {
-                    fault("link " + std::to_string(l) + " lists trip " + std::to_string(car));
-                    continue;
-                }
-                ++seen_[static_cast<std::size_t>(car)];
-                ++on_lists;
-            }
-        }
-        int on_net = 0, arrived = 0, abandoned = 0;
-        for (int car = 1; car <= s_.set2.tdemand; ++car) {
-            const float sched = v.strtrp(car, 1);
-            const float state = v.strtrp(car, 2);
-            const bool  is_arrived = v.dept(car) == -1.f;
-            const bool  is_gone = state == kAbandoned || sched == -1.f;
-            const bool  is_waiting = state == kWaiting;
-            const bool  is_on = state >= 0.f && state != kAbandoned && !is_arrived;
-            const int   listed = seen_[static_cast<std::size_t>(car)];
-            if (is_on) ++on_net;
-            if (is_arrived) ++arrived;
-            if (is_gone) ++abandoned;
-            if (listed != (is_on ? 1 : 0))
-                fault("trip " + std::to_string(car) + " is on " + std::to_string(listed) +
-                      " link lists in state " + std::to_string(state));
-            // A trip due for more than one second has left the not-departed state.
-            if (sched >= 0.f && sched < static_cast<float>(t - 1)) {
-                const int states = int(is_arrived) + int(is_gone) + int(is_waiting) + int(is_on);
-                if (states != 1)
-                    fault("trip " + std::to_string(car) + " due at " + std::to_string(sched) +
-                          " is in " + std::to_string(states) + " states (state " +
-                          std::to_string(state) + ")");
-            }
-        }
-        if (on_net != on_lists)
-            fault(std::to_string(on_net) + " trips on the network, " + std::to_string(on_lists) +
-                  " on the link lists");
-        if (on_net != s_.set1.tenr)
-            fault("tenr " + std::to_string(s_.set1.tenr) + " but " + std::to_string(on_net) +
-                  " trips on the network");
-        if (arrived != s_.set1.tarr)
-            fault("tarr " + std::to_string(s_.set1.tarr) + " but " + std::to_string(arrived) +
-                  " trips arrived");
-        r_.entered = std::max(r_.entered, on_net);
-        r_.arrived = arrived;
-        r_.abandoned = abandoned;
+        const support::TripStates n =
+            support::check_trip_states(s_, seen_, [this](const std::string& what) { fault(what); });
+        r_.entered = std::max(r_.entered, n.on);
+        r_.arrived = n.arrived;
+        r_.abandoned = n.abandoned;
     }
 
     void check_lanes() {
@@ -656,7 +608,7 @@ TEST(SampleChecks, EachPlantedFaultIsFound) {
         {"is in 2 states",
          [](Sim& s) {
              s.link2.ntqu(1) = 1;
-             s.vehicle.strtrp(2, 2) = kAbandoned;
+             s.vehicle.strtrp(2, 2) = support::kTripAbandoned;
              s.vehicle.dept(2) = -1.f;
          }},
         {"is on 1 link lists",

@@ -48,6 +48,14 @@ class LagWatch {
     // vehicle going straight on into another exit than the turner's, whatever
     // the geometry of the two paths and the right of way say.
     bool any_straight_on = false;
+    // For the crossing pairs of the whole-hour checks: every movement from a
+    // link end without a signal, and every left turn at a signal on a green
+    // or its clearance, protected or permitted, each against the vehicles it
+    // had to give way to (at a signal, those that crossed on a green or its
+    // clearance).
+    bool every_conflict = false;
+    // The movements the last call of lags() weighed.
+    mutable long considered = 0;
 
     // Before the lane decisions, as they will see the vehicles: which have
     // been refused a gap on the link they are on (a refusal holds its vehicle
@@ -101,6 +109,7 @@ class LagWatch {
     std::vector<AcceptedLag> lags(Sim& s) const {
         std::vector<AcceptedLag> out;
         const auto&              ang = s.graph1.ang;
+        considered = 0;
         for (const auto& [l, list] : by_link_) {
             for (const Crossing& c : list) {
                 float turn = 0.0f;
@@ -109,9 +118,14 @@ class LagWatch {
                 // clearance that also serves the rest of the approach: a
                 // protected left (code 100) yields to no one.
                 const bool green = c.indication >= 1 && c.indication <= kIndicationAmberLast;
-                if ((turn <= kLeftAbove && (!c.gave_way || any_straight_on)) || !green ||
-                    c.moves <= kProtectedLeft)
+                if (every_conflict) {
+                    if (c.indication != kIndicationNoSignal && !(green && turn > kLeftAbove))
+                        continue;
+                } else if ((turn <= kLeftAbove && (!c.gave_way || any_straight_on)) || !green ||
+                           c.moves <= kProtectedLeft) {
                     continue;
+                }
+                ++considered;
                 AcceptedLag best;
                 best.lag = -1.0f;
                 for (int k = 1; k <= kOpposingLinks; ++k) {
@@ -120,6 +134,9 @@ class LagWatch {
                     if (o < 1 || o == c.from || it == by_link_.end()) continue;
                     for (const Crossing& d : it->second) {
                         if (d.t10 < c.t10 || !gives_way(s, c, o, d)) continue;
+                        if (every_conflict && c.indication != kIndicationNoSignal &&
+                            !(d.indication >= 1 && d.indication <= kIndicationAmberLast))
+                            continue;
                         const float lag = static_cast<float>(d.t10 - c.t10) / 10.0f;
                         if (best.lag < 0.0f || lag < best.lag) {
                             best.lag = lag;
@@ -193,7 +210,7 @@ class LagWatch {
             crelang2(s, ang(o), ang(d.to), r);
             return d.to != c.to && r >= kRightBelow && r <= kLeftAbove;
         }
-        if (con <= 0) return false;
+        if (con <= 0 || (every_conflict && con == 1)) return false; // joining paths follow
         if (con == 1 && (d.lane != c.lane || (a != nullptr ? a->lane : d.lane) != c.lane))
             return false;
         const int own = s.opsgap.stopsign(c.from);
