@@ -10,7 +10,7 @@ FUZZ_TIME ?= 60
 DEBS    := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
            libbenchmark-dev libgtk-3-dev xvfb xauth python3 clang-format
 
-.PHONY: all deps build check run release bench fuzz coverage format clean
+.PHONY: all deps build check run release bench fuzz coverage format clean junctions
 
 all: build
 
@@ -36,6 +36,15 @@ run: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target velmorantis
 	@bash scripts/run-sample.sh build/release/velmorantis $(SAMPLE) $(RUNFLAGS)
+
+# The whole generated space of junctions (tests/hour/junctions.py) under the
+# whole-hour checks, with the -O2 checked core of the ci preset; prints the
+# table of served flows against their hand methods and the checks each run
+# failed. Its networks and records go to build/$(PRESET)/junctions.
+junctions: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS) --target velm_hour_figures
+	python3 tests/hour/junctions.py run build/$(PRESET) --jobs $(JOBS)
 
 bench: release
 	@bash scripts/run-bench.sh build/release

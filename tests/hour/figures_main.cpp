@@ -29,11 +29,22 @@
 // - the trips completed and the vehicle-hours on the network over the run,
 //   the vehicles still en route at the end included.
 // VELM_FIGURES_TRACE=1 lists the turns and standings counted, on stderr.
+//
+//   velm_hour_figures --space RUN...
+//
+// runs each run with the whole-hour checks observing instead and prints
+// records for tests/hour/junctions.py, which makes the table of the
+// generated space of junctions of them: "run RUN", "trips COMPLETED
+// EN-ROUTE DEPARTED", one "link L LEFT THROUGH RIGHT ALL" per link (its exits
+// over the run by movement), one "check NAME FAULTS LOOKED-AT FAILS | FIRST
+// FAULT" per check (FAILS 1 where the whole-hour test of it fails), and "failed WHY" for a run that
+// could not be made.
 #include "core/driver/driver.h"
 #include "core/model/codes.h"
 #include "core/model/mod_link3.h"
 #include "core/model/sim.h"
 #include "core/model/step_probe.h"
+#include "hour/hour_checks.h"
 #include "support/accepted_lags.h"
 #include "support/samples.h"
 
@@ -300,6 +311,52 @@ class Figures final : public StepProbe {
     }
 };
 
+// The records of one run of the generated space of junctions.
+int space_run(const std::string& arg) {
+    std::printf("run %s\n", arg.c_str());
+    support::SampleVariant v;
+    std::string            why;
+    std::unique_ptr<Sim>   s;
+    if (!support::parse_variant(arg, v, why)) {
+        std::printf("failed %s\n", why.c_str());
+        return 1;
+    }
+    try {
+        s = support::variant_sim(v);
+    } catch (const std::runtime_error& e) {
+        std::printf("failed %s\n", e.what());
+        return 1;
+    }
+    hour::Findings   found;
+    hour::HourChecks checks(*s, found);
+    s->probe = &checks;
+    velmorantis(*s, 1);
+    s->probe = nullptr;
+    if (s->errcount.errt1 != 0) {
+        std::printf("failed the run ended on fatal errors\n");
+        return 1;
+    }
+    checks.finish();
+    std::printf("trips %d %d %d\n", s->set1.tarr, s->set1.tenr, s->set1.tdep);
+    for (int l = 1; l <= s->link2.mlnum; ++l) {
+        if (!(s->link4.llength(l) > 0.0f)) continue;
+        int by[kAllDirections] = {};
+        for (int d = 1; d <= kAllDirections; ++d)
+            for (int c = 1; c <= kClasses; ++c)
+                by[d - 1] += s->link5.turncnt(l, d, c, hour::kWholeRunCounts);
+        std::printf("link %d %d %d %d %d\n", l, by[0], by[1], by[2], by[3]);
+    }
+    for (int c = 0; c < hour::kChecks; ++c) {
+        const hour::Finding& f = found.by[static_cast<std::size_t>(c)];
+        const bool           nothing = f.applies && f.examined == 0;
+        std::printf("check %s %ld %ld %d | %s\n", hour::kCheckNames[c], f.faults,
+                    nothing ? -1L : f.examined, hour::fails(found, static_cast<hour::Check>(c)),
+                    f.first.empty() ? (nothing ? "looked at nothing" : "") : f.first[0].c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 int run(const std::string& arg) {
     support::SampleVariant v;
     std::string            why;
@@ -342,8 +399,14 @@ int run(const std::string& arg) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED][@SCALE]...\n");
+        std::fprintf(stderr, "usage: velm_hour_figures SAMPLE[:SEED][@SCALE]...\n"
+                             "       velm_hour_figures --space RUN...\n");
         return 2;
+    }
+    int status = 0;
+    if (std::string_view(argv[1]) == "--space") {
+        for (int k = 2; k < argc; ++k) status |= velm::space_run(argv[k]);
+        return status;
     }
     std::printf("| Run | Turns timed | followed by a vehicle given way to within 1 s / 2 s / "
                 "the critical lag | least margin over the critical lag (s) | left turns "
@@ -353,7 +416,6 @@ int main(int argc, char** argv) {
                 "5-minute periods holding vehicles, passing none | longest link time (s) | trips "
                 "| vehicle-hours |\n"
                 "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    int status = 0;
     for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
     return status;
 }

@@ -71,6 +71,13 @@ std::string verdict(const Finding& f) {
     return "";
 }
 
+bool fails(const Findings& found, Check c) {
+    const Finding& f = found[c];
+    if (c != Check::decel) return !verdict(f).empty();
+    const MotionTable& m = found.motion;
+    return f.examined == 0 || m.one_tick_stops > m.late_stops || f.faults * kHardShare > f.examined;
+}
+
 void HourChecks::step(std::string_view name) {
     if (name == velm::testing::step::sub_dyn_lnk_spd_ctrl) {
         if (s_.control.t10 > 0) speeds();
@@ -501,6 +508,7 @@ void HourChecks::standing_heads() {
         const int  car = s_.link2.fvehlan(s_.lanexch.lannum(a.l, a.lane));
         const int  vid = car >= 1 ? s_.vehindx.vehid(car) : 0;
         const bool stands = vid >= 1 && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+        if (vid >= 1) ++f_[Check::lane_heads].examined;
         if (a.since >= 0 && (!stands || car != a.car)) close_standing(a, t);
         if (stands && a.since < 0) {
             a.car = car;
@@ -514,7 +522,6 @@ void HourChecks::close_standing(ApproachLane& a, int t) {
     const int   stood = t - a.since;
     const float cycle = signal_cycle(a.l);
     const float bound = cycle > 0.0f ? kHeadCycles * cycle : static_cast<float>(kPeriodS);
-    ++f_[Check::lane_heads].examined;
     if (stood > a.longest) {
         a.longest = stood;
         a.longest_car = a.car;
@@ -978,8 +985,8 @@ bool HourChecks::has_the_way(int l, int vid) const {
     const float own = s_.graph1.ang(l);
     for (int o = 1; o <= s_.link2.mlnum; ++o) {
         if (o == l || !link_ok(o) || s_.link1.tonode(o) != node) continue;
+        if (s_.opsgap.stopsign(o) != 0) continue; // a sign gives way to it
         if (!uncontrolled_end(o)) return false;
-        if (s_.opsgap.stopsign(o) != 0) continue;
         float apart = std::fabs(std::fmod(s_.graph1.ang(o) - own, 360.0f));
         apart = std::min(apart, 360.0f - apart);
         if (apart < kRightBelow) return false; // degrees: not from straight ahead
@@ -1033,14 +1040,16 @@ void HourChecks::lanes_standing() {
         const int  vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
         const bool stands =
             vid >= 1 && vid <= kMaxVehicles && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+        if (vid >= 1) {
+            ++f_[Check::lock].examined;
+            ++f_[Check::starved].examined;
+        }
         if (!stands || car != w.car) w = LaneWatch{w.l, w.lane};
         if (!stands) continue;
         if (w.since < 0) {
             w.car = car;
             w.since = t;
             w.way = has_the_way(w.l, vid);
-            ++f_[Check::lock].examined;
-            ++f_[Check::starved].examined;
         }
         w.room = w.room && exit_has_room(w.l, w.lane, vid);
         const bool signal = signalised(w.l);

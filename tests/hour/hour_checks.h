@@ -109,6 +109,11 @@ enum class Check : int {
     pairs,
 };
 inline constexpr int kChecks = 18;
+// Short names of the checks, indexed by Check, for tables.
+inline constexpr const char* kCheckNames[kChecks] = {
+    "junctions", "min_green", "intergreen", "red",        "lane_order", "across_nodes",
+    "occupancy", "speed",     "lag",        "lane_heads", "decel",      "stuck",
+    "crossing",  "conserved", "lock",       "starved",    "bound",      "pairs"};
 
 inline constexpr int kFullOccupancy = 10000; // detector scale: occupied throughout
 inline constexpr int kKeptFaults = 6;        // fault texts kept per check
@@ -191,6 +196,11 @@ std::string described(const Finding& f);
 // What is wrong with what a check saw over a run ("" nothing): it found
 // faults, or it looked at nothing where the sample has something for it.
 std::string verdict(const Finding& f);
+
+// Whether the run fails check c: verdict() of its finding, and for the
+// deceleration check its own rule (no stop from speed within one tick but at
+// a late conflict, fewer than one hard tick in kHardShare).
+bool fails(const Findings& found, Check c);
 
 class HourChecks final : public StepProbe {
   public:

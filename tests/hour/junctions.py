@@ -9,9 +9,10 @@ input pages document; their coding follows docs/inputs/junctions.md.
     junctions.py list                     the runs of the space, one a line
     junctions.py write DIR [NAME...]      writes the networks (all, or those named)
                                           into DIR/<name>/, and DIR/space.txt
-    junctions.py check DIR NAME...        fails when DIR/<name>/ is not what
-                                          `write` makes of NAME (the networks
-                                          kept in tests/hour/networks/)
+    junctions.py check DIR [NAME...]      fails when DIR/<name>/ is not what
+                                          `write` makes of NAME (without names:
+                                          every network of the space DIR holds;
+                                          the ones kept in tests/hour/networks/)
     junctions.py table FIGURES...         the table of the space from the
                                           output of `velm_hour_figures --space`
     junctions.py run BUILD [--jobs N] [--only WORD] [--out DIR]
@@ -201,7 +202,7 @@ def allway(name, what, per_approach):
         net.trip(o, ahead[o], round(0.70 * per_approach))
         net.trip(o, left[o], round(0.15 * per_approach))
         net.trip(o, right[o], round(0.15 * per_approach))
-    net.hand.append(f"node {' '.join(map(str, ins))} {4 * per_approach} 1550")
+    net.hand.append(f"node {ins[0]} {4 * per_approach} {' '.join(map(str, ins[1:]))} 1550")
     return net
 
 
@@ -345,7 +346,7 @@ def merge(name, what, main_flow, ramp_flow, accel=True):
         net.link(3, 12, 0.30, "slip road")
         ramp = net.link(12, 11, 0.20, "slip road at its yield line", control=10002)
         net.link(11, 2, 1.40, "main street past the merge", lanes=2)
-        net.hand.append(f"minor {ramp} {ramp_flow} 4.5 3.0 {main}")
+        net.hand.append(f"minor {ramp} {ramp_flow} 4.5 3.0 {main}/2")
     net.trip(1, 2, main_flow)
     net.trip(3, 2, ramp_flow)
     net.hand.append(f"major {main} {main_flow}")
@@ -562,6 +563,10 @@ def write(root, names=None):
 
 def check(root, names):
     known = {net.name: net for net, _, _ in networks()}
+    names = names or sorted(p.name for p in pathlib.Path(root).iterdir() if p.name in known)
+    if not names:
+        print(f"{root} holds no network of the space")
+        return 1
     bad = []
     for name in names:
         for rel, text in known[name].files().items():
@@ -600,8 +605,8 @@ def parse_figures(lines):
         elif w[0] == "link":
             cur["links"][int(w[1])] = [int(x) for x in w[2:6]]
         elif w[0] == "check":
-            cur["checks"][w[1]] = (int(w[2]), int(w[3]), line.split(" | ", 1)[1]
-                                   if " | " in line else "")
+            cur["checks"][w[1]] = (int(w[2]), int(w[3]), w[4] == "1",
+                                   line.split(" | ", 1)[1] if " | " in line else "")
         elif w[0] == "trips":
             cur["trips"] = [int(x) for x in w[1:]]
         elif w[0] == "failed":
@@ -630,13 +635,15 @@ def hand_rows(root, r):
             d = 0 if what == "left" else 2
             out.append((f"{what} turns of link {l}", offered, served(l, d), None))
         elif what == "minor":
+            # Against the links named, each over its lanes when "/lanes" follows it:
+            # a slip road merging meets the curb lane only.
             tc, tf = float(p[0]), float(p[1])
-            q = sum(served(int(m)) for m in p[2:])
+            q = round(sum(served(int(m.split("/")[0])) / (float(m.split("/")[1]) if "/" in m
+                                                          else 1.0) for m in p[2:]))
             out.append((f"signed link {l}: gap {tc:g} s, follow-up {tf:g} s, against {q}",
                         offered, served(l), harders(q, tc, tf)))
         elif what == "node":
-            ls = [l] + [int(x) for x in p[:-2]]
-            offered = round(float(p[-2]) * scale)
+            ls = [l] + [int(x) for x in p[:-1]]
             out.append((f"all-way stop, links {' '.join(map(str, ls))}", offered,
                         sum(served(k) for k in ls), float(p[-1])))
         elif what == "entry":
@@ -672,8 +679,8 @@ def table(root, records):
     print("|---|---|---:|---:|---:|---:|---:|---|")
     for r in records:
         trips = r.get("trips") or [0, 0, 0]
-        failed = [f"{k} {v[0]}" for k, v in r["checks"].items() if v[0] > 0 or v[1] < 0]
-        first = next((v[2] for k, v in r["checks"].items() if v[0] > 0 and v[2]), "")
+        failed = [f"{k} {v[0]}" for k, v in r["checks"].items() if v[2]]
+        first = next((v[3] for v in r["checks"].values() if v[2] and v[3]), "")
         checks = ", ".join(failed) if failed else "none"
         if r.get("failed"):
             checks = "run failed: " + r["failed"]
@@ -719,7 +726,7 @@ def main(argv):
     if len(argv) >= 3 and argv[1] == "write":
         write(argv[2], argv[3:])
         return 0
-    if len(argv) >= 4 and argv[1] == "check":
+    if len(argv) >= 3 and argv[1] == "check":
         return check(argv[2], argv[3:])
     if len(argv) >= 4 and argv[1] == "table":
         lines = []

@@ -176,6 +176,7 @@ TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
     EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
     EXPECT_EQ(m.one_tick_stops - m.late_stops, 0) << described(f);
     EXPECT_LE(f.faults * kHardShare, f.examined) << described(f);
+    EXPECT_EQ(fails(r.found, Check::decel), HasFailure());
 }
 
 TEST_P(Hour, NoVehicleStandsAtAFreeLinkEnd) {
