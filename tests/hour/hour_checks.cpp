@@ -805,14 +805,18 @@ void HourChecks::motion_decisions() {
         if (w.car != car || w.t10 != t10)
             w = Seen{car, l, lane, t10, s_.vehplot.spd(vid, 1), s_.vehplot.dis(vid, 1), true};
         // What ends its gap, as the braking bound of the speed update will
-        // judge it: a gap that turned unsafe since the last tick (or that a
-        // vehicle entering its link finds so) appeared too close to brake
-        // for at 0.8 g, and stays so while it is unsafe.
-        Gap&       g = gaps_[static_cast<std::size_t>(vid)];
-        const bool safe = safe_speed(s_.vehplot.pre_spd(vid, 5), s_.vehplot.pre_spd(vid, 4),
-                                     kHardestBraking) >= w.u - kHardestStep;
+        // judge it: a gap that ends on its own link (a vehicle that changed
+        // lanes in front of it, a blockage) and turned unsafe since the last
+        // tick, or that a vehicle entering its link finds so, appeared too
+        // close to brake for at 0.8 g, and stays so while it is unsafe. What
+        // stands past its node was there to be seen.
+        Gap&        g = gaps_[static_cast<std::size_t>(vid)];
+        const float gap = s_.vehplot.pre_spd(vid, 5);
+        const bool  safe =
+            safe_speed(gap, s_.vehplot.pre_spd(vid, 4), kHardestBraking) >= w.u - kHardestStep;
+        const bool on_link = gap < kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1);
         const bool followed = g.car == car && g.t10 == t10 - 1;
-        g = Gap{car, t10, safe, !safe && (!followed || g.safe || g.late)};
+        g = Gap{car, t10, safe, !safe && on_link && (!followed || g.safe || g.late)};
         w.leader_late = g.late;
         Held&          c = conflicts_[static_cast<std::size_t>(vid)];
         const Conflict now = conflict(car, vid, l, lane);
@@ -874,8 +878,8 @@ void HourChecks::motion_tick() {
                 }
             }
             const bool over = w.u - u > kHardestStep + kBoundSlackKmh;
-            if (over)
-                ++(late ? m.late_over_bound : w.leader_late ? m.leader_over_bound : m.over_bound);
+            const bool behind = w.leader_late && w.at == Conflict::none;
+            if (over) ++(late ? m.late_over_bound : behind ? m.leader_over_bound : m.over_bound);
             const auto told = [&](Check c) {
                 char text[256];
                 std::snprintf(text, sizeof text,
@@ -887,7 +891,7 @@ void HourChecks::motion_tick() {
                 fault_at(c, t10 - 1, trip_on_lane(car, l, lane) + text);
             };
             if (-a > kHardDecel && !late) told(Check::decel);
-            if (over && !late && !w.leader_late) told(Check::bound);
+            if (over && !late && !behind) told(Check::bound);
         }
         w = Seen{car, l, lane, t10, u, s_.vehplot.dis(vid, 1)};
     });

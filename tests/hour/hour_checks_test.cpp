@@ -661,6 +661,7 @@ struct OneTick {
         j.s.link2.amaxq(2) = 10;
         j.s.vehplot.dis(1, 1) = pos;
         j.s.vehplot.spd(1, 1) = from;
+        j.s.vehplot.pre_spd(1, 5) = 1000.0f; // m: the road ahead is free
         j.tick(299);
         j.s.control.t10 = 300;
         j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
@@ -887,6 +888,270 @@ TEST(HourChecks, CrossingPathsThroughAnAllWayStopAreFoundWithin2s) {
     two_way.s.opsgap.stopsign(1) = kStopSign;
     two_way.tick(100, leave(1, 2));
     EXPECT_EQ(two_way.found[Check::crossing].examined, 0);
+}
+
+// Trip 1 alone at the head of link 1, standing 1 m before node 10 from 0 s,
+// bound for lane 1 of link 2 straight on, which has room; link 3 comes the
+// other way. `plant` sets what the case needs once; `each` what it changes at
+// second t. The lane-head watch looks once a second.
+struct Standing {
+    const char*                    what;
+    std::function<void(Sim&)>      plant;
+    std::function<void(Sim&, int)> each;
+    int                            seconds;
+    const char*                    lock;    // fault text, "" none
+    const char*                    starved; // fault text, "" none
+};
+
+void watch_standing(const Standing& c) {
+    Junction j;
+    leave(2, 5)(j.s);
+    for (const int l : {1, 3}) {
+        j.s.link3.tsignal(l) = 0;
+        j.s.link3.signal(l, 1) = kIndicationNoSignal;
+    }
+    j.s.vehicle.nxtlnk(1, 1) = 2;
+    j.s.oddat.vlan(1, 2) = 1;
+    j.s.lanexch.cq(j.s.lanexch.lannum(2, 1)) = 50;
+    j.s.link2.amaxq(2) = 10;
+    c.plant(j.s);
+    for (int t = 0; t <= c.seconds; ++t) {
+        if (c.each) c.each(j.s, t);
+        j.tick(10 * t);
+    }
+    j.finish();
+    expect_found(j, Check::lock, c.lock, c.what);
+    expect_found(j, Check::starved, c.starved, c.what);
+    EXPECT_GT(j.found[Check::lock].examined, 0) << c.what;
+}
+
+TEST(HourChecks, ALaneMustNotStandWhileItsExitHasRoomNorStarveWhileItHasTheWay) {
+    const auto nothing = [](Sim&) {};
+    const auto green_every_60s = [](Sim& s, int t) {
+        s.link3.signal(1, 1) = t % 60 < 30 ? 1 : kIndicationRed;
+    };
+    const auto signal = [](Sim& s) {
+        s.link3.tsignal(1) = 1;
+        s.link3.signal(1, 2) = kAllMovements;
+    };
+    const Standing cases[] = {
+        {"with the way, its exit with room",
+         nothing,
+         {},
+         190,
+         "trip 1 on link 1 lane 1 stood first in its lane 181 s by t=181 s: its exit had room",
+         "stood first in its lane 61 s by t=61 s: it has the way"},
+        {"with the way, less than a minute", nothing, {}, 55, "", ""},
+        {"its exit without room",
+         [](Sim& s) { s.lanexch.cq(s.lanexch.lannum(2, 1)) = 0; },
+         {},
+         190,
+         "",
+         ""},
+        {"its next link full", [](Sim& s) { s.link2.amaxq(2) = 0; }, {}, 190, "", ""},
+        {"its exit without room for a second", nothing,
+         [](Sim& s, int t) { s.lanexch.cq(s.lanexch.lannum(2, 1)) = t == 30 ? 0 : 50; }, 190, "",
+         ""},
+        {"a blockage in its lane", [](Sim& s) { s.link1.capred(1, 1, 1) = 1.0f; }, {}, 190, "", ""},
+        {"its trip ending here, with the way",
+         [](Sim& s) { s.vehicle.nxtlnk(1, 1) = kTripEndsHere; },
+         {},
+         190,
+         "stood first",
+         "61 s"},
+        {"turning left (into link 4, north)",
+         [](Sim& s) {
+             s.vehicle.nxtlnk(1, 1) = 4;
+             s.graph1.ang(4) = 90;
+             s.lanexch.cq(s.lanexch.lannum(4, 1)) = 50;
+             s.link2.amaxq(4) = 10;
+         },
+         {},
+         190,
+         "181 s",
+         ""},
+        {"another approach without control from its right",
+         [](Sim& s) { s.graph1.ang(3) = 90; },
+         {},
+         190,
+         "181 s",
+         ""},
+        {"that approach with a stop sign",
+         [](Sim& s) {
+             s.graph1.ang(3) = 90;
+             s.link3.tsignal(3) = kStopSignCode;
+             s.opsgap.stopsign(3) = kStopSign;
+         },
+         {},
+         190,
+         "181 s",
+         "61 s"},
+        {"at a stop sign itself",
+         [](Sim& s) {
+             s.link3.tsignal(1) = kStopSignCode;
+             s.opsgap.stopsign(1) = kStopSign;
+         },
+         {},
+         190,
+         "181 s",
+         ""},
+        // A 60-s cycle: 30 s green for every movement, then red.
+        {"at a signal, through four greens", signal, green_every_60s, 250,
+         "stood first in its lane 181 s", "through 4 greens of its movement"},
+        {"at a signal, through three greens", signal, green_every_60s, 175, "", ""},
+        {"at a signal whose greens do not carry its movement",
+         [&](Sim& s) {
+             signal(s);
+             s.link3.signal(1, 2) = kProtectedLeft;
+         },
+         green_every_60s, 250, "181 s", ""},
+    };
+    for (const Standing& c : cases) watch_standing(c);
+}
+
+TEST(HourChecks, EveryTripIsInOneStateEverySecond) {
+    for (const bool sound : {true, false}) {
+        Junction j;
+        for (const int car : {1, 2}) {
+            j.s.vehicle.strtrp(car, 1) = 0.0f; // due at 0 s, on the network
+            j.s.vehicle.strtrp(car, 2) = 0.0f;
+        }
+        j.s.set1.tenr = sound ? 2 : 1;
+        for (int t = 0; t <= 3; ++t) j.tick(10 * t);
+        expect_found(j, Check::conserved, sound ? "" : "tenr 1 but 2 trips on the network",
+                     sound ? "counts agree" : "en route miscounted");
+        EXPECT_EQ(j.found[Check::conserved].examined, 4);
+    }
+}
+
+// The braking bound holds at every speed: a tick braking harder than 0.8 g
+// is a fault but at a late conflict at the line or node, or behind a leader
+// on its own link that appeared closer than 0.8 g keeps clear of. What stands
+// past its node was there to be seen.
+TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
+    using Plant = std::function<void(Sim&)>;
+    const Plant nothing = [](Sim&) {};
+    const Plant told_red = [](Sim& s) { s.oddat.vsigstp(1, 1) = s.oddat.vsigstp(1, 3) = 100; };
+    const Plant red_now = [](Sim& s) { s.link3.signal(1, 1) = kIndicationRed; };
+    const auto  gap = [](float m) {
+        return [m](Sim& s) {
+            s.vehplot.pre_spd(1, 4) = 0.0f; // standing
+            s.vehplot.pre_spd(1, 5) = m;
+        };
+    };
+    struct Case {
+        const char* what;
+        float       pos, from, to;
+        Plant       plant, change;
+        const char* fault;
+    } const cases[] = {
+        {"0.8 g from 10 km/h", 100.0f, 10.0f, 7.2f, nothing, {}, ""},
+        {"10 m/s2 from 10 km/h", 100.0f, 10.0f, 6.4f, nothing, {}, "from 10.0 to 6.4 km/h"},
+        {"a stop from 6 km/h in one tick", 100.0f, 6.0f, 0.0f, nothing, {}, "from 6.0 to 0.0"},
+        {"a stop from 3 km/h in one tick, within the bound", 100.0f, 2.8f, 0.0f, nothing, {}, ""},
+        {"told to stop 4 m ahead, the red coming on in that tick", 296.0f, 6.0f, 0.0f, told_red,
+         red_now, ""},
+        {"told to stop 4 m ahead, the signal as it was",
+         296.0f,
+         6.0f,
+         0.0f,
+         told_red,
+         {},
+         "warning of: signal"},
+        {"a leader appearing 5 m ahead on its link", 100.0f, 50.0f, 40.0f, gap(5.0f), {}, ""},
+        {"a queue standing 12 m ahead, past its node 10 m on",
+         290.0f,
+         50.0f,
+         40.0f,
+         gap(12.0f),
+         {},
+         "from 50.0 to 40.0"},
+    };
+    for (const Case& c : cases) {
+        OneTick t(c.pos, c.from, c.to, c.plant, c.change);
+        expect_found(t.j, Check::bound, c.fault, c.what);
+        EXPECT_EQ(t.j.found[Check::bound].examined, 1) << c.what;
+    }
+}
+
+// Node 10 without signals: link 1 (eastbound, into 2) and link 3, here from
+// the south (northbound, into 4): their paths cross. Trip 1 leaves link 1,
+// then trip 2 leaves link 3 `after` ticks later at `kmh`.
+TEST(HourChecks, NoVehicleIsFollowedAcrossItsPathWithin2sByOneItGaveWayTo) {
+    struct Case {
+        const char*               what;
+        std::function<void(Sim&)> plant;
+        int                       after;
+        float                     kmh;
+        int                       to; // exit of trip 2
+        const char*               fault;
+    } const cases[] = {
+        {"a stop sign, the main street 1.5 s behind", [](Sim&) {}, 15, 30.0f, 4,
+         "trip 1 from link 1 into 2 was followed 1.5 s later by trip 2 from link 3 into 4 at 30.0"},
+        {"a stop sign, the main street 2.5 s behind", [](Sim&) {}, 25, 30.0f, 4, ""},
+        {"a stop sign, the main street setting off 1.5 s behind", [](Sim&) {}, 15, 3.0f, 4, ""},
+        {"a stop sign on the other street",
+         [](Sim& s) {
+             s.opsgap.stopsign(1) = 0;
+             s.link3.tsignal(1) = 0;
+             s.opsgap.stopsign(3) = kStopSign;
+             s.link3.tsignal(3) = kStopSignCode;
+         },
+         15, 30.0f, 4, ""},
+        {"joining the same exit 1.5 s behind", [](Sim&) {}, 15, 30.0f, 2, ""},
+        // A left turn from link 1 (into 4, north) at signal 1, link 3
+        // westbound again (into 5): on its protected green the opposing
+        // through vehicle crosses its path on a green of its own.
+        {"a protected left, the opposing green 1.5 s behind",
+         [](Sim& s) {
+             s.graph1.ang(3) = 180;
+             s.graph1.ang(4) = 90;
+             for (const int l : {1, 3}) {
+                 s.opsgap.stopsign(l) = 0;
+                 s.link3.tsignal(l) = 1;
+                 s.link3.signal(l, 1) = 1;
+             }
+             s.link3.signal(1, 2) = kProtectedLeft;
+             s.vehicle.nxtlnk(1, 1) = 4;
+         },
+         15, 30.0f, 5, "trip 1 from link 1 into 4 was followed 1.5 s later"},
+        {"a protected left, the opposing approach on red",
+         [](Sim& s) {
+             s.graph1.ang(3) = 180;
+             s.graph1.ang(4) = 90;
+             for (const int l : {1, 3}) {
+                 s.opsgap.stopsign(l) = 0;
+                 s.link3.tsignal(l) = 1;
+                 s.link3.signal(l, 1) = 1;
+             }
+             s.link3.signal(1, 2) = kProtectedLeft;
+             s.link3.signal(3, 1) = kIndicationRed;
+             s.vehicle.nxtlnk(1, 1) = 4;
+         },
+         15, 30.0f, 5, ""},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.graph1.ang(3) = 90;
+        j.s.graph1.ang(4) = 90;
+        for (const int l : {1, 3}) {
+            j.s.link3.tsignal(l) = 0;
+            j.s.link3.signal(l, 1) = kIndicationNoSignal;
+        }
+        j.s.link3.tsignal(1) = kStopSignCode;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        c.plant(j.s);
+        const int to1 = j.s.vehicle.nxtlnk(1, 1) == 4 ? 4 : 2;
+        j.s.vehplot.spd(2, 1) = c.kmh;
+        j.s.control.t10 = 99;
+        j.step(velm::testing::step::vehpos5);
+        j.tick(100, leave(1, to1));
+        for (int k = 1; k <= 40; ++k)
+            j.tick(100 + k, k == c.after ? leave(2, c.to) : std::function<void(Sim&)>{});
+        j.finish();
+        expect_found(j, Check::pairs, c.fault, c.what);
+        EXPECT_GT(j.found[Check::pairs].examined, 0) << c.what;
+    }
 }
 
 } // namespace VELM_UNITY_ID

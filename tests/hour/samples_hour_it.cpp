@@ -207,7 +207,8 @@ TEST_P(Hour, NoVehicleBrakesHarderThanTheBoundAtAnySpeed) {
     ASSERT_EQ(r.errt1, 0) << r.log;
     const MotionTable& m = r.found.motion;
     std::cout << GetParam() << ": ticks above 0.8 g " << m.over_bound << ", at late conflicts "
-              << m.late_over_bound << "\n";
+              << m.late_over_bound << ", behind a leader that appeared too close "
+              << m.leader_over_bound << "\n";
     expect_none(Check::bound);
 }
 
