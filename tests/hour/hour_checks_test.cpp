@@ -1078,6 +1078,22 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
 // the south (northbound, into 4): their paths cross. Trip 1 leaves link 1,
 // then trip 2 leaves link 3 `after` ticks later at `kmh`.
 TEST(HourChecks, NoVehicleIsFollowedAcrossItsPathWithin2sByOneItGaveWayTo) {
+    // Trip 1 turns left from link 1 on a protected green, link 3 showing
+    // `opposing`.
+    const auto protected_left = [](int opposing) {
+        return [opposing](Sim& s) {
+            s.graph1.ang(3) = 180;
+            s.graph1.ang(4) = 90;
+            for (const int l : {1, 3}) {
+                s.opsgap.stopsign(l) = 0;
+                s.link3.tsignal(l) = 1;
+                s.link3.signal(l, 1) = 1;
+            }
+            s.link3.signal(1, 2) = kProtectedLeft;
+            s.link3.signal(3, 1) = opposing;
+            s.vehicle.nxtlnk(1, 1) = 4;
+        };
+    };
     struct Case {
         const char*               what;
         std::function<void(Sim&)> plant;
@@ -1102,33 +1118,10 @@ TEST(HourChecks, NoVehicleIsFollowedAcrossItsPathWithin2sByOneItGaveWayTo) {
         // A left turn from link 1 (into 4, north) at signal 1, link 3
         // westbound again (into 5): on its protected green the opposing
         // through vehicle crosses its path on a green of its own.
-        {"a protected left, the opposing green 1.5 s behind",
-         [](Sim& s) {
-             s.graph1.ang(3) = 180;
-             s.graph1.ang(4) = 90;
-             for (const int l : {1, 3}) {
-                 s.opsgap.stopsign(l) = 0;
-                 s.link3.tsignal(l) = 1;
-                 s.link3.signal(l, 1) = 1;
-             }
-             s.link3.signal(1, 2) = kProtectedLeft;
-             s.vehicle.nxtlnk(1, 1) = 4;
-         },
-         15, 30.0f, 5, "trip 1 from link 1 into 4 was followed 1.5 s later"},
-        {"a protected left, the opposing approach on red",
-         [](Sim& s) {
-             s.graph1.ang(3) = 180;
-             s.graph1.ang(4) = 90;
-             for (const int l : {1, 3}) {
-                 s.opsgap.stopsign(l) = 0;
-                 s.link3.tsignal(l) = 1;
-                 s.link3.signal(l, 1) = 1;
-             }
-             s.link3.signal(1, 2) = kProtectedLeft;
-             s.link3.signal(3, 1) = kIndicationRed;
-             s.vehicle.nxtlnk(1, 1) = 4;
-         },
-         15, 30.0f, 5, ""},
+        {"a protected left, the opposing green 1.5 s behind", protected_left(1), 15, 30.0f, 5,
+         "trip 1 from link 1 into 4 was followed 1.5 s later"},
+        {"a protected left, the opposing approach on red", protected_left(kIndicationRed), 15,
+         30.0f, 5, ""},
     };
     for (const Case& c : cases) {
         Junction j;

@@ -295,18 +295,24 @@ def freeway_link(net, frm, to, km, note, lanes, speed=110, control=0, ops=(0, 0)
                     cap=round(speed * 0.55), jam=120, ops=ops, control=control)
 
 
-def connector(net, frm, to, lanes, note):
-    return net.link(frm, to, 0.30, note, lanes=lanes, speed=-100, sat=SAT_FREEWAY, cap=55,
-                    jam=120)
+def freeway_start(net, lanes, zone_y=1.00):
+    """Zone 1 (origin only) to the west and its 300-m connector (a link of
+    negative free speed, as docs/first-network.md advises) to node 10."""
+    net.zone(1, 0.50, zone_y, "zone 1, west", kind=3)
+    net.node(10, 0.80, 1.00, "the connector's end")
+    net.link(1, 10, 0.30, "connector from zone 1", lanes=lanes, speed=-100, sat=SAT_FREEWAY,
+             cap=55, jam=120)
+
+
+def ramp_link(net, frm, to, km, note):
+    return net.link(frm, to, km, note, speed=70, sat=SAT_FREEWAY, cap=40, jam=120)
 
 
 def lane_drop(name, what, flow, lanes_in=3, lanes_out=2):
     net = Net(name, f"Lane drop: {lanes_in} lanes to {lanes_out}", "lane-drop", what)
-    net.zone(1, 0.50, 0.85, "zone 1, west", kind=3)
+    freeway_start(net, lanes_in, zone_y=0.85)
     net.zone(2, 4.60, 1.00, "zone 2, east", kind=2)
-    net.node(10, 0.80, 1.00, "the connector's end")
     net.node(11, 3.30, 1.00, "the lane drop")
-    connector(net, 1, 10, lanes_in, "connector from zone 1")
     up = freeway_link(net, 10, 11, 2.50, f"freeway, {lanes_in} lanes", lanes_in)
     down = freeway_link(net, 11, 2, 1.30, f"freeway past the drop, {lanes_out} lanes", lanes_out)
     net.trip(1, 2, flow)
@@ -323,24 +329,23 @@ def merge(name, what, main_flow, ramp_flow, accel=True):
         net = Net(name, "On-ramp merge with an acceleration lane", "merge-accel", what)
     else:
         net = Net(name, "Slip road joining with a yield sign", "merge-yield", what)
-    net.zone(1, 0.50, 1.00, "zone 1, west", kind=3)
     net.zone(3, 1.50, 0.50, "zone 3, the ramp", kind=3)
     net.zone(2, 3.40, 1.00, "zone 2, east", kind=2)
-    net.node(10, 0.80, 1.00, "the connector's end")
     net.node(11, 2.00, 1.00, "the merge")
     net.node(12, 1.80, 0.90, "the ramp's nose")
     if accel:
         net.node(13, 2.30, 1.00, "the end of the acceleration lane")
-        connector(net, 1, 10, 2, "connector from zone 1")
+        freeway_start(net, 2)
         main = freeway_link(net, 10, 11, 1.20, "freeway, 2 lanes", 2)
-        net.link(3, 12, 0.30, "on-ramp", speed=70, sat=SAT_FREEWAY, cap=40, jam=120)
-        ramp = net.link(12, 11, 0.20, "on-ramp at the merge", speed=70, sat=SAT_FREEWAY,
-                        cap=40, jam=120)
+        ramp_link(net, 3, 12, 0.30, "on-ramp")
+        ramp = ramp_link(net, 12, 11, 0.20, "on-ramp at the merge")
         freeway_link(net, 11, 13, 0.30, "freeway with the acceleration lane", 3)
         down = freeway_link(net, 13, 2, 1.10, "freeway past the merge, 2 lanes", 2)
         net.hand.append(f"section {down} {main_flow + ramp_flow} {2 * SAT_FREEWAY}")
         net.hand.append(f"through {ramp} {ramp_flow}")
     else:
+        net.zone(1, 0.50, 1.00, "zone 1, west", kind=3)
+        net.node(10, 0.80, 1.00, "where the main street's first link ends")
         net.link(1, 10, 0.30, "main street from zone 1", lanes=2)
         main = net.link(10, 11, 1.20, "main street to the merge", lanes=2)
         net.link(3, 12, 0.30, "slip road")
@@ -358,23 +363,21 @@ def weave(name, what, through, on_off, on_main, main_off):
     the vehicles from the ramp bound for the main line and those from the main
     line bound for the off-ramp cross over it."""
     net = Net(name, "Weave: an on-ramp, an auxiliary lane and an off-ramp", "weave", what)
-    net.zone(1, 0.50, 1.00, "zone 1, west", kind=3)
+    freeway_start(net, 2)
     net.zone(3, 1.50, 0.50, "zone 3, the on-ramp", kind=3)
     net.zone(2, 4.20, 1.00, "zone 2, east", kind=2)
     net.zone(4, 3.30, 0.50, "zone 4, the off-ramp", kind=2)
-    net.node(10, 0.80, 1.00, "the connector's end")
     net.node(11, 2.00, 1.00, "the on-ramp's merge")
     net.node(12, 1.80, 0.90, "the on-ramp's nose")
     net.node(13, 2.50, 1.00, "the off-ramp's diverge")
     net.node(14, 2.70, 0.90, "the off-ramp's nose")
-    connector(net, 1, 10, 2, "connector from zone 1")
     freeway_link(net, 10, 11, 1.20, "freeway, 2 lanes", 2)
-    net.link(3, 12, 0.30, "on-ramp", speed=70, sat=SAT_FREEWAY, cap=40, jam=120)
-    net.link(12, 11, 0.20, "on-ramp at the merge", speed=70, sat=SAT_FREEWAY, cap=40, jam=120)
+    ramp_link(net, 3, 12, 0.30, "on-ramp")
+    ramp_link(net, 12, 11, 0.20, "on-ramp at the merge")
     section = freeway_link(net, 11, 13, 0.50, "the weaving section, 3 lanes", 3)
     main = freeway_link(net, 13, 2, 1.70, "freeway past the weave, 2 lanes", 2)
-    off = net.link(13, 14, 0.20, "off-ramp", speed=70, sat=SAT_FREEWAY, cap=40, jam=120)
-    net.link(14, 4, 0.30, "off-ramp to zone 4", speed=70, sat=SAT_FREEWAY, cap=40, jam=120)
+    off = ramp_link(net, 13, 14, 0.20, "off-ramp")
+    ramp_link(net, 14, 4, 0.30, "off-ramp to zone 4")
     net.trip(1, 2, through)
     net.trip(3, 4, on_off)
     net.trip(3, 2, on_main)
@@ -388,15 +391,13 @@ def off_ramp(name, what, through, ramp_flow, cross_flow):
     """A three-lane freeway with a one-lane 250-m off-ramp ending at a 60-s
     signal: ramp 22 s + 3, cross street 32 s + 3."""
     net = Net(name, "Off-ramp ending at a signal", "offramp-signal", what)
-    net.zone(1, 0.50, 1.00, "zone 1, west", kind=3)
+    freeway_start(net, 3)
     net.zone(2, 4.60, 1.00, "zone 2, east", kind=2)
     net.zone(3, 2.15, 0.75, "zone 3, the cross street west")
     net.zone(4, 3.35, 0.75, "zone 4, the cross street east")
-    net.node(10, 0.80, 1.00, "the connector's end")
     net.node(11, 2.40, 1.00, "the diverge")
     net.node(12, 2.75, 0.75, "signal 1 at the ramp's end")
     net.signal(60, [(22, 3), (32, 3)])
-    connector(net, 1, 10, 3, "connector from zone 1")
     up = freeway_link(net, 10, 11, 2.00, "freeway, 3 lanes, to the diverge", 3)
     past = freeway_link(net, 11, 2, 2.20, "freeway past the diverge", 3)
     ramp = net.link(11, 12, 0.25, "off-ramp, at signal 1", speed=70, cap=40, control=1,
