@@ -30,7 +30,7 @@ inline std::filesystem::path sample_dir(const std::string& name) {
     namespace fs = std::filesystem;
     const auto sample = fs::path(VELM_SOURCE_DIR) / "samples" / name;
     if (fs::is_directory(sample)) return sample;
-    const auto kept = fs::path(VELM_SOURCE_DIR) / "tests" / "hour" / "networks" / name;
+    const auto  kept = fs::path(VELM_SOURCE_DIR) / "tests" / "hour" / "networks" / name;
     const char* generated = std::getenv("VELM_HOUR_NETWORKS");
     if (fs::is_directory(kept) || generated == nullptr || *generated == 0) return kept;
     return fs::path(generated) / name;
