@@ -62,8 +62,9 @@
 namespace velm {
 namespace {
 
+using hour::kMovingKmh; // an opposing vehicle this fast was moving
+
 constexpr int   kThresholds[] = {300, 600, 1200}; // s of standing counted
-constexpr float kMovingKmh = 5.0f;                // an opposing vehicle this fast was moving
 constexpr float kHeadCycles = 2.0f;               // cycles a lane head should stand within
 constexpr int   kPeriodS = 300;                   // s of a period a lane should pass vehicles in
 

@@ -61,7 +61,9 @@
 //   none), for kWayS while its exit had room all along;
 // - bound: no vehicle brakes harder than the hardest braking (0.8 g) in a
 //   tick, at any speed, but at a conflict at its stop line or node that
-//   appeared when 0.8 g could no longer stop it (see MotionTable);
+//   appeared when 0.8 g could no longer stop it, or behind what ends its gap
+//   on its own link that came closer than 0.8 g keeps clear of since the
+//   last tick (see MotionTable);
 // - pairs: no vehicle that gives way at a node without a signal, and no left
 //   turner at a signal (protected or permitted), is followed through the
 //   node within kPairS, across its path, by a vehicle it had to give way to
@@ -142,7 +144,7 @@ inline constexpr int   kLockS = 180;       // s a lane head may stand with room 
 inline constexpr int   kStarvedGreens = 3; // greens of its movement a lane head may stand through
 inline constexpr int   kWayS = 60;         // s a lane head with the way may stand with room ahead
 inline constexpr float kPairS = 2.0f;     // s between a vehicle that gives way and one with the way
-inline constexpr float kMovingKmh = 5.0f; // a vehicle with the way this fast was moving
+inline constexpr float kMovingKmh = 5.0f; // a vehicle crossing its line this fast was moving
 
 // What may hold a vehicle at its stop line or its link's end: its stop code
 // for a signal or ramp meter, for a full stop owed at a sign or before a
@@ -156,9 +158,9 @@ inline constexpr int kConflicts = 8;
 
 struct MotionTable {
     // Ticks braking harder than 0.8 g, at any speed; of them, at a late
-    // conflict at the line or node, and behind a leader that appeared closer
-    // than 0.8 g keeps clear of (a lane change in front, a new tail on the
-    // next link): neither is the bound's fault.
+    // conflict at the line or node, and behind what ends its gap on its own
+    // link turning closer than 0.8 g keeps clear of (a vehicle changing lanes
+    // in front of it, a blockage): neither is the bound's fault.
     long  over_bound = 0, late_over_bound = 0, leader_over_bound = 0;
     long  hard = 0;
     long  at_entry = 0, near_end = 0, mid_link = 0;
