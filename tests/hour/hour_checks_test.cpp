@@ -119,6 +119,16 @@ std::function<void(Sim&)> leave(int car, int to) {
     };
 }
 
+// Trip 1 alone, bound for lane 1 of link 2, where there is entry space and
+// room.
+void alone_bound_for_link_2(Sim& s) {
+    leave(2, 5)(s);
+    s.vehicle.nxtlnk(1, 1) = 2;
+    s.oddat.vlan(1, 2) = 1;
+    s.lanexch.cq(s.lanexch.lannum(2, 1)) = 50;
+    s.link2.amaxq(2) = 10;
+}
+
 void expect_found(const Junction& j, Check c, const char* fault, const char* what) {
     const std::string found = j.faults(c);
     if (*fault == '\0')
@@ -654,11 +664,7 @@ struct OneTick {
     Junction j;
     OneTick(float pos, float from, float to, const std::function<void(Sim&)>& plant,
             const std::function<void(Sim&)>& change = {}) {
-        leave(2, 5)(j.s);
-        j.s.vehicle.nxtlnk(1, 1) = 2;
-        j.s.oddat.vlan(1, 2) = 1;
-        j.s.lanexch.cq(j.s.lanexch.lannum(2, 1)) = 50;
-        j.s.link2.amaxq(2) = 10;
+        alone_bound_for_link_2(j.s);
         j.s.vehplot.dis(1, 1) = pos;
         j.s.vehplot.spd(1, 1) = from;
         j.s.vehplot.pre_spd(1, 5) = 1000.0f; // m: the road ahead is free
@@ -832,12 +838,8 @@ TEST(HourChecks, AVehicleStandingAtAFreeLinkEndIsFound) {
     };
     for (const Case& c : cases) {
         Junction j;
-        leave(2, 5)(j.s);
+        alone_bound_for_link_2(j.s);
         j.s.link3.tsignal(1) = 0;
-        j.s.vehicle.nxtlnk(1, 1) = 2;
-        j.s.oddat.vlan(1, 2) = 1;
-        j.s.lanexch.cq(j.s.lanexch.lannum(2, 1)) = 50;
-        j.s.link2.amaxq(2) = 10;
         c.plant(j.s);
         for (int t = 0; t <= c.seconds; ++t) {
             j.s.vehplot.dis(1, 1) = t == c.busy_at ? 200.0f : 299.0f;
@@ -905,15 +907,11 @@ struct Standing {
 
 void watch_standing(const Standing& c) {
     Junction j;
-    leave(2, 5)(j.s);
+    alone_bound_for_link_2(j.s);
     for (const int l : {1, 3}) {
         j.s.link3.tsignal(l) = 0;
         j.s.link3.signal(l, 1) = kIndicationNoSignal;
     }
-    j.s.vehicle.nxtlnk(1, 1) = 2;
-    j.s.oddat.vlan(1, 2) = 1;
-    j.s.lanexch.cq(j.s.lanexch.lannum(2, 1)) = 50;
-    j.s.link2.amaxq(2) = 10;
     c.plant(j.s);
     for (int t = 0; t <= c.seconds; ++t) {
         if (c.each) c.each(j.s, t);
