@@ -93,7 +93,8 @@ class Net:
                             "   " + " ".join("0" * n))
             out["input/lanes.dat"] = "\n".join(rows) + "\n"
         out["hand.txt"] = "\n".join(
-            ["# What velm_hour_figures --space measures here and its hand method "
+            [f"# {self.name}: {self.what}.",
+             "# What velm_hour_figures --space measures here and its hand method "
              "(tests/hour/junctions.py).", f"kind {self.kind}"] + self.hand) + "\n"
         return out
 
@@ -313,11 +314,10 @@ def lane_drop(name, what, flow, lanes_in=3, lanes_out=2):
     freeway_start(net, lanes_in, zone_y=0.85)
     net.zone(2, 4.60, 1.00, "zone 2, east", kind=2)
     net.node(11, 3.30, 1.00, "the lane drop")
-    up = freeway_link(net, 10, 11, 2.50, f"freeway, {lanes_in} lanes", lanes_in)
+    freeway_link(net, 10, 11, 2.50, f"freeway, {lanes_in} lanes", lanes_in)
     down = freeway_link(net, 11, 2, 1.30, f"freeway past the drop, {lanes_out} lanes", lanes_out)
     net.trip(1, 2, flow)
     net.hand.append(f"section {down} {flow} {lanes_out * SAT_FREEWAY}")
-    del up
     return net
 
 
@@ -398,7 +398,7 @@ def off_ramp(name, what, through, ramp_flow, cross_flow):
     net.node(11, 2.40, 1.00, "the diverge")
     net.node(12, 2.75, 0.75, "signal 1 at the ramp's end")
     net.signal(60, [(22, 3), (32, 3)])
-    up = freeway_link(net, 10, 11, 2.00, "freeway, 3 lanes, to the diverge", 3)
+    freeway_link(net, 10, 11, 2.00, "freeway, 3 lanes, to the diverge", 3)
     past = freeway_link(net, 11, 2, 2.20, "freeway past the diverge", 3)
     ramp = net.link(11, 12, 0.25, "off-ramp, at signal 1", speed=70, cap=40, control=1,
                     slots=[1])
@@ -412,7 +412,6 @@ def off_ramp(name, what, through, ramp_flow, cross_flow):
     net.trip(3, 4, cross_flow)
     net.trip(4, 3, cross_flow)
     net.hand += [f"approach {ramp} {ramp_flow} 1 {22 + 3 - 2} 60", f"through {past} {through}"]
-    del up
     return net
 
 
