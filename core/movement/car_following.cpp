@@ -385,10 +385,13 @@ inline void keep_floor(Follower& v) {
 // vehicle could run into (a vehicle, a wall, a blockage, the standing leader
 // at a stop line): the vehicle is no faster than lets it stop behind that,
 // both braking at the hardest braking from the next tick on; and a drop
-// harder than the hardest braking is held to it where that keeps so safe a
-// spacing and stops the vehicle short of the stop line it brakes for.
-// Elsewhere the vehicle brakes as hard as that safety needs, never harder
-// than the relation says.
+// harder than the hardest braking is held to it where that still stops the
+// vehicle short of the stop line it brakes for and short of what is ahead,
+// if need be closer than it stands by choice: a driver who finds a leader
+// nearer than it likes brakes as hard as the tyres allow and accepts the
+// shorter spacing, kEmergencyJams jam spacings at the least, for a moment.
+// Only where even that spacing cannot be kept does the vehicle brake harder,
+// as hard as it must, never harder than the relation says.
 inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
     const auto& pl = s.vehplot;
     const float floor = v.s0 - kHardestStep;
@@ -404,21 +407,28 @@ inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
     // closing too fast starts braking (at no more than the bound) in time.
     v.u = std::min(v.u, std::max(safe, floor));
     if (!(v.u < floor)) return;
-    float keep = safe;
+    float keep = safe_speed(pl.pre_spd(v.vid, 5) - kEmergencyJams * k.jam, lead, kHardestBraking);
     if (v.line >= 0.0f) keep = std::min(keep, safe_speed(v.line, 0.0f, kHardestBraking));
     v.u = std::max(v.u, std::min(floor, keep));
 }
 
 // The strategies' caps, approached at the stop-line braking rate (a cap never
 // raises the speed); then the refusal at the link end: whatever room the next
-// link's tail seems to offer, a vehicle refused in this tick cannot move.
+// link's tail seems to offer, a vehicle refused in this tick goes no further
+// than its link end. The link transfer takes a head within a tick's travel
+// at the speed at capacity as arrived, so one refused a few metres short of
+// the end is no faster than stops it there braking at the hardest braking;
+// only one at the end stands at once.
 inline void final_caps(Sim& s, const FollowLink& k, Follower& v, int t10) {
     const float capped = std::max(strategy_caps(s, k.ls, k.l, v.car, v.vid, v.s0, v.u, t10), 0.0f);
     if (capped < v.u) v.u = std::min(v.u, std::max({capped, v.s0 - kGentleStep, v.floor}));
     v.u = std::max(v.u, 0.0f);
     auto& held = s.vehplot.held(v.vid);
     if (held != 0) {
-        v.u = 0.0f;
+        // Within a walking pace of its line it stops, braking no harder than
+        // the bound: no creeping up on it for ever.
+        v.u = std::min(v.u, safe_speed(v.r, 0.0f, kHardestBraking));
+        if (v.u <= kStandstill) v.u = std::max(0.0f, v.s0 - kHardestStep);
         held = 0;
     }
 }

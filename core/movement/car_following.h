@@ -47,6 +47,11 @@ inline constexpr float kAnticipationRate = 5.0f;
 inline constexpr float kHardestBraking = 7.8448f;
 // km/h lost in one tick braking that hard.
 inline constexpr float kHardestStep = kHardestBraking * kKmhPerTickPerMps2;
+// Jam spacings (of the gap over the leader's weight) down to which a vehicle
+// braking at the hardest braking lets its spacing shrink rather than brake
+// harder: well above half a jam spacing, where vehicles would overlap. A
+// leader nearer than that, braking that hard, appeared too close to keep.
+inline constexpr float kEmergencyJams = 0.625f;
 // m/s2 a vehicle is taken to gain at least on its way to its stop line.
 inline constexpr float kLeastGain = 0.5f;
 

@@ -40,6 +40,9 @@ constexpr int   kUncertainDraw = 5000;     // vrnd above: a right turner in lane
 // m of junction a vehicle crosses beyond its stop line before its rear (a jam
 // spacing times its pcu further on) has cleared the path of another approach.
 constexpr float kJunctionAcrossM = 10.0f;
+// Jam spacings from its start within which the last vehicle of a lane, when
+// it stands, makes a queue that reaches back to the node.
+constexpr float kQueuedAtStartJams = 2.0f;
 
 bool link_known(int l) {
     return l >= 1 && l <= kMaxLinks;
@@ -81,10 +84,41 @@ struct Own {
 // s on (0: now). A link on red whose red ends with the clearance its signal
 // shows is taken as showing the green that follows, from the end of that
 // clearance: its vehicles, held only by that red, may be on their way then.
+// A link in such a clearance that keeps a slot into the next phase carries
+// the movements of that slot from then on (`later`): a through movement held
+// while its left turns are protected goes once the protection ends.
 struct Shows {
     int   ind = 0, moves = 0, classes = 0;
     float from = 0.0f;
+    int   later_moves = 0, later_classes = 0;
+    float later_from = 0.0f;
 };
+
+// Whether the movement and class codes moves and classes carry a vehicle of
+// class vt turning by rel degrees.
+bool carries(int moves, int classes, float rel, int vt) {
+    if ((rel >= kLeftFrom && moves <= 99) ||
+        (rel >= kRightBelow && rel < kLeftFrom && code_digit(moves, 10) == 0) ||
+        (rel < kRightBelow && code_digit(moves, 1) == 0))
+        return false;
+    return vt < 1 || vt > kClasses || class_digit(classes, vt) != 0;
+}
+
+// What link o shows for its vehicle q (trip pcar): what it shows now, or,
+// when that does not carry its movement and the slot kept after the
+// clearance does, that slot from the clearance's end.
+Shows shows_for(Sim& s, int o, int q, int pcar, const Shows& sh) {
+    if (sh.later_moves <= 0) return sh;
+    const int next = s.vehicle.nxtlnk(q, 1);
+    if (!link_known(next)) return sh;
+    float rel = 0.0f;
+    crelang2(s, s.graph1.ang(o), s.graph1.ang(next), rel);
+    const int vt = s.oddat.vtyp(pcar);
+    if (carries(sh.moves, sh.classes, rel, vt) ||
+        !carries(sh.later_moves, sh.later_classes, rel, vt))
+        return sh;
+    return {1, sh.later_moves, sh.later_classes, sh.later_from, 0, 0, 0.0f};
+}
 
 // What opposing link o shows at tick t10 for the decision; false when it is
 // on a red that does not end with its signal's clearance (its vehicles stay
@@ -92,10 +126,18 @@ struct Shows {
 bool opposing_shows(const Sim& s, int o, int t10, Shows& sh) {
     const auto& signal = s.link3.signal;
     sh = {signal(o, 1), signal(o, 2), signal(o, 3), 0.0f};
-    if (sh.ind != kIndicationRed) return true;
     const int n = std::abs(s.link3.tsignal(o));
+    int       began = 0;
+    if (sh.ind != kIndicationRed) {
+        float left = 0.0f;
+        if (sh.ind <= kPhaseSlots && n >= 1 && n <= kMaxSignals &&
+            clearance_left(s, n, t10, left, began)) {
+            kept_after_clearance(s, o, n, sh.later_moves, sh.later_classes);
+            sh.later_from = std::max(left, 0.0f);
+        }
+        return true;
+    }
     if (n < 1 || n > kMaxSignals) return false;
-    int began = 0;
     if (!clearance_left(s, n, t10, sh.from, began)) return false;
     kept_after_clearance(s, o, n, sh.moves, sh.classes);
     sh.ind = 1; // a green slot of the phase that follows
@@ -224,12 +266,10 @@ bool held_here(const Sim& s, int vid) {
     return wait(vid, 4) > kTicksPerSecond * wait(vid, 1);
 }
 
-// Whether lane head vid waits at the junction: this junction has held it, or
-// a queue from downstream leaves it no room: the lane it aims at has no entry
-// space, its last vehicle standing, or its next link is full. One that stood
-// in a queue that moves again waits for nothing and keeps its priority.
-bool waits_here(const Sim& s, int vid) {
-    if (held_here(s, vid)) return true;
+// Whether a queue from downstream leaves lane head vid no room: the lane it
+// aims at has no entry space, its last vehicle standing, or its next link is
+// full.
+bool waits_for_room(const Sim& s, int vid) {
     const int next = s.vehicle.nxtlnk(vid, 1);
     const int r = s.oddat.vlan(vid, 2);
     if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
@@ -238,6 +278,78 @@ bool waits_here(const Sim& s, int vid) {
         static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh)
         return true;
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
+}
+
+// Whether a standing queue reaches back to the start of the lane lane head vid
+// aims at (its last vehicle within kQueuedAtStartJams jam spacings of it, no
+// faster than its waiting threshold), or its next link is full: unlike the
+// room itself, this holds through the moment the queue moves up a space.
+bool exit_queued(const Sim& s, int vid) {
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int r = s.oddat.vlan(vid, 2);
+    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
+    if (s.link2.ntqu(next) >= s.link2.amaxq(next)) return true;
+    const int lane = s.lanexch.lannum(next, r);
+    if (lane < 1 || lane > kMaxLanes) return false;
+    const auto& lstveh = s.lanexch.lstveh;
+    return static_cast<float>(lstveh(lane, 2)) < kQueuedAtStartJams * s.link5.minhd(next, 1) &&
+           static_cast<float>(lstveh(lane, 4)) <=
+               waiting_threshold(s.link1.spdvol(next, sv::kCapacitySpeed));
+}
+
+// Whether lane head vid of signalised link l, to_line m before its line, has
+// stood there (no faster than its waiting threshold) through a whole cycle
+// of its signal while its movement shows now.
+bool starves_at_line(const Sim& s, int vid, int l, float tr, float to_line) {
+    const int n = std::abs(s.link3.tsignal(l));
+    const int ind = s.link3.signal(l, 1);
+    if (n < 1 || n > kMaxSignals || ind <= kIndicationRed || ind > kIndicationAmberLast ||
+        to_line > s.link5.minhd(l, 1))
+        return false;
+    return tr - static_cast<float>(s.vehicle.wait(vid, 2)) > s.signal.cycle(n);
+}
+
+// Whether lane head vid waits at the junction: this junction has held it, or
+// a queue from downstream leaves it no room. One that stood in a queue that
+// moves again waits for nothing and keeps its priority.
+bool waits_here(const Sim& s, int vid) {
+    return held_here(s, vid) || waits_for_room(s, vid);
+}
+
+// Whether the movement from link a into link b crosses, at their node, a
+// movement of another approach that it does not have the way over by
+// control: a side-road left turner at a crossroads crosses the near
+// main-road stream before it joins the far one, and a left turner into a
+// side road the lanes of the opposing road going straight on. Such a
+// movement does not zip in with the stream it joins: it still has to wait
+// for a gap in the other, and a stream that let it in would wait on that
+// gap too.
+bool crosses_another_stream(Sim& s, int a, int b) {
+    const auto& ang = s.graph1.ang;
+    const int   rank = s.opsgap.stopsign(a);
+    for (int k = 1; k <= kOpposingLinks; ++k) {
+        const int x = s.link1.opslin(a, k);
+        if (!link_known(x) || x == a || s.opsgap.stopsign(x) > rank) continue;
+        for (int j = 1, n = std::min(s.graph1.nlinot(x), kMaxNodeLinks); j <= n; ++j) {
+            const int y = s.graph1.linot(x, j);
+            if (!link_known(y) || y == b) continue;
+            int con = 0, pri = 0;
+            ops_ang(s, 0.0f, ang(a), ang(b), ang(x), ang(y), con, pri);
+            if (con > 1) return true;
+        }
+    }
+    return false;
+}
+
+// Whether link l meets a single other stream at its node (it names one
+// opposing link): a merge, or a roundabout entry and the ring.
+bool meets_one_stream(const Sim& s, int l) {
+    int n = 0;
+    for (int k = 1; k <= kOpposingLinks; ++k) {
+        const int x = s.link1.opslin(l, k);
+        if (link_known(x) && x != l) ++n;
+    }
+    return n == 1;
 }
 
 // Whether lane head q, which came first to a junction without control, is
@@ -323,13 +435,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     // The opposing movement, and whether its own indication allows it.
     float rel = 0.0f;
     crelang2(s, ang(o), ang(onext), rel);
-    const int m = sh.moves;
-    if ((rel >= kLeftFrom && m <= 99) ||
-        (rel >= kRightBelow && rel < kLeftFrom && code_digit(m, 10) == 0) ||
-        (rel < kRightBelow && code_digit(m, 1) == 0))
-        s_ops = kRankNotAllowed;
-    const int ovt = s.oddat.vtyp(pcar);
-    if (ovt >= 1 && ovt <= kClasses && class_digit(sh.classes, ovt) == 0) s_ops = kRankNotAllowed;
+    if (!carries(sh.moves, sh.classes, rel, s.oddat.vtyp(pcar))) s_ops = kRankNotAllowed;
 
     // A right turner in the curb lane may still go straight on: a driver who
     // is unsure also counts it as going to the straight link after its own in
@@ -371,25 +477,69 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     // At a merge away from signals drivers zip: a head that gives way there
     // and has waited joins in front of the other stream's next vehicle, which
     // lets it in. A signal's permitted turns and turns on red keep their lags.
+    // Only two streams that join with nothing else to cross zip: one that
+    // must still cross another stream waits for its gap there, and a stream
+    // that let it in would wait on that gap too. Where other streams meet
+    // at the node (a two-way stop), the stream with the way by its control
+    // lets one in only while it stands in a queue for room itself: it never
+    // waits for the sign.
+    const bool zip_ok = meets_one_stream(s, v.nl);
     const bool merging = con == 1 && !lag_fails;
     const auto zips = [](int rank) {
         return rank == kNoControl || rank == kYieldSign || rank == kStopSign;
     };
-    if (s_veh < s_ops) return merging && zips(s_ops) && lets_in(s, v, o, q) ? 1 : -1;
-    if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
-
-    // Lanes of a merge count as given only where neither may change.
-    const bool  lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
-    const bool  opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
-    int         d = lag_fails ? 1 : -1;
+    if (s_veh < s_ops)
+        return merging && zips(s_ops) && (zip_ok || waits_for_room(s, v.vid)) &&
+                       lets_in(s, v, o, q) && !crosses_another_stream(s, o, onext)
+                   ? 1
+                   : -1;
     const auto& wait = s.vehicle.wait;
     const float own_w = static_cast<float>(wait(v.vid, 1));
     const float opp_w = static_cast<float>(wait(q, 1));
+    const bool  both_waited = own_w < v.tr - kBothWaitingOver && opp_w < v.tr - kBothWaitingOver;
     // The earlier waiting clock goes first; on a tie the lower trip number.
     const auto first_come = [&] {
         if (std::fabs(own_w - opp_w) <= kSameWait) return v.car > pcar ? 1 : 0;
         return opp_w < own_w ? 1 : 0;
     };
+    // Two heads standing at their lines in one green, bound for the exit
+    // they share while a standing queue fills it back to the node, go first
+    // come, first served: each space that opens would otherwise go to the
+    // one with the way, for as long as its queue lasts. Neither passes the
+    // other over for being held by that queue: both are.
+    if (s_veh == kSignalised && s_ops == kSignalised && onext == v.next && both_waited &&
+        exit_queued(s, v.vid) && exit_queued(s, q) &&
+        !(first_come() == 1 && refused_by_others(s, q, v.t10))) {
+        in_turn = true;
+        return lag_fails ? 1 : first_come();
+    }
+    // A head that has stood at its line through a whole cycle of its signal
+    // is let into the exit it shares with a stream that has the way over it:
+    // that stream's next vehicle, while it can still stop short of its line,
+    // gives way to it, as drivers let in one who has waited through a green.
+    if (s_veh == kSignalised && s_ops == kSignalised && onext == v.next) {
+        const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+        const bool  own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
+        const bool  opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
+        if (opp_starves && !own_starves && pri > 0 &&
+            stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1))) {
+            in_turn = true;
+            return 1;
+        }
+        const float in_tick =
+            s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+        if (own_starves && !opp_starves && pri <= 0 &&
+            stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) {
+            in_turn = true;
+            return lag_fails ? 1 : 0;
+        }
+    }
+    if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
+
+    // Lanes of a merge count as given only where neither may change.
+    const bool lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
+    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
+    int        d = lag_fails ? 1 : -1;
     if (s_veh > s_ops) {
         if (s_veh == kRankTurnOnRed) {
             if (!opp_left) d = 1;
@@ -406,8 +556,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         // before it may go, and is not waited for.
         in_turn = true;
         if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
-    } else if (s_veh == kNoControl && own_w < v.tr - kBothWaitingOver &&
-               opp_w < v.tr - kBothWaitingOver && waits_here(s, v.vid) && waits_here(s, q) &&
+    } else if (s_veh == kNoControl && both_waited && waits_here(s, v.vid) && waits_here(s, q) &&
                !(first_come() == 1 && refused_by_others(s, q, v.t10))) {
         in_turn = true;
         d = first_come();
@@ -416,11 +565,14 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
             d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
-    } else if (merging && zips(s_veh) && lets_in(s, v, o, q)) {
+    } else if (merging && zips(s_veh) && lets_in(s, v, o, q) &&
+               !crosses_another_stream(s, o, onext)) {
         d = 1;
         in_turn = true;
     }
-    if (d == 1 && merging && zips(s_veh) && !in_turn && joins_in_front(s, v, o, q, arrival, gaps))
+    if (d == 1 && merging && zips(s_veh) && !in_turn &&
+        (zip_ok || s_veh <= s_ops || waits_for_room(s, q)) &&
+        joins_in_front(s, v, o, q, arrival, gaps) && !crosses_another_stream(s, v.nl, v.next))
         d = 0;
     return d;
 }
@@ -480,7 +632,8 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // point runs on, whatever its stop code says.
         const bool held = s.oddat.vsigstp(q, 1) > 0 &&
                           stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1));
-        const float soonest = soonest_arrival(s, o, q, v.tr, sh);
+        const Shows shq = shows_for(s, o, q, pcar, sh);
+        const float soonest = soonest_arrival(s, o, q, v.tr, shq);
         const float arrival = first || behind[j] ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
         if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
@@ -488,7 +641,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
             continue;
         }
         bool      in_turn = false;
-        const int d = pair_decision(s, v, o, sh, pcar, q, arrival, gap, merge, in_turn);
+        const int d = pair_decision(s, v, o, shq, pcar, q, arrival, gap, merge, in_turn);
         if (first) by_turn[j] = in_turn;
         if (d == 1) {
             refused = true;
@@ -498,7 +651,11 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
                 joiner = true;
         }
         latest[j] = arrival;
-        if (!held) continue;
+        // A head that creeps on while it waits for a gap of its own may take
+        // one any tick: the vehicles behind it are not held by it.
+        const bool waits_on_gap =
+            s.oddat.vsigstp(q, 1) == kStopGapRefused && s.vehplot.spd(q, 1) > kStandingKmh;
+        if (!held || waits_on_gap) continue;
         if (lanes > 1)
             behind[j] = true;
         else
@@ -529,6 +686,21 @@ bool crossing_in_junction(Sim& s, const Own& v, int o) {
         if (con > 1) return true;
     }
     return false;
+}
+
+// Whether the protection of link nl's left turns ends with the clearance its
+// signal shows now, the next phase carrying them as permitted turns: a left
+// turner that would not be clear of the opposing path before the opposing
+// green begins gives way as a permitted turner from the start of that
+// clearance, not only from its end.
+bool protection_ends(const Sim& s, int nl, int t10) {
+    const int n = std::abs(s.link3.tsignal(nl));
+    float     left = 0.0f;
+    int       began = 0;
+    if (!clearance_left(s, n, t10, left, began)) return false;
+    int moves = 0, classes = 0;
+    kept_after_clearance(s, nl, n, moves, classes);
+    return moves > kProtectedLeft;
 }
 
 } // namespace
@@ -562,7 +734,9 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     flag = 0;
     joiner = false;
     if (!link_known(nl) || car < 1 || car > kMaxTrips) return;
-    if (s.link3.signal(nl, 2) == kProtectedLeft) return;
+    if (s.link3.signal(nl, 2) == kProtectedLeft &&
+        !protection_ends(s, nl, static_cast<int>(std::lround(tr * kTicksPerSecond))))
+        return;
     const int vid = s.vehindx.vehid(car);
     if (vid < 1 || vid > kMaxVehicleSlots) return;
     auto& wait = s.vehicle.wait;

@@ -11,6 +11,7 @@
 #include "core/model/prefetch.h"
 #include "core/movement/car_following.h"
 #include "core/movement/lane_choice.h"
+#include "core/movement/lane_gaps.h"
 #include "core/movement/movement.h"
 
 #include <algorithm>
@@ -113,11 +114,15 @@ void read_vehicle(Sim& s, LanePass& p, int car, float t) {
 }
 
 // The head of another lane placed before the vehicle (so not behind it) and
-// bound for network lane nlan of the next link, the nearest such; 0 none.
+// bound for network lane nlan of the next link, the nearest such; 0 none. A
+// head that must still change lanes is left out once the vehicle is level
+// with the room it would change into: it changes in behind the vehicle.
 int bound_ahead(const LanePass& p, int nlan) {
     int best = 0;
     for (int k = 1; k <= p.numlans; ++k)
-        if (p.bound_lane[k] == nlan && (best == 0 || p.bound[k][0] < p.bound[best][0])) best = k;
+        if (p.bound_lane[k] == nlan && !(p.bound_walled[k] && p.bound[k][0] <= p.dnew) &&
+            (best == 0 || p.bound[k][0] < p.bound[best][0]))
+            best = k;
     return best;
 }
 
@@ -241,6 +246,71 @@ bool next_link_tail(Sim& s, LanePass& p, int& nlan) {
     return true;
 }
 
+// The network lane of the next link that the vehicle of pass p is bound for,
+// 0 when its next link is not known or the lane is out of range (reported
+// only for a lane head, by next_link_tail).
+int bound_for(const Sim& s, const LanePass& p) {
+    const int tl = s.oddat.vlan(p.vid, 2);
+    if (p.ldest < 1 || p.ldest > kMaxLinks || tl < 1 || tl > lanes_of(s, p.ldest)) return 0;
+    const int nlan = s.lanexch.lannum(p.ldest, tl);
+    return nlan >= 1 && nlan <= kMaxLanes ? nlan : 0;
+}
+
+// What stands across the node in lane nlan of the next link, as the vehicle
+// of pass p sees it: the lane's tail, seen stretched where the next link is
+// slower (tpos), and what it must be able to stop behind (at, with the speed
+// lead it moves at). The link transfer lets the vehicle in only once the
+// tail is past its entry space, and not at all while the next link is full:
+// so the vehicle must be able to stop at the node behind the tail held back
+// by that entry space, and at a full link's node as at a wall, rather than
+// running up to the node and being held there at speed.
+// Where the last vehicle of network lane nlan of link l is, m from the
+// link's start: the place lstveh keeps in whole metres, to the fraction
+// where that vehicle is still the lane's last one.
+float tail_position(const Sim& s, int l, int nlan, int whole) {
+    const int base = s.link2.nbqu(l);
+    const int lanes = lanes_of(s, l);
+    for (int i = s.link2.ntqu(l); i >= 1; --i) {
+        const int car = s.vehicle.big(base + i);
+        if (car < 1 || car > kMaxTrips) continue;
+        const int vid = s.vehindx.vehid(car);
+        const int k = s.oddat.vlan(vid, 1);
+        if (k < 1 || k > lanes || s.lanexch.lannum(l, k) != nlan) continue;
+        const float at = s.vehplot.dis(vid, 1);
+        return static_cast<int>(at) == whole ? at : static_cast<float>(whole);
+    }
+    return static_cast<float>(whole);
+}
+
+struct AcrossNode {
+    float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
+};
+AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
+    const auto& lstveh = s.lanexch.lstveh;
+    AcrossNode  a;
+    const float tail = static_cast<float>(lstveh(nlan, 2));
+    a.tpos = p.len + next_link_stretch(s, p.nl, p.ldest) * (tail - kEntrySpaceM);
+    a.lead = static_cast<float>(lstveh(nlan, 4));
+    a.pcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
+    // The transfer counts the entry space in whole metres of the tail's
+    // place, and takes the vehicle as arrived a tick's travel at the speed at
+    // capacity short of the node; the bound follows the tail where it is, so
+    // that a tail moving on is seen to move every tick rather than a metre at
+    // a time, and holds the vehicle short of that arrival until those whole
+    // metres make room.
+    const float exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
+    const float arrival = p.spdcap / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    const float node = p.len - arrival + own_standstill(s, p.vid, p.jdhead);
+    const float entry = std::ceil(s.link5.minhd(p.ldest, 1) + kEntrySpaceM);
+    a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
+    if (s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) && node < a.tpos) {
+        a.tpos = a.at = node;
+        a.lead = 0.0f;
+        a.pcu = 1.0f;
+    }
+    return a;
+}
+
 // Behind another lane's head m that merges in front of it at the node, the
 // vehicle is safe while it can keep clear of that head, or can still stop a
 // standstill spacing short of the node (their paths join only there); when
@@ -263,6 +333,25 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
     }
 }
 
+// Behind a leader on its own link, the vehicle may be left by it at the node
+// for another link (a diverge): what stands across the node in the lane it is
+// bound for is ahead of it too. Where that binds more than its leader (a
+// queue from an off-ramp reaching back to the node while the leader goes
+// straight on), the braking bound judges by it, so the vehicle slows for it
+// in time rather than stopping dead once its leader has gone.
+void beyond_leader(const Sim& s, LanePass& p, int l) {
+    const int bound = bound_for(s, p);
+    if (bound == 0) return;
+    const AcrossNode a = across_node(s, p, bound);
+    const float      standstill = own_standstill(s, p.vid, p.jdhead);
+    const float      formed = (a.at - p.dnew) / a.pcu;
+    if (safe_speed(formed - standstill, a.lead, kHardestBraking) <
+        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
+        p.formed[l] = formed;
+        p.lead[l] = a.lead;
+    }
+}
+
 // Step 9 for candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const auto& lstveh = s.lanexch.lstveh;
@@ -276,20 +365,24 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
         across = true;
-        const float k = next_link_stretch(s, p.nl, p.ldest);
-        const float tail = static_cast<float>(lstveh(nlan, 2)) - kEntrySpaceM;
-        tpos = p.len + k * tail;
-        entering = p.len - k * kEntrySpaceM;
-        p.spre[l] = p.lead[l] = static_cast<float>(lstveh(nlan, 4));
-        lstpcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
-        p.preveh[l][1] = at = p.len + tail;
+        const AcrossNode a = across_node(s, p, nlan);
+        tpos = a.tpos;
+        entering = p.len - next_link_stretch(s, p.nl, p.ldest) * kEntrySpaceM;
+        p.spre[l] = p.lead[l] = a.lead;
+        lstpcu = a.pcu;
+        p.preveh[l][1] = at = a.at;
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
         if (l == p.lane1)
-            s.vehplot.splbck(vid) = tail + kEntrySpaceM < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
-        // Two lanes feeding one: the head bound there ahead of it enters first.
+            s.vehplot.splbck(vid) =
+                static_cast<float>(lstveh(nlan, 2)) < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
+        // Two lanes feeding one: the head bound there ahead of it enters
+        // first, unless the vehicle could no longer give way to it while it
+        // can still stop short of the node; then the vehicle goes first.
         const int m = bound_ahead(p, nlan);
-        if (m > 0 && p.bound[m][0] < tpos) {
+        if (m > 0 && p.bound[m][0] < tpos &&
+            !(p.bound_stops[m] && cannot_give_way(s, p.vid, p.remdis, p.bound[m][0] - p.dnew,
+                                                  p.bound[m][4], p.bound[m][3], p.jdhead))) {
             merger = m;
             tpos = p.bound[m][0];
             p.spre[l] = p.bound[m][1];
@@ -297,6 +390,19 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
             p.preveh[l][1] = tpos;
             p.preveh[l][2] = p.bound[m][1];
             p.preveh[l][3] = p.bound[m][2];
+        }
+        // ... and so a head with a neighbouring lane's head behind it, bound
+        // for the same lane, that could no longer give way to it waits for
+        // that one at its line, where it can still stop short of it.
+        if (merger == 0 && l == p.lane1 && p.len < tpos &&
+            stops_short_of_node(s, vid, p.remdis, p.jdhead) &&
+            cuts_in_behind(s, p, s.oddat.vlan(vid, 2))) {
+            tpos = p.len;
+            p.spre[l] = p.lead[l] = 0.0f;
+            lstpcu = 1.0f;
+            p.preveh[l][1] = at = tpos;
+            p.preveh[l][2] = 0.0f;
+            p.preveh[l][3] = 0.0f;
         }
     } else if (p.vinlan[l] == 0) {
         // The trip ends here (or the next lane is unusable): the lane's own end.
@@ -315,22 +421,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         p.preveh[l][1] = tpos;
         p.preveh[l][2] = p.prespd[l];
         p.preveh[l][3] = p.preacc[l];
-        const int changing = s.vehindx.lnchtm(vid, 1) - t10;
-        const int oldlane = s.vehindx.lnchtm(vid, 3);
-        if (changing > 0 && oldlane >= 1 && oldlane <= p.numlans && p.weavedur > 0.0f) {
-            const float x0 = static_cast<float>(changing) / p.weavedur;
-            const float old = p.xpos[oldlane][1] + (1.0f - x0) * p.jdhead;
-            if (old < tpos) {
-                tpos = old;
-                p.lead[l] = p.xnow[oldlane];
-            }
-        }
         // Where that leader is: a changer's trackers stand ahead of it.
         at = std::min(tpos, p.xat[l]);
-        if (changing > 0 && oldlane >= 1 && oldlane <= p.numlans && p.xat[oldlane] < at) {
-            at = p.xat[oldlane];
-            p.lead[l] = p.xnow[oldlane];
-        }
     }
     // A lane end record without a weight (no vehicle has left the lane yet)
     // counts like the empty-lane record, a tenth of a car.
@@ -348,6 +440,31 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
+    // A vehicle in the middle of a lane change still holds the lane it
+    // leaves, less of it the further the change has gone: what is ahead there
+    // counts up to a jam spacing further on by its end, whatever is ahead in
+    // the lane it enters (its line, a queue across the node).
+    const int  changing = s.vehindx.lnchtm(vid, 1) - t10;
+    const int  oldlane = s.vehindx.lnchtm(vid, 3);
+    const bool leaving = changing > 0 && oldlane >= 1 && oldlane <= p.numlans && oldlane != l &&
+                         p.vinlan[oldlane] > 0 && p.weavedur > 0.0f;
+    if (leaving) {
+        const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
+        if (p.xpos[oldlane][1] + room < tpos) {
+            tpos = p.xpos[oldlane][1] + room;
+            merger = 0;
+            lstpcu = p.pcucar[oldlane];
+            p.spre[l] = p.xspd[oldlane];
+            p.lead[l] = p.xnow[oldlane];
+            p.preveh[l][1] = tpos;
+            p.preveh[l][2] = p.prespd[oldlane];
+            p.preveh[l][3] = p.preacc[oldlane];
+        }
+        if (p.xat[oldlane] + room < at) {
+            at = p.xat[oldlane] + room;
+            p.lead[l] = p.xnow[oldlane];
+        }
+    }
     s.oddat.vsigstp(vid, 1) = p.stopcode;
     s.oddat.vsigstp(vid, 2) = p.stopthr;
 
@@ -362,21 +479,29 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     p.xgap[l] /= lstpcu;
     p.formed[l] = (at - p.dnew) / lstpcu;
     if (merger > 0) merge_at_node(s, p, l, merger);
+    if (!across) beyond_leader(s, p, l);
     lane_gap_conditioning(s, p, l);
 }
 
-// The head of lane lm notes the lane of the next link it is bound for.
+// The head of lane lm notes the lane of the next link it is bound for. A
+// head whose lane ends for it at a wall before the node (a lane that does
+// not lead on, a dropped lane) must change lanes to get there: the heads of
+// the other lanes bound for the same lane see it a jam spacing (times its
+// weight) further back, so that one that comes up beside it leaves it the
+// room to change in ahead of it, as drivers zip where a lane ends.
 void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
     p.bound_lane[lm] = 0;
     if (p.ldest < 1 || p.ldest > kMaxLinks) return;
     const int tl = s.oddat.vlan(p.vid, 2);
     if (tl < 1 || tl > lanes_of(s, p.ldest)) return;
     p.bound_lane[lm] = s.lanexch.lannum(p.ldest, tl);
-    p.bound[lm][0] = p.dnew;
+    p.bound_walled[lm] = lane_walls(s, p, p.xxx[lm][1]).any;
+    p.bound[lm][0] = p.bound_walled[lm] ? p.dnew - p.jdhead * apcu : p.dnew;
     p.bound[lm][1] = p.spd;
     p.bound[lm][2] = s.vehplot.accmod(p.vid, 3);
     p.bound[lm][3] = apcu;
     p.bound[lm][4] = s.vehplot.spd(p.vid, 1);
+    p.bound_stops[lm] = stops_short_of_node(s, p.vid, p.len - p.dnew, p.jdhead);
 }
 
 // Step 17: the vehicle takes lane lmax; the trackers of the lanes it occupies

@@ -56,6 +56,10 @@ struct LanePass {
     // it up to the node.
     int   bound_lane[kPassLanes] = {};
     float bound[kPassLanes][5] = {};
+    // The head must change lanes before the node (its lane ends for it): its
+    // position above is where it is seen, a lane change's room behind it.
+    bool bound_walled[kPassLanes] = {};
+    bool bound_stops[kPassLanes] = {};
     // Leader speed and acceleration handed to car following; they carry over
     // from link to link.
     float prespd[kPassLanes] = {};

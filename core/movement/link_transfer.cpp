@@ -172,11 +172,12 @@ void transfer(Sim& s, int car, int vid, int vt, int ldest, int r, int t, int t10
     }
 }
 
-// A head refused at its link end stands there: its position is already
-// clamped to the end, so its speed drops to 0 from this tick and the speed
-// update keeps it at 0 (counting stopped time) for as long as it is refused.
+// A head refused at its link end goes no further than the end: the speed
+// update keeps it no faster than stops it there (at once where it is at the
+// end already) for as long as it is refused. Its exit time takes it as
+// arrived a tick's travel at the speed at capacity short of the end, so it
+// may still be rolling up to it.
 void hold_at_link_end(Sim& s, int vid) {
-    s.vehplot.spd(vid, 1) = 0.0f;
     s.vehplot.held(vid) = 1;
 }
 

@@ -6,6 +6,7 @@
 #include "core/movement/network_entry.h"
 
 #include "core/io/writers.h"
+#include "core/movement/car_following.h"
 #include "core/movement/movement.h"
 #include "core/movement/vehicle_slots.h"
 #include "core/routing/routing.h"
@@ -121,7 +122,16 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     p.dis(vid, 3) = kNotDrawn;
     v.pspd(vid) = 0.0f;
     s.vehindx.lanechan(vid) = 1.0f;
-    const float speed = std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed));
+    // It enters at the speed of the link's traffic, at capacity at least, but
+    // no faster than lets it stop behind the lane's last vehicle braking at
+    // the hardest braking, as that vehicle could: a queue reaching back to
+    // the network's edge is met slowing, not with a drop in the first tick.
+    const int   ln = s.lanexch.lannum(l, lane);
+    const float jam = s.link5.minhd(l, 1);
+    const float speed =
+        std::min(std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed)),
+                 safe_speed(static_cast<float>(best) - standstill_spacing(jam, 1.0f),
+                            static_cast<float>(s.lanexch.lstveh(ln, 4)), kHardestBraking));
     p.spd(vid, 1) = speed;
     p.spd(vid, 2) = speed;
     p.spd(vid, 4) = speed;

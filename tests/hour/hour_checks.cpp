@@ -24,6 +24,7 @@ constexpr float kTargetCycles = 2.0f;   // ... and beyond which the summary coun
 constexpr int   kLeftTurns = 1;         // turncnt row of the left turns
 constexpr int   kStuckS = 60;           // s a free vehicle may stand at a link end
 constexpr int   kCrossingS = 2;         // s between crossing paths at an all-way stop
+constexpr float kAppearedM = 1.0f;      // m a gap falls beyond its closing: a new leader
 
 // Indexed by Conflict.
 constexpr const char* kConflictNames[kConflicts] = {"",
@@ -173,6 +174,17 @@ bool HourChecks::gives_way(int l) const {
     return false;
 }
 
+// Link l ends in a stop or yield sign at a node where an approach without
+// control has the way over it.
+bool HourChecks::signed_minor(int l) const {
+    if (s_.opsgap.stopsign(l) < kYieldSign) return false;
+    for (int o = 1; o <= s_.link2.mlnum; ++o)
+        if (o != l && link_ok(o) && s_.link1.tonode(o) == s_.link1.tonode(l) &&
+            s_.opsgap.stopsign(o) == kNoControl)
+            return true;
+    return false;
+}
+
 float HourChecks::turn(int from, int to) const {
     float r = kStraightOn;
     if (link_ok(to)) crelang2(s_, s_.graph1.ang(from), s_.graph1.ang(to), r);
@@ -224,6 +236,7 @@ void HourChecks::set_up() {
             a.l = l;
             a.lane = k;
             a.node = node;
+            a.gaps_only = signed_minor(l);
             approach_lanes_.push_back(a);
         }
     }
@@ -505,9 +518,13 @@ float HourChecks::signal_cycle(int l) const {
 void HourChecks::standing_heads() {
     const int t = s_.control.t;
     for (ApproachLane& a : approach_lanes_) {
-        const int  car = s_.link2.fvehlan(s_.lanexch.lannum(a.l, a.lane));
-        const int  vid = car >= 1 ? s_.vehindx.vehid(car) : 0;
-        const bool stands = vid >= 1 && s_.vehplot.spd(vid, 1) <= kStandingKmh;
+        const int car = s_.link2.fvehlan(s_.lanexch.lannum(a.l, a.lane));
+        const int vid = car >= 1 ? s_.vehindx.vehid(car) : 0;
+        // A head standing short of its line (behind its wall, for room in a
+        // full turning bay) waits for its lane, not for the junction.
+        const bool stands =
+            vid >= 1 && s_.vehplot.spd(vid, 1) <= kStandingKmh &&
+            kMetresPerKm * s_.link4.llength(a.l) - s_.vehplot.dis(vid, 1) < kNearEndM;
         if (vid >= 1) ++f_[Check::lane_heads].examined;
         if (a.since >= 0 && (!stands || car != a.car)) close_standing(a, t);
         if (stands && a.since < 0) {
@@ -529,7 +546,7 @@ void HourChecks::close_standing(ApproachLane& a, int t) {
         a.longest_bound = bound;
     }
     if (cycle > 0.0f && static_cast<float>(stood) > kTargetCycles * cycle) ++a.over_target;
-    if (static_cast<float>(stood) > bound)
+    if (static_cast<float>(stood) > bound && !a.gaps_only)
         fault(Check::lane_heads, a.since,
               trip_on_lane(a.car, a.l, a.lane) + " stood first in its lane at node " +
                   std::to_string(a.node) + " for " + std::to_string(stood) + " s, bound " +
@@ -544,6 +561,7 @@ void HourChecks::worst_lane_head() {
     int                 over = 0;
     for (const ApproachLane& a : approach_lanes_) {
         over += a.over_target;
+        if (a.gaps_only) continue;
         if (worst == nullptr || a.longest > worst->longest) worst = &a;
     }
     if (worst == nullptr || worst->longest == 0) return;
@@ -696,21 +714,21 @@ template <class F> void HourChecks::each_vehicle(F&& f) {
     }
 }
 
-// Lane head car (slot vid) of lane `lane` of link l and the head of another
-// lane of the link are abreast (within a jam spacing), bound for one lane
-// of the same next link: one of them has to give way at the node.
-bool HourChecks::abreast(int car, int vid, int l, int lane) const {
+// The head of another lane of link l abreast of lane head car (slot vid) of
+// lane `lane` (within a jam spacing), bound for one lane of the same next
+// link, so that one of them has to give way at the node (0: none).
+int HourChecks::abreast(int car, int vid, int l, int lane) const {
     const int next = s_.vehicle.nxtlnk(vid, 1);
-    if (!link_ok(next) || s_.link2.fvehlan(s_.lanexch.lannum(l, lane)) != car) return false;
+    if (!link_ok(next) || s_.link2.fvehlan(s_.lanexch.lannum(l, lane)) != car) return 0;
     for (int k = 1; k <= lanes(l); ++k) {
         const int h = k == lane ? 0 : s_.link2.fvehlan(s_.lanexch.lannum(l, k));
         const int hv = h >= 1 && h <= kMaxTrips ? s_.vehindx.vehid(h) : 0;
         if (hv < 1 || hv > kMaxVehicles) continue;
         if (s_.vehicle.nxtlnk(hv, 1) == next && s_.oddat.vlan(hv, 2) == s_.oddat.vlan(vid, 2) &&
             std::fabs(s_.vehplot.dis(hv, 1) - s_.vehplot.dis(vid, 1)) < s_.link5.minhd(l, 1))
-            return true;
+            return h;
     }
-    return false;
+    return 0;
 }
 
 // The conflict its stop code holds vehicle vid for: signal and ramp meter
@@ -729,8 +747,10 @@ Conflict HourChecks::coded(int vid) const {
 // What holds vehicle vid, first of lane `lane` of link l or not, at its
 // stop line or node this tick (Conflict::none: nothing): its stop code,
 // the link transfer's hold in this tick, the next link's entry space or
-// room as the transfer will judge them, another lane's head abreast.
-Conflict HourChecks::conflict(int car, int vid, int l, int lane) const {
+// room as the transfer will judge them, another lane's head abreast (with:
+// that head).
+Conflict HourChecks::conflict(int car, int vid, int l, int lane, int& with) const {
+    with = 0;
     const Hold& h = holds_[static_cast<std::size_t>(vid)];
     if (s_.vehplot.held(vid) != 0 && h.t10 == s_.control.t10) return h.kind;
     const Conflict c = coded(vid);
@@ -742,7 +762,8 @@ Conflict HourChecks::conflict(int car, int vid, int l, int lane) const {
     if (r >= 1 && r <= lanes(next) && s_.lanexch.cq(s_.lanexch.lannum(next, r)) < 1)
         return Conflict::entry_space;
     if (s_.link2.ntqu(next) >= s_.link2.amaxq(next)) return Conflict::full;
-    return abreast(car, vid, l, lane) ? Conflict::abreast : Conflict::none;
+    with = abreast(car, vid, l, lane);
+    return with > 0 ? Conflict::abreast : Conflict::none;
 }
 
 // Whether a conflict of kind k that appears at link l's end in tick t10
@@ -808,30 +829,43 @@ void HourChecks::motion_decisions() {
         // judge it: a gap that ends on its own link (a vehicle that changed
         // lanes in front of it, a blockage) and turned unsafe since the last
         // tick, or that a vehicle entering its link finds so, appeared too
-        // close to brake for at 0.8 g, and stays so while it is unsafe. What
-        // stands past its node was there to be seen.
+        // close to brake for at 0.8 g short of the emergency spacing, and stays
+        // so while it is unsafe. What stands past its node was there to be
+        // seen, but for a vehicle that changes lanes into it there.
         Gap&        g = gaps_[static_cast<std::size_t>(vid)];
         const float gap = s_.vehplot.pre_spd(vid, 5);
         const bool  safe =
-            safe_speed(gap, s_.vehplot.pre_spd(vid, 4), kHardestBraking) >= w.u - kHardestStep;
+            safe_speed(gap - kEmergencyJams * s_.link5.minhd(l, 1), s_.vehplot.pre_spd(vid, 4),
+                       kHardestBraking) >= w.u - kHardestStep;
         const bool on_link = gap < kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1);
         const bool followed = g.car == car && g.t10 == t10 - 1;
-        g = Gap{car, t10, safe, !safe && on_link && (!followed || g.safe || g.late)};
+        // Past the node only a vehicle that changed lanes into the lane it
+        // is bound for appears: the gap falls by more than its own travel.
+        const bool appeared =
+            followed && gap < g.gap - w.u / kKmhPerMps / kTicksPerSecond - kAppearedM;
+        g = Gap{car, t10, safe, !safe && (on_link || appeared) && (!followed || g.safe || g.late),
+                gap};
         w.leader_late = g.late;
         Held&          c = conflicts_[static_cast<std::size_t>(vid)];
-        const Conflict now = conflict(car, vid, l, lane);
+        int            with = 0;
+        const Conflict now = conflict(car, vid, l, lane, with);
         w.at = now;
         w.late = false;
         if (now == Conflict::none) {
             c = Held{};
             return;
         }
-        if (c.car != car || c.l != l || c.kind != now || c.last != t10 - 1) {
+        // Another head coming abreast is another conflict.
+        if (c.car != car || c.l != l || c.kind != now || c.with != with || c.last != t10 - 1) {
             const float room = kMetresPerKm * s_.link4.llength(l) - s_.vehplot.dis(vid, 1) -
                                kLineStandoff * s_.link5.minhd(l, 1);
-            c = Held{car, l, t10, now,
-                     safe_speed(room, 0.0f, kHardestBraking) < w.u - kHardestStep &&
-                         unforeseen(now, l, t10)};
+            c = Held{
+                car,
+                l,
+                t10,
+                with,
+                now,
+                safe_speed(room, 0.0f, kHardestBraking) < w.u - kHardestStep && unforeseen(now, l, t10)};
         }
         c.last = t10;
         w.late = c.late;
@@ -1058,7 +1092,12 @@ void HourChecks::lanes_standing() {
         w.room = w.room && exit_has_room(w.l, w.lane, vid);
         const bool signal = signalised(w.l);
         if (signal) {
-            const bool shown = movement_shown(w.l, vid);
+            // Greens count while the head waits at its line: one held back
+            // short of it (behind its wall, for room in a full turning bay)
+            // waits for its lane, not for the junction.
+            const bool at_line =
+                kMetresPerKm * s_.link4.llength(w.l) - s_.vehplot.dis(vid, 1) < kNearEndM;
+            const bool shown = at_line && movement_shown(w.l, vid);
             if (shown && !w.shown && t > w.since) ++w.greens;
             w.shown = shown;
         }

@@ -240,6 +240,11 @@ class HourChecks final : public StepProbe {
         int   longest = 0, longest_car = 0, longest_from = 0;
         float longest_bound = 0.0f;
         int   over_target = 0; // standings longer than kTargetCycles cycles
+        // A stop or yield sign where an approach without one has the way:
+        // its first vehicle waits for what its gap acceptance finds in that
+        // traffic, which under a heavy main road may take longer than any
+        // bound. The lock and starvation checks judge it.
+        bool gaps_only = false;
     };
     struct Exit {
         int   l, lane, car, next;
@@ -287,8 +292,9 @@ class HourChecks final : public StepProbe {
     // Each slot's gap to what ends it as the lane decision last handed it on,
     // and whether the vehicle could then stop behind it at 0.8 g.
     struct Gap {
-        int  car = 0, t10 = -1;
-        bool safe = true, late = false;
+        int   car = 0, t10 = -1;
+        bool  safe = true, late = false;
+        float gap = 0.0f; // m
     };
     std::vector<Gap>  gaps_;
     std::vector<Seen> seen_;
@@ -297,6 +303,7 @@ class HourChecks final : public StepProbe {
     // appeared) and whether the vehicle could no longer stop for it then.
     struct Held {
         int      car = 0, l = 0, last = -1;
+        int      with = 0; // the head abreast
         Conflict kind = Conflict::none;
         bool     late = false;
     };
@@ -350,6 +357,7 @@ class HourChecks final : public StepProbe {
     bool  signalised(int l) const;
     bool  metered(int l) const;
     bool  gives_way(int l) const;
+    bool  signed_minor(int l) const;
     bool  all_way(int l) const;
     bool  uncontrolled_end(int l) const;
     bool  has_the_way(int l, int vid) const;
@@ -386,9 +394,9 @@ class HourChecks final : public StepProbe {
     // Speeds and braking.
     bool     slowing(int car, int vid, float u) const;
     void     speeds();
-    bool     abreast(int car, int vid, int l, int lane) const;
+    int      abreast(int car, int vid, int l, int lane) const;
     Conflict coded(int vid) const;
-    Conflict conflict(int car, int vid, int l, int lane) const;
+    Conflict conflict(int car, int vid, int l, int lane, int& with) const;
     bool     unforeseen(Conflict k, int l, int t10) const;
     void     motion_decisions();
     void     motion_tick();

@@ -254,8 +254,16 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
          [](Sim& s) {
              s.vehicle.nxtlnk(2, 1) = 4;
              s.oddat.vlan(2, 2) = 1;
+             s.vehplot.spd(2, 1) = 20.0f;
          },
          10, 4, "turned from link 1 into 4 1.0"},
+        // Standing as the turner crossed, it let the turner in ahead of it.
+        {"opposing right turner into that lane, standing as the turner crossed",
+         [](Sim& s) {
+             s.vehicle.nxtlnk(2, 1) = 4;
+             s.oddat.vlan(2, 2) = 1;
+         },
+         10, 4, ""},
         {"opposing right turner that picks the turner's lane after it crossed",
          [](Sim& s) {
              s.vehicle.nxtlnk(2, 1) = 4;
@@ -349,6 +357,14 @@ TEST(HourChecks, AMovementItsGapAcceptanceRefusedIsTimedLikeAPermittedTurn) {
     }
 }
 
+// Both approaches of node 10 stop-signed.
+void all_way_stop(Sim& s) {
+    for (const int l : {1, 3}) {
+        s.link3.tsignal(l) = kStopSignCode;
+        s.opsgap.stopsign(l) = kStopSign;
+    }
+}
+
 TEST(HourChecks, ALaneHeadThatGivesWayMustNotStandLong) {
     // Trip 1 alone at the head of link 1, standing from 0 s until it leaves.
     // At signal 1 (a 60-s cycle) it may stand three cycles; at a stop sign,
@@ -366,18 +382,20 @@ TEST(HourChecks, ALaneHeadThatGivesWayMustNotStandLong) {
          "trip 1 on link 1 lane 1 stood first in its lane at node 10 for 186 s, bound 180 s",
          "for 186 s"},
         {"moving slowly all the while", [](Sim& s) { s.vehplot.spd(1, 1) = 5.0f; }, 400, "", ""},
-        {"a stop sign, less than a period",
+        {"a stop sign where every approach stops, less than a period", all_way_stop, 290, "",
+         "0 stood longer than two cycles"},
+        {"a stop sign where every approach stops, more than a period", all_way_stop, 310,
+         "for 311 s, bound 300 s", "for 311 s"},
+        // Against a road that has the way a signed approach gets the gaps
+        // that road leaves it: how long it waits is no fault of the junction
+        // (a lock is the lock check's).
+        {"a stop sign against a road without control, more than a period",
          [](Sim& s) {
-             s.link3.tsignal(1) = kStopSignCode;
-             s.opsgap.stopsign(1) = kStopSign;
+             all_way_stop(s);
+             s.link3.tsignal(3) = 0;
+             s.opsgap.stopsign(3) = kNoControl;
          },
-         290, "", "0 stood longer than two cycles"},
-        {"a stop sign, more than a period",
-         [](Sim& s) {
-             s.link3.tsignal(1) = kStopSignCode;
-             s.opsgap.stopsign(1) = kStopSign;
-         },
-         310, "for 311 s, bound 300 s", "for 311 s"},
+         310, "", ""},
         // Without any control at the node, link 1 gives way to link 3 it
         // names as opposing (a merge, a crossing without signs).
         {"giving way without control, more than a period",

@@ -348,12 +348,15 @@ TEST(SpeedUpdate, BrakesNoHarderThanAVehicleCanUnlessWhatIsAheadDemandsIt) {
     struct Case {
         const char*                      what;
         std::function<void(OneVehicle&)> plant;
-        float                            want; // km/h after the tick; -1: see below
+        float                            want;         // km/h after the tick; -1: see below
+        float                            keeps = 0.0f; // ... jam spacings it stops short of
     } const cases[] = {
         {"a leader first seen 25 m ahead, at its speed",
          [](OneVehicle& r) { r.ahead(25.0f, 90.0f); }, 90.0f - step},
+        // Too close to stop a jam spacing short of it at 0.8 g: it brakes
+        // harder, just enough to keep the emergency spacing (5/8 of one).
         {"a standing vehicle first seen 25 m ahead", [](OneVehicle& r) { r.ahead(25.0f, 0.0f); },
-         -1.0f},
+         -1.0f, 0.625f},
         {"the free speed lowered to 80 km/h", [](OneVehicle& r) { r.s.link1.spdvol(1, 7) = 80.0f; },
          90.0f - 0.72f},
         {"the class capped at 60 km/h", [](OneVehicle& r) { r.s.mxvehspd.mspvh(1) = 60; },
@@ -366,7 +369,7 @@ TEST(SpeedUpdate, BrakesNoHarderThanAVehicleCanUnlessWhatIsAheadDemandsIt) {
              r.ahead(48.0f, 0.0f);
              r.s.vehplot.hdwy(r.vid, 1) = 200.0f;
          },
-         -1.0f},
+         -1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         OneVehicle r(100.0f, 500.0f, 90.0f);
@@ -378,10 +381,10 @@ TEST(SpeedUpdate, BrakesNoHarderThanAVehicleCanUnlessWhatIsAheadDemandsIt) {
             continue;
         }
         // Braking at 0.8 g from the next tick it stops behind the standing
-        // vehicle; it slows no more than that takes, nor more than the
-        // relation at the gap.
+        // vehicle the spacing of its row short of it; it slows no more than
+        // that takes, nor more than the relation at the gap.
         const float gap = r.s.vehplot.pre_spd(r.vid, 5);
-        const float v = u / 3.6f, room = gap - r.s.link5.minhd(1, 1);
+        const float v = u / 3.6f, room = gap - c.keeps * r.s.link5.minhd(1, 1);
         EXPECT_LE(v * 0.1f + v * v / (2.0f * 7.8448f), room + 0.01f) << c.what;
         EXPECT_LT(u, 90.0f - 0.1f) << c.what;
         EXPECT_GT(u, relation_speed(r, gap) + 1.0f) << c.what;

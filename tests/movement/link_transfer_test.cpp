@@ -209,8 +209,10 @@ TEST(Moveveh, AHeadItsSignalOrMeterStopsStaysAtTheLine) {
         r.serve({1});
         r.tick(500);
         EXPECT_EQ(r.s.oddat.curlnk(vid), c.left ? 3 : 1) << c.name;
+        // Held, it keeps its speed for the speed update, which brakes it to
+        // its line no harder than a road vehicle can.
         if (!c.left) {
-            EXPECT_EQ(r.s.vehplot.spd(vid, 1), 0.0f) << c.name;
+            EXPECT_EQ(r.s.vehplot.spd(vid, 1), 30.0f) << c.name;
             EXPECT_EQ(r.s.vehplot.held(vid), 1) << c.name;
         }
     }
@@ -360,8 +362,9 @@ TEST(Moveveh, AHeadWithoutASlotIsReportedAndLeftAlone) {
 // A sample run of two origins merging into a slow one-lane link, with a
 // provisional mover standing in for car following and the position update:
 // each tick every vehicle moves at its link's free speed up to the link end or
-// to a jam spacing behind its leader in the lane, and each lane's last
-// position is recorded for the entry space.
+// to a jam spacing behind its leader in the lane, at the speed that covers
+// what it moved, and each lane's last position is recorded for the entry
+// space.
 struct SampleRun : Traffic {
     std::vector<float> schedule; // scheduled departure by trip, s
     int                trips_run = 0;
@@ -411,6 +414,7 @@ struct SampleRun : Traffic {
                 dis(vid, 2) = dis(vid, 1);
                 dis(vid, 1) = std::max(dis(vid, 1), std::min(dis(vid, 1) + step, leader[k] - jam));
                 dis(vid, 1) = std::min(dis(vid, 1), end);
+                s.vehplot.spd(vid, 1) = (dis(vid, 1) - dis(vid, 2)) * kKmhPerMps * kTicksPerSecond;
                 leader[k] = dis(vid, 1);
             }
             for (int k = 1; k <= std::abs(s.link1.nulans(l)); ++k)
@@ -596,8 +600,11 @@ TEST(HeldAtLinkEnd, AHeadRefusedByAFullLinkStandsCountsItsStopAndStartsAgainAfte
     }
     const float hold = static_cast<float>(held_ticks) / 10.0f;
     ASSERT_GT(hold, 200.0f) << "trip 1 reached the end of link 1 well before link 2 had room";
-    EXPECT_EQ(standing_ticks, held_ticks) << "a held vehicle stands on every tick of its hold";
-    EXPECT_NEAR(r.stopped_on(1, 1), hold, 1.0f);
+    // Held as it creeps up to its line, it brakes to it and stands from then
+    // on: within a second or two.
+    EXPECT_LE(held_ticks - standing_ticks, 2 * kTicksPerSecond)
+        << "a held vehicle stands at its line through its hold";
+    EXPECT_NEAR(r.stopped_on(1, 1), hold, 2.0f);
     // It leaves from standstill: the first tick on link 2 adds no more than
     // its acceleration allows, and car following takes it up to speed.
     EXPECT_GE(first_speed, 0.0f);

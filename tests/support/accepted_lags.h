@@ -12,7 +12,9 @@
 // conflict only when both take the same lane of it and the opposing vehicle
 // already aimed at that lane as the turner crossed: one that picks the
 // turner's lane later follows the turner into it, and one that leaves it for
-// another lane meets no one. Whatever held the opposing vehicle when the
+// another lane meets no one; nor does one that stood or gave way to the
+// turner as it crossed (one that let it in, or whose turn it was not): it
+// follows the turner into that lane. Whatever held a crossing vehicle when the
 // turner went (a red, a vehicle held at its line ahead of it) counts for
 // nothing: it crossed within the lag all the same.
 // Feed it at the steps "vehpos5" (before the lane decisions), "moveveh"
@@ -166,7 +168,8 @@ class LagWatch {
     // A vehicle on an opposing link as the turner crossed: the lane of the
     // turner's exit it aimed at (0: bound elsewhere).
     struct Aim {
-        int car = 0, lane = 0;
+        int  car = 0, lane = 0;
+        bool behind = false; // it stood, or its gap acceptance held it for the turner
     };
     struct Crossing {
         int              t10 = 0, car = 0, from = 0, to = 0, lane = 0;
@@ -186,7 +189,9 @@ class LagWatch {
                 const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
                 if (vid < 1) continue;
                 const bool bound = c.to >= 1 && s.vehicle.nxtlnk(vid, 1) == c.to;
-                c.aims.push_back({car, bound ? s.oddat.vlan(vid, 2) : 0});
+                c.aims.push_back({car, bound ? s.oddat.vlan(vid, 2) : 0,
+                                  s.vehplot.spd(vid, 1) <= kStandingKmh ||
+                                      s.vehicle.wait(vid, 4) >= s.control.t10});
             }
         }
     }
@@ -211,7 +216,8 @@ class LagWatch {
             return d.to != c.to && r >= kRightBelow && r <= kLeftAbove;
         }
         if (con <= 0 || (every_conflict && con == 1)) return false; // joining paths follow
-        if (con == 1 && (d.lane != c.lane || (a != nullptr ? a->lane : d.lane) != c.lane))
+        if (con == 1 && (d.lane != c.lane || (a != nullptr ? a->lane : d.lane) != c.lane ||
+                         (a != nullptr && a->behind)))
             return false;
         const int own = s.opsgap.stopsign(c.from);
         const int other = s.opsgap.stopsign(o);
