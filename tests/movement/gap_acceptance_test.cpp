@@ -1,6 +1,7 @@
 // Gap acceptance against opposing approaches: the conflict geometry of two
 // movements, the required gap and how it shrinks with waiting, control ranks,
 // the first-come rule between equal approaches, and which opposing heads count.
+#include "core/control/control.h"
 #include "core/model/stop_codes.h"
 #include "movement_fixture.h"
 
@@ -715,6 +716,262 @@ TEST(Opslfac, AnUnsureDriverStillCountsTheOpposingVehiclesOwnPath) {
         j.s.vehicle.nxtlnk(q, 2) = 1;
         j.s.oddat.vrnd(50) = draw;
         EXPECT_EQ(j.decide(1, 100.0f), 1) << "draw " << draw;
+    }
+}
+
+// A side-road left turner, trip 1 on approach 1 (yield sign, east into 6,
+// north), joins the main-road stream of approach 3 (northbound,
+// uncontrolled, straight on into 6), whose head trip 30 comes at 50 km/h
+// 1.5 s from its line, still able to stop. Trip 1 stands at its line, has
+// waited since 470 s, refused since, and one of approach 3 has left since:
+// its turn to zip in has come. Exit 6 stands queued back to the node, so the
+// zip is not ruled out by the streams meeting there. Across the turner's
+// path runs approach 5 (southbound into 4) where named.
+TEST(Opslfac, ATurnerThatMustStillCrossAnotherStreamIsNotZippedIn) {
+    struct Case {
+        const char* name;
+        int         far;        // control of approach 5; -1: not named
+        int         main, side; // trip 30's flag, trip 1's
+    } const cases[] = {
+        {"it only joins the northbound stream", -1, 1, 0},
+        {"it must still cross the southbound stream", kNoControl, 0, 1},
+        {"across a stop-sign approach it has the way over", kStopSign, 1, 0},
+    };
+    const float tr = 500.0f;
+    for (const Case& c : cases) {
+        for (const int car : {30, 1}) {
+            Junction j;
+            j.s.opsgap.stopsign(1) = kYieldSign;
+            j.s.link1.opslin(3, 1) = 1;
+            j.s.link1.opsgap(3, 1) = 400;
+            j.s.link1.opsgap(3, 2) = 12000;
+            if (c.far >= 0) {
+                j.s.link1.opslin(1, 2) = 5;
+                j.s.opsgap.stopsign(5) = c.far;
+                j.s.graph1.nlinot(5) = 1;
+                j.s.graph1.linot(5, 1) = 4;
+            }
+            const int exit = j.lane_no(6, 1);
+            j.s.lanexch.cq(exit) = 0;
+            j.s.lanexch.lstveh(exit, 4) = 0;
+            const int own = j.own(6, 470);
+            j.s.vehicle.wait(own, 4) = 470 * 10 + 5;
+            j.s.link3.otflwt(3, 2) = 490000;
+            j.head(30, 3, 1, Junction::at(1.5f), 50.0f, tr + 1.5f, 6);
+            EXPECT_EQ(j.decide(car, tr), car == 30 ? c.main : c.side)
+                << c.name << ", trip " << car << " decides";
+        }
+    }
+}
+
+// A two-way stop: trip 1 on side-road approach 1 (stop sign) turns right,
+// east into 4 (south), joining the main-road stream of approach 5
+// (southbound, uncontrolled, straight on into 4) and crossing nothing else.
+// Trip 1 stands at its line, has waited since 470 s, refused since; trip 50,
+// approach 5's head, stands at its line too, and one of approach 5 has left
+// since trip 1 began waiting. Where approach 5 meets approach 1 alone (a
+// merge) they zip. Where other streams meet at the node (the side roads
+// name both main-road approaches, the main road both side roads), trip 50
+// lets trip 1 in, and trip 1 joins in front of it, only while trip 50 queues
+// for room in exit 4 itself: a main road that lets a side road in at every
+// turn would wait on every stop sign.
+TEST(Opslfac, WhereOtherStreamsMeetTheMainRoadLetsInAJoinerOnlyWhileItQueuesForRoom) {
+    struct Case {
+        const char* name;
+        bool        crossroads;
+        int         room, last_kmh; // entry space (m) of exit 4's lane, its last vehicle's km/h
+        bool        full;           // exit 4 holds all it can
+        int         main, side;     // trip 50's flag, trip 1's
+    } const cases[] = {
+        {"a merge, the exit flowing", false, 50, 50, false, 1, 0},
+        {"a two-way stop, the exit flowing", true, 50, 50, false, 0, 1},
+        {"a two-way stop, the exit's queue standing at its entry", true, 0, 0, false, 1, 0},
+        {"a two-way stop, no room for a moment in a moving stream", true, 0, 30, false, 0, 1},
+        {"a two-way stop, the exit full", true, 50, 50, true, 1, 0},
+    };
+    const float tr = 500.0f;
+    for (const Case& c : cases) {
+        for (const int car : {50, 1}) {
+            Junction j;
+            j.s.opsgap.stopsign(1) = kStopSign;
+            j.s.link1.opslin(1, 1) = 5;
+            j.s.link1.opslin(5, 1) = 1;
+            j.s.link1.opsgap(5, 1) = 400;
+            j.s.link1.opsgap(5, 2) = 12000;
+            j.s.graph1.nlinot(5) = 1;
+            j.s.graph1.linot(5, 1) = 4;
+            if (c.crossroads) {
+                j.s.link1.opslin(1, 2) = 3;
+                j.s.link1.opslin(5, 2) = 7;
+                j.s.graph1.nlinot(3) = 1;
+                j.s.graph1.linot(3, 1) = 8;
+            }
+            const int exit = j.lane_no(4, 1);
+            j.s.lanexch.cq(exit) = c.room;
+            j.s.lanexch.lstveh(exit, 4) = c.last_kmh;
+            if (c.full) j.s.link2.ntqu(4) = j.s.link2.amaxq(4);
+            const int own = j.own(4, 470);
+            j.s.vehicle.wait(own, 4) = 470 * 10 + 5;
+            j.s.link3.otflwt(5, 2) = 495000;
+            const int q = j.head(50, 5, 1, Junction::kLenM - 1.0f, 0.0f, tr, 4);
+            j.s.vehicle.wait(q, 1) = 495;
+            j.s.vehicle.wait(q, 2) = 495;
+            EXPECT_EQ(j.decide(car, tr), car == 50 ? c.main : c.side)
+                << c.name << ", trip " << car << " decides";
+        }
+    }
+}
+
+// Both approaches signalised and on green: trip 1 (approach 1, straight
+// east into 2) and trip 30 (approach 3, northbound, turning right into 2)
+// stand at their lines, bound for the one lane of exit 2; trip 30 comes from
+// trip 1's right and has the way. While a standing queue fills exit 2 back
+// to the node, each space that opens goes to the one that came first;
+// otherwise the way decides.
+TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
+    struct Case {
+        const char* name;
+        float       last_at;  // m into exit 2 of its lane's last vehicle
+        int         last_kmh; // its speed
+        bool        full;     // exit 2 holds all it can
+        int         since_1;  // s trip 1 waits since
+        int         since_30; // the same of trip 30
+        int         f1, f30;  // their flags
+    } const cases[] = {
+        {"queued to the node, trip 1 came first", 5.0f, 0, false, 480, 490, 0, 1},
+        {"queued to the node, trip 30 came first", 5.0f, 0, false, 490, 480, 1, 0},
+        {"the queue's tail three jam spacings in", 21.0f, 0, false, 480, 490, 1, 0},
+        {"the tail at the node still moving", 5.0f, 30, false, 480, 490, 1, 0},
+        {"the exit full, trip 1 came first", 50.0f, 30, true, 480, 490, 0, 1},
+        {"queued, trip 30 just arrived", 5.0f, 0, false, 480, 500, 1, 0},
+    };
+    const float tr = 500.0f;
+    for (const Case& c : cases) {
+        Junction j;
+        for (const int l : {1, 3}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.show(l, 1, 111, 11111);
+        }
+        j.s.link1.opslin(3, 1) = 1;
+        j.s.link1.opsgap(3, 1) = 400;
+        j.s.link1.opsgap(3, 2) = 12000;
+        const int exit = j.lane_no(2, 1);
+        j.s.lanexch.lstveh(exit, 2) = static_cast<int>(c.last_at);
+        j.s.lanexch.lstveh(exit, 4) = c.last_kmh;
+        if (c.full) j.s.link2.ntqu(2) = j.s.link2.amaxq(2);
+        j.own(2, c.since_1);
+        const int q = j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, tr, 2);
+        j.s.vehicle.wait(q, 1) = c.since_30;
+        EXPECT_EQ(j.decide(1, tr), c.f1) << c.name << ", trip 1 decides";
+        EXPECT_EQ(j.decide(30, tr), c.f30) << c.name << ", trip 30 decides";
+    }
+}
+
+// The same two signalised approaches on a green of a 60-s cycle, exit 2
+// flowing: trip 1 (without the way) stands at its line; trip 30, the next
+// of the stream with the way, comes at 50 km/h. Once trip 1 has stood there
+// through a whole cycle, trip 30 lets it in while it can still stop short
+// of its line, and trip 1 goes.
+TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
+    struct Case {
+        const char* name;
+        int         stood;    // s trip 1 has stood (no faster than its waiting threshold)
+        float       back_1;   // m trip 1 stands before its line
+        float       lead_30;  // s until trip 30 reaches its line (0: standing there)
+        int         stood_30; // s trip 30 has stood; 0 moving
+        int         f1, f30;
+    } const cases[] = {
+        {"stood 70 s", 70, 0.0f, 1.5f, 0, 0, 1},
+        {"stood 50 s", 50, 0.0f, 1.5f, 0, 1, 0},
+        {"stood 70 s, trip 30 too close to stop", 70, 0.0f, 0.6f, 0, 1, 0},
+        {"stood 70 s a jam spacing and more back", 70, 8.0f, 1.5f, 0, 1, 0},
+        {"both stood 70 s at their lines", 70, 0.0f, 0.0f, 70, 1, 0},
+    };
+    const float tr = 500.0f;
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.signal.cycle(1) = 60.0f;
+        for (const int l : {1, 3}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.s.link3.tsignal(l) = 1;
+            j.show(l, 1, 111, 11111);
+        }
+        j.s.link1.opslin(3, 1) = 1;
+        j.s.link1.opsgap(3, 1) = 400;
+        j.s.link1.opsgap(3, 2) = 12000;
+        const int exit = j.lane_no(2, 1);
+        j.s.lanexch.cq(exit) = 50;
+        j.s.lanexch.lstveh(exit, 2) = 100;
+        j.s.lanexch.lstveh(exit, 4) = 50;
+        const int own = j.own(2, static_cast<int>(tr) - c.stood);
+        j.s.vehplot.dis(own, 1) = Junction::kLenM - c.back_1;
+        j.s.vehicle.wait(own, 2) = static_cast<int>(tr) - c.stood;
+        const int q = c.lead_30 > 0.0f
+                          ? j.head(30, 3, 1, Junction::at(c.lead_30), 50.0f, tr + c.lead_30, 2)
+                          : j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, tr, 2);
+        j.s.vehicle.wait(q, 2) = static_cast<int>(tr) - c.stood_30;
+        if (c.stood_30 > 0) j.s.vehicle.wait(q, 1) = static_cast<int>(tr) - c.stood_30;
+        EXPECT_EQ(j.decide(1, tr), c.f1) << c.name << ", trip 1 decides";
+        EXPECT_EQ(j.decide(30, tr), c.f30) << c.name << ", trip 30 decides";
+    }
+}
+
+// Signal 1 runs a 60-s cycle: phase 1 (green 0 to 20 s, clearance to 25 s)
+// protects approach 1's left turns; phase 2 (25 to 55 s, clearance to 60 s)
+// serves approach 1 as permitted turns and the oncoming approach 7
+// (westbound, straight on into 9). Trip 1 stands at approach 1's line to
+// turn left into 6 (north); trip 70 stands at approach 7's line. Through its
+// protected green trip 1 goes whatever the oncoming stream; from the
+// clearance that ends its protection it turns as a permitted turner does:
+// only where trip 70, setting off once the clearance has run, leaves it its
+// gap.
+TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection) {
+    struct Case {
+        const char* name;
+        int         t10;        // tick of the decision
+        int         next_moves; // approach 1's movement code in phase 2; 0 not served
+        int         flag;
+    } const cases[] = {
+        {"its protected green", 150, 111, 0},
+        {"0.5 s of the clearance left, permitted next", 245, 111, 1},
+        {"4.5 s of the clearance left, permitted next", 205, 111, 0},
+        {"0.5 s of the clearance left, protected again next", 245, 100, 0},
+        {"0.5 s of the clearance left, not served next", 245, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        auto&    sg = j.s.signal;
+        sg.msignal = 1;
+        sg.cycle(1) = 60.0f;
+        sg.phases(1) = 2;
+        const float times[3][4] = {{}, {0, 0, 20, 25}, {0, 25, 55, 60}};
+        for (int ph = 1; ph <= 2; ++ph) {
+            for (int k = 1; k <= 3; ++k) sg.phend(1, ph, k) = sg.phstr(1, ph, k) = times[ph][k];
+            sg.intgrn(1, ph) = 5.0f;
+        }
+        const auto slot = [&](int l, int k, int ph, int moves) {
+            j.s.link3.phase(l, k, 1) = ph;
+            j.s.link3.phase(l, k, 2) = moves;
+            j.s.link3.phase(l, k, 3) = 11111;
+        };
+        for (const int l : {1, 7}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.s.link3.tsignal(l) = 1;
+        }
+        slot(1, 1, 1, 100);
+        if (c.next_moves > 0) slot(1, 2, 2, c.next_moves);
+        slot(7, 1, 2, 111);
+        j.s.link1.opslin(1, 1) = 7;
+        for (int t10 = 100; t10 <= c.t10; ++t10) {
+            j.s.control.t10 = t10;
+            setsignal1(j.s);
+            setsignal2(j.s);
+        }
+        ASSERT_EQ(j.s.link3.signal(1, 2), 100) << c.name << ": the protected slot shows";
+        const float tr = static_cast<float>(c.t10) / 10.0f;
+        j.own(6, static_cast<int>(tr) - 5);
+        j.head(70, 7, 1, Junction::kLenM - 1.0f, 0.0f, tr, 9);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
 
