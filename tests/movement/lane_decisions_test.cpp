@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velm::testing_movement {
 namespace {
 namespace VELM_UNITY_ID {
@@ -257,6 +259,156 @@ TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 5), c.gap) << c.what;
         }
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), c.speed) << c.what;
+    }
+}
+
+// Two lanes feeding one, both heads bound for link 2's lane: trip 1 heads
+// lane 2 at 190 m, trip 2 heads lane 1 behind it; both more than 100 m from
+// the node, so neither changes lanes in this pass. Where lane 2 ends before
+// the node for trip 1 (it must change lanes to get there), trip 2 sees it a
+// jam spacing times its weight further back, leaving it the room to change
+// in ahead; once level with that room, trip 2 leaves trip 1 to change in
+// behind it and follows the tail across the node (30 m into link 2).
+TEST(LanePass, AHeadThatMustChangeLanesIsSeenTheRoomOfTheChangeFurtherBack) {
+    struct Case {
+        const char* what;
+        bool        walled; // lane 2 does not lead to link 2's lane
+        float       pcu1;   // trip 1's weight
+        float       pos2;   // m, trip 2
+        float       jams;   // jam spacings behind trip 1 where trip 2 sees it; -1 the tail
+    } const cases[] = {
+        {"lane 2 leads on", false, 1.0f, 170.0f, 0.0f},
+        {"lane 2 ends", true, 1.0f, 170.0f, 1.0f},
+        {"lane 2 ends, a truck of weight 2", true, 2.0f, 170.0f, 2.0f},
+        {"lane 2 ends, trip 2 level with the room", true, 1.0f, 185.0f, -1.0f},
+        {"lane 2 leads on, trip 2 as far on", false, 1.0f, 185.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass      r(2, 1);
+        const int a = r.vehicle(1, 2, 190.0f, 40.0f);
+        const int b = r.vehicle(2, 1, c.pos2, 40.0f);
+        r.s.vehicle.pcu(1) = c.pcu1;
+        for (const int v : {a, b}) {
+            r.s.vehicle.nxtlnk(v, 1) = 2;
+            r.s.vehicle.nxtlnk(v, 2) = 1;
+            r.s.oddat.vlan(v, 2) = 1;
+        }
+        if (c.walled) r.s.lanexch.lanshf(r.lane_no(1, 2), 1) = -1;
+        const int nlan = r.lane_no(2, 1);
+        r.s.lanexch.lstveh(nlan, 2) = 30;
+        r.s.lanexch.lstveh(nlan, 4) = 20;
+        r.s.lanexch.lstveh(nlan, 6) = 10;
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(a, 1), 2);
+        const float jam = r.s.link5.minhd(1, 1);
+        if (c.jams < 0.0f) {
+            EXPECT_GT(r.s.vehplot.pre_spd(b, 1), 300.0f);
+        } else {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), 190.0f - c.jams * jam);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 2), 40.0f);
+        }
+    }
+}
+
+// Trip 2 at 195 m follows trip 1, 90 m ahead at 90 km/h, which leaves the
+// link at the node; trip 2 is bound for lane 1 of link 2. What stands across
+// the node in that lane is ahead of it too: where it binds more than its
+// leader, the braking bound judges trip 2 by it (the gap handed on, pre_spd
+// 5, with the speed of what ends it, pre_spd 4). The tail of link 2's lane
+// is let in behind once a jam spacing and the metre of entry space are past
+// it; a full link 2 is a wall at the node (a standstill spacing past it).
+TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) {
+    struct Case {
+        const char* what;
+        int         bound;     // trip 2's next link (its trip ends here otherwise)
+        int         tail, kmh; // link 2's last vehicle: m into it, speed
+        bool        full;      // link 2 holds all it can
+        float       gap;       // m; 0: behind the tail across the node; -1: the node
+        int         lead;      // km/h of what ends the gap
+    } const cases[] = {
+        {"a queue back to the node", 2, 2, 0, false, 0.0f, 0},
+        {"the tail far on, moving", 2, 200, 50, false, 90.0f, 90},
+        {"link 2 full", 2, 200, 50, true, -1.0f, 0},
+        {"its trip ends here too", kTripEndsHere, 2, 0, false, 90.0f, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass r;
+        r.vehicle(1, 1, 285.0f, 90.0f);
+        const int b = r.vehicle(2, 1, 195.0f, 90.0f);
+        r.s.vehicle.nxtlnk(b, 1) = c.bound;
+        r.s.vehicle.nxtlnk(b, 2) = 1;
+        r.s.oddat.vlan(b, 2) = 1;
+        if (c.full) { // room for two, both taken
+            r.s.link2.amaxq(2) = 2;
+            r.add(3, 2, 1, 210.0f, 50.0f);
+            r.add(4, 2, 1, 200.0f, 50.0f);
+        }
+        const int nlan = r.lane_no(2, 1);
+        r.s.lanexch.lstveh(nlan, 2) = c.tail;
+        r.s.lanexch.lstveh(nlan, 4) = c.kmh;
+        r.s.lanexch.lstveh(nlan, 6) = 10;
+        r.run();
+        const float jam = r.s.link5.minhd(1, 1), jam2 = r.s.link5.minhd(2, 1);
+        const float tail = static_cast<float>(c.tail);
+        float       gap = c.gap;
+        if (c.gap == 0.0f)
+            gap = std::min(300.0f + tail - 1.0f, 300.0f + jam + tail - (jam2 + 1.0f)) - 195.0f;
+        if (c.gap < 0.0f) gap = 300.0f + jam - 195.0f;
+        EXPECT_NEAR(r.s.vehplot.pre_spd(b, 5), gap, 1e-3f);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), static_cast<float>(c.lead));
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), 285.0f) << "the leader is still its leader";
+    }
+}
+
+// Two lane heads bound for link 2's one lane close to the node: trip 1 in
+// lane 2 at 290 m, slow; trip 2 in lane 1 at 280 m. Where trip 2 could no
+// longer give way to trip 1 (stop short of the node, or keep behind it the
+// spacing a lane change leaves) while trip 1 can still stop short of the
+// node, trip 2 goes first, following the tail across the node, and trip 1
+// waits for it at its line (300 m, standing there). Otherwise the one ahead
+// enters first and the other follows it.
+TEST(LanePass, OfTwoHeadsBoundForOneLaneOneThatCannotGiveWayGoesFirst) {
+    struct Case {
+        const char* what;
+        float       pos1, kmh1; // trip 1
+        float       kmh2;       // trip 2
+        bool        first2;     // trip 2 goes first
+    } const cases[] = {
+        {"trip 2 too fast to give way", 290.0f, 10.0f, 60.0f, true},
+        {"trip 2 can still stop short of the node", 290.0f, 10.0f, 30.0f, false},
+        {"trip 1 could no longer stop short either", 295.0f, 30.0f, 60.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass      r(2, 1);
+        const int a = r.vehicle(1, 2, c.pos1, c.kmh1);
+        const int b = r.vehicle(2, 1, 280.0f, c.kmh2);
+        for (const int v : {a, b}) {
+            r.s.vehicle.nxtlnk(v, 1) = 2;
+            r.s.vehicle.nxtlnk(v, 2) = 1;
+            r.s.oddat.vlan(v, 2) = 1;
+        }
+        const int nlan = r.lane_no(2, 1);
+        r.s.lanexch.lstveh(nlan, 2) = 30;
+        r.s.lanexch.lstveh(nlan, 4) = 20;
+        r.s.lanexch.lstveh(nlan, 6) = 10;
+        for (int k = 1; k <= 2; ++k) r.s.lanexch.lstveh(r.lane_no(1, k), 5) = 10;
+        // Each knows who follows it in the lanes beside it, as every tick.
+        lanpos(r.s, -1, kQuietTick);
+        vehpos2b(r.s, kQuietTick);
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(a, 1), 2);
+        ASSERT_EQ(r.s.oddat.vlan(b, 1), 1);
+        if (c.first2) {
+            EXPECT_GT(r.s.vehplot.pre_spd(b, 1), 300.0f) << "trip 2 follows the tail";
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 1), 300.0f) << "trip 1 waits at its line";
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 2), 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), c.pos1) << "trip 2 follows trip 1";
+            EXPECT_GT(r.s.vehplot.pre_spd(a, 1), 300.0f) << "trip 1 follows the tail";
+        }
     }
 }
 
