@@ -393,6 +393,44 @@ TEST(SpeedUpdate, BrakesNoHarderThanAVehicleCanUnlessWhatIsAheadDemandsIt) {
     }
 }
 
+// A head held at its link end (refused by the junction, or its next link
+// full) goes no further than the end: far from it it drives on as car
+// following says; near it it is no faster than stops it there braking at
+// the hardest braking (0.8 g) from the next tick; where even that is a
+// walking pace (1 km/h) or less, it stands, losing no more speed in the tick
+// than that braking takes (2.82 km/h). The hold counts for the tick only.
+TEST(SpeedUpdate, AHeldHeadBrakesToItsLinkEndNoHarderThanAVehicleCan) {
+    const float step = 0.36f * 7.8448f;
+    enum Want { kDrivesOn, kStopsAtTheEnd, kExactly };
+    struct Case {
+        const char* what;
+        float       to_end, kmh; // m before the link end, speed of the last tick
+        Want        want;
+        float       kmh_after = 0.0f; // with kExactly
+    } const cases[] = {
+        {"100 m short at 30 km/h", 100.0f, 30.0f, kDrivesOn},
+        {"5 m short at 30 km/h", 5.0f, 30.0f, kStopsAtTheEnd},
+        {"2 cm short at 2 km/h", 0.02f, 2.0f, kExactly, 0.0f},
+        {"at the end at 5 km/h", 0.0f, 5.0f, kExactly, 5.0f - step},
+    };
+    for (const Case& c : cases) {
+        OneVehicle r(50.0f, 1000.0f - c.to_end, c.kmh);
+        r.s.vehplot.held(r.vid) = 1;
+        r.update();
+        const float u = r.s.vehplot.spd(r.vid, 1);
+        EXPECT_EQ(r.s.vehplot.held(r.vid), 0) << c.what;
+        if (c.want == kDrivesOn) {
+            EXPECT_GE(u, c.kmh) << c.what;
+        } else if (c.want == kExactly) {
+            EXPECT_NEAR(u, c.kmh_after, 1e-3f) << c.what;
+        } else {
+            const float v = u / 3.6f, w = (u + 0.1f) / 3.6f;
+            EXPECT_LE(v * 0.1f + v * v / (2.0f * 7.8448f), c.to_end + 0.01f) << c.what;
+            EXPECT_GT(w * 0.1f + w * w / (2.0f * 7.8448f), c.to_end) << c.what;
+        }
+    }
+}
+
 // Closing on a slower leader is by the leader's own speed: 150 m behind a
 // vehicle at 30 km/h it brakes early, at the constant rate that matches that
 // speed at jam spacing; behind one as fast as itself it does not.

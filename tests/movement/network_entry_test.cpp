@@ -199,6 +199,43 @@ TEST(Enternet, EntryStartsTheVehicleStateOnItsFirstLink) {
     EXPECT_EQ(r.s.oddat.vlan(vid, 2), 1) << "link 2 has a single lane";
 }
 
+// A new vehicle enters at the speed of its link's traffic (100 km/h here),
+// but no faster than lets it stop a jam spacing (7 m) behind the lane's
+// last vehicle braking at the hardest braking (0.8 g), as that vehicle
+// could: a queue reaching back to the origin is met slowing.
+TEST(Enternet, ANewVehicleEntersNoFasterThanStopsItBehindTheLanesLastVehicle) {
+    struct Case {
+        const char* name;
+        int         space, last_kmh; // m to the lane's last vehicle, its speed
+        bool        capped;
+    } const cases[] = {
+        {"150 m to a standing vehicle", 150, 0, false},
+        {"40 m to a standing vehicle", 40, 0, true},
+        {"40 m to one moving at 100 km/h", 40, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Origin r(1);
+        r.s.delay.linspd(1, 1) = 100.0f;
+        r.s.lanexch.lstveh(r.lane_no(1, 1), 4) = c.last_kmh;
+        r.space(1, c.space);
+        r.trip(6, 1, 3, 30.0f, {1, 2});
+        r.tick(300);
+        const int vid = r.vid(6);
+        ASSERT_GT(vid, 0);
+        const float u = r.s.vehplot.spd(vid, 1);
+        EXPECT_FLOAT_EQ(r.s.vehplot.spd(vid, 4), u);
+        if (!c.capped) {
+            EXPECT_FLOAT_EQ(u, 100.0f);
+            continue;
+        }
+        const float room = static_cast<float>(c.space) - 7.0f;
+        const float v = u / 3.6f, w = (u + 0.1f) / 3.6f;
+        EXPECT_LE(v * 0.1f + v * v / (2.0f * 7.8448f), room + 0.01f);
+        EXPECT_GT(w * 0.1f + w * w / (2.0f * 7.8448f), room);
+    }
+}
+
 // A new vehicle changes no lane over the first quarter of its link, and
 // never beyond kNoChangeMaxM (50 m): links whose quarter is 10 m on each side
 // of it.
