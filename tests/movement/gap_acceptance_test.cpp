@@ -924,19 +924,24 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
 // protected green trip 1 goes whatever the oncoming stream; from the
 // clearance that ends its protection it turns as a permitted turner does:
 // only where trip 70, setting off once the clearance has run, leaves it its
-// gap.
+// gap. Where approach 7's left turns are protected in phase 1 too, trip 70,
+// going straight on, is held only until the clearance has run: it counts
+// from then on all the same.
 TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection) {
     struct Case {
         const char* name;
         int         t10;        // tick of the decision
         int         next_moves; // approach 1's movement code in phase 2; 0 not served
         int         flag;
+        bool        both_protected = false; // approach 7's left turns protected in phase 1
     } const cases[] = {
         {"its protected green", 150, 111, 0},
         {"0.5 s of the clearance left, permitted next", 245, 111, 1},
         {"4.5 s of the clearance left, permitted next", 205, 111, 0},
         {"0.5 s of the clearance left, protected again next", 245, 100, 0},
         {"0.5 s of the clearance left, not served next", 245, 0, 0},
+        {"0.5 s left, the oncoming left turns protected too", 245, 111, 1, true},
+        {"4.5 s left, the oncoming left turns protected too", 205, 111, 0, true},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -961,6 +966,7 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
         slot(1, 1, 1, 100);
         if (c.next_moves > 0) slot(1, 2, 2, c.next_moves);
         slot(7, 1, 2, 111);
+        if (c.both_protected) slot(7, 2, 1, 100);
         j.s.link1.opslin(1, 1) = 7;
         for (int t10 = 100; t10 <= c.t10; ++t10) {
             j.s.control.t10 = t10;
