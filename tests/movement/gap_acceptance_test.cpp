@@ -75,6 +75,13 @@ struct Junction : MoveRun {
         s.link1.opslin(1, 1) = 3;
     }
 
+    // Approach l looks at approach o's vehicles, with the gaps of approach 1.
+    void looks_at(int l, int o) {
+        s.link1.opslin(l, 1) = o;
+        s.link1.opsgap(l, 1) = s.link1.opsgap(1, 1);
+        s.link1.opsgap(l, 2) = s.link1.opsgap(1, 2);
+    }
+
     void show(int l, int ind, int moves, int lanes) {
         s.link3.signal(l, 1) = ind;
         s.link3.signal(l, 2) = moves;
@@ -249,9 +256,7 @@ TEST(Opslfac, EqualApproachesTheLongerWaiterGoesAndTiesGoToTheLowerTrip) {
         Junction j;
         j.s.opsgap.stopsign(1) = kStopSign;
         j.s.opsgap.stopsign(3) = kStopSign;
-        j.s.link1.opslin(3, 1) = 1;
-        j.s.link1.opsgap(3, 1) = 400;
-        j.s.link1.opsgap(3, 2) = 12000;
+        j.looks_at(3, 1);
         const int a = j.head(7, 1, 1, Junction::kLenM - 1.0f, 0.0f, 99.0f, 2);
         const int b = j.head(5, 3, 1, Junction::kLenM - 2.0f, 0.0f, 99.0f, 8);
         j.s.vehicle.wait(a, 1) = c.wait_a;
@@ -514,9 +519,7 @@ TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
     };
     for (const Case& c : cases) {
         Junction j;
-        j.s.link1.opslin(3, 1) = 1;
-        j.s.link1.opsgap(3, 1) = 400;
-        j.s.link1.opsgap(3, 2) = 12000;
+        j.looks_at(3, 1);
         const int q = j.own(2, 490);
         j.s.vehplot.dis(q, 1) = Junction::kLenM - c.back;
         j.s.vehicle.wait(q, 4) = c.refused;
@@ -604,9 +607,7 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
         j.s.lanexch.cq(lane) = c.room;
         j.s.lanexch.lstveh(lane, 4) = c.speed;
         j.s.link1.opslin(1, 1) = 5;
-        j.s.link1.opslin(5, 1) = 1;
-        j.s.link1.opsgap(5, 1) = 400;
-        j.s.link1.opsgap(5, 2) = 12000;
+        j.looks_at(5, 1);
         const int own = j.own(2, 90);
         j.s.vehicle.wait(own, 4) = c.refused;
         const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
@@ -636,9 +637,7 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
         Junction j;
         j.link(1, 2, Junction::kLenKm);
         j.s.link1.opslin(1, 1) = 5;
-        j.s.link1.opslin(5, 1) = 1;
-        j.s.link1.opsgap(5, 1) = 400;
-        j.s.link1.opsgap(5, 2) = 12000;
+        j.looks_at(5, 1);
         const int own = j.own(2, 90);
         j.s.vehicle.wait(own, 4) = 995;
         j.behind(31, 1, c.lane, c.pos, c.kmh, 101.5f, 2);
@@ -742,9 +741,7 @@ TEST(Opslfac, ATurnerThatMustStillCrossAnotherStreamIsNotZippedIn) {
         for (const int car : {30, 1}) {
             Junction j;
             j.s.opsgap.stopsign(1) = kYieldSign;
-            j.s.link1.opslin(3, 1) = 1;
-            j.s.link1.opsgap(3, 1) = 400;
-            j.s.link1.opsgap(3, 2) = 12000;
+            j.looks_at(3, 1);
             if (c.far >= 0) {
                 j.s.link1.opslin(1, 2) = 5;
                 j.s.opsgap.stopsign(5) = c.far;
@@ -795,9 +792,7 @@ TEST(Opslfac, WhereOtherStreamsMeetTheMainRoadLetsInAJoinerOnlyWhileItQueuesForR
             Junction j;
             j.s.opsgap.stopsign(1) = kStopSign;
             j.s.link1.opslin(1, 1) = 5;
-            j.s.link1.opslin(5, 1) = 1;
-            j.s.link1.opsgap(5, 1) = 400;
-            j.s.link1.opsgap(5, 2) = 12000;
+            j.looks_at(5, 1);
             j.s.graph1.nlinot(5) = 1;
             j.s.graph1.linot(5, 1) = 4;
             if (c.crossroads) {
@@ -852,9 +847,7 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
             j.s.opsgap.stopsign(l) = kSignalised;
             j.show(l, 1, 111, 11111);
         }
-        j.s.link1.opslin(3, 1) = 1;
-        j.s.link1.opsgap(3, 1) = 400;
-        j.s.link1.opsgap(3, 2) = 12000;
+        j.looks_at(3, 1);
         const int exit = j.lane_no(2, 1);
         j.s.lanexch.lstveh(exit, 2) = static_cast<int>(c.last_at);
         j.s.lanexch.lstveh(exit, 4) = c.last_kmh;
@@ -896,9 +889,7 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
             j.s.link3.tsignal(l) = 1;
             j.show(l, 1, 111, 11111);
         }
-        j.s.link1.opslin(3, 1) = 1;
-        j.s.link1.opsgap(3, 1) = 400;
-        j.s.link1.opsgap(3, 2) = 12000;
+        j.looks_at(3, 1);
         const int exit = j.lane_no(2, 1);
         j.s.lanexch.cq(exit) = 50;
         j.s.lanexch.lstveh(exit, 2) = 100;

@@ -38,6 +38,19 @@ struct Pass : Corridor {
         vehpos5(s, tick);
     }
     float hdwy(int car) const { return s.vehplot.hdwy(vid(car), 1); }
+    // Vehicle v is bound for lane 1 of link 2.
+    void bound_for_lane1(int v) {
+        s.vehicle.nxtlnk(v, 1) = 2;
+        s.vehicle.nxtlnk(v, 2) = 1;
+        s.oddat.vlan(v, 2) = 1;
+    }
+    // The last vehicle of link 2's lane 1: a car `at` m into it at kmh.
+    void link2_tail(int at, int kmh) {
+        const int nlan = lane_no(2, 1);
+        s.lanexch.lstveh(nlan, 2) = at;
+        s.lanexch.lstveh(nlan, 4) = kmh;
+        s.lanexch.lstveh(nlan, 6) = 10;
+    }
     // Two lane heads of link 1 bound for link 2, aiming at the given lanes of
     // it; link 2's lane 1 has 70 m more room than its lane 2, and lane 2 of
     // link 1 may aim at either.
@@ -97,13 +110,8 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
     for (const Case& c : cases) {
         Pass      r;
         const int vid = r.vehicle(1, 1, 100.0f, c.speed);
-        r.s.vehicle.nxtlnk(vid, 1) = 2;
-        r.s.vehicle.nxtlnk(vid, 2) = 1;
-        r.s.oddat.vlan(vid, 2) = 1;
-        const int nlan = r.lane_no(2, 1);
-        r.s.lanexch.lstveh(nlan, 2) = c.tail;
-        r.s.lanexch.lstveh(nlan, 4) = 20;
-        r.s.lanexch.lstveh(nlan, 6) = 10;
+        r.bound_for_lane1(vid);
+        r.link2_tail(c.tail, 20);
         r.run();
         SCOPED_TRACE(c.tail);
         // The link transfer asks for a metre beyond a jam spacing behind the
@@ -240,13 +248,8 @@ TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
         Pass r;
         if (c.placed) r.vehicle(1, 1, 200.0f, 35.0f);
         const int vid = r.vehicle(2, 1, 150.0f, 40.0f);
-        r.s.vehicle.nxtlnk(vid, 1) = 2;
-        r.s.vehicle.nxtlnk(vid, 2) = 1;
-        r.s.oddat.vlan(vid, 2) = 1;
-        const int nlan = r.lane_no(2, 1);
-        r.s.lanexch.lstveh(nlan, 2) = 30;
-        r.s.lanexch.lstveh(nlan, 4) = 20;
-        r.s.lanexch.lstveh(nlan, 6) = 10;
+        r.bound_for_lane1(vid);
+        r.link2_tail(30, 20);
         if (c.red) {
             r.s.link3.tsignal(1) = 1;
             r.s.link3.signal(1, 1) = kIndicationRed;
@@ -289,16 +292,9 @@ TEST(LanePass, AHeadThatMustChangeLanesIsSeenTheRoomOfTheChangeFurtherBack) {
         const int a = r.vehicle(1, 2, 190.0f, 40.0f);
         const int b = r.vehicle(2, 1, c.pos2, 40.0f);
         r.s.vehicle.pcu(1) = c.pcu1;
-        for (const int v : {a, b}) {
-            r.s.vehicle.nxtlnk(v, 1) = 2;
-            r.s.vehicle.nxtlnk(v, 2) = 1;
-            r.s.oddat.vlan(v, 2) = 1;
-        }
+        for (const int v : {a, b}) r.bound_for_lane1(v);
         if (c.walled) r.s.lanexch.lanshf(r.lane_no(1, 2), 1) = -1;
-        const int nlan = r.lane_no(2, 1);
-        r.s.lanexch.lstveh(nlan, 2) = 30;
-        r.s.lanexch.lstveh(nlan, 4) = 20;
-        r.s.lanexch.lstveh(nlan, 6) = 10;
+        r.link2_tail(30, 20);
         r.run();
         ASSERT_EQ(r.s.oddat.vlan(a, 1), 2);
         const float jam = r.s.link5.minhd(1, 1);
@@ -337,18 +333,14 @@ TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) 
         Pass r;
         r.vehicle(1, 1, 285.0f, 90.0f);
         const int b = r.vehicle(2, 1, 195.0f, 90.0f);
+        r.bound_for_lane1(b);
         r.s.vehicle.nxtlnk(b, 1) = c.bound;
-        r.s.vehicle.nxtlnk(b, 2) = 1;
-        r.s.oddat.vlan(b, 2) = 1;
         if (c.full) { // room for two, both taken
             r.s.link2.amaxq(2) = 2;
             r.add(3, 2, 1, 210.0f, 50.0f);
             r.add(4, 2, 1, 200.0f, 50.0f);
         }
-        const int nlan = r.lane_no(2, 1);
-        r.s.lanexch.lstveh(nlan, 2) = c.tail;
-        r.s.lanexch.lstveh(nlan, 4) = c.kmh;
-        r.s.lanexch.lstveh(nlan, 6) = 10;
+        r.link2_tail(c.tail, c.kmh);
         r.run();
         const float jam = r.s.link5.minhd(1, 1), jam2 = r.s.link5.minhd(2, 1);
         const float tail = static_cast<float>(c.tail);
@@ -385,15 +377,8 @@ TEST(LanePass, OfTwoHeadsBoundForOneLaneOneThatCannotGiveWayGoesFirst) {
         Pass      r(2, 1);
         const int a = r.vehicle(1, 2, c.pos1, c.kmh1);
         const int b = r.vehicle(2, 1, 280.0f, c.kmh2);
-        for (const int v : {a, b}) {
-            r.s.vehicle.nxtlnk(v, 1) = 2;
-            r.s.vehicle.nxtlnk(v, 2) = 1;
-            r.s.oddat.vlan(v, 2) = 1;
-        }
-        const int nlan = r.lane_no(2, 1);
-        r.s.lanexch.lstveh(nlan, 2) = 30;
-        r.s.lanexch.lstveh(nlan, 4) = 20;
-        r.s.lanexch.lstveh(nlan, 6) = 10;
+        for (const int v : {a, b}) r.bound_for_lane1(v);
+        r.link2_tail(30, 20);
         for (int k = 1; k <= 2; ++k) r.s.lanexch.lstveh(r.lane_no(1, k), 5) = 10;
         // Each knows who follows it in the lanes beside it, as every tick.
         lanpos(r.s, -1, kQuietTick);
