@@ -306,7 +306,10 @@ bool starves_at_line(const Sim& s, int vid, int l, float tr, float to_line) {
     if (n < 1 || n > kMaxSignals || ind <= kIndicationRed || ind > kIndicationAmberLast ||
         to_line > s.link5.minhd(l, 1))
         return false;
-    return tr - static_cast<float>(s.vehicle.wait(vid, 2)) > s.signal.cycle(n);
+    // A signal its plan no longer times (cycle -1) shows its last state: no
+    // cycle to have stood through.
+    const float cycle = s.signal.cycle(n);
+    return cycle > 0.0f && tr - static_cast<float>(s.vehicle.wait(vid, 2)) > cycle;
 }
 
 // Whether lane head vid waits at the junction: this junction has held it, or
@@ -409,6 +412,147 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
     return arrival - v.tr >= gap.merging && !(arrival > v.arrival - gap.merging && arrival < clear);
 }
 
+// The ranks of a pair by control: s_veh the own approach's, s_ops the
+// opposing one's, once the opposing indication and the turns on red are
+// applied; and the exit an unsure driver also counts a curb-lane right turner
+// as bound for (0 none).
+struct PairRanks {
+    int s_veh = 0, s_ops = 0;
+    int unsure_exit = 0;
+};
+PairRanks pair_ranks(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, int onext) {
+    const auto& ang = s.graph1.ang;
+    PairRanks   r;
+    r.s_ops = s.opsgap.stopsign(o);
+    r.s_veh = s.opsgap.stopsign(v.nl);
+    // The opposing movement, and whether its own indication allows it.
+    float rel = 0.0f;
+    crelang2(s, ang(o), ang(onext), rel);
+    if (!carries(sh.moves, sh.classes, rel, s.oddat.vtyp(pcar))) r.s_ops = kRankNotAllowed;
+
+    // A right turner in the curb lane may still go straight on: a driver who
+    // is unsure also counts it as going to the straight link after its own in
+    // angle order.
+    if (r.s_ops <= kSignalised && s.oddat.vlan(q, 1) == 1 && rel <= kRightBelow && sh.ind > 0) {
+        const int alt = next_in_angle_order(s, o, s.vehicle.nxtlnk(q, 2));
+        if (link_known(alt)) {
+            float ra = 0.0f;
+            crelang2(s, ang(o), ang(alt), ra);
+            if (ra >= kRightBelow && ra <= kLeftFrom && s.oddat.vrnd(pcar) > kUncertainDraw)
+                r.unsure_exit = alt;
+        }
+    }
+
+    if (s.link3.signal(v.nl, 1) <= 0 && s.link3.tsignal(v.nl) < 0 && v.turn < kRightBelow)
+        r.s_veh = kRankTurnOnRed;
+    if (sh.ind <= 0 && s.link3.tsignal(o) < 0 && rel < kRightBelow) r.s_ops = kRankTurnOnRed;
+    return r;
+}
+
+// A pair that conflicts: the opposing vehicle pcar (slot q) of link o bound
+// for onext, whose path meets the own one (merge: both take one lane of one
+// exit) with priority pri (> 0: the own vehicle has the way by geometry);
+// whether a lag behind o's last vehicle fails and whether the two merge with
+// it met; and the two waiting clocks.
+struct Pair {
+    int   pcar = 0, q = 0, o = 0, onext = 0;
+    bool  merge = false;
+    int   pri = 0;
+    bool  lag_fails = false, merging = false;
+    float own_w = 0.0f, opp_w = 0.0f;
+    bool  both_waited = false;
+    // The earlier waiting clock goes first; on a tie the lower trip number.
+    int first_come(const Own& v) const {
+        if (std::fabs(own_w - opp_w) <= kSameWait) return v.car > pcar ? 1 : 0;
+        return opp_w < own_w ? 1 : 0;
+    }
+};
+
+// Two signalised heads on a green bound for the exit they share: the turns
+// they take there, whatever their ranks; -1 when no turn decides.
+int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_turn) {
+    const int o = p.o, q = p.q;
+    // Two heads standing at their lines in one green, bound for the exit
+    // they share while a standing queue fills it back to the node, go first
+    // come, first served: each space that opens would otherwise go to the
+    // one with the way, for as long as its queue lasts. Neither passes the
+    // other over for being held by that queue: both are.
+    if (p.both_waited && exit_queued(s, v.vid) && exit_queued(s, q) &&
+        !(p.first_come(v) == 1 && refused_by_others(s, q, v.t10))) {
+        in_turn = true;
+        return p.lag_fails ? 1 : p.first_come(v);
+    }
+    // A head that has stood at its line through a whole cycle of its signal
+    // is let into the exit it shares with a stream that has the way over it:
+    // that stream's next vehicle, while it can still stop short of its line,
+    // gives way to it, as drivers let in one who has waited through a green.
+    const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    const bool  own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
+    const bool  opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
+    if (opp_starves && !own_starves && p.pri > 0 &&
+        stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1))) {
+        in_turn = true;
+        return 1;
+    }
+    const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    if (own_starves && !opp_starves && p.pri <= 0 &&
+        stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) {
+        in_turn = true;
+        return p.lag_fails ? 1 : 0;
+    }
+    return -1;
+}
+
+// The controls under which drivers zip at a merge: a signal's permitted
+// turns and turns on red keep their lags.
+bool zips(int rank) {
+    return rank == kNoControl || rank == kYieldSign || rank == kStopSign;
+}
+
+// The decision of a pair where the own approach does not rank below the
+// opposing one and no turn at a shared exit decided: by rank, then between
+// equals by who stopped first (stop signs), who came first (no control, both
+// waiting at the junction) or the geometry.
+int by_ranks(Sim& s, const Own& v, const Pair& p, const PairRanks& r, bool& in_turn) {
+    const auto& vlan = s.oddat.vlan;
+    const int   q = p.q;
+    // Lanes of a merge count as given only where neither may change.
+    const bool lanes_known = p.onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
+    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
+    int        d = p.lag_fails ? 1 : -1;
+    if (r.s_veh > r.s_ops) {
+        if (r.s_veh == kRankTurnOnRed) {
+            if (!opp_left) d = 1;
+        } else if (r.s_veh == kSignalised) {
+            d = 1;
+        } else if (p.merge) {
+            d = opp_left ? 0 : 1;
+        } else {
+            d = 1;
+        }
+    } else if (r.s_veh == kStopSign) {
+        // Between stop signs (an all-way stop) the first to stop goes first,
+        // whatever the geometry; one that has not stopped yet must stop
+        // before it may go, and is not waited for.
+        in_turn = true;
+        if (p.opp_w <= v.tr) d = p.own_w <= v.tr ? p.first_come(v) : 1;
+    } else if (r.s_veh == kNoControl && p.both_waited && waits_here(s, v.vid) && waits_here(s, q) &&
+               !(p.first_come(v) == 1 && refused_by_others(s, q, v.t10))) {
+        in_turn = true;
+        d = p.first_come(v);
+    } else if (p.pri <= 0) {
+        if (p.merge)
+            d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
+        else
+            d = 1;
+    } else if (p.merging && zips(r.s_veh) && lets_in(s, v, p.o, q) &&
+               !crosses_another_stream(s, p.o, p.onext)) {
+        d = 1;
+        in_turn = true;
+    }
+    return d;
+}
+
 // The decision against vehicle pcar (slot q) of opposing link o, which
 // reaches its stop line at `arrival` s, when the vehicle needs `gap` s:
 // 1 yield, 0 may go, -1 no decision; `in_turn` set when it was decided by
@@ -416,14 +560,9 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
 int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q, float arrival,
                   const Gaps& gaps, int& merge, bool& in_turn) {
     in_turn = false;
-    const auto& signal = s.link3.signal;
-    const auto& nxtlnk = s.vehicle.nxtlnk;
     const auto& vlan = s.oddat.vlan;
     const auto& ang = s.graph1.ang;
-
-    int       s_ops = s.opsgap.stopsign(o);
-    int       s_veh = s.opsgap.stopsign(v.nl);
-    const int onext = nxtlnk(q, 1);
+    const int   onext = s.vehicle.nxtlnk(q, 1);
     if (!link_known(v.next) || !link_known(onext)) return -1;
     if (onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext)) return -1;
     // Bound for the same exit into another lane of it: no conflict once it
@@ -431,147 +570,60 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     const bool may_meet =
         onext != v.next || vlan(q, 2) == vlan(v.vid, 2) || may_change_lanes(s, o, q);
     if (!may_meet) return -1;
-
-    // The opposing movement, and whether its own indication allows it.
-    float rel = 0.0f;
-    crelang2(s, ang(o), ang(onext), rel);
-    if (!carries(sh.moves, sh.classes, rel, s.oddat.vtyp(pcar))) s_ops = kRankNotAllowed;
-
-    // A right turner in the curb lane may still go straight on: a driver who
-    // is unsure also counts it as going to the straight link after its own in
-    // angle order.
-    int unsure_exit = 0;
-    if (s_ops <= kSignalised && vlan(q, 1) == 1 && rel <= kRightBelow && sh.ind > 0) {
-        const int alt = next_in_angle_order(s, o, nxtlnk(q, 2));
-        if (link_known(alt)) {
-            float ra = 0.0f;
-            crelang2(s, ang(o), ang(alt), ra);
-            if (ra >= kRightBelow && ra <= kLeftFrom && s.oddat.vrnd(pcar) > kUncertainDraw)
-                unsure_exit = alt;
-        }
-    }
-
-    if (signal(v.nl, 1) <= 0 && s.link3.tsignal(v.nl) < 0 && v.turn < kRightBelow)
-        s_veh = kRankTurnOnRed;
-    if (sh.ind <= 0 && s.link3.tsignal(o) < 0 && rel < kRightBelow) s_ops = kRankTurnOnRed;
+    const PairRanks r = pair_ranks(s, v, o, sh, pcar, q, onext);
 
     // Conflict in time: a lag behind the last vehicle out of o (none needed
     // unless that exit lies in the future) and the lead before this one, from
     // now and from the moment the vehicle itself reaches its stop line: one
     // still on its way turns no sooner than that.
-    const bool lag_fails =
-        v.tr - static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond < 0.0f;
+    Pair p;
+    p.pcar = pcar;
+    p.q = q;
+    p.o = o;
+    p.onext = onext;
+    p.lag_fails = v.tr - static_cast<float>(s.link3.otflwt(o, 2)) / kMillisPerSecond < 0.0f;
     const float gap = gaps.crossing;
     const bool  lead_fails =
         arrival - v.tr < gap || (arrival > v.arrival - gap && arrival < clear_after(v, gap));
-    if (!lag_fails && !lead_fails) return -1;
+    if (!p.lag_fails && !lead_fails) return -1;
 
     // The path the opposing vehicle takes always counts; the unsure driver's
     // second guess can only add a conflict.
-    int con = 0, pri = 0;
-    ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(onext), con, pri);
-    if (con <= 0 && unsure_exit > 0)
-        ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(unsure_exit), con, pri);
+    int con = 0;
+    ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(onext), con, p.pri);
+    if (con <= 0 && r.unsure_exit > 0)
+        ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(r.unsure_exit), con, p.pri);
     if (con == 1) merge = 1;
     if (con <= 0) return -1;
+    p.merge = con == 1;
+    p.merging = p.merge && !p.lag_fails;
     // At a merge away from signals drivers zip: a head that gives way there
     // and has waited joins in front of the other stream's next vehicle, which
-    // lets it in. A signal's permitted turns and turns on red keep their lags.
-    // Only two streams that join with nothing else to cross zip: one that
-    // must still cross another stream waits for its gap there, and a stream
-    // that let it in would wait on that gap too. Where other streams meet
-    // at the node (a two-way stop), the stream with the way by its control
-    // lets one in only while it stands in a queue for room itself: it never
-    // waits for the sign.
+    // lets it in. Only two streams that join with nothing else to cross zip:
+    // one that must still cross another stream waits for its gap there, and
+    // a stream that let it in would wait on that gap too. Where other streams
+    // meet at the node (a two-way stop), the stream with the way by its
+    // control lets one in only while it stands in a queue for room itself: it
+    // never waits for the sign.
     const bool zip_ok = meets_one_stream(s, v.nl);
-    const bool merging = con == 1 && !lag_fails;
-    const auto zips = [](int rank) {
-        return rank == kNoControl || rank == kYieldSign || rank == kStopSign;
-    };
-    if (s_veh < s_ops)
-        return merging && zips(s_ops) && (zip_ok || waits_for_room(s, v.vid)) &&
+    if (r.s_veh < r.s_ops)
+        return p.merging && zips(r.s_ops) && (zip_ok || waits_for_room(s, v.vid)) &&
                        lets_in(s, v, o, q) && !crosses_another_stream(s, o, onext)
                    ? 1
                    : -1;
     const auto& wait = s.vehicle.wait;
-    const float own_w = static_cast<float>(wait(v.vid, 1));
-    const float opp_w = static_cast<float>(wait(q, 1));
-    const bool  both_waited = own_w < v.tr - kBothWaitingOver && opp_w < v.tr - kBothWaitingOver;
-    // The earlier waiting clock goes first; on a tie the lower trip number.
-    const auto first_come = [&] {
-        if (std::fabs(own_w - opp_w) <= kSameWait) return v.car > pcar ? 1 : 0;
-        return opp_w < own_w ? 1 : 0;
-    };
-    // Two heads standing at their lines in one green, bound for the exit
-    // they share while a standing queue fills it back to the node, go first
-    // come, first served: each space that opens would otherwise go to the
-    // one with the way, for as long as its queue lasts. Neither passes the
-    // other over for being held by that queue: both are.
-    if (s_veh == kSignalised && s_ops == kSignalised && onext == v.next && both_waited &&
-        exit_queued(s, v.vid) && exit_queued(s, q) &&
-        !(first_come() == 1 && refused_by_others(s, q, v.t10))) {
-        in_turn = true;
-        return lag_fails ? 1 : first_come();
-    }
-    // A head that has stood at its line through a whole cycle of its signal
-    // is let into the exit it shares with a stream that has the way over it:
-    // that stream's next vehicle, while it can still stop short of its line,
-    // gives way to it, as drivers let in one who has waited through a green.
-    if (s_veh == kSignalised && s_ops == kSignalised && onext == v.next) {
-        const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
-        const bool  own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
-        const bool  opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
-        if (opp_starves && !own_starves && pri > 0 &&
-            stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1))) {
-            in_turn = true;
-            return 1;
-        }
-        const float in_tick =
-            s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
-        if (own_starves && !opp_starves && pri <= 0 &&
-            stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) {
-            in_turn = true;
-            return lag_fails ? 1 : 0;
-        }
+    p.own_w = static_cast<float>(wait(v.vid, 1));
+    p.opp_w = static_cast<float>(wait(q, 1));
+    p.both_waited = p.own_w < v.tr - kBothWaitingOver && p.opp_w < v.tr - kBothWaitingOver;
+    if (r.s_veh == kSignalised && r.s_ops == kSignalised && onext == v.next) {
+        const int d = turns_at_shared_exit(s, v, p, in_turn);
+        if (d >= 0) return d;
     }
     if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
 
-    // Lanes of a merge count as given only where neither may change.
-    const bool lanes_known = onext != v.next || vlan(q, 2) == vlan(v.vid, 2);
-    const bool opp_left = lanes_known && vlan(q, 2) > vlan(v.vid, 2);
-    int        d = lag_fails ? 1 : -1;
-    if (s_veh > s_ops) {
-        if (s_veh == kRankTurnOnRed) {
-            if (!opp_left) d = 1;
-        } else if (s_veh == kSignalised) {
-            d = 1;
-        } else if (con == 1) {
-            d = opp_left ? 0 : 1;
-        } else {
-            d = 1;
-        }
-    } else if (s_veh == kStopSign) {
-        // Between stop signs (an all-way stop) the first to stop goes first,
-        // whatever the geometry; one that has not stopped yet must stop
-        // before it may go, and is not waited for.
-        in_turn = true;
-        if (opp_w <= v.tr) d = own_w <= v.tr ? first_come() : 1;
-    } else if (s_veh == kNoControl && both_waited && waits_here(s, v.vid) && waits_here(s, q) &&
-               !(first_come() == 1 && refused_by_others(s, q, v.t10))) {
-        in_turn = true;
-        d = first_come();
-    } else if (pri <= 0) {
-        if (con == 1)
-            d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
-        else
-            d = 1;
-    } else if (merging && zips(s_veh) && lets_in(s, v, o, q) &&
-               !crosses_another_stream(s, o, onext)) {
-        d = 1;
-        in_turn = true;
-    }
-    if (d == 1 && merging && zips(s_veh) && !in_turn &&
-        (zip_ok || s_veh <= s_ops || waits_for_room(s, q)) &&
+    int d = by_ranks(s, v, p, r, in_turn);
+    if (d == 1 && p.merging && zips(r.s_veh) && !in_turn &&
+        (zip_ok || r.s_veh <= r.s_ops || waits_for_room(s, q)) &&
         joins_in_front(s, v, o, q, arrival, gaps) && !crosses_another_stream(s, v.nl, v.next))
         d = 0;
     return d;

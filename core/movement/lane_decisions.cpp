@@ -293,16 +293,18 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     a.lead = static_cast<float>(lstveh(nlan, 4));
     a.pcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
     // The transfer counts the entry space in whole metres of the tail's
-    // place, and takes the vehicle as arrived a tick's travel at the speed at
-    // capacity short of the node; the bound follows the tail where it is, so
-    // that a tail moving on is seen to move every tick rather than a metre at
-    // a time, and holds the vehicle short of that arrival until those whole
-    // metres make room.
+    // place: the bound follows the tail where it is, so that a tail moving on
+    // is seen to move every tick rather than a metre at a time. The transfer
+    // also takes the vehicle as arrived a tick's travel at the speed at
+    // capacity short of the node, and holds it there if those whole metres
+    // have not made room yet: behind a tail that moves on, the bound keeps it
+    // short of that too, so it rolls on into the room as it opens.
     const float exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
-    const float arrival = p.spdcap / kKmhPerMps / static_cast<float>(kTicksPerSecond);
-    const float node = p.len - arrival + own_standstill(s, p.vid, p.jdhead);
+    const float arrival =
+        a.lead > kStandingKmh ? p.spdcap / kKmhPerMps / static_cast<float>(kTicksPerSecond) : 0.0f;
+    const float node = p.len + own_standstill(s, p.vid, p.jdhead);
     const float entry = std::ceil(s.link5.minhd(p.ldest, 1) + kEntrySpaceM);
-    a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
+    a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry) - arrival;
     if (s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) && node < a.tpos) {
         a.tpos = a.at = node;
         a.lead = 0.0f;
@@ -363,6 +365,16 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     int         merger = 0;      // another lane's head bound for the lane it aims at, ahead of it
     bool        across = false;  // the leader is on the next link
     float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
+    // The leader found in lane m of the own link, seen at pos.
+    const auto follow_lane = [&](int m, float pos) {
+        tpos = pos;
+        lstpcu = p.pcucar[m];
+        p.spre[l] = p.xspd[m];
+        p.lead[l] = p.xnow[m];
+        p.preveh[l][1] = tpos;
+        p.preveh[l][2] = p.prespd[m];
+        p.preveh[l][3] = p.preacc[m];
+    };
     if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
         across = true;
         const AcrossNode a = across_node(s, p, nlan);
@@ -414,13 +426,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
     } else {
-        tpos = l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2];
-        lstpcu = p.pcucar[l];
-        p.spre[l] = p.xspd[l];
-        p.lead[l] = p.xnow[l];
-        p.preveh[l][1] = tpos;
-        p.preveh[l][2] = p.prespd[l];
-        p.preveh[l][3] = p.preacc[l];
+        follow_lane(l, l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2]);
         // Where that leader is: a changer's trackers stand ahead of it.
         at = std::min(tpos, p.xat[l]);
     }
@@ -451,14 +457,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     if (leaving) {
         const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
         if (p.xpos[oldlane][1] + room < tpos) {
-            tpos = p.xpos[oldlane][1] + room;
+            follow_lane(oldlane, p.xpos[oldlane][1] + room);
             merger = 0;
-            lstpcu = p.pcucar[oldlane];
-            p.spre[l] = p.xspd[oldlane];
-            p.lead[l] = p.xnow[oldlane];
-            p.preveh[l][1] = tpos;
-            p.preveh[l][2] = p.prespd[oldlane];
-            p.preveh[l][3] = p.preacc[oldlane];
         }
         if (p.xat[oldlane] + room < at) {
             at = p.xat[oldlane] + room;

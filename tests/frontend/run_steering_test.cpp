@@ -240,7 +240,11 @@ TEST(RunSteering, EveryStepRunsItsSizeFromTheHoldWhateverWayItIsAskedFor) {
         EXPECT_TRUE(before.held);
         EXPECT_EQ(std::string(pause_button_text(before)), "Resume Simulation");
         c.act(r.steering);
-        EXPECT_FALSE(r.steering.shown().held) << "the run goes on at once";
+        // Let go at once: a step of a few ticks may already hold again at
+        // its end when this looks, never still at the hold it left.
+        const RunShown after = r.steering.shown();
+        EXPECT_TRUE(!after.held || after.hold_tick != before.hold_tick)
+            << "the run goes on at once";
         ASSERT_EQ(r.next_hold(), c.held_at);
     }
     EXPECT_EQ(r.loop.ticks(), kHorizon + 1);

@@ -344,18 +344,22 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
     // into 4 and crosses it 1.5 s from now. The own stop-sign approach needs
     // 2 s. Behind a head held at its line, a vehicle waits on a link of one
     // lane; on a link of two it may change lanes and go round the head, unless
-    // it stands queued behind it.
+    // it stands queued behind it. A head that creeps on while it waits for a
+    // gap of its own may take one any tick: it holds no one.
     struct Case {
         const char* name;
         int         lanes;     // of approach 5
         int         head_code; // stop code of the head
         float       pos, kmh;  // the vehicle behind
         int         flag;
+        float       head_kmh = 0.0f;
     };
     const float next_to = Junction::kLenM - 8.0f; // standing right behind the head
     const Case  cases[] = {
          {"behind a head turning away", 1, 0, Junction::at(1.5f), 50.0f, 1},
          {"behind a head held at its line", 1, 40, Junction::at(1.5f), 50.0f, 0},
+         {"behind a head creeping on to a gap", 1, 40, Junction::at(1.5f), 50.0f, 1, 3.0f},
+         {"behind a head creeping on to a red", 1, 100, Junction::at(1.5f), 50.0f, 0, 3.0f},
          {"two lanes: behind a head held at its line", 2, 40, Junction::at(1.5f), 50.0f, 1},
          {"two lanes: standing queued behind the held head", 2, 40, next_to, 0.0f, 0},
          {"standing 30 m back", 1, 0, Junction::kLenM - 30.0f, 0.0f, 0},
@@ -368,7 +372,7 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
         j.link(5, c.lanes, Junction::kLenKm);
         j.s.link1.spdvol(5, 7) = Junction::kFreeKmh;
         j.own();
-        const int h = j.head(50, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 9);
+        const int h = j.head(50, 5, 1, Junction::kLenM - 1.0f, c.head_kmh, 100.0f, 9);
         j.s.oddat.vsigstp(h, 1) = c.head_code;
         j.behind(51, 5, 1, c.pos, c.kmh, 110.0f, 4);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
@@ -873,8 +877,10 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         float       lead_30;  // s until trip 30 reaches its line (0: standing there)
         int         stood_30; // s trip 30 has stood; 0 moving
         int         f1, f30;
+        float       cycle = 60.0f; // s; -1 a signal its plan no longer times
     } const cases[] = {
         {"stood 70 s", 70, 0.0f, 1.5f, 0, 0, 1},
+        {"stood 70 s at a signal no plan times", 70, 0.0f, 1.5f, 0, 1, 0, -1.0f},
         {"stood 50 s", 50, 0.0f, 1.5f, 0, 1, 0},
         {"stood 70 s, trip 30 too close to stop", 70, 0.0f, 0.6f, 0, 1, 0},
         {"stood 70 s a jam spacing and more back", 70, 8.0f, 1.5f, 0, 1, 0},
@@ -883,7 +889,7 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
     const float tr = 500.0f;
     for (const Case& c : cases) {
         Junction j;
-        j.s.signal.cycle(1) = 60.0f;
+        j.s.signal.cycle(1) = c.cycle;
         for (const int l : {1, 3}) {
             j.s.opsgap.stopsign(l) = kSignalised;
             j.s.link3.tsignal(l) = 1;

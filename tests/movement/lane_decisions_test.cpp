@@ -44,6 +44,14 @@ struct Pass : Corridor {
         s.vehicle.nxtlnk(v, 2) = 1;
         s.oddat.vlan(v, 2) = 1;
     }
+    // Where the braking bound holds a head behind link 2's moving tail t m
+    // into it: the transfer lets it in once that tail is a jam spacing and a
+    // metre of entry space on, in whole metres (9 m for 1000/140 m), and takes
+    // it as arrived a tick's travel at link 1's speed at capacity (60 km/h:
+    // 1.67 m) short of the node; it stands a jam spacing (1000/140 m) behind.
+    static float held_behind(float t) {
+        return 300.0f + t + 1000.0f / 140.0f - 9.0f - 60.0f / 36.0f;
+    }
     // The last vehicle of link 2's lane 1: a car `at` m into it at kmh.
     void link2_tail(int at, int kmh) {
         const int nlan = lane_no(2, 1);
@@ -119,10 +127,32 @@ TEST(LanePass, LaneHeadFollowsTheStretchedTailOfTheNextLink) {
         // what remains of it is seen twice as far.
         const float tail = static_cast<float>(c.tail) - 1.0f;
         EXPECT_FLOAT_EQ(r.hdwy(1), 300.0f + 2.0f * tail - 100.0f);
-        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 1), 300.0f + tail); // not stretched
+        // Not stretched, and held where the transfer lets it in.
+        EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 1), Pass::held_behind(tail + 1.0f), 1e-3f);
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 2), 20.0f);
         EXPECT_EQ(r.s.vehplot.splbck(vid), c.splbck);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 1);
+    }
+}
+
+// The place of link 2's last vehicle is kept in whole metres, so a tail
+// moving on would seem to stand and then jump a metre; the bound follows it
+// where it is, trip 3 at `at` m of lane 1, moving at 20 km/h, while it is the
+// vehicle those whole metres are of.
+TEST(LanePass, TheBoundFollowsTheNextLanesTailWhereItIs) {
+    const struct {
+        float at;
+        int   whole; // m, as kept for the lane
+        float seen;  // m, where the bound takes it
+    } rows[] = {{30.0f, 30, 30.0f}, {30.6f, 30, 30.6f}, {31.6f, 30, 30.0f}};
+    for (const auto& row : rows) {
+        Pass      r;
+        const int vid = r.vehicle(1, 1, 100.0f, 40.0f);
+        r.bound_for_lane1(vid);
+        r.add(3, 2, 1, row.at, 20.0f);
+        r.link2_tail(row.whole, 20);
+        r.run();
+        EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 1), Pass::held_behind(row.seen), 1e-3f) << row.at;
     }
 }
 
@@ -138,16 +168,19 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
         int         next1, lane1; // trip 1's next link and its lane there
         float       hdwy1, hdwy2; // m, the headways handed to car following
         // m, the gap the braking bound judges trip 2 by: the tail of the
-        // lane it aims at, less its entry space; or, 10 m behind the other
+        // lane it aims at, where the transfer lets it in; or, 10 m behind the other
         // head, the node (130 m ahead), whose stop behind it binds less than
         // keeping clear of it.
         float safety2;
     };
     const Case cases[] = {
         {"lane 1's head is nearer", 180.0f, 170.0f, 2, 1, 178.0f, 10.0f, 130.0f},
-        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 173.0f, 144.0f},
-        {"bound for another lane", 180.0f, 170.0f, 2, 2, 178.0f, 188.0f, 159.0f},
-        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 188.0f, 159.0f},
+        {"lane 2's head is nearer", 180.0f, 185.0f, 2, 1, 5.0f, 173.0f,
+         Pass::held_behind(30.0f) - 185.0f},
+        {"bound for another lane", 180.0f, 170.0f, 2, 2, 178.0f, 188.0f,
+         Pass::held_behind(30.0f) - 170.0f},
+        {"trip 1 ends here", 180.0f, 170.0f, kTripEndsHere, 0, 820.0f, 188.0f,
+         Pass::held_behind(30.0f) - 170.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +213,7 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
         if (c.hdwy1 < 20.0f) {
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 2), 30.0f);
         }
-        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 5), c.safety2);
+        EXPECT_NEAR(r.s.vehplot.pre_spd(b, 5), c.safety2, 1e-3f);
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), c.safety2 == 130.0f ? 0.0f : 20.0f);
     }
 }
@@ -230,8 +263,8 @@ TEST(LanePass, ALateHeadKeepsOutOfALaneAHeadBehindIsBoundFor) {
 // What ends the gap and can be run into is handed to the braking bound of
 // the speed update with its own speed: a vehicle placed ahead (while the
 // leader speed handed on with its position is the free speed), the next
-// link's tail (less its entry space, not stretched for the slower next
-// link), or the standing
+// link's tail (where the transfer lets the vehicle in behind it, not
+// stretched for the slower next link), or the standing
 // leader at a stop line the vehicle must stop at.
 TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
     struct Case {
@@ -241,7 +274,7 @@ TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
         float       gap, speed;
     } const cases[] = {
         {"a vehicle placed ahead", true, false, 50.0f, 35.0f},
-        {"the next link's tail", false, false, 300.0f + 29.0f - 150.0f, 20.0f},
+        {"the next link's tail", false, false, Pass::held_behind(30.0f) - 150.0f, 20.0f},
         {"a stop line on red", false, true, -1.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -259,7 +292,7 @@ TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
             EXPECT_GT(r.s.vehplot.pre_spd(vid, 5), 300.0f - 150.0f) << c.what;
             EXPECT_LT(r.s.vehplot.pre_spd(vid, 5), 300.0f - 150.0f + 5.0f) << c.what;
         } else {
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 5), c.gap) << c.what;
+            EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), c.gap, 1e-3f) << c.what;
         }
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), c.speed) << c.what;
     }
@@ -313,7 +346,7 @@ TEST(LanePass, AHeadThatMustChangeLanesIsSeenTheRoomOfTheChangeFurtherBack) {
 // leader, the braking bound judges trip 2 by it (the gap handed on, pre_spd
 // 5, with the speed of what ends it, pre_spd 4). The tail of link 2's lane
 // is let in behind once a jam spacing and the metre of entry space are past
-// it; a full link 2 is a wall at the node (a standstill spacing past it).
+// it, in whole metres; a full link 2 is a wall at the node (a standstill spacing past it).
 TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) {
     struct Case {
         const char* what;
@@ -346,7 +379,8 @@ TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) 
         const float tail = static_cast<float>(c.tail);
         float       gap = c.gap;
         if (c.gap == 0.0f)
-            gap = std::min(300.0f + tail - 1.0f, 300.0f + jam + tail - (jam2 + 1.0f)) - 195.0f;
+            gap = std::min(300.0f + tail - 1.0f, 300.0f + jam + tail - std::ceil(jam2 + 1.0f)) -
+                  195.0f;
         if (c.gap < 0.0f) gap = 300.0f + jam - 195.0f;
         EXPECT_NEAR(r.s.vehplot.pre_spd(b, 5), gap, 1e-3f);
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), static_cast<float>(c.lead));

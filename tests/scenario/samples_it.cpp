@@ -510,10 +510,13 @@ TEST(IncidentLinkCrossings, CountsFinishedTripsOfThePairThatBeganInTheWindow) {
 // measured ones (every link carries its surveillance digit). The row-2 stream
 // from zone 9 to zone 10 has one shortest path, over the incident link 64;
 // while the incident closes a lane there, the fixed classes keep crossing it
-// and class 3 sends a clearly smaller share of its stream trips round.
+// and class 3 sends a clearly smaller share of its stream trips round. Its
+// trees, rebuilt every minute, send a whole minute's trips one way, and which
+// way turns on the link times measured at that moment: the share is counted
+// over the whole incident, not a part of it.
 TEST(GridSample, WhileTheIncidentClosesALaneClassThreeGoesRound) {
     constexpr int    kIncidentLink = 64, kWest = 9, kEast = 10;
-    constexpr double kFrom = 1200.0, kTo = 2100.0; // the incident's last 15 minutes
+    constexpr double kFrom = 180.0, kTo = 2100.0; // the incident, input/incidents.dat
     const RunResult  r = run_sample("grid", true, kFullHour, kGridStop);
     ASSERT_EQ(r.errt1, 0) << r.files.at("runerr.out");
     // The hour's first 40 minutes, with the lane-order checks on.
