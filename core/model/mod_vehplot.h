@@ -13,6 +13,8 @@ namespace velm {
 inline constexpr float kNeverDrawn = -10000.0f; // xq, yq of a marker never drawn
 // The ring of trip distances dis_his: one sample every 5 s, the last ten kept.
 inline constexpr int kDistanceSamples = 10;
+inline constexpr int kHeldAtEnd = 1;         // held: refused at its link end
+inline constexpr int kHeldForMovingTail = 2; // held: the next lane's moving tail makes room
 inline constexpr int kTicksPerDistanceSample = 50;
 
 struct mod_vehplot {
@@ -43,8 +45,11 @@ struct mod_vehplot {
     // tick. At entry 0, 0, 1, 0.
     RowArray2<float>  accmod{"accmod", kMaxVehicles, 4, kInRowBlock};
     BlockArray1<Int8> splbck{"splbck", kMaxVehicles}; // 1 while held at the link end
-    // 1 when the link transfer refused the vehicle at its link end in this
-    // tick: the speed update stands it and clears the mark.
+    // Set when the link transfer refused the vehicle at its link end in this
+    // tick (kHeldAtEnd; kHeldForMovingTail when only the entry space behind
+    // the next lane's moving tail is missing): the speed update brakes it to
+    // its end, or no harder than the hardest braking while the tail makes
+    // room, and clears the mark.
     BlockArray1<Int8> held{"held", kMaxVehicles};
     Array2<int>       dis_his{"dis_his", kMaxVehicles, kDistanceSamples}; // trip distance, ring
     Array2<float>     xq{"xq", kMaxVehicles, 2}; // marker as last drawn; -10000 never, -1 link left

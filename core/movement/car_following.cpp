@@ -424,7 +424,10 @@ inline void final_caps(Sim& s, const FollowLink& k, Follower& v, int t10) {
     if (capped < v.u) v.u = std::min(v.u, std::max({capped, v.s0 - kGentleStep, v.floor}));
     v.u = std::max(v.u, 0.0f);
     auto& held = s.vehplot.held(v.vid);
-    if (held != 0) {
+    if (held == kHeldForMovingTail) {
+        v.u = std::min(v.u, std::max(0.0f, v.s0 - kHardestStep));
+        held = 0;
+    } else if (held != 0) {
         // Within a walking pace of its line it stops, braking no harder than
         // the bound: no creeping up on it for ever.
         v.u = std::min(v.u, safe_speed(v.r, 0.0f, kHardestBraking));

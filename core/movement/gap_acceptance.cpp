@@ -703,10 +703,13 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
                 joiner = true;
         }
         latest[j] = arrival;
-        // A head that creeps on while it waits for a gap of its own may take
-        // one any tick: the vehicles behind it are not held by it.
-        const bool waits_on_gap =
-            s.oddat.vsigstp(q, 1) == kStopGapRefused && s.vehplot.spd(q, 1) > kStandingKmh;
+        // At a signal, an oncoming head that creeps on while it waits for a
+        // gap of its own (a permitted turn) may take one any tick: the
+        // vehicles behind it are not held by it. Away from signals a head
+        // waiting for its turn to zip still holds them.
+        const bool waits_on_gap = s.opsgap.stopsign(v.nl) == kSignalised &&
+                                  s.oddat.vsigstp(q, 1) == kStopGapRefused &&
+                                  s.vehplot.spd(q, 1) > kStandingKmh;
         if (!held || waits_on_gap) continue;
         if (lanes > 1)
             behind[j] = true;

@@ -294,17 +294,11 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     a.pcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
     // The transfer counts the entry space in whole metres of the tail's
     // place: the bound follows the tail where it is, so that a tail moving on
-    // is seen to move every tick rather than a metre at a time. The transfer
-    // also takes the vehicle as arrived a tick's travel at the speed at
-    // capacity short of the node, and holds it there if those whole metres
-    // have not made room yet: behind a tail that moves on, the bound keeps it
-    // short of that too, so it rolls on into the room as it opens.
+    // is seen to move every tick rather than a metre at a time.
     const float exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
-    const float arrival =
-        a.lead > kStandingKmh ? p.spdcap / kKmhPerMps / static_cast<float>(kTicksPerSecond) : 0.0f;
     const float node = p.len + own_standstill(s, p.vid, p.jdhead);
     const float entry = std::ceil(s.link5.minhd(p.ldest, 1) + kEntrySpaceM);
-    a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry) - arrival;
+    a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
     if (s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) && node < a.tpos) {
         a.tpos = a.at = node;
         a.lead = 0.0f;

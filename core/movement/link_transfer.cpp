@@ -176,9 +176,14 @@ void transfer(Sim& s, int car, int vid, int vt, int ldest, int r, int t, int t10
 // update keeps it no faster than stops it there (at once where it is at the
 // end already) for as long as it is refused. Its exit time takes it as
 // arrived a tick's travel at the speed at capacity short of the end, so it
-// may still be rolling up to it.
-void hold_at_link_end(Sim& s, int vid) {
-    s.vehplot.held(vid) = 1;
+// may still be rolling up to it. Refused only for the entry space that the
+// moving tail of its next lane is making (the transfer counts it in whole
+// metres, a tick or two behind the tail), it brakes no harder than the
+// hardest braking meanwhile: it goes on as the room opens.
+void hold_at_link_end(Sim& s, int vid, int lane_ahead = 0) {
+    const bool tail_moves =
+        lane_ahead >= 1 && static_cast<float>(s.lanexch.lstveh(lane_ahead, 4)) > kStandingKmh;
+    s.vehplot.held(vid) = static_cast<Int8>(tail_moves ? kHeldForMovingTail : kHeldAtEnd);
 }
 
 struct TransferPass {
@@ -295,7 +300,7 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
         } else {
             const int lt = s.lanexch.lannum(ldest, r);
             if (s.lanexch.cq(lt) < 1) { // no entry space in the target lane
-                hold_at_link_end(s, vid);
+                hold_at_link_end(s, vid, lt);
                 return;
             }
             if (cuts_in_at_node(s, car, l, ldest, r)) {

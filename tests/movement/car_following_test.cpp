@@ -406,16 +406,22 @@ TEST(SpeedUpdate, AHeldHeadBrakesToItsLinkEndNoHarderThanAVehicleCan) {
         const char* what;
         float       to_end, kmh; // m before the link end, speed of the last tick
         Want        want;
-        float       kmh_after = 0.0f; // with kExactly
+        float       kmh_after = 0.0f;  // with kExactly
+        int         held = kHeldAtEnd; // kHeldForMovingTail: the next lane's tail makes room
     } const cases[] = {
         {"100 m short at 30 km/h", 100.0f, 30.0f, kDrivesOn},
         {"5 m short at 30 km/h", 5.0f, 30.0f, kStopsAtTheEnd},
         {"2 cm short at 2 km/h", 0.02f, 2.0f, kExactly, 0.0f},
         {"at the end at 5 km/h", 0.0f, 5.0f, kExactly, 5.0f - step},
+        // Behind a moving tail that has not made whole metres of room yet it
+        // brakes at the hardest braking only, and goes on as the room opens.
+        {"10 cm short at 15 km/h, the tail moving", 0.1f, 15.0f, kExactly, 15.0f - step,
+         kHeldForMovingTail},
+        {"10 cm short at 15 km/h", 0.1f, 15.0f, kStopsAtTheEnd, 0.0f},
     };
     for (const Case& c : cases) {
         OneVehicle r(50.0f, 1000.0f - c.to_end, c.kmh);
-        r.s.vehplot.held(r.vid) = 1;
+        r.s.vehplot.held(r.vid) = static_cast<Int8>(c.held);
         r.update();
         const float u = r.s.vehplot.spd(r.vid, 1);
         EXPECT_EQ(r.s.vehplot.held(r.vid), 0) << c.what;

@@ -344,8 +344,10 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
     // into 4 and crosses it 1.5 s from now. The own stop-sign approach needs
     // 2 s. Behind a head held at its line, a vehicle waits on a link of one
     // lane; on a link of two it may change lanes and go round the head, unless
-    // it stands queued behind it. A head that creeps on while it waits for a
-    // gap of its own may take one any tick: it holds no one.
+    // it stands queued behind it. Where the own approach has a signal, a
+    // head that creeps on while it waits for a gap of its own (a permitted
+    // turn) may take one any tick: it holds no one; away from signals it
+    // waits for its turn to zip, and holds the vehicles behind it.
     struct Case {
         const char* name;
         int         lanes;     // of approach 5
@@ -353,13 +355,18 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
         float       pos, kmh;  // the vehicle behind
         int         flag;
         float       head_kmh = 0.0f;
+        bool        signal = false; // the own approach has a signal (green, all moves)
     };
     const float next_to = Junction::kLenM - 8.0f; // standing right behind the head
     const Case  cases[] = {
          {"behind a head turning away", 1, 0, Junction::at(1.5f), 50.0f, 1},
          {"behind a head held at its line", 1, 40, Junction::at(1.5f), 50.0f, 0},
-         {"behind a head creeping on to a gap", 1, 40, Junction::at(1.5f), 50.0f, 1, 3.0f},
-         {"behind a head creeping on to a red", 1, 100, Junction::at(1.5f), 50.0f, 0, 3.0f},
+         {"behind a head creeping on to a gap, at a signal", 1, 40, Junction::at(1.5f), 50.0f, 1,
+          3.0f, true},
+         {"behind a head creeping on to a gap, at a sign", 1, 40, Junction::at(1.5f), 50.0f, 0,
+          3.0f},
+         {"behind a head creeping on to a red, at a signal", 1, 100, Junction::at(1.5f), 50.0f, 0,
+          3.0f, true},
          {"two lanes: behind a head held at its line", 2, 40, Junction::at(1.5f), 50.0f, 1},
          {"two lanes: standing queued behind the held head", 2, 40, next_to, 0.0f, 0},
          {"standing 30 m back", 1, 0, Junction::kLenM - 30.0f, 0.0f, 0},
@@ -367,7 +374,8 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
     };
     for (const auto& c : cases) {
         Junction j;
-        j.s.opsgap.stopsign(1) = kStopSign;
+        j.s.opsgap.stopsign(1) = c.signal ? kSignalised : kStopSign;
+        if (c.signal) j.show(1, 1, 111, 11111);
         j.s.link1.opslin(1, 1) = 5;
         j.link(5, c.lanes, Junction::kLenKm);
         j.s.link1.spdvol(5, 7) = Junction::kFreeKmh;

@@ -44,14 +44,11 @@ struct Pass : Corridor {
         s.vehicle.nxtlnk(v, 2) = 1;
         s.oddat.vlan(v, 2) = 1;
     }
-    // Where the braking bound holds a head behind link 2's moving tail t m
-    // into it: the transfer lets it in once that tail is a jam spacing and a
-    // metre of entry space on, in whole metres (9 m for 1000/140 m), and takes
-    // it as arrived a tick's travel at link 1's speed at capacity (60 km/h:
-    // 1.67 m) short of the node; it stands a jam spacing (1000/140 m) behind.
-    static float held_behind(float t) {
-        return 300.0f + t + 1000.0f / 140.0f - 9.0f - 60.0f / 36.0f;
-    }
+    // Where the braking bound holds a head behind link 2's tail t m into it:
+    // the transfer lets it in once that tail is a jam spacing and a metre of
+    // entry space on, in whole metres (9 m for 1000/140 m), and it stands a
+    // jam spacing (1000/140 m) behind.
+    static float held_behind(float t) { return 300.0f + t + 1000.0f / 140.0f - 9.0f; }
     // The last vehicle of link 2's lane 1: a car `at` m into it at kmh.
     void link2_tail(int at, int kmh) {
         const int nlan = lane_no(2, 1);
