@@ -256,6 +256,29 @@ int bound_for(const Sim& s, const LanePass& p) {
     return nlan >= 1 && nlan <= kMaxLanes ? nlan : 0;
 }
 
+// Where the last vehicle of network lane nlan of link l is, m from the
+// link's start: the place lstveh keeps in whole metres, to the fraction
+// where that vehicle is still the lane's last one. The list runs front to
+// back, so the walk from its back stops at the first vehicle past that
+// metre; an empty lane's record lies beyond the link's end.
+float tail_position(const Sim& s, int l, int nlan, int whole) {
+    if (static_cast<float>(whole) >= s.link4.llength(l) * kMetresPerKm)
+        return static_cast<float>(whole);
+    const int base = s.link2.nbqu(l);
+    const int lanes = lanes_of(s, l);
+    for (int i = s.link2.ntqu(l); i >= 1; --i) {
+        const int car = s.vehicle.big(base + i);
+        if (car < 1 || car > kMaxTrips) continue;
+        const int   vid = s.vehindx.vehid(car);
+        const float at = s.vehplot.dis(vid, 1);
+        if (static_cast<int>(at) > whole) break;
+        const int k = s.oddat.vlan(vid, 1);
+        if (k < 1 || k > lanes || s.lanexch.lannum(l, k) != nlan) continue;
+        return static_cast<int>(at) == whole ? at : static_cast<float>(whole);
+    }
+    return static_cast<float>(whole);
+}
+
 // What stands across the node in lane nlan of the next link, as the vehicle
 // of pass p sees it: the lane's tail, seen stretched where the next link is
 // slower (tpos), and what it must be able to stop behind (at, with the speed
@@ -264,24 +287,6 @@ int bound_for(const Sim& s, const LanePass& p) {
 // so the vehicle must be able to stop at the node behind the tail held back
 // by that entry space, and at a full link's node as at a wall, rather than
 // running up to the node and being held there at speed.
-// Where the last vehicle of network lane nlan of link l is, m from the
-// link's start: the place lstveh keeps in whole metres, to the fraction
-// where that vehicle is still the lane's last one.
-float tail_position(const Sim& s, int l, int nlan, int whole) {
-    const int base = s.link2.nbqu(l);
-    const int lanes = lanes_of(s, l);
-    for (int i = s.link2.ntqu(l); i >= 1; --i) {
-        const int car = s.vehicle.big(base + i);
-        if (car < 1 || car > kMaxTrips) continue;
-        const int vid = s.vehindx.vehid(car);
-        const int k = s.oddat.vlan(vid, 1);
-        if (k < 1 || k > lanes || s.lanexch.lannum(l, k) != nlan) continue;
-        const float at = s.vehplot.dis(vid, 1);
-        return static_cast<int>(at) == whole ? at : static_cast<float>(whole);
-    }
-    return static_cast<float>(whole);
-}
-
 struct AcrossNode {
     float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
 };
