@@ -680,13 +680,20 @@ TEST(HourChecks, SpeedsOccupanciesAndSpacingAcrossTheNode) {
 // link transfer and the lane decision left before its speed update.
 struct OneTick {
     Junction j;
+    // gap_before: m, the gap its speed update judged by a tick before (0:
+    // that tick not watched).
     OneTick(float pos, float from, float to, const std::function<void(Sim&)>& plant,
-            const std::function<void(Sim&)>& change = {}) {
+            const std::function<void(Sim&)>& change = {}, float gap_before = 0.0f) {
         alone_bound_for_link_2(j.s);
         j.s.vehplot.dis(1, 1) = pos;
         j.s.vehplot.spd(1, 1) = from;
         j.s.vehplot.pre_spd(1, 5) = 1000.0f; // m: the road ahead is free
         j.tick(299);
+        if (gap_before > 0.0f) {
+            j.s.vehplot.pre_spd(1, 4) = 0.0f;
+            j.s.vehplot.pre_spd(1, 5) = gap_before;
+            j.step(velm::testing::step::vehpos1);
+        }
         j.s.control.t10 = 300;
         j.step(velm::testing::step::sub_dyn_lnk_spd_ctrl);
         if (change) change(j.s);
@@ -1060,6 +1067,7 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
         float       pos, from, to;
         Plant       plant, change;
         const char* fault;
+        float       gap_before = 0.0f; // m, a tick before (0: not watched)
     } const cases[] = {
         {"0.8 g from 10 km/h", 100.0f, 10.0f, 7.2f, nothing, {}, ""},
         {"10 m/s2 from 10 km/h", 100.0f, 10.0f, 6.4f, nothing, {}, "from 10.0 to 6.4 km/h"},
@@ -1082,11 +1090,29 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
          gap(12.0f),
          {},
          "from 50.0 to 40.0"},
+        // Past the node only a vehicle changing lanes into the lane it is
+        // bound for appears: the gap falls by more than the tick's travel.
+        {"seen 12.5 m ahead, past its node, a tick before",
+         290.0f,
+         50.0f,
+         40.0f,
+         gap(12.0f),
+         {},
+         "from 50.0 to 40.0",
+         12.5f},
+        {"a vehicle changing lanes in 12 m ahead past its node, 30 m a tick before",
+         290.0f,
+         50.0f,
+         40.0f,
+         gap(12.0f),
+         {},
+         "",
+         30.0f},
     };
     for (const Case& c : cases) {
-        OneTick t(c.pos, c.from, c.to, c.plant, c.change);
+        OneTick t(c.pos, c.from, c.to, c.plant, c.change, c.gap_before);
         expect_found(t.j, Check::bound, c.fault, c.what);
-        EXPECT_EQ(t.j.found[Check::bound].examined, 1) << c.what;
+        EXPECT_EQ(t.j.found[Check::bound].examined, c.gap_before > 0.0f ? 2 : 1) << c.what;
     }
 }
 
