@@ -444,11 +444,16 @@ void lane_choice(Sim& s, LanePass& p, int t10) {
     }
     if (single) return;
 
+    // Between lanes that score alike the one with less wall ahead wins: in a
+    // standing queue every lane scores nothing, and a vehicle that must still
+    // leave its lane would otherwise never wish the change, never count its
+    // wait for it and never be let in; it would stand at its wall, holding up
+    // its lane while the lane it needs goes on past it.
     int   best = p.lane1;
     float top = 0.0f;
     for (int l = p.ll1; l <= p.ll2; ++l) {
         if (code[l] == 1) continue;
-        if (p.lanspd[l] > top) {
+        if (p.lanspd[l] > top || (p.lanspd[l] == top && p.xxx[l][2] < p.xxx[best][2])) {
             top = p.lanspd[l];
             best = l;
         }

@@ -20,6 +20,9 @@
 //   1200 s;
 // - the first vehicles of a lane of a signalised approach that stood there
 //   longer than two cycles of their signal, and the longest such standing;
+//   at the end of the row, the longest standing of such a vehicle while
+//   others entered the lane it was bound for, with how many did (a head
+//   passed over for its exit, not one held by a queue from downstream);
 // - the first vehicles of a lane that gives way without a signal (at a
 //   merge, a sign, a crossing without control): the longest standing, and
 //   the 5-minute periods in which such a lane held a vehicle throughout and
@@ -94,6 +97,7 @@ class Figures final : public StepProbe {
         int   straight1 = 0, straight2 = 0; // any opposing vehicle going straight on
         int   stood[3] = {};
         int   heads = 0, head_longest = 0, head_link = 0, head_trip = 0;
+        int   passed_longest = 0, passed_link = 0, passed_trip = 0, passed_by = 0;
         int   longest = 0, longest_link = 0, longest_trip = 0;
         int   give_way = 0, give_way_link = 0, give_way_trip = 0; // longest standing head
         int   starved = 0; // lane-periods holding a vehicle throughout, passing none
@@ -147,6 +151,10 @@ class Figures final : public StepProbe {
     // whether it was seen on the network this second.
     std::vector<int>  since_, head_, link_, entered_;
     std::vector<char> seen_;
+    // By trip, while it heads its lane standing: the lane it is bound for (0
+    // none known) and that lane's count of entries then; by lane, the
+    // vehicles that entered it.
+    std::vector<int> bound_, entries_then_, entries_;
     // A lane of an approach that gives way without a signal: its first
     // vehicle as last seen and since when it stands (-1 not), and in the
     // current period the seconds it held a vehicle and the vehicles it passed.
@@ -221,6 +229,20 @@ class Figures final : public StepProbe {
         }
     }
 
+    int lane_index(int l, int k) const {
+        const int lane = s_.lanexch.lannum(l, k);
+        return lane >= 1 && lane <= kMaxLanes ? lane : 0;
+    }
+
+    // The lane of its next link vehicle vid is bound for, 0 when none is known.
+    int bound_lane(int vid) const {
+        const int next = s_.vehicle.nxtlnk(vid, 1);
+        const int r = s_.oddat.vlan(vid, 2);
+        if (next < 1 || next > s_.link2.mlnum || r < 1 || r > std::abs(s_.link1.nulans(next)))
+            return 0;
+        return lane_index(next, r);
+    }
+
     bool signalised(int l) const {
         const int n = std::abs(s_.link3.tsignal(l));
         return n >= 1 && n <= kLastSignalCode;
@@ -262,6 +284,14 @@ class Figures final : public StepProbe {
             row_.head_link = link_[car];
             row_.head_trip = static_cast<int>(car);
         }
+        const auto bound = static_cast<std::size_t>(bound_[car]);
+        const int  let_in = entries_[bound] - entries_then_[car];
+        if (bound_[car] > 0 && let_in > 0 && stood > row_.passed_longest) {
+            row_.passed_longest = stood;
+            row_.passed_link = link_[car];
+            row_.passed_trip = static_cast<int>(car);
+            row_.passed_by = let_in;
+        }
         head_[car] = -1;
     }
 
@@ -273,6 +303,9 @@ class Figures final : public StepProbe {
         head_.resize(trips, -1);
         link_.resize(trips, 0);
         entered_.resize(trips, -1);
+        bound_.resize(trips, 0);
+        entries_then_.resize(trips, 0);
+        entries_.resize(static_cast<std::size_t>(kMaxLanes) + 1, 0);
         seen_.assign(trips, 0);
         for (int l = 1; l <= s_.link2.mlnum; ++l) {
             if (!(s_.link4.llength(l) > 0.0f)) continue;
@@ -284,19 +317,27 @@ class Figures final : public StepProbe {
                 const auto at = static_cast<std::size_t>(car);
                 seen_[at] = 1;
                 ++row_.vehicle_seconds;
+                const int k = s_.oddat.vlan(vid, 1);
                 if (link_[at] != l || entered_[at] < 0) {
                     close_head(at, t);
-                    if (entered_[at] >= 0) link_time(car, link_[at], t);
+                    if (entered_[at] >= 0) {
+                        link_time(car, link_[at], t);
+                        if (k >= 1 && k <= lanes)
+                            ++entries_[static_cast<std::size_t>(lane_index(l, k))];
+                    }
                     link_[at] = l;
                     entered_[at] = t;
                 }
-                const int  k = s_.oddat.vlan(vid, 1);
                 const bool head = k >= 1 && k <= lanes && signalised(l) &&
                                   s_.link2.fvehlan(s_.lanexch.lannum(l, k)) == car;
                 const bool stands = s_.vehplot.spd(vid, 1) <= kStandingKmh;
                 if (stands && since_[at] < 0) since_[at] = t;
                 if (!stands) close_standing(at, t);
-                if (stands && head && head_[at] < 0) head_[at] = t;
+                if (stands && head && head_[at] < 0) {
+                    head_[at] = t;
+                    bound_[at] = bound_lane(vid);
+                    entries_then_[at] = entries_[static_cast<std::size_t>(bound_[at])];
+                }
                 if (!(stands && head)) close_head(at, t);
             }
         }
@@ -384,13 +425,16 @@ int run(const std::string& arg) {
     char               margin[16] = "-"; // no turn timed
     if (r.turns > 0)
         std::snprintf(margin, sizeof margin, "%.1f", static_cast<double>(r.least_margin));
-    std::printf("| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
-                "trip %d) | %d (link %d, trip %d) | %d | %d (link %d, trip %d) | %d | %.1f |\n",
-                arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
-                r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest,
-                r.head_link, r.head_trip, r.give_way, r.give_way_link, r.give_way_trip, r.starved,
-                r.longest, r.longest_link, r.longest_trip, r.trips,
-                static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt);
+    std::printf(
+        "| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
+        "trip %d) | %d (link %d, trip %d) | %d | %d (link %d, trip %d) | %d | %.1f | %d (link "
+        "%d, trip %d; %d let in) |\n",
+        arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
+        r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest, r.head_link,
+        r.head_trip, r.give_way, r.give_way_link, r.give_way_trip, r.starved, r.longest,
+        r.longest_link, r.longest_trip, r.trips,
+        static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt, r.passed_longest,
+        r.passed_link, r.passed_trip, r.passed_by);
     std::fflush(stdout);
     return 0;
 }
@@ -415,8 +459,9 @@ int main(int argc, char** argv) {
                 "600 / 1200 s | lane heads at signals standing > 2 cycles | longest (s) | "
                 "lane heads giving way without a signal: longest standing (s) | their lanes' "
                 "5-minute periods holding vehicles, passing none | longest link time (s) | trips "
-                "| vehicle-hours |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "| vehicle-hours | lane heads at signals: longest standing while others entered "
+                "the lane it was bound for (s) |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
     return status;
 }

@@ -388,6 +388,40 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
     }
 }
 
+// In a standing queue every lane scores nothing. A vehicle walled in its lane
+// (it must reach lane 3) still wishes the change there and counts its wait for
+// it, which is what makes the vehicles of lane 3 let it in; where lane 3 is
+// walled as much, nothing draws it there.
+TEST(LaneChangeRules, WalledVehicleInAStandingQueueWishesItsChange) {
+    for (const float wall3 : {0.0f, 0.5f}) {
+        SCOPED_TRACE(wall3);
+        Choice r;
+        r.me(2, 500.0f, 0.0f);
+        Sim&      s = r.s;
+        const int vid = r.subject;
+        s.control.t10 = kRuleTick;
+        s.control.t = kRuleTick / 10;
+        s.mxvehspd.mspvh(1) = 1000;
+        s.graph1.nlinot(1) = 2;
+        s.oddat.vrnd(10) = 4000;
+        s.vehicle.carwal(vid, 1) = 0.5f; // walled from the tick before
+        for (const int k : {4, 5, 6, 12}) s.vehicle.carwal(vid, k) = 100.0f;
+        LanePass p = rule_pass(r, false);
+        p.spd = 0.0f;
+        for (int l = 1; l <= 3; ++l) p.xgap[l] = p.agap[l] = p.formed[l] = 5.0f; // jammed
+        p.xxx[1][1] = 2.0f;
+        p.xxx[1][2] = 0.8f;
+        p.xxx[2][1] = 1.0f;
+        p.xxx[2][2] = 0.5f;
+        p.xxx[3][2] = wall3;
+        lane_choice(s, p, kRuleTick);
+        ASSERT_FLOAT_EQ(p.lanspd[2], 0.0f);
+        ASSERT_FLOAT_EQ(p.lanspd[3], 0.0f);
+        EXPECT_EQ(static_cast<int>(s.vehicle.carwal(vid, 7)), wall3 < 0.5f ? 3 : 0);
+        EXPECT_EQ(s.vehicle.carwal(vid, 3) > 0.0f, wall3 < 0.5f);
+    }
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement
