@@ -38,8 +38,10 @@ struct mod_vehplot {
     // vehicle placed ahead on the link the free speed and 10); (4) the speed
     // km/h of what ends the gap and can be run into (0 standing) and (5) the
     // gap m to it: what the braking bound of the speed update judges safety
-    // by.
-    RowArray2<float> pre_spd{"pre_spd", kMaxVehicles, 5, kInRowBlock};
+    // by; (6) the gap m to that vehicle as it stands, which is more where it
+    // is the tail across the node (5 holds the head back by the entry space
+    // the link transfer waits for): the emergency spacing is kept from it.
+    RowArray2<float> pre_spd{"pre_spd", kMaxVehicles, 6, kInRowBlock};
     // Acceleration limit: (1) tick of the last cut, (2) desired minus limited
     // speed km/h, (3) smoothed maximum acceleration, (4) noise term of the last
     // tick. At entry 0, 0, 1, 0.

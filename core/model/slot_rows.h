@@ -18,7 +18,7 @@ namespace velm {
 
 struct SlotRows {
     static constexpr int kPlaceWords = 8;
-    static constexpr int kWords = 46;
+    static constexpr int kWords = 47;
 
     RowBlock places{"slot places", 1, kMaxVehicles, kPlaceWords};
     RowBlock rows{"slot rows", 1, kMaxVehicles, kWords};
@@ -41,7 +41,7 @@ struct SlotRows {
         pl.splbck.place(rows, codes + 1, 3);
         veh.carwal.place(rows, at(12));
         pl.accmod.place(rows, at(4));
-        pl.pre_spd.place(rows, at(5));
+        pl.pre_spd.place(rows, at(6));
         veh.nxtlnk.place(rows, at(3)); // five 16-bit links and indexes
         od.vsigstp.place(rows, at(4));
         veh.vacc.place(rows, at(2));

@@ -389,7 +389,9 @@ inline void keep_floor(Follower& v) {
 // vehicle short of the stop line it brakes for and short of what is ahead,
 // if need be closer than it stands by choice: a driver who finds a leader
 // nearer than it likes brakes as hard as the tyres allow and accepts the
-// shorter spacing, kEmergencyJams jam spacings at the least, for a moment.
+// shorter spacing, kEmergencyJams jam spacings at the least, for a moment,
+// measured to that vehicle itself (a tail across the node as it stands, not
+// held back by the entry space the transfer waits for).
 // Only where even that spacing cannot be kept does the vehicle brake harder,
 // as hard as it must, never harder than the relation says.
 inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
@@ -407,7 +409,7 @@ inline void braking_bound(const Sim& s, const FollowLink& k, Follower& v) {
     // closing too fast starts braking (at no more than the bound) in time.
     v.u = std::min(v.u, std::max(safe, floor));
     if (!(v.u < floor)) return;
-    float keep = safe_speed(pl.pre_spd(v.vid, 5) - kEmergencyJams * k.jam, lead, kHardestBraking);
+    float keep = safe_speed(pl.pre_spd(v.vid, 6) - kEmergencyJams * k.jam, lead, kHardestBraking);
     if (v.line >= 0.0f) keep = std::min(keep, safe_speed(v.line, 0.0f, kHardestBraking));
     v.u = std::max(v.u, std::min(floor, keep));
 }

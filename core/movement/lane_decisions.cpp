@@ -214,7 +214,7 @@ void candidate_lanes(Sim& s, LanePass& p, int t10) {
         p.preacc[l] = kDefaultAccel;
         p.spre[l] = p.frespd;
         p.xgap[l] = p.agap[l] = p.jdhead; // a lane closed to the class offers no more
-        p.formed[l] = p.jdhead;
+        p.formed[l] = p.apart[l] = p.jdhead;
         p.lead[l] = 0.0f;
         p.xxx[l][1] = p.xxx[l][5] = 0.0f;
         p.xxx[l][2] = 0.0f;
@@ -289,6 +289,7 @@ float tail_position(const Sim& s, int l, int nlan, int whole) {
 // running up to the node and being held there at speed.
 struct AcrossNode {
     float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
+    float exact = 0.0f; // m into the next link the tail stands (the node, for a full link)
 };
 AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     const auto& lstveh = s.lanexch.lstveh;
@@ -301,11 +302,13 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     // place: the bound follows the tail where it is, so that a tail moving on
     // is seen to move every tick rather than a metre at a time.
     const float exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
+    a.exact = exact;
     const float node = p.len + own_standstill(s, p.vid, p.jdhead);
     const float entry = std::ceil(s.link5.minhd(p.ldest, 1) + kEntrySpaceM);
     a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
     if (s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) && node < a.tpos) {
         a.tpos = a.at = node;
+        a.exact = node - p.len;
         a.lead = 0.0f;
         a.pcu = 1.0f;
     }
@@ -364,6 +367,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     int         merger = 0;      // another lane's head bound for the lane it aims at, ahead of it
     bool        across = false;  // the leader is on the next link
     float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
+    float       across_at = -1.0f, tail_exact = 0.0f;
     // The leader found in lane m of the own link, seen at pos.
     const auto follow_lane = [&](int m, float pos) {
         tpos = pos;
@@ -381,7 +385,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         entering = p.len - next_link_stretch(s, p.nl, p.ldest) * kEntrySpaceM;
         p.spre[l] = p.lead[l] = a.lead;
         lstpcu = a.pcu;
-        p.preveh[l][1] = at = a.at;
+        p.preveh[l][1] = at = across_at = a.at;
+        tail_exact = a.exact;
         p.preveh[l][2] = p.spre[l];
         p.preveh[l][3] = 0.0f;
         if (l == p.lane1)
@@ -477,9 +482,15 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     p.agap[l] = p.xgap[l];
     p.xgap[l] /= lstpcu;
     p.formed[l] = (at - p.dnew) / lstpcu;
+    const float formed = p.formed[l];
     if (merger > 0) merge_at_node(s, p, l, merger);
     if (!across) beyond_leader(s, p, l);
     lane_gap_conditioning(s, p, l);
+    // Where the tail across the node is still what ends the gap, the vehicle
+    // is that tail's distance from it, the entry space not taken off.
+    p.apart[l] = p.formed[l];
+    if (across && at == across_at && p.formed[l] == formed)
+        p.apart[l] = (p.len + tail_exact - p.dnew) / lstpcu;
 }
 
 // The head of lane lm notes the lane of the next link it is bound for. A
@@ -532,6 +543,7 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     for (int k = 1; k <= 3; ++k) s.vehplot.pre_spd(vid, k) = p.preveh[lm][k];
     s.vehplot.pre_spd(vid, 4) = p.lead[lm];
     s.vehplot.pre_spd(vid, 5) = p.formed[lm];
+    s.vehplot.pre_spd(vid, 6) = std::max(p.formed[lm], p.apart[lm]);
 
     const int r = s.vehindx.lnchtm(vid, 1) - t10;
     if (r < 1) {

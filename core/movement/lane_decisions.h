@@ -98,6 +98,10 @@ struct LanePass {
     // The braking bound of the speed update judges safety by them.
     float lead[kPassLanes] = {};
     float formed[kPassLanes] = {};
+    // m to what it follows as it stands, where that is the tail across the
+    // node: formed takes off the entry space the transfer waits for; the
+    // emergency spacing is kept from the tail itself.
+    float apart[kPassLanes] = {};
 
     float xgap[kPassLanes] = {};   // effective gap m
     float agap[kPassLanes] = {};   // gap after the incident factor only

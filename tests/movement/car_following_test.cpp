@@ -160,7 +160,7 @@ struct OneVehicle : Corridor {
     void ahead(float gap, float speed) {
         s.vehplot.hdwy(vid, 1) = gap;
         s.vehplot.pre_spd(vid, 4) = speed;
-        s.vehplot.pre_spd(vid, 5) = gap;
+        s.vehplot.pre_spd(vid, 5) = s.vehplot.pre_spd(vid, 6) = gap;
     }
     void update() {
         s.control.t10 = t10;
@@ -393,6 +393,23 @@ TEST(SpeedUpdate, BrakesNoHarderThanAVehicleCanUnlessWhatIsAheadDemandsIt) {
     }
 }
 
+// A lane head 5.7 m before its node at 14 km/h when a vehicle of another
+// approach enters the lane it is bound for: the bound holds it 1.9 m further
+// back (the entry space the transfer waits for), 3.8 m ahead, too close to
+// stop behind at 0.8 g; the vehicle itself stands 5.7 m ahead, and the head
+// keeps the emergency spacing from it braking at 0.8 g. Only where what
+// stands there is as near as the bound does it stop in the tick.
+TEST(SpeedUpdate, TheEmergencySpacingIsKeptFromWhatStandsThereItself) {
+    const float step = 0.36f * 7.8448f;
+    for (const float apart : {5.7f, 3.8f}) {
+        OneVehicle r(50.0f, 994.3f, 14.0f);
+        r.ahead(3.8f, 0.0f);
+        r.s.vehplot.pre_spd(r.vid, 6) = apart;
+        r.update();
+        EXPECT_NEAR(r.s.vehplot.spd(r.vid, 1), apart > 5.0f ? 14.0f - step : 0.0f, 0.01f) << apart;
+    }
+}
+
 // A head held at its link end (refused by the junction, or its next link
 // full) goes no further than the end: far from it it drives on as car
 // following says; near it it is no faster than stops it there braking at
@@ -473,7 +490,7 @@ TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
             for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
             r.s.vehplot.hdwy(vid, 1) = 30.0f;
             r.s.vehplot.pre_spd(vid, 2) = r.s.vehplot.pre_spd(vid, 4) = 100.0f;
-            r.s.vehplot.pre_spd(vid, 5) = 30.0f;
+            r.s.vehplot.pre_spd(vid, 5) = r.s.vehplot.pre_spd(vid, 6) = 30.0f;
             r.s.oddat.rhead(vid, 2) = car == 1 ? 150 : -80;
         }
         vehpos1(r.s, 1);

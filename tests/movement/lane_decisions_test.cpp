@@ -150,6 +150,10 @@ TEST(LanePass, TheBoundFollowsTheNextLanesTailWhereItIs) {
         r.link2_tail(row.whole, 20);
         r.run();
         EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 1), Pass::held_behind(row.seen), 1e-3f) << row.at;
+        // What stands there is the tail itself: the emergency spacing is
+        // kept from it, not from where the entry space lets the head in.
+        EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), Pass::held_behind(row.seen) - 100.0f, 1e-3f);
+        EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 6), 300.0f + row.seen - 100.0f, 1e-3f) << row.at;
     }
 }
 
