@@ -28,10 +28,11 @@ using namespace std::chrono_literals;
 constexpr int  kHorizon = 3000;   // ticks
 constexpr auto kTickTime = 200us; // what each tick takes
 
-// The run: the ticks 0..kHorizon, each only the head-of-tick wait.
+// The run: the ticks 0..horizon (kHorizon unless told), each only the
+// head-of-tick wait.
 class Loop final : public support::RecordingBridge, public SteeredRun {
   public:
-    Loop() {
+    explicit Loop(int horizon = kHorizon) : horizon_(horizon) {
         s_->draw = this;
         s_->platform.wait_us = [](long long us) { std::this_thread::sleep_for(1us * us); };
     }
@@ -46,7 +47,7 @@ class Loop final : public support::RecordingBridge, public SteeredRun {
         s_->subtim.set_pacing(start_pacing_);
         running_ = true;
         core_ = std::thread([this] {
-            for (int t10 = 0; t10 <= kHorizon; ++t10) {
+            for (int t10 = 0; t10 <= horizon_; ++t10) {
                 s_->control.t10 = t10;
                 check_pause(*s_);
                 if (s_->subtim.stop_requested()) break;
@@ -112,6 +113,7 @@ class Loop final : public support::RecordingBridge, public SteeredRun {
     int start_word_ = 0, start_pacing_ = 0;
 
   private:
+    int                     horizon_;
     std::unique_ptr<Sim>    s_ = std::make_unique<Sim>();
     std::atomic<int>        ticks_{0};
     std::atomic<long>       writes_{0};
@@ -125,6 +127,7 @@ class Loop final : public support::RecordingBridge, public SteeredRun {
 };
 
 struct Steered {
+    explicit Steered(int horizon = kHorizon) : loop(horizon) {}
     Loop             loop;
     RunSteering      steering{loop};
     std::vector<int> parks; // ticks of the holds taken that did not show the run held
@@ -290,7 +293,9 @@ TEST(RunSteering, AStepHeldOnItsWayEndsWhereItWould) {
 // A step left unfinished, then a smaller one: the run still holds after the
 // smaller step (a counter left over from the first would pass it by).
 TEST(RunSteering, AStepChosenAfterAnUnfinishedOneStillHolds) {
-    Steered r;
+    // Long enough that the run cannot end while a loaded machine keeps the
+    // test from choosing its step; stopped when the test ends.
+    Steered r(100 * kHorizon);
     r.steering.step(600);
     r.loop.start();
     ASSERT_TRUE(r.ran_past(100));

@@ -70,7 +70,7 @@ TEST(SlotCompactionList, NamesEveryPerSlotTableWithAllItsColumns) {
         {"dis", 3},    {"spd", 4},     {"buswait", 1},  {"lnchtm", 4},
         {"dstbeh", 2}, {"wait", 5},    {"pspd", 1},     {"vacc", 2},
         {"curlnk", 1}, {"splbck", 1},  {"held", 1},     {"lanechan", 1},
-        {"entden", 1}, {"vsigstp", 4}, {"pre_spd", 5},  {"accmod", 4},
+        {"entden", 1}, {"vsigstp", 4}, {"pre_spd", 6},  {"accmod", 4},
         {"envir", 7},  {"carwal", 12}, {"dis_his", 10}, {"veh_vsp_param", 8},
         {"drawn", 1}};
     expected.insert({{"sh_flag", 1}, {"spd_ctl6", 1}}); // speed-harmonisation advisories
