@@ -723,8 +723,14 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
 // across the own path: at an all-way stop the next conflicting vehicle
 // starts only once the last one has cleared the junction. Each lane of o
 // keeps the trip that left it last; one bound for the own exit is followed,
-// not waited for.
-bool crossing_in_junction(Sim& s, const Own& v, int o) {
+// not waited for. With `ended_only` (at a signal), only a vehicle that went
+// on the clearance of a movement the slot link o shows now does not carry
+// counts (o's protected left turns, say, once o goes on straight ahead),
+// and only within the own vehicle's critical lag of its leaving: one held up
+// in its exit past that is the exit's queue, not a crossing. Where all of
+// o's movements end (red), their clearance is the intergreen before the
+// conflicting greens.
+bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only = false) {
     const auto& ang = s.graph1.ang;
     const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     for (int j = 1; j <= lanes; ++j) {
@@ -736,6 +742,16 @@ bool crossing_in_junction(Sim& s, const Own& v, int o) {
         if (!link_known(x) || s.link1.frnode(x) != s.link1.tonode(o)) continue;
         const float rear = kJunctionAcrossM + s.link5.minhd(x, 1) * std::fabs(s.vehicle.pcu(car));
         if (s.vehplot.dis(q, 1) >= rear) continue;
+        if (ended_only) {
+            const float left_at = static_cast<float>(s.link3.lotfl(lan, 1)) / kMillisPerSecond;
+            if (v.tr - left_at >= v.g1) continue;
+            float rel = 0.0f;
+            crelang2(s, ang(o), ang(x), rel);
+            const int ind = s.link3.signal(o, 1);
+            if (ind <= kIndicationRed || ind > kPhaseSlots ||
+                carries(s.link3.signal(o, 2), s.link3.signal(o, 3), rel, s.oddat.vtyp(car)))
+                continue;
+        }
         int con = 0, pri = 0;
         ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(x), con, pri);
         if (con > 1) return true;
@@ -825,6 +841,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     // merge conflicts it may show.
     const int  tick = v.t10;
     const bool stop_sign = s.opsgap.stopsign(nl) == kStopSign;
+    const bool signalised = s.opsgap.stopsign(nl) == kSignalised && s.link3.tsignal(nl) != 0;
     bool       refused = false;
     bool       firm = false; // refused other than for another head's turn
     if (link_known(v.next)) {
@@ -833,6 +850,11 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
             Shows     sh;
             if (!link_known(o) || o == nl) continue;
             if (stop_sign && s.opsgap.stopsign(o) == kStopSign && crossing_in_junction(s, v, o))
+                refused = true;
+            // At a signal, a green waits for a vehicle still crossing its
+            // path that went on the clearance of a movement its approach no
+            // longer shows.
+            if (signalised && s.link3.tsignal(o) != 0 && crossing_in_junction(s, v, o, true))
                 refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace velm {
@@ -118,6 +119,19 @@ struct Junction : MoveRun {
         const int vid = head(1, 1, 1, kLenM, 0.0f, 0.0f, next);
         s.vehicle.wait(vid, 1) = since;
         return vid;
+    }
+
+    // Every approach ends and every exit starts at node 10; trip 40, the
+    // last to leave approach `from`, left it at `left_s` s and is now d m
+    // into exit `exit`.
+    void last_out(int from, int exit, float d, float left_s) {
+        for (const int l : {1, 3, 5, 7}) s.link1.tonode(l) = 10;
+        for (const int l : {2, 4, 6, 8, 9}) s.link1.frnode(l) = 10;
+        place(40, exit, 1, d);
+        s.vehicle.pcu(40) = 1.0f;
+        const int lane = lane_no(from, 1);
+        s.link3.lotfl(lane, 3) = 40;
+        s.link3.lotfl(lane, 1) = static_cast<int>(std::lround(left_s * 1000.0f));
     }
 
     int decide(int car, float tr) {
@@ -584,13 +598,8 @@ TEST(Opslfac, BetweenStopSignsTheFirstToStopGoesFirstAndTheJunctionClearsBetween
         j.s.opsgap.stopsign(1) = kStopSign;
         j.s.opsgap.stopsign(g.from) = kStopSign;
         j.s.link1.opslin(1, 1) = g.from;
-        for (const int l : {1, 3, 5, 7}) j.s.link1.tonode(l) = 10;
-        for (const int l : {2, 4, 6, 8, 9}) j.s.link1.frnode(l) = 10;
         j.own(2, 90);
-        const int q = j.place(40, g.exit, 1, g.d);
-        j.s.vehicle.pcu(40) = 1.0f;
-        j.s.link3.lotfl(j.lane_no(g.from, 1), 3) = 40;
-        (void)q;
+        j.last_out(g.from, g.exit, g.d, 99.0f);
         EXPECT_EQ(j.decide(1, 100.0f), g.flag) << g.name;
     }
 }
@@ -983,6 +992,48 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
         j.own(6, static_cast<int>(tr) - 5);
         j.head(70, 7, 1, Junction::kLenM - 1.0f, 0.0f, tr, 9);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
+// Both approaches signalised: approach 1 (east) has its green and trip 1
+// stands at its line to go straight on into 2 (critical lag 2 s). Trip 40,
+// the last to leave the oncoming approach 7, turned left into 4 (south)
+// across trip 1's path `ago` s before and is now d m into its exit. Where
+// approach 7 goes on with a slot that no longer carries that turn (its
+// protected left turns are over), trip 1 waits until it has cleared the
+// junction, as at an all-way stop, or its critical lag has run: one still
+// that close to its line by then stands in its exit's queue. Where approach
+// 7 still shows the turn, its gap acceptance has judged it; where approach
+// 7 is red, the intergreen was its clearance; one that went straight on into
+// 9 crosses nothing.
+TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
+    struct Case {
+        const char* name;
+        int         ind, moves; // what approach 7 shows now
+        int         exit;
+        float       d, ago;
+        int         flag;
+    } const cases[] = {
+        {"oncoming straight on only, the turner in the junction", 2, 11, 4, 5.0f, 0.5f, 1},
+        {"oncoming straight on only, the turner cleared", 2, 11, 4, 18.0f, 1.5f, 0},
+        {"oncoming straight on only, the turner still there after the lag", 2, 11, 4, 5.0f, 2.5f,
+         0},
+        {"oncoming left turns permitted", 2, 111, 4, 5.0f, 0.5f, 0},
+        {"oncoming red", 0, 0, 4, 5.0f, 0.5f, 0},
+        {"oncoming straight on only, the last one out went straight on", 2, 11, 9, 5.0f, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        for (const int l : {1, 7}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.s.link3.tsignal(l) = 1;
+        }
+        j.show(1, 1, 111, 11111);
+        j.show(7, c.ind, c.moves, 11111);
+        j.s.link1.opslin(1, 1) = 7;
+        j.own(2, 90);
+        j.last_out(7, c.exit, c.d, 100.0f - c.ago);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
 
