@@ -732,7 +732,9 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
 // conflicting greens.
 bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only = false) {
     const auto& ang = s.graph1.ang;
-    const int   lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
+    const int   ind = s.link3.signal(o, 1);
+    if (ended_only && (ind <= kIndicationRed || ind > kPhaseSlots)) return false;
+    const int lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     for (int j = 1; j <= lanes; ++j) {
         const int lan = s.lanexch.lannum(o, j);
         const int car = lan >= 1 && lan <= kMaxLanes ? s.link3.lotfl(lan, 3) : 0;
@@ -747,9 +749,7 @@ bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only = false) 
             if (v.tr - left_at >= v.g1) continue;
             float rel = 0.0f;
             crelang2(s, ang(o), ang(x), rel);
-            const int ind = s.link3.signal(o, 1);
-            if (ind <= kIndicationRed || ind > kPhaseSlots ||
-                carries(s.link3.signal(o, 2), s.link3.signal(o, 3), rel, s.oddat.vtyp(car)))
+            if (carries(s.link3.signal(o, 2), s.link3.signal(o, 3), rel, s.oddat.vtyp(car)))
                 continue;
         }
         int con = 0, pri = 0;
