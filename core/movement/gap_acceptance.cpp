@@ -297,6 +297,20 @@ bool exit_queued(const Sim& s, int vid) {
                waiting_threshold(s.link1.spdvol(next, sv::kCapacitySpeed));
 }
 
+// Whether lane head g can still stop within `room` m, braking its hardest.
+bool stops_within(const Sim& s, int g, float room) {
+    return room >= 0.0f &&
+           safe_speed(room, 0.0f, kHardestBraking) >= s.vehplot.spd(g, 1) - kHardestStep;
+}
+
+// Whether another may enter the exit in front of lane head g, to_node m
+// before its node: it stands (it moves off only once car following lets
+// it), or can still stop the least spacing a moment allows (kEmergencyJams
+// jam spacings) short of the node.
+bool leaves_room_at_node(const Sim& s, int g, float to_node, float jam) {
+    return !(s.vehplot.spd(g, 1) > 0.0f) || stops_within(s, g, to_node - kEmergencyJams * jam);
+}
+
 // Whether lane head vid of signalised link l, to_line m before its line, has
 // stood there (no faster than its waiting threshold) through a whole cycle
 // of its signal while its movement shows now.
@@ -471,30 +485,39 @@ struct Pair {
 // Two signalised heads on a green bound for the exit they share: the turns
 // they take there, whatever their ranks; -1 when no turn decides.
 int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_turn) {
-    const int o = p.o, q = p.q;
-    // Two heads standing at their lines in one green, bound for the exit
-    // they share while a standing queue fills it back to the node, go first
-    // come, first served: each space that opens would otherwise go to the
-    // one with the way, for as long as its queue lasts. Neither passes the
-    // other over for being held by that queue: both are.
+    const int   o = p.o, q = p.q;
+    const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    // Two heads at their lines in one green, bound for the exit they share
+    // while a standing queue fills it back to the node, go first come, first
+    // served: each space that opens would otherwise go to the one with the
+    // way, for as long as its queue lasts. Neither passes the other over for
+    // being held by that queue: both are. Neither enters in front of the
+    // other while that one rolls up within the least spacing of the node:
+    // the one whose turn it is not stops at its line first (standing, it
+    // leaves the room), unless it can no longer stop short of its line, and
+    // then it goes first.
     if (p.both_waited && exit_queued(s, v.vid) && exit_queued(s, q) &&
         !(p.first_come(v) == 1 && refused_by_others(s, q, v.t10))) {
         in_turn = true;
-        return p.lag_fails ? 1 : p.first_come(v);
+        if (p.lag_fails) return 1;
+        const bool own_room = leaves_room_at_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
+        const bool opp_room = leaves_room_at_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1));
+        if (!opp_room && (own_room || p.first_come(v) == 1)) return 1;
+        if (!own_room && !stops_within(s, v.vid, v.to_line)) return 0;
+        return p.first_come(v);
     }
     // A head that has stood at its line through a whole cycle of its signal
     // is let into the exit it shares with a stream that has the way over it:
     // that stream's next vehicle, while it can still stop short of its line,
     // gives way to it, as drivers let in one who has waited through a green.
-    const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
-    const bool  own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
-    const bool  opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
+    const bool own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
+    const bool opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
     if (opp_starves && !own_starves && p.pri > 0 &&
         stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1))) {
         in_turn = true;
         return 1;
     }
-    const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     if (own_starves && !opp_starves && p.pri <= 0 &&
         stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) {
         in_turn = true;

@@ -843,16 +843,21 @@ TEST(Opslfac, WhereOtherStreamsMeetTheMainRoadLetsInAJoinerOnlyWhileItQueuesForR
 // stand at their lines, bound for the one lane of exit 2; trip 30 comes from
 // trip 1's right and has the way. While a standing queue fills exit 2 back
 // to the node, each space that opens goes to the one that came first;
-// otherwise the way decides.
+// otherwise the way decides. Neither enters in front of the other while
+// that one rolls up within the least spacing (5/8 of a jam spacing) of the
+// node: the one that came later stops at its line first, unless it can no
+// longer stop short of it, and then it goes first.
 TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
     struct Case {
         const char* name;
-        float       last_at;  // m into exit 2 of its lane's last vehicle
-        int         last_kmh; // its speed
-        bool        full;     // exit 2 holds all it can
-        int         since_1;  // s trip 1 waits since
-        int         since_30; // the same of trip 30
-        int         f1, f30;  // their flags
+        float       last_at;        // m into exit 2 of its lane's last vehicle
+        int         last_kmh;       // its speed
+        bool        full;           // exit 2 holds all it can
+        int         since_1;        // s trip 1 waits since
+        int         since_30;       // the same of trip 30
+        int         f1, f30;        // their flags
+        float       back_30 = 1.0f; // m trip 30 is before its line
+        float       kmh_30 = 0.0f;  // its speed
     } const cases[] = {
         {"queued to the node, trip 1 came first", 5.0f, 0, false, 480, 490, 0, 1},
         {"queued to the node, trip 30 came first", 5.0f, 0, false, 490, 480, 1, 0},
@@ -860,6 +865,14 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
         {"the tail at the node still moving", 5.0f, 30, false, 480, 490, 1, 0},
         {"the exit full, trip 1 came first", 50.0f, 30, true, 480, 490, 0, 1},
         {"queued, trip 30 just arrived", 5.0f, 0, false, 480, 500, 1, 0},
+        {"queued, trip 1 came first, trip 30 rolling in 0.7 m out at 7 km/h: stops first", 5.0f, 0,
+         false, 480, 490, 1, 1, 0.7f, 7.0f},
+        {"queued, trip 1 came first, trip 30 0.3 m out at 14 km/h, cannot stop", 5.0f, 0, false,
+         480, 490, 1, 0, 0.3f, 14.0f},
+        {"queued, trip 30 came first, rolling in 0.7 m out at 7 km/h", 5.0f, 0, false, 490, 480, 1,
+         0, 0.7f, 7.0f},
+        {"queued, trip 1 came first, trip 30 10 m out at 20 km/h, still stops short", 5.0f, 0,
+         false, 480, 490, 0, 1, 10.0f, 20.0f},
     };
     const float tr = 500.0f;
     for (const Case& c : cases) {
@@ -874,7 +887,8 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
         j.s.lanexch.lstveh(exit, 4) = c.last_kmh;
         if (c.full) j.s.link2.ntqu(2) = j.s.link2.amaxq(2);
         j.own(2, c.since_1);
-        const int q = j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, tr, 2);
+        const float arrival = c.kmh_30 > 0.0f ? tr + c.back_30 / (c.kmh_30 / 3.6f) : tr;
+        const int   q = j.head(30, 3, 1, Junction::kLenM - c.back_30, c.kmh_30, arrival, 2);
         j.s.vehicle.wait(q, 1) = c.since_30;
         EXPECT_EQ(j.decide(1, tr), c.f1) << c.name << ", trip 1 decides";
         EXPECT_EQ(j.decide(30, tr), c.f30) << c.name << ", trip 30 decides";
