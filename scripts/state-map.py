@@ -22,7 +22,9 @@ A use is a write when
   - it or an entry is a whole argument of a call whose parameter in that
     place is a non-const reference (or a forwarding reference, as in the
     readers' record(...) and next(...)) in some function of that name
-    declared anywhere in core/, or of std::swap / std::exchange;
+    declared anywhere in core/, or of a lambda the file keeps under that
+    name (auto put = [](Array1<float>& t) {...}), or of std::swap /
+    std::exchange;
   - a pointer into it (&entry, .data(), .column(), .row(), .begin()) is the
     destination of std::fill, fill_n, copy, copy_n, memcpy, memmove or
     memset, is passed where a function of that name takes a non-const
@@ -53,20 +55,24 @@ What it does not see, and how that shows:
     and one of them takes a non-const reference in that place, a call of
     either counts as a write.
   - what is written through a pointer or an iterator kept in a variable,
-    through a reference returned by a function, through a lambda's
-    parameter, or through a copy of a topic struct is not followed; a
-    struct passed whole counts only where the receiving function names its
-    members through its parameter.
+    through a reference returned by a function, through the parameter of a
+    lambda that is not kept under a name, or through a copy of a topic
+    struct is not followed; a struct passed whole counts only where the
+    receiving function names its members through its parameter.
   - uses are found in the text with comments and strings blanked; macros,
     templates and overloads are not resolved, and a use in code that is
     never compiled or never called counts like any other.
-  - the tests, apps/ and frontend/ are not read: what the desktop's window
-    thread writes (the step and stop words of s.subtim, for instance) is not
-    in the map. Neither are the struct's own constructors and the initial
-    values of the declarations.
+  - the tests are not read, and apps/ and frontend/ only for the members an
+    owner holds: what the desktop's window thread writes (the step and stop
+    words of s.subtim, for instance) is not in the map. Neither are the
+    struct's own constructors and the initial values of the declarations.
 
 Some members have an owner that fixes who writes them (OWNERS below): the
-plan of each signal and the state its controller shows. A file that writes
+plan of each signal and the state its controller shows. For those, a use
+the script cannot tell is a write: a whole argument of a call whose
+parameters it does not know (a function pointer, a lambda handed in, a
+call through an object; READ_CALLS lists the value-taking calls), and a
+lambda's capture of it. A file of core/, frontend/ or apps/ that writes
 one and is not listed with it breaks the owner's rule, and then neither
 mode makes or checks the map: it prints the broken rule, naming the owner,
 and fails. Making the map again does not admit a new writer; it goes
@@ -183,6 +189,7 @@ STD_DESTINATIONS = {
 NOT_CALLS = {"if", "while", "for", "switch", "return", "sizeof", "alignof", "decltype", "catch"}
 NOT_TYPES = NOT_CALLS | {"else", "new", "delete", "throw", "case", "goto", "co_return", "operator"}
 BUILTIN = {"int", "float", "double", "bool", "char", "long", "short", "unsigned", "void", "auto"}
+LAMBDA = re.compile(r"\b([A-Za-z_]\w*)\s*=\s*\[[^\[\]]*\]\s*\(")
 ASSIGN = re.compile(r"\s*(<<=|>>=|\+=|-=|\*=|/=|%=|&=|\|=|\^=|\+\+|--|=(?!=))")
 IDENT = re.compile(r"[A-Za-z_]\w*")
 SEP = re.compile(r"\s*(\.|->)\s*")
@@ -396,39 +403,57 @@ def read_signatures(files):
             after = t[c + 1 : c + 80]
             if not re.match(r"\s*(const\s*)?(noexcept\s*)?(override\s*)?(->\s*[\w:<>&*\s]+)?[{;:=]", after):
                 continue
-            params = [p.strip() for p in split_top(t[o + 1 : c])]
-            if params == [""] or params == ["void"]:
-                params = []
-            flags, variadic, typed = [], "", True
-            for p in params:
-                p = split_top(p, "=")[0].strip()
-                words = IDENT.findall(p)
-                if not ("&" in p or "*" in p or "..." in p or len(words) >= 2 or p in BUILTIN):
-                    typed = False
-                    break
-                last = max(p.rfind("&"), p.rfind("*"))
-                const = last >= 0 and re.search(r"\bconst\b", p[:last]) is not None
-                flag = ""
-                if re.search(r"\bspan\s*<", p):
-                    if not re.search(r"span\s*<\s*const\b", p):
-                        flag = "ref"  # a view it may write through
-                elif "&" in p and not const:
-                    flag = "ref"
-                elif "*" in p and not const:
-                    flag = "ptr"
-                flags.append(flag)
-                if "..." in p:
-                    variadic = flag
-            if typed:
-                sigs[m.group(2)].append((flags, variadic))
+            parsed = parameter_flags(t[o + 1 : c])
+            if parsed:
+                sigs[m.group(2)].append(parsed)
     return sigs
+
+
+def lambda_signatures(t):
+    """{name: [(flags, variadic flag)]} of the lambdas a file keeps under a
+    name: the file calls them by that name like functions."""
+    sigs = defaultdict(list)
+    for m in LAMBDA.finditer(t):
+        o = m.end() - 1
+        parsed = parameter_flags(t[o + 1 : matching(t, o)])
+        if parsed:
+            sigs[m.group(1)].append(parsed)
+    return sigs
+
+
+def parameter_flags(text):
+    """(flags, variadic flag) of a parameter list, or None when it is not one
+    (the arguments of a call)."""
+    params = [p.strip() for p in split_top(text)]
+    if params == [""] or params == ["void"]:
+        params = []
+    flags, variadic = [], ""
+    for p in params:
+        p = split_top(p, "=")[0].strip()
+        words = IDENT.findall(p)
+        if not ("&" in p or "*" in p or "..." in p or len(words) >= 2 or p in BUILTIN):
+            return None
+        last = max(p.rfind("&"), p.rfind("*"))
+        const = last >= 0 and re.search(r"\bconst\b", p[:last]) is not None
+        flag = ""
+        if re.search(r"\bspan\s*<", p):
+            if not re.search(r"span\s*<\s*const\b", p):
+                flag = "ref"  # a view it may write through
+        elif "&" in p and not const:
+            flag = "ref"
+        elif "*" in p and not const:
+            flag = "ptr"
+        flags.append(flag)
+        if "..." in p:
+            variadic = flag
+    return flags, variadic
 
 
 def writes_argument(sigs, name, idx, pointer):
     if name in STD_DESTINATIONS:
         return idx in STD_DESTINATIONS[name]
     want = {"ptr", "ref"} if pointer else {"ref"}
-    for flags, variadic in sigs.get(name, ()):
+    for flags, variadic in list(sigs.get(name, ())) + _lambdas.get(name, []):
         if idx < len(flags) and flags[idx] in want:
             return True
         if variadic in want and idx >= len(flags) - 1:
@@ -480,6 +505,8 @@ def enclosing_call(t, start):
 # --- one use -------------------------------------------------------------------------
 
 _sigs = {}
+_lambdas = {}  # the named lambdas of the file being scanned
+_owned = set()  # the members an owner holds, as s.<member>.<name>
 
 
 def pointer_use(t, start, end, address_of=False):
@@ -524,9 +551,11 @@ def returned_reference(t, start):
     return bool(m) and "&" in m.group(1) and not re.search(r"\bconst\b", m.group(1))
 
 
-def classify(t, start, end, _aliases):
+def classify(t, start, end, _aliases, owned=False):
     """A use spanning t[start:end] (the member's name, or a local name for it):
-    "w" when the use writes it, else "r"."""
+    "w" when the use writes it, else "r". A use of an owned member the script
+    cannot tell (given to a call it does not know, captured by a lambda) is a
+    write."""
     j = skip_ws(t, end)
     m = re.match(r"(\.|->)\s*(\w+)\s*\(", t[j:])
     if m:
@@ -571,7 +600,36 @@ def classify(t, start, end, _aliases):
         call = enclosing_call(t, start)
         if call and not call[2] and writes_argument(_sigs, call[0], call[1], False):
             return "w"
+        if owned and unknown_callee(call):
+            return "w"
+    if owned and captured(t, start):
+        return "w"
     return "r"
+
+
+# Standard and house calls that take what they are given by value or by
+# const reference, whatever their name's other uses: an owned member given
+# to one of them is read.
+READ_CALLS = {"min", "max", "clamp", "abs", "fabs", "lround", "round", "trunc", "floor", "ceil",
+              "fmod", "sqrt", "isfinite", "isnan", "to_string", "static_cast", "float", "double", "int",
+              "long"}
+
+
+def unknown_callee(call):
+    """A call whose parameters the script does not know: a function pointer,
+    a lambda passed in, a call through an object. What it does with an
+    owned member cannot be told, so that counts as a write."""
+    if call is None:
+        return False  # a condition, a bracketed expression, a braced list
+    name = call[0]
+    return not (call[2] is False and (name in _sigs or name in _lambdas or name in STD_DESTINATIONS
+                                      or name in READ_CALLS))
+
+
+def captured(t, start):
+    """t[start] is the initialiser of a lambda's capture ([x = s.a.b], [&x = ...]):
+    the lambda's body works on it under another name."""
+    return re.search(r"\[[^\[\]();{}]*=\s*$", t[:start]) is not None
 
 
 # --- one source file ---------------------------------------------------------------
@@ -669,6 +727,8 @@ DECL = re.compile(
 def scan(t, topics, uses, rel, where=None):
     """Adds rel's writes and reads to uses[(member, field)], and each use with
     its line to where, when given."""
+    global _lambdas
+    _lambdas = lambda_signatures(t)
     roots = {"s", "s_", "sim"} | set(re.findall(r"\bSim\s*[&*]*\s*(\w+)", t))
     types = {tp.name: member for member, tp in topics.items()}
     aliases = []
@@ -719,7 +779,8 @@ def scan(t, topics, uses, rel, where=None):
                 if where is not None:
                     where.append((f"s.{member}.{f}", rel, line, "r", f"{target[2]}()"))
             continue
-        kind = "r" if const else classify(t, pos, end, aliases)
+        owned = f"s.{member}.{target[2]}" in _owned
+        kind = "r" if const else classify(t, pos, end, aliases, owned)
         uses[(member, target[2])][kind].add(rel)
         if where is not None:
             where.append((f"s.{member}.{target[2]}", rel, t.count("\n", 0, pos) + 1, kind, ""))
@@ -728,17 +789,29 @@ def scan(t, topics, uses, rel, where=None):
 # --- the map -------------------------------------------------------------------------
 
 
-def sources(root):
-    """Every file of core/ (whatever its name ends in), as the checks read it."""
-    core = os.path.join(root, "core")
+# The folders outside core/ that hold the run state too (the desktop's window
+# thread, the programs): read for the members an owner holds, not mapped.
+OUTSIDE = ("frontend", "apps")
+
+
+def sources(root, folder="core"):
+    """Every file of a folder of the tree (whatever its name ends in), as the
+    checks read it, named from core/ for core/ and from the tree otherwise."""
+    top = os.path.join(root, folder)
+    base = top if folder == "core" else root
     out = {}
-    for d, dirs, files in os.walk(core):
+    for d, dirs, files in os.walk(top):
         dirs.sort()
-        rel_d = os.path.relpath(d, core).replace(os.sep, "/")
+        rel_d = os.path.relpath(d, base).replace(os.sep, "/")
         for f in sorted(files):
             rel = f if rel_d == "." else rel_d + "/" + f
             out[rel] = blank(open(os.path.join(d, f), encoding="utf-8", errors="replace").read())
     return out
+
+
+def shown_path(rel):
+    """A file as the refusals name it, from the top of the tree."""
+    return rel if rel.startswith(tuple(f + "/" for f in OUTSIDE)) else f"core/{rel}"
 
 
 def place(files):
@@ -776,15 +849,17 @@ as the code names it (`s.link4.freespd`): the files of core/ that write it
 and those that read it (folders with a count where there are more than
 four). core/model and core/not_run are not counted, nor are the tests,
 apps/ and frontend/ (the desktop's window thread writes the step and stop
-words of `s.subtim`). Scalars are listed with the tables and marked
-*scalar*.
+words of `s.subtim`), which are read only for the members an owner holds.
+Scalars are listed with the tables and marked *scalar*.
 
 How a use is told a write from a read, and what that misses, is in the
 script's header. In short: an assignment, ++ or --, a changing method
 (fill, zero, resize, clear, store, ...), a call of the struct's own method
 that changes it (reset), a whole argument where some function of the called
 name takes a non-const reference, and a non-const pointer taken into it are
-writes; anything else that names it is a read. Local references
+writes; anything else that names it is a read, but for the owned members,
+of which a use the script cannot tell (given to an unknown call, captured
+by a lambda) is a write. Local references
 (`auto& l4 = s.link4;`, `auto& a = s.subtim.animspd;`, a `mod_signal&`
 parameter) are followed. A table handed whole to a function that writes it
 counts as written by the calling file; a write through a pointer or
@@ -799,10 +874,12 @@ struct's constructor. Both are listed again at the end.
 """
 
 
-def analyse(root, where=None):
-    """(topics, uses, uses by core/not_run) of the tree: uses[(member, field)]
-    holds the files that write ("w") and read ("r") it."""
-    global _sigs
+def analyse(root, owned, where=None):
+    """(topics, uses, uses by core/not_run, writes of the owned members by
+    frontend/ and apps/) of the tree: uses[(member, field)] holds the files
+    that write ("w") and read ("r") it. owned: the members an owner holds."""
+    global _sigs, _owned
+    _owned = set(owned)
     topics = read_state(root)
     files = sources(root)
     _sigs = read_signatures(files)
@@ -814,12 +891,23 @@ def analyse(root, where=None):
     for rel in sorted(files):
         if rel.startswith("not_run/"):
             scan(files[rel], topics, unrun, rel)
-    return topics, uses, unrun
+    outside = {}
+    for folder in OUTSIDE:
+        outside.update(sources(root, folder))
+    outside_sigs = read_signatures(outside)
+    for name, found in _sigs.items():
+        outside_sigs[name] += found
+    _sigs = outside_sigs
+    from_outside = defaultdict(lambda: {"w": set(), "r": set()})
+    for rel in sorted(outside):
+        scan(outside[rel], topics, from_outside, rel)
+    return topics, uses, unrun, from_outside
 
 
-def broken_owner_rules(topics, uses, owners):
-    """A line for each file that writes a member its owner does not list, and
-    for each listed file that no longer writes it."""
+def broken_owner_rules(topics, uses, owners, from_outside):
+    """A line for each file that writes a member its owner does not list (a
+    file of frontend/ or apps/ included), and for each listed file that no
+    longer writes it."""
     out = []
     for name, (owner, files) in sorted(owners.items()):
         m = re.fullmatch(r"s\.(\w+)\.(\w+)", name)
@@ -827,9 +915,10 @@ def broken_owner_rules(topics, uses, owners):
             out.append(f"{name}: an owner rule for a member the run state does not have")
             continue
         written = uses.get((m.group(1), m.group(2)), {"w": set()})["w"]
-        for rel in sorted(written - files):
+        outside = from_outside.get((m.group(1), m.group(2)), {"w": set()})["w"]
+        for rel in sorted(written - files) + sorted(outside):
             out.append(
-                f"core/{rel} writes {name}: a broken owner rule. Its owner is {owner}, and only the"
+                f"{shown_path(rel)} writes {name}: a broken owner rule. Its owner is {owner}, and only the"
                 " files of its rule write it: read it, or make the change through the owner"
             )
         for rel in sorted(files - written):
@@ -902,8 +991,9 @@ def main():
     p.add_argument("--expect", metavar="FILE", help="the broken owner rules the tree must give")
     args = p.parse_args()
     where = [] if args.uses else None
-    topics, uses, unrun = analyse(args.root, where)
-    broken = broken_owner_rules(topics, uses, read_owners(args.owners) if args.owners else OWNERS)
+    owners = read_owners(args.owners) if args.owners else OWNERS
+    topics, uses, unrun, from_outside = analyse(args.root, owners, where)
+    broken = broken_owner_rules(topics, uses, owners, from_outside)
     if args.expect:
         return source_check.expect(broken, args.expect)
     if broken:

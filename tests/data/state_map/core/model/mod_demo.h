@@ -21,6 +21,10 @@ struct mod_demo {
     Array1<float>             by_span{"by_span", 9};
     Array1<float>             by_address{"by_address", 9};
     Array1<float>             by_return{"by_return", 9};
+    Array1<float>             by_lambda{"by_lambda", 9};
+    Array1<float>             by_callback{"by_callback", 9};
+    Array1<float>             by_capture{"by_capture", 9};
+    Array1<float>             by_frontend{"by_frontend", 9};
     Array2<int, Layout::rows> rows{"rows", 9, 2};
     int                       seeds[7] = {};
     Array1<float>             read_only{"read_only", 9};
