@@ -81,10 +81,10 @@ NOT_TICKS = {
     ("core/movement/car_following.cpp", "pl.spd(vid, 3) = u > envelope ? u : smoothed(0.9f, envelope, 0.1f, u);"),
     ("core/movement/gap_acceptance.cpp", "constexpr float kMinGap = 0.1f;"),
     # lane scores and factors
-    ("core/movement/lane_choice.cpp", "score = p.xxx[l][2] <= 0.0f ? 0.1f : 0.0f;"),
+    ("core/movement/lane_choice.cpp", "score = p.xxx[l][need::kIntoWalls] <= 0.0f ? 0.1f : 0.0f;"),
     ("core/movement/lane_choice.cpp",
      "if (code > 0 && push == 1) score = score <= kBaseScore ? 1.0f : score * 0.1f;"),
-    ("core/movement/lane_choice.cpp", "if (l == l1 && p.xxx[l1][1] <= 0.1f) score += veh.inertia;"),
+    ("core/movement/lane_choice.cpp", "if (l == l1 && p.xxx[l1][need::kChanges] <= 0.1f) score += veh.inertia;"),
     ("core/movement/lane_decisions.cpp", "if (!(lstpcu > 0.0f)) lstpcu = 0.1f;"),
     ("core/movement/lane_gaps.cpp", "constexpr float kPartial = 0.1f;"),
     ("core/movement/lane_gaps.cpp", "constexpr float kInsideBlockOwn = 0.1f;"),

@@ -265,8 +265,8 @@ void prepsignal(Sim& s) {
     }
     s.atms.states_read += 1;
     for (int i = 1; i <= nsig; ++i) {
-        sg.sigstat(i, 1) = s.atms.sigread(i, 1);
-        sg.sigstat(i, 2) = s.atms.sigread(i, 2);
+        sg.sigstat(i, ss::kPhase) = s.atms.sigread(i, 1);
+        sg.sigstat(i, ss::kState) = s.atms.sigread(i, 2);
     }
     watch_external_states(s, s.control.t10);
 }

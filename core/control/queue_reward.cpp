@@ -451,11 +451,11 @@ void rewrite_times(Sim& s, int sg, int c, long T, float x) {
         // The first decision: the plan's phase in force runs on as if it had
         // had its minimum green.
         now = {};
-        const int p = sig.sigstat(sg, 1);
+        const int p = sig.sigstat(sg, ss::kPhase);
         if (p >= 1 && p <= q) {
             now.phase = p;
             now.green_from = static_cast<int>(T - ticks(sig.mingrn(sg, p, 1)));
-            now.green_to = sig.sigstat(sg, 2) == kSignalGreen ? -1 : static_cast<int>(T);
+            now.green_to = sig.sigstat(sg, ss::kState) == kSignalGreen ? -1 : static_cast<int>(T);
             now.clear_at = static_cast<int>(T + (now.green_to < 0 ? 0 : ticks(sig.intgrn(sg, p))));
         }
     }
@@ -499,7 +499,7 @@ void rewrite_times(Sim& s, int sg, int c, long T, float x) {
         for (int k = 1; k <= 3; ++k) sig.phend(sg, j, k) = ph(sg, j, k);
 }
 
-void decide(Sim& s, int sg, long t10, long tc, long cycle_ticks) {
+void decide(Sim& s, int sg, long t10, long since_offset, long cycle_ticks) {
     const auto&                              nb = s.nbsig;
     const int                                q = nb.nnb_phs(sg);
     std::array<PhaseQueue, kNbPhaseRows + 1> pq{};
@@ -512,8 +512,8 @@ void decide(Sim& s, int sg, long t10, long tc, long cycle_ticks) {
     const int c = served_phase(s, sg, best_phase(s, sg, pq), pq);
     // The cycle position as the indications see it, also before the offset
     // has first passed.
-    const float x =
-        static_cast<float>((tc % cycle_ticks + cycle_ticks) % cycle_ticks) / kTicksPerSecond;
+    const float x = static_cast<float>((since_offset % cycle_ticks + cycle_ticks) % cycle_ticks) /
+                    kTicksPerSecond;
     rewrite_times(s, sg, c, t10, x);
 }
 
@@ -527,8 +527,9 @@ void count_greens(Sim& s, int sg, bool cycle_end) {
             g(sg, p, 2) = g(sg, p, 1);
             g(sg, p, 1) = 0.0f;
         }
-    const int p = s.signal.sigstat(sg, 1);
-    if (p >= 1 && p <= q && s.signal.sigstat(sg, 2) == kSignalGreen) g(sg, p, 1) += kSecondsPerTick;
+    const int p = s.signal.sigstat(sg, ss::kPhase);
+    if (p >= 1 && p <= q && s.signal.sigstat(sg, ss::kState) == kSignalGreen)
+        g(sg, p, 1) += kSecondsPerTick;
 }
 
 } // namespace
@@ -563,13 +564,17 @@ void fun_nbsig(Sim& s, int t10) {
         const int sg = nb.nbsig_num(i);
         // A signal its plan does not code (or codes without a cycle) has no
         // cycle position to decide at.
-        const long zt = ticks(sig.cycle(sg));
-        if (zt <= 0) continue;
-        const long tc = static_cast<long>(t10) - ticks(sig.offset(sg));
-        const long it = ticks(nb.nbsig_invl(sg));
-        count_greens(s, sg, tc % zt == 0);
-        if (tc % zt != 0 && (it <= 0 || tc % it != 0)) continue;
-        decide(s, sg, t10, tc, zt);
+        const long cycle_ticks = ticks(sig.cycle(sg));
+        if (cycle_ticks <= 0) continue;
+        // Ticks since the offset (negative before it first passes): it decides
+        // at every cycle start and every decision interval, counted from the
+        // offset.
+        const long since_offset = static_cast<long>(t10) - ticks(sig.offset(sg));
+        const long interval_ticks = ticks(nb.nbsig_invl(sg));
+        const bool cycle_start = since_offset % cycle_ticks == 0;
+        count_greens(s, sg, cycle_start);
+        if (!cycle_start && (interval_ticks <= 0 || since_offset % interval_ticks != 0)) continue;
+        decide(s, sg, t10, since_offset, cycle_ticks);
     }
 }
 

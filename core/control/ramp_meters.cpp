@@ -5,6 +5,7 @@
 // the queue handed over by the meter downstream). A meter number that no
 // record of the meter file defines has no link and is skipped throughout.
 #include "core/control/control.h"
+#include "core/control/line_braking.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
 #include "core/model/stop_codes.h"

@@ -125,8 +125,8 @@ void hold_clearances(Sim& s, int t10) {
     for (int n = 1; n <= ms; ++n) {
         if (sg.cycle(n) < 0.0f) continue; // not coded: its state stays as it was
         // What the windows give.
-        const int wp = sg.sigstat(n, 1);
-        const int wst = sg.sigstat(n, 2);
+        const int wp = sg.sigstat(n, ss::kPhase);
+        const int wst = sg.sigstat(n, ss::kState);
         int       p = wp, st = wst;
         const int shown = run(n, kShownState);
         const int sp = run(n, kShownPhase);
@@ -155,8 +155,8 @@ void hold_clearances(Sim& s, int t10) {
         note_shown(sg, n, p, st, t10);
         const int chosen = divc_follower(s, n, p);
         run(n, kFollower) = chosen > 0 ? chosen : follower(sg, n, p, wp, wst);
-        sg.sigstat(n, 1) = p;
-        sg.sigstat(n, 2) = st;
+        sg.sigstat(n, ss::kPhase) = p;
+        sg.sigstat(n, ss::kState) = st;
         // A clearance the windows still give runs to their end of intergreen.
         if (st == kSignalIntergreen && wst == kSignalIntergreen && wp == p && sg.cycle(n) > 0.0f)
             run(n, kClearUntil) =
@@ -170,8 +170,8 @@ void watch_external_states(Sim& s, int t10) {
     const int nsig = std::clamp(sg.nsignals, 0, kMaxSignals);
     sg.shown_t10 = t10;
     for (int n = 1; n <= nsig; ++n) {
-        const int  p = sg.sigstat(n, 1);
-        const int  st = sg.sigstat(n, 2);
+        const int  p = sg.sigstat(n, ss::kPhase);
+        const int  st = sg.sigstat(n, ss::kState);
         const int  shown = run(n, kShownState);
         const bool was_green = shown == kSignalGreen;
         if (st == kSignalGreen && shown != 0 && !(was_green && run(n, kShownPhase) == p) &&
@@ -209,7 +209,7 @@ bool clearance_left(const Sim& s, int n, int t10, float& left, int& began) {
 void kept_after_clearance(const Sim& s, int l, int n, int& moves, int& classes) {
     moves = classes = 0;
     if (n < 1 || n > kMaxSignals) return;
-    const int   next = next_phase(s.signal, n, s.signal.sigstat(n, 1));
+    const int   next = next_phase(s.signal, n, s.signal.sigstat(n, ss::kPhase));
     const auto& phase = s.link3.phase;
     for (int j = 1; j <= kPhaseSlots; ++j) {
         if (std::abs(phase(l, j, 1)) != next) continue;

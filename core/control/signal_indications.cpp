@@ -23,8 +23,8 @@ void setsignal1(Sim& s) {
         const float cyc = sg.cycle(n);
         // A signal the current plan does not code keeps its last state.
         if (cyc < 0.0f) continue;
-        sg.sigstat(n, 1) = kNoPhase;
-        sg.sigstat(n, 2) = kNoPhase;
+        sg.sigstat(n, ss::kPhase) = kNoPhase;
+        sg.sigstat(n, ss::kState) = kNoPhase;
         // A zero cycle has no position in it: no phase is in effect.
         if (!(cyc > 0.0f)) continue;
         const float ctim = cycle_position(s, n, s.control.t10);
@@ -32,8 +32,9 @@ void setsignal1(Sim& s) {
         // A later phase whose window also holds ctim overwrites an earlier one.
         for (int p = 1; p <= np; ++p) {
             if (sg.phend(n, p, 1) <= ctim && ctim < sg.phend(n, p, 3)) {
-                sg.sigstat(n, 1) = p;
-                sg.sigstat(n, 2) = ctim < sg.phend(n, p, 2) ? kSignalGreen : kSignalIntergreen;
+                sg.sigstat(n, ss::kPhase) = p;
+                sg.sigstat(n, ss::kState) =
+                    ctim < sg.phend(n, p, 2) ? kSignalGreen : kSignalIntergreen;
             }
         }
     }
@@ -55,8 +56,8 @@ void signalised_link(Sim& s, int l, int n) {
     set_indication(signal, l, kIndicationRed, 0, 0);
     // A signal number beyond the controller table was never evaluated: red.
     if (n > kMaxSignals) return;
-    const int p = s.signal.sigstat(n, 1);
-    const int st = s.signal.sigstat(n, 2);
+    const int p = s.signal.sigstat(n, ss::kPhase);
+    const int st = s.signal.sigstat(n, ss::kState);
     const int next = next_phase(s.signal, n, p);
     bool      next_serves = false;
     for (int j = 1; j <= kPhaseSlots; ++j)

@@ -9,7 +9,7 @@ inline constexpr int kIndicationNoSignal = 6;  // no signal at the link end (non
 inline constexpr int kAllMovements = 111;      // left, through and right allowed
 inline constexpr int kAllLanes = 11111;        // every lane (class) allowed
 
-// Controller states of sigstat(s, 2).
+// Controller states of sigstat(s, ss::kState).
 inline constexpr int kSignalGreen = 1;
 inline constexpr int kSignalIntergreen = 2;
 inline constexpr int kSignalExternalRed = 3;

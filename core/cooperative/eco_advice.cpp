@@ -394,7 +394,7 @@ void sigtimnq(const Sim& s, int sig, int phase, float& ttc, float tphase, float&
     const float ns = cyc > 0.0f ? std::trunc(ttemp1 / cyc) : 0.0f;
     ttemp1 -= ns * cyc;
     flag = 0;
-    const bool green = s.signal.sigstat(sig, 1) == phase;
+    const bool green = s.signal.sigstat(sig, ss::kPhase) == phase;
     if (ttc == 0.0f) {
         at_change(green, tphase, ttemp1, cyc, ttc, flag);
     } else if (!green && ttc >= ttemp1) {
@@ -422,7 +422,7 @@ void sigtimq(Sim& s, std::array<float, 6>& vtmp1, const std::array<int, 8>& vtmp
     ttemp1 -= ns * cyc;
     const float ttc0 = ttc;
     const float q3 = m.msque(car, 3);
-    const bool  green = s.signal.sigstat(sig, 1) == phase;
+    const bool  green = s.signal.sigstat(sig, ss::kPhase) == phase;
     flag = 0;
     if (ttc == 0.0f) {
         at_change(green, tphase, ttemp1, cyc, ttc, flag);

@@ -225,7 +225,7 @@ float approach_advice(Sim& s, const Approach& p, int vt, float t, float dnew) {
     const float cyc = s.signal.cycle(sig);
     float       ttc = 0.0f, tph = 0.0f;
     sigtim(s, sig, ap, ctim, ttc, tph);
-    const bool green = ap == s.signal.sigstat(sig, 1);
+    const bool green = ap == s.signal.sigstat(sig, ss::kPhase);
 
     const float dti = e.dti(nl);
     float       dist = dnew - (1000.0f * s.link1.spdvol(nl, sv::kLengthKm) - dti);
@@ -391,7 +391,7 @@ int approach_phase(Sim& s, int car, int sig, float* vf_next) {
         for (int p = 1; p <= kPhaseSlots; ++p) {
             if (!phase_serves_turn(s, l0, p, turn)) continue;
             const int ph = std::abs(s.link3.phase(l0, p, 1)); // negative: a protected left
-            if (served == 0 || ph == s.signal.sigstat(sig, 1)) served = ph;
+            if (served == 0 || ph == s.signal.sigstat(sig, ss::kPhase)) served = ph;
         }
         if (served == 0) continue;
         if (vf_next && l1 >= 1 && l1 <= kMaxLinks) *vf_next = s.link1.spdvol(l1, sv::kFreeSpeed);

@@ -150,9 +150,11 @@ VehicleReport vehicle_report(const Sim& s, int n) {
     r.exit_code = od.stat(v);
     r.spill_back = plot.splbck(v);
     const auto& w = veh.carwal;
-    r.current_walls = {1.0f - w(v, 1), w(v, 8), w(v, 9)};
-    r.next_walls = {1.0f - w(v, 2), w(v, 10), w(v, 11)};
-    r.lane_change = {w(v, 3), w(v, 4), w(v, 5), w(v, 6), w(v, 12)};
+    r.current_walls = {1.0f - w(v, cw::kWallFactor), w(v, cw::kSoftWallKm), w(v, cw::kHardWallKm)};
+    r.next_walls = {1.0f - w(v, cw::kWeavingFactor), w(v, cw::kNextSoftWallKm),
+                    w(v, cw::kNextHardWallKm)};
+    r.lane_change = {w(v, cw::kChangeWaited), w(v, cw::kCooperationCap), w(v, cw::kNeighbourCap),
+                     w(v, cw::kWisherCap), w(v, cw::kIncidentCap)};
     return r;
 }
 
@@ -171,8 +173,8 @@ SignalReport signal_state(const Sim& s, int isig) {
         r.amber[k] = sg.phend(isig, p, 2);
         r.end[k] = sg.phend(isig, p, 3);
     }
-    r.phase = sg.sigstat(isig, 1);
-    r.interval = sg.sigstat(isig, 2);
+    r.phase = sg.sigstat(isig, ss::kPhase);
+    r.interval = sg.sigstat(isig, ss::kState);
     // A signal with no cycle in force (not coded in the plan, or a cycle of
     // 0) has no position, and neither has one before its first state.
     if (r.cycle > 0.0f && sg.shown_t10 >= 0) r.position = cycle_position(s, isig, sg.shown_t10);

@@ -1,9 +1,8 @@
 #pragma once
 // Nearest-object picking and the reports of a picked object. Everything here
 // runs on the host's window thread while the core is parked in its pause; the
-// routines read the core's tables without a lock, and the signal report writes
-// the state it works out into sigstat (the signal control rewrites it before
-// it is next read).
+// routines read the core's tables without a lock and write none of the signal
+// control's (the signal report reads the state shown from sigstat).
 #include "core/model/sim.h"
 
 namespace velm {
@@ -43,7 +42,7 @@ void nearest_loop_detector(Sim& s, float xout, float yout, int& found);
 void closlink_a(Sim& s, int ind1, int ind2);
 // Trip `car` highlighted and reported; nothing when it is not in the network.
 void vehpos4_a(Sim& s, int car);
-// The state of signal isig worked out, stored in sigstat and reported.
+// The state signal isig shows, reported.
 void sig_sum_a(Sim& s, int isig);
 
 // The report values without showing them (the report routines hand these on).

@@ -12,6 +12,14 @@ inline constexpr int   kSignalApproaches = 7; // act(s, 1..7): approach links pl
 inline constexpr float kMaxOffset = 600;      // s, the largest offset either way
 inline constexpr int   kSignalHistSlots = 60; // sighis1 / phshis: one slot per minute, used in turn
 inline constexpr int   kSigRunColumns = 7;    // sigrun columns
+inline constexpr int   kSigStatColumns = 2;   // sigstat(s, 1..2)
+
+// Columns of sigstat(s, k), the indication signal s shows.
+namespace ss {
+inline constexpr int kPhase = 1; // phase in force
+inline constexpr int kState = 2; // the controller's state (control/signal_indications.h)
+static_assert(kState == kSigStatColumns);
+} // namespace ss
 
 // Layouts of the signal-timing file.
 inline constexpr int kSignalStandard = 1;
@@ -48,14 +56,15 @@ struct mod_signal {
     Array2<float> actwgt{"actwgt", kMaxSignals, kClasses}; // weight of a vehicle call per class
     Array1<float> nactapp{"nactapp", kMaxSignals}; // approach links in act; 0 = every link calls
     Array2<float> act{"act", kMaxSignals, kSignalApproaches};
-    // (s, 1) phase in force, (s, 2) 1 green, 2 intergreen, -1 none.
-    Array2<int> sigstat{"sigstat", kMaxSignals, 3};
-    // The states the controllers have shown, kept by the signal control
-    // itself (a report of the display may rewrite sigstat): (s, 1) phase and
-    // (s, 2) state shown last (state 0: nothing shown yet), (s, 3) tick its
-    // green began, (s, 4) tick the last green ended and (s, 5) its phase,
-    // (s, 6) tick at which the clearance shown ends at the earliest, (s, 7)
-    // the phase whose green follows the one shown (0: the next by number).
+    // The indication shown, the columns named in namespace ss above.
+    Array2<int> sigstat{"sigstat", kMaxSignals, kSigStatColumns};
+    // The states the controllers have shown, kept by the signal control alone
+    // (control/signal_clearances.cpp, the one writer its owner rule admits):
+    // (s, 1) phase and (s, 2) state shown last (state 0: nothing shown yet),
+    // (s, 3) tick its green began, (s, 4) tick the last green ended and (s, 5)
+    // its phase, (s, 6) tick at which the clearance shown ends at the
+    // earliest, (s, 7) the phase whose green follows the one shown (0: the
+    // next by number).
     Array2<int> sigrun{"sigrun", kMaxSignals, kSigRunColumns};
     Array3<int> sighis1{"sighis1", kMaxSignals, kSignalHistSlots, 2}; // cycle (1), offset (2)
     Array3<int> phshis{"phshis", kMaxSignals, kSignalHistSlots, kMaxPhases}; // green per phase

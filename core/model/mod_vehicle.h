@@ -8,7 +8,25 @@
 namespace velm {
 
 inline constexpr float kNotDeparted = -2.0f;   // strtrp(car, 2) of a trip not yet departed
-inline constexpr float kNoWallFound = 9999.0f; // carwal(vid, 8..11) while no wall lies ahead
+inline constexpr float kNoWallFound = 9999.0f; // carwal's walls ahead while none lies ahead
+inline constexpr int   kCarwalColumns = 12;    // carwal(vid, 1..12)
+
+// Columns of carwal(vid, k), what the lane decision hands the speed update.
+namespace cw {
+inline constexpr int kWallFactor = 1;      // 1 short of the lane's soft wall, 0 from its hard wall
+inline constexpr int kWeavingFactor = 2;   // the current lane's weaving factor, 1 none
+inline constexpr int kChangeWaited = 3;    // s a needed lane change has waited, 0 after a change
+inline constexpr int kCooperationCap = 4;  // km/h, the free speed: no cooperation lowers it
+inline constexpr int kNeighbourCap = 5;    // km/h the neighbour lanes' speeds allow
+inline constexpr int kWisherCap = 6;       // km/h leaving room for a wisher in front
+inline constexpr int kWishedLane = 7;      // lane of the needed change not made, 0 none
+inline constexpr int kSoftWallKm = 8;      // km to the current lane's soft wall
+inline constexpr int kHardWallKm = 9;      // km to the current lane's hard wall
+inline constexpr int kNextSoftWallKm = 10; // km to the next link's weaving soft wall
+inline constexpr int kNextHardWallKm = 11; // km to the next link's weaving hard wall
+inline constexpr int kIncidentCap = 12;    // km/h the incident factor allows
+static_assert(kIncidentCap == kCarwalColumns);
+} // namespace cw
 
 struct mod_vehicle {
     // --- per trip ----------------------------------------------------------
@@ -40,8 +58,9 @@ struct mod_vehicle {
     RowArray2<float>   vacc{"vacc", kMaxVehicles, 2, kInRowBlock}; // m/s2: last step, smoothed
     BlockArray1<float> pspd{"pspd", kMaxVehicles};                 // km/h of the lane chosen last
     Array1<int>        vehdiv{"vehdiv", kMaxVehicles};             // en-route path replacements
-    RowArray2<float>   carwal{"carwal", kMaxVehicles, 12,
-                            kInRowBlock}; // lane-choice results for the speed update
+    // Lane-decision results for the speed update; the columns are named in
+    // namespace cw above.
+    RowArray2<float> carwal{"carwal", kMaxVehicles, kCarwalColumns, kInRowBlock};
     // Fuel l, HC CO NOx CO2 PM g, energy kW s on the current link: (k, 2), the
     // third index kept at 2 as the link's share of the trip's totals.
     Array3<float> envir{"envir", 1, kMaxVehicles, 1, 7, 2, 2};

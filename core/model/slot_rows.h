@@ -39,7 +39,7 @@ struct SlotRows {
         od.rhead.place(rows, codes);
         pl.held.place(rows, codes + 1, 2);
         pl.splbck.place(rows, codes + 1, 3);
-        veh.carwal.place(rows, at(12));
+        veh.carwal.place(rows, at(kCarwalColumns));
         pl.accmod.place(rows, at(4));
         pl.pre_spd.place(rows, at(6));
         veh.nxtlnk.place(rows, at(3)); // five 16-bit links and indexes

@@ -7,8 +7,6 @@
 #include "core/model/codes.h"
 #include "core/model/limits.h"
 
-#include <algorithm>
-
 namespace velm {
 
 inline constexpr int kStopRampRed = 1;                // ramp meter shows red
@@ -40,21 +38,8 @@ inline int class_digit(int code, int vt) {
     return code_digit(code, place);
 }
 
-// The stop-line braking of the speed update: the time (s) a constant
-// deceleration takes to stop a vehicle at u km/h at a line x m ahead, standing
-// 0.6 jam spacings short of it; and whether that can still stop it, the rate
-// being within the hardest the braking attempts (2 m/s2). A vehicle past that
-// point cannot stop for its stop code any more; a signal's clearance and a
-// ramp meter's green let it go.
+// The stop-line braking of the speed update (core/control/line_braking.h).
 inline constexpr float kHardestBrakeRate = -7.2f; // km/h per s not attempted at a stop line
 inline constexpr float kLineStandoff = 0.6f;      // jam spacings short of its line a vehicle stands
-inline float           line_brake_time(float u, float x, float jam) {
-              return 2.0f * u / kKmhPerMps <= 0.001f
-                         ? 0.1f
-                         : std::max(0.1f, 2.0f * (x - kLineStandoff * jam) / (u / kKmhPerMps));
-}
-inline bool stops_before_line(float u, float x) {
-    return -u / line_brake_time(u, x, 0.0f) > kHardestBrakeRate;
-}
 
 } // namespace velm

@@ -19,6 +19,7 @@
 #include "core/movement/car_following.h"
 
 #include "core/base/errors.h"
+#include "core/control/line_braking.h"
 #include "core/control/signal_indications.h"
 #include "core/io/writers.h"
 #include "core/model/exact_float.h"
@@ -258,19 +259,19 @@ inline void spacing_speed(Sim& s, const FollowLink& k, Follower& v) {
 // Lane factors of the lane decision: opposite signs stop the vehicle.
 inline void lane_factors(const Sim& s, Follower& v) {
     const auto& carwal = s.vehicle.carwal;
-    const float lf = carwal(v.vid, 1) * carwal(v.vid, 2);
+    const float lf = carwal(v.vid, cw::kWallFactor) * carwal(v.vid, cw::kWeavingFactor);
     v.sp = lf < 0.0f ? 0.0f : v.sp * std::sqrt(std::sqrt(lf));
 }
 
 // Cooperation caps, each against the cap for this driver.
 inline void cooperation_caps(const Sim& s, Follower& v) {
     const auto& carwal = s.vehicle.carwal;
-    const float cap4 = carwal(v.vid, 4) / v.f1;
+    const float cap4 = carwal(v.vid, cw::kCooperationCap) / v.f1;
     if (v.sp <= v.s0 && cap4 < v.sp)
         v.sp -= 1.0f;
     else if (v.sp > v.s0 && cap4 < v.s0)
         v.sp = v.s0 - 1.0f;
-    for (const int k : {5, 6, 12}) {
+    for (const int k : {cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap}) {
         const float cap = carwal(v.vid, k) / v.f1;
         if (v.sp >= v.s0 && cap < v.s0)
             v.sp = v.s0 - 2.0f;
@@ -282,7 +283,7 @@ inline void cooperation_caps(const Sim& s, Follower& v) {
 // Walls closer than 100 m: brake to stop at the wall.
 inline void wall_braking(const Sim& s, Follower& v) {
     const auto& carwal = s.vehicle.carwal;
-    const float xw = std::min(carwal(v.vid, 9), carwal(v.vid, 11));
+    const float xw = std::min(carwal(v.vid, cw::kHardWallKm), carwal(v.vid, cw::kNextHardWallKm));
     if (!(xw < 0.1f && v.sp > 0.0f)) return;
     if (xw == 0.0f) {
         v.sp = 0.0f; // at the wall itself no distance is left to stop in

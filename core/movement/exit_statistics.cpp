@@ -102,7 +102,7 @@ void exit_counts(Sim& s, const LinkExit& e) {
     s.link3.lotfl(e.lane, 3) = e.car;
     l1.outflw(l, 2) += kFlowStep;
     l1.flow(l) += 1;
-    s.vehicle.carwal(e.vid, 7) = 0.0f;
+    s.vehicle.carwal(e.vid, cw::kWishedLane) = 0.0f;
     s.delay.flowt(l) += e.lf;
     s.delay.flowt2(l) += e.lf * e.lf;
     s.los.time_los(l) += e.lf;

@@ -44,22 +44,25 @@ float own_incident_start(const Sim& s, const LanePass& p) {
     return lane_blockage_start(s, p, p.lane1);
 }
 
-// A. Gap adjustments. Returns the push-out flag of the last restricted lane.
+// Gap adjustments. Returns the push-out flag of the last restricted lane.
 int adjust_gaps(Sim& s, LanePass& p, int t10) {
     const int   l1 = p.lane1;
     const int   vid = p.vid;
     int         push = 0;
     const float u = driver_u(s, p.car);
     for (int l = p.ll1; l <= p.ll2; ++l) {
-        if (std::abs(l - l1) > 1 && (p.xxx[l][1] > 0.0f || p.xxx[l][3] < 1.0f))
+        if (std::abs(l - l1) > 1 &&
+            (p.xxx[l][need::kChanges] > 0.0f || p.xxx[l][need::kWeaving] < 1.0f))
             p.xgap[l] = p.jdhead;
         p.prohib[l] = 0;
         const int code = restriction(s, p, l);
         if (code > 0) {
-            bool active = p.xxx[l1][2] <= 0.5f && p.xxx[l1][3] >= 0.5f && p.fl_blk == 1;
+            bool active = p.xxx[l1][need::kIntoWalls] <= 0.5f &&
+                          p.xxx[l1][need::kWeaving] >= 0.5f && p.fl_blk == 1;
             if (l == l1)
                 for (int ll = p.ll1; ll <= p.ll2 && active; ++ll)
-                    if (p.xxx[ll][2] > 0.5f || p.xxx[ll][3] < 0.5f) active = false;
+                    if (p.xxx[ll][need::kIntoWalls] > 0.5f || p.xxx[ll][need::kWeaving] < 0.5f)
+                        active = false;
             push = active ? 1 : 0;
             if (active) {
                 if (l == l1) {
@@ -168,14 +171,14 @@ VehicleTerms vehicle_terms(Sim& s, const LanePass& p) {
     }
     v.cap = sum(p.spd, std::max(0.0f, 10.0f * v.acc));
     v.inertia = lane_inertia(s, p.spd, v.pcu);
-    v.walled = s.vehicle.carwal(vid, 1) < 0.95f;
-    v.weaving = s.vehicle.carwal(vid, 2) < 0.95f;
+    v.walled = s.vehicle.carwal(vid, cw::kWallFactor) < 0.95f;
+    v.weaving = s.vehicle.carwal(vid, cw::kWeavingFactor) < 0.95f;
     v.own_code = restriction(s, p, p.lane1);
     v.own_blocked = own_incident_start(s, p) <= p.len;
     return v;
 }
 
-// B. The score of candidate lane l (restriction code `code`).
+// The score of candidate lane l (restriction code `code`).
 float lane_score(Sim& s, LanePass& p, int l, int code, int t10, int push, const BiasHits& bias,
                  const VehicleTerms& veh) {
     const int   vid = p.vid;
@@ -189,7 +192,7 @@ float lane_score(Sim& s, LanePass& p, int l, int code, int t10, int push, const 
     float score = 0.0f;
     if (p.xgap[l] <= 0.0f) {
         p.xgap[l] = 0.0f;
-        score = p.xxx[l][2] <= 0.0f ? 0.1f : 0.0f;
+        score = p.xxx[l][need::kIntoWalls] <= 0.0f ? 0.1f : 0.0f;
     } else {
         float v = 0.0f;
         fndspd(s, car, std::max(p.xgap[l], p.jdhead) / kMetresPerKm, p.jdkm, p.c1, p.c2, p.c3,
@@ -209,9 +212,11 @@ float lane_score(Sim& s, LanePass& p, int l, int code, int t10, int push, const 
         score = lt.ola_fr_factor(car, l) * (score * (1.0f - lt.cvs_wght) + lt.cvs_wght * v);
     }
 
-    if (veh.walled) score *= 1.0f - p.xxx[l][2];
-    if (veh.weaving) score *= p.xxx[l][3];
-    if (l == l1) score = std::min(score, std::min(carwal(vid, 5), carwal(vid, 6)));
+    if (veh.walled) score *= 1.0f - p.xxx[l][need::kIntoWalls];
+    if (veh.weaving) score *= p.xxx[l][need::kWeaving];
+    if (l == l1)
+        score =
+            std::min(score, std::min(carwal(vid, cw::kNeighbourCap), carwal(vid, cw::kWisherCap)));
     if (code > 0 && push == 1) score = score <= kBaseScore ? 1.0f : score * 0.1f;
 
     // Slow classes and heavy vehicles keep right: every lane but lane 1 loses
@@ -229,14 +234,14 @@ float lane_score(Sim& s, LanePass& p, int l, int code, int t10, int push, const 
 
     // Weak vehicles keep right when nobody is close behind on the right.
     if (veh.weak_free) score *= static_cast<float>(l1 + n - l) / static_cast<float>(n);
-    if (l == l1 && p.xxx[l1][1] <= 0.1f) score += veh.inertia;
-    if (static_cast<float>(p.tmolink) < kWallMemory) score *= 1.0f - p.xxx[l][2];
+    if (l == l1 && p.xxx[l1][need::kChanges] <= 0.1f) score += veh.inertia;
+    if (static_cast<float>(p.tmolink) < kWallMemory) score *= 1.0f - p.xxx[l][need::kIntoWalls];
 
     // Free-flowing traffic leans to the middle lanes: d is the lane's closeness
     // to the middle (n/2 in the middle, less towards the edges). The last term
     // adds (pcu - 1) q^2 with q = (7 - l) div n, a bonus for heavier vehicles
     // that grows towards the curb; it is kept as the model has it.
-    if (p.xxx[l][1] <= 0.01f && p.spdcap < p.spd && p.spd < 0.9f * p.frespd) {
+    if (p.xxx[l][need::kChanges] <= 0.01f && p.spdcap < p.spd && p.spd < 0.9f * p.frespd) {
         const float m = static_cast<float>(n - 1) / 2.0f + 1.0f;
         const float d = static_cast<float>(n) / 2.0f - std::fabs(m - static_cast<float>(l));
         const float q = static_cast<float>((7 - l) / n);
@@ -244,8 +249,8 @@ float lane_score(Sim& s, LanePass& p, int l, int code, int t10, int push, const 
     }
     if (p.incpen[l] < 1.0f) score = std::min(score, p.incpen[l] * p.spdcap);
     if (p.prohib[l] > 0) score = std::min(score, 1.0f);
-    if (p.xxx[l1][1] < p.xxx[l][1] && p.xxx[l][4] < p.dnew &&
-        !(veh.own_code > 0 || veh.own_blocked))
+    if (p.xxx[l1][need::kChanges] < p.xxx[l][need::kChanges] &&
+        p.xxx[l][need::kSoftWallAt] < p.dnew && !(veh.own_code > 0 || veh.own_blocked))
         score = 0.0f;
 
     const auto& lb = s.lanebias;
@@ -266,7 +271,8 @@ float lag_needed(Sim& s, const LanePass& p, int target, int f, int g) {
     const int   vid = p.vid;
     const auto& carwal = s.vehicle.carwal;
     float       a = 1.0f;
-    const bool  forced = carwal(vid, 1) < 0.99f || carwal(vid, 2) < 0.99f;
+    const bool  forced =
+        carwal(vid, cw::kWallFactor) < 0.99f || carwal(vid, cw::kWeavingFactor) < 0.99f;
     if (forced &&
         (s.vehicle.arrt(f) > s.vehicle.arrt(p.car) || p.prepos[target] - p.dnew > p.dencap)) {
         const float w =
@@ -355,9 +361,10 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (blocked && p.incpen[target] < 1.0f) return l1;
 
     // The change is wished from here on.
-    carwal(vid, 7) = static_cast<float>(target);
-    const bool walled = p.xxx[l1][2] > 0.01f || p.xxx[l1][3] < 0.99f;
-    if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0) carwal(vid, 3) += kSecondsPerTick;
+    carwal(vid, cw::kWishedLane) = static_cast<float>(target);
+    const bool walled = p.xxx[l1][need::kIntoWalls] > 0.01f || p.xxx[l1][need::kWeaving] < 0.99f;
+    if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0)
+        carwal(vid, cw::kChangeWaited) += kSecondsPerTick;
     if (walled && s.link3.tsignal(p.nl) == 0) {
         p.lanocc[target][1] = p.dnew;
         p.lanocc[target][2] = p.spd;
@@ -370,29 +377,34 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (lag_gap_short(s, p, target) || lead_gap_short(s, p, target)) return l1;
     const bool  open = restriction(s, p, l1) == 0;
     const float own_block = own_incident_start(s, p);
-    if (open && p.xxx[l1][1] < p.xxx[target][1] && p.xxx[target][1] >= 1.0f && own_block > p.len)
+    if (open && p.xxx[l1][need::kChanges] < p.xxx[target][need::kChanges] &&
+        p.xxx[target][need::kChanges] >= 1.0f && own_block > p.len)
         return l1;
-    if (open && p.xxx[l1][1] <= 0.0f && p.xxx[target][6] < p.xxx[l1][6] && p.xxx[target][6] < 1.0f)
+    if (open && p.xxx[l1][need::kChanges] <= 0.0f &&
+        p.xxx[target][need::kWeavingShare] < p.xxx[l1][need::kWeavingShare] &&
+        p.xxx[target][need::kWeavingShare] < 1.0f)
         return l1;
     if (p.incpen[target] < p.incpen[l1]) return l1;
     const float final_zone = final_change_zone(p.len);
-    if (carwal(vid, 1) >= 0.99f && p.remdis < final_zone) return l1;
+    if (carwal(vid, cw::kWallFactor) >= 0.99f && p.remdis < final_zone) return l1;
     if (p.spdcap > 0.0f && p.dnew < 2.0f * p.dencap * p.spd / p.spdcap) return l1;
 
     const auto& lnchtm = s.vehindx.lnchtm;
     if (p.dnew < static_cast<float>(lnchtm(vid, 4)) && t10 < lnchtm(vid, 2) &&
-        (p.xxx[l1][2] <= 0.0f || open))
+        (p.xxx[l1][need::kIntoWalls] <= 0.0f || open))
         return l1;
     if (t10 < lnchtm(vid, 1)) return l1;
-    const bool no_need = carwal(vid, 1) > 0.99f && carwal(vid, 2) > 0.99f && p.incpen[l1] > 0.99f;
+    const bool no_need = carwal(vid, cw::kWallFactor) > 0.99f &&
+                         carwal(vid, cw::kWeavingFactor) > 0.99f && p.incpen[l1] > 0.99f;
     if (no_need &&
         static_cast<float>(t10) < static_cast<float>(lnchtm(vid, 1)) + kRestWaits * p.weavedur)
         return l1;
 
     // Accepted: walls and weaving shorten the change.
     float D = p.weavedur;
-    if (carwal(vid, 1) < 1.0f) D *= (1.0f + carwal(vid, 1)) / 2.0f;
-    if (carwal(vid, 2) < 1.0f) D *= (1.0f + carwal(vid, 2)) / 2.0f;
+    if (carwal(vid, cw::kWallFactor) < 1.0f) D *= (1.0f + carwal(vid, cw::kWallFactor)) / 2.0f;
+    if (carwal(vid, cw::kWeavingFactor) < 1.0f)
+        D *= (1.0f + carwal(vid, cw::kWeavingFactor)) / 2.0f;
     auto& timers = s.vehindx.lnchtm;
     timers(vid, 1) = t10 + static_cast<int>(D);
     timers(vid, 3) = l1;
@@ -453,7 +465,8 @@ void lane_choice(Sim& s, LanePass& p, int t10) {
     float top = 0.0f;
     for (int l = p.ll1; l <= p.ll2; ++l) {
         if (code[l] == 1) continue;
-        if (p.lanspd[l] > top || (p.lanspd[l] == top && p.xxx[l][2] < p.xxx[best][2])) {
+        if (p.lanspd[l] > top ||
+            (p.lanspd[l] == top && p.xxx[l][need::kIntoWalls] < p.xxx[best][need::kIntoWalls])) {
             top = p.lanspd[l];
             best = l;
         }
@@ -465,9 +478,9 @@ void lane_spacing_factor(Sim& s, LanePass& p, int /*t10*/) {
     const int   vid = p.vid;
     const auto& carwal = s.vehicle.carwal;
     float       x = kFullChange;
-    if (carwal(vid, 1) < 0.99f) x = carwal(vid, 1);
-    x = std::min(x, carwal(vid, 2));
-    if (carwal(vid, 3) >= 1.0f) x *= 0.95f;
+    if (carwal(vid, cw::kWallFactor) < 0.99f) x = carwal(vid, cw::kWallFactor);
+    x = std::min(x, carwal(vid, cw::kWeavingFactor));
+    if (carwal(vid, cw::kChangeWaited) >= 1.0f) x *= 0.95f;
     if (p.incpen[p.lane1] <= 0.5f + static_cast<float>(s.oddat.vrnd(p.car)) / 20000.0f) x *= 0.95f;
     if (p.lmax != p.lane1) x = kChangeSpacing;
     float& lc = s.vehindx.lanechan(vid);

@@ -157,8 +157,8 @@ bool cuts_in_behind(const Sim& s, const LanePass& p, int r) {
     return false;
 }
 
-// Step 6: next link and target lane, refreshed when unknown, periodically far
-// from the end, and for a lane head near the end.
+// The look-ahead: next link and target lane, refreshed when unknown,
+// periodically far from the end, and for a lane head near the end.
 void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
     auto&     nxtlnk = s.vehicle.nxtlnk;
     const int vid = p.vid;
@@ -187,7 +187,7 @@ void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
     p.linkot = p.ldest > 0 ? nxtlnk(vid, 2) : 0;
 }
 
-// Step 8: the lanes the vehicle evaluates this tick, with their defaults.
+// The candidate lanes the vehicle evaluates this tick, with their defaults.
 void candidate_lanes(Sim& s, LanePass& p, int t10) {
     const int n = p.numlans;
     p.ll1b = std::max(1, p.lane1 - 1);
@@ -216,10 +216,10 @@ void candidate_lanes(Sim& s, LanePass& p, int t10) {
         p.xgap[l] = p.agap[l] = p.jdhead; // a lane closed to the class offers no more
         p.formed[l] = p.apart[l] = p.jdhead;
         p.lead[l] = 0.0f;
-        p.xxx[l][1] = p.xxx[l][5] = 0.0f;
-        p.xxx[l][2] = 0.0f;
-        p.xxx[l][3] = p.xxx[l][6] = 1.0f;
-        p.xxx[l][4] = p.len;
+        p.xxx[l][need::kChanges] = p.xxx[l][need::kShift] = 0.0f;
+        p.xxx[l][need::kIntoWalls] = 0.0f;
+        p.xxx[l][need::kWeaving] = p.xxx[l][need::kWeavingShare] = 1.0f;
+        p.xxx[l][need::kSoftWallAt] = p.len;
         p.incpen[l] = p.buspen[l] = 1.0f;
         p.prohib[l] = 0;
         p.lanspd[l] = 0.0f;
@@ -356,7 +356,7 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
     }
 }
 
-// Step 9 for candidate lane l: the leader, the stop code, the gap.
+// For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const auto& lstveh = s.lanexch.lstveh;
     const int   vid = p.vid;
@@ -505,7 +505,7 @@ void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
     const int tl = s.oddat.vlan(p.vid, 2);
     if (tl < 1 || tl > lanes_of(s, p.ldest)) return;
     p.bound_lane[lm] = s.lanexch.lannum(p.ldest, tl);
-    p.bound_walled[lm] = lane_walls(s, p, p.xxx[lm][1]).any;
+    p.bound_walled[lm] = lane_walls(s, p, p.xxx[lm][need::kChanges]).any;
     p.bound[lm][0] = p.bound_walled[lm] ? p.dnew - p.jdhead * apcu : p.dnew;
     p.bound[lm][1] = p.spd;
     p.bound[lm][2] = s.vehplot.accmod(p.vid, 3);
@@ -514,8 +514,8 @@ void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
     p.bound_stops[lm] = stops_short_of_node(s, p.vid, p.len - p.dnew, p.jdhead);
 }
 
-// Step 17: the vehicle takes lane lmax; the trackers of the lanes it occupies
-// move back to it.
+// The placement: the vehicle takes lane lmax; the trackers of the lanes it
+// occupies move back to it.
 void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     const int   vid = p.vid;
     const int   car = p.car;
@@ -532,8 +532,8 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     s.oddat.vlan(vid, 1) = lm;
     if (lm != p.lane1) {
         nextlane(s, car, t, p.ldest, p.nl, kLaneAfterChange);
-        carwal(vid, 3) = 0.0f;
-        carwal(vid, 7) = 0.0f;
+        carwal(vid, cw::kChangeWaited) = 0.0f;
+        carwal(vid, cw::kWishedLane) = 0.0f;
     }
     int& head = s.link2.fvehlan(s.lanexch.lannum(p.nl, lm));
     if (head == 0) head = car;
@@ -581,14 +581,14 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
 
     s.vehplot.hdwy(vid, 1) = std::max(1.0f, p.xgap[lm]);
     s.vehplot.hdwy(vid, 3) = p.agap[lm];
-    carwal(vid, 1) = std::max(0.0f, 1.0f - p.xxx[lm][2]);
-    carwal(vid, 2) = p.xxx[lm][3];
+    carwal(vid, cw::kWallFactor) = std::max(0.0f, 1.0f - p.xxx[lm][need::kIntoWalls]);
+    carwal(vid, cw::kWeavingFactor) = p.xxx[lm][need::kWeaving];
     lane_spacing_factor(s, p, t10);
-    carwal(vid, 12) = p.incpen[lm] * p.frespd;
+    carwal(vid, cw::kIncidentCap) = p.incpen[lm] * p.frespd;
 
-    // Step 18: a needed change not made is registered for the lane wished.
-    const int w = static_cast<int>(carwal(vid, 7));
-    if (carwal(vid, 3) > kSecondsPerTick && w >= 1 && w <= p.numlans &&
+    // A needed change not made is registered for the lane wished.
+    const int w = static_cast<int>(carwal(vid, cw::kWishedLane));
+    if (carwal(vid, cw::kChangeWaited) > kSecondsPerTick && w >= 1 && w <= p.numlans &&
         p.dnew < p.desmov_pos[w] - p.dencap) {
         p.desmov_car[w] = car;
         p.desmov_pos[w] = p.dnew;
@@ -599,8 +599,10 @@ void decide_vehicle(Sim& s, LanePass& p, int car, int t10, int t, float tr) {
     read_vehicle(s, p, car, tr);
     const int vid = p.vid;
     auto&     carwal = s.vehicle.carwal;
-    for (const int k : {4, 5, 6}) carwal(vid, k) = p.frespd;
-    for (const int k : {8, 9, 10, 11}) carwal(vid, k) = kNoWallFound;
+    for (const int k : {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap})
+        carwal(vid, k) = p.frespd;
+    for (const int k : {cw::kSoftWallKm, cw::kHardWallKm, cw::kNextSoftWallKm, cw::kNextHardWallKm})
+        carwal(vid, k) = kNoWallFound;
 
     if (s.lane_target.lane_tar_enbld == 1 && t10 % kAllLanesEvery == 0) compute_u_bar(s, p.nl, car);
     if (p.remdis < kNearEnd && p.vt >= 1 && p.vt <= kClasses)

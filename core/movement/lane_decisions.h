@@ -13,6 +13,17 @@ inline constexpr int kPassLanes = kMaxLinkLanes + 1; // lane tables indexed 1..7
 // and counts for the actuated calls of its lane (lnkdet).
 inline constexpr float kNearEnd = 100.0f;
 
+// Columns of LanePass::xxx[l][k], the needs of lane l.
+namespace need {
+inline constexpr int kChanges = 1;      // lane changes needed to follow the next link
+inline constexpr int kIntoWalls = 2;    // into the wall zone: 0 to the soft wall, 1 at the hard
+inline constexpr int kWeaving = 3;      // weaving factor, 1 none
+inline constexpr int kSoftWallAt = 4;   // m from the link start to the soft wall, else the length
+inline constexpr int kShift = 5;        // signed lane changes needed, the sign gives the side
+inline constexpr int kWeavingShare = 6; // raw weaving share, 1 none
+inline constexpr int kColumns = 6;
+} // namespace need
+
 struct LanePass {
     // --- per-link constants -------------------------------------------------
     int   nl = 0;                 // link
@@ -105,11 +116,12 @@ struct LanePass {
 
     float xgap[kPassLanes] = {};   // effective gap m
     float agap[kPassLanes] = {};   // gap after the incident factor only
-    float xxx[kPassLanes][7] = {}; // lane needs, columns 1..6 (walls, weaving)
     float incpen[kPassLanes] = {}; // incident factor
     float buspen[kPassLanes] = {}; // bus-stop factor
     int   prohib[kPassLanes] = {}; // pushed out of a restricted lane
     float lanspd[kPassLanes] = {}; // lane score km/h
+    // Lane needs, the columns named in namespace need above.
+    float xxx[kPassLanes][need::kColumns + 1] = {};
 };
 
 // The driver's own factor u in 0..1 of trip car, from its stored draw.
@@ -165,10 +177,12 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
 // Stop code, threshold and waiting clocks of the vehicle (p.stopcode,
 // p.stopthr; both 0 when nothing forbids passing the link end).
 void stop_line_decision(Sim& s, LanePass& p, int t10);
-// First scan of lane needs for candidate lane l (xxx(l, 1), (l, 5), (l, 6), fl_blk).
+// First scan of lane needs for candidate lane l (changes, shift, weaving share;
+// fl_blk).
 void lane_needs(Sim& s, LanePass& p, int l);
 // Walls and incidents of lane l after its leader is found: may pull the leader
-// position tpos back, zero spre(l) and set incpen(l), xxx(l, 2..4).
+// position tpos back, zero spre(l) and set incpen(l) and the lane's wall and
+// weaving needs.
 void lane_walls_incidents(Sim& s, LanePass& p, int l, float& tpos);
 // Further conditioning of the formed gap xgap(l): far lanes, bus stops,
 // downstream weaving, courtesy and closing gaps.

@@ -44,13 +44,13 @@ int continued_lane(const Sim& s, const LanePass& p, int l) {
     return n >= 1 && n <= lanes_of(s, p.ldest) ? n : 0;
 }
 
-// Walls of lane l: the hard wall acts as a standing leader; xxx(l, 2) says
+// Walls of lane l: the hard wall acts as a standing leader; its kIntoWalls need says
 // how far into the zone between the walls the vehicle is. The walls move
 // with the flag of a merge met in the pass; a hard wall in the vehicle's own
 // lane that moves nearer than it can stop for stands as far on as it can.
 void apply_walls(Sim& s, LanePass& p, int l, float& tpos, bool gap) {
-    const LaneWalls w = lane_walls(s, p, p.xxx[l][1]);
-    p.xxx[l][2] = 0.0f;
+    const LaneWalls w = lane_walls(s, p, p.xxx[l][need::kChanges]);
+    p.xxx[l][need::kIntoWalls] = 0.0f;
     if (w.any) {
         if (gap && tpos > w.c1) {
             tpos = w.c1;
@@ -59,13 +59,13 @@ void apply_walls(Sim& s, LanePass& p, int l, float& tpos, bool gap) {
         }
         if (p.dnew > w.c2) {
             const float zone = w.c1 - w.c2;
-            p.xxx[l][2] = zone > 0.0f ? (p.dnew - w.c2) / zone : kPastBothWalls;
+            p.xxx[l][need::kIntoWalls] = zone > 0.0f ? (p.dnew - w.c2) / zone : kPastBothWalls;
         }
     }
-    p.xxx[l][4] = w.any ? w.c2 : p.len;
+    p.xxx[l][need::kSoftWallAt] = w.any ? w.c2 : p.len;
     if (gap && l == p.lane1) {
-        s.vehicle.carwal(p.vid, 8) = (w.c2 - p.dnew) / kMetresPerKm;
-        s.vehicle.carwal(p.vid, 9) = (w.c1 - p.dnew) / kMetresPerKm;
+        s.vehicle.carwal(p.vid, cw::kSoftWallKm) = (w.c2 - p.dnew) / kMetresPerKm;
+        s.vehicle.carwal(p.vid, cw::kHardWallKm) = (w.c1 - p.dnew) / kMetresPerKm;
     }
 }
 
@@ -215,7 +215,7 @@ void next_link_stops(Sim& s, LanePass& p, int l) {
         const int c = bs.busstp(j, 3);
         bool      reachable = false;
         for (int ll = p.ll1; ll <= p.ll2 && !reachable; ++ll)
-            reachable = p.xxx[ll][1] <= 0.0f && continued_lane(s, p, ll) == c;
+            reachable = p.xxx[ll][need::kChanges] <= 0.0f && continued_lane(s, p, ll) == c;
         if (!reachable) continue;
         const int          n = continued_lane(s, p, l);
         const float        B = p.len + static_cast<float>(bs.busstp(j, 2));
@@ -232,16 +232,16 @@ void apply_weaving(Sim& s, LanePass& p, int l, bool gap) {
     if (!w.applies) return;
     if (gap && w.in_zone) p.xgap[l] = std::min(p.xgap[l], w.F);
     if (w.walled && w.F <= w.ws) {
-        p.xxx[l][6] = w.share;
-        p.xxx[l][3] = std::max(kMinWeavingFactor, w.share);
+        p.xxx[l][need::kWeavingShare] = w.share;
+        p.xxx[l][need::kWeaving] = std::max(kMinWeavingFactor, w.share);
         if (gap) {
             p.xgap[l] = std::min(p.xgap[l], w.F - w.wh);
-            if (l == p.lane1 && p.stopcode == 0) p.xgap[l] *= std::sqrt(p.xxx[l][3]);
+            if (l == p.lane1 && p.stopcode == 0) p.xgap[l] *= std::sqrt(p.xxx[l][need::kWeaving]);
         }
     }
     if (gap && l == p.lane1) {
-        s.vehicle.carwal(p.vid, 10) = (w.F - w.ws) / kMetresPerKm;
-        s.vehicle.carwal(p.vid, 11) = (w.F - w.wh) / kMetresPerKm;
+        s.vehicle.carwal(p.vid, cw::kNextSoftWallKm) = (w.F - w.ws) / kMetresPerKm;
+        s.vehicle.carwal(p.vid, cw::kNextHardWallKm) = (w.F - w.wh) / kMetresPerKm;
     }
 }
 
@@ -312,7 +312,7 @@ Weaving downstream_weaving(const Sim& s, const LanePass& p, int l) {
     Weaving w;
     // The driver's own threshold last: the other tests rule out most vehicles.
     if (static_cast<float>(p.tmolink) >= kWallMemory || !(p.remdis < kWeavingLookAhead) ||
-        !(p.xxx[l][1] < 0.9f) || p.ldest <= 0 || !valid_link(s, p.ldest))
+        !(p.xxx[l][need::kChanges] < 0.9f) || p.ldest <= 0 || !valid_link(s, p.ldest))
         return w;
     const float u = driver_u(s, p.car);
     if (!(p.dnew > p.jdhead * (1.0f + 2.0f * u))) return w;
@@ -380,9 +380,9 @@ Weaving downstream_weaving(const Sim& s, const LanePass& p, int l) {
 
 void lane_needs(Sim& s, LanePass& p, int l) {
     const int sh = lane_shift(s, p, l);
-    p.xxx[l][1] = static_cast<float>(std::abs(sh));
-    p.xxx[l][5] = static_cast<float>(sh);
-    p.xxx[l][6] = 1.0f;
+    p.xxx[l][need::kChanges] = static_cast<float>(std::abs(sh));
+    p.xxx[l][need::kShift] = static_cast<float>(sh);
+    p.xxx[l][need::kWeavingShare] = 1.0f;
     const int lan = s.lanexch.lannum(p.nl, l);
     if (lan < 1 || lan > kMaxLanes) return;
     const bool open = p.vt >= 1 && p.vt <= kClasses && s.link4.lanpro(lan, p.vt) < 1;
@@ -392,14 +392,14 @@ void lane_needs(Sim& s, LanePass& p, int l) {
 }
 
 void lane_walls_incidents(Sim& s, LanePass& p, int l, float& tpos) {
-    p.xxx[l][3] = 1.0f;
+    p.xxx[l][need::kWeaving] = 1.0f;
     apply_walls(s, p, l, tpos, true);
     apply_incidents(s, p, l, tpos);
 }
 
 void lane_gap_conditioning(Sim& s, LanePass& p, int l) {
     const float tr = static_cast<float>(s.control.t10) / kTicksPerSecond;
-    if (p.spd > p.spdcap && l != p.lane1 && p.xxx[l][2] <= 1.0f)
+    if (p.spd > p.spdcap && l != p.lane1 && p.xxx[l][need::kIntoWalls] <= 1.0f)
         p.xgap[l] /= 1.0f + static_cast<float>(std::abs(l - p.lane1)) / 5.0f;
     this_link_stops(s, p, l, tr);
     next_link_stops(s, p, l);
@@ -409,9 +409,9 @@ void lane_gap_conditioning(Sim& s, LanePass& p, int l) {
 
 void lane_needs_only(Sim& s, LanePass& p, int l, bool weaving) {
     const int sh = lane_shift(s, p, l);
-    p.xxx[l][1] = static_cast<float>(std::abs(sh));
-    p.xxx[l][5] = static_cast<float>(sh);
-    p.xxx[l][3] = p.xxx[l][6] = 1.0f;
+    p.xxx[l][need::kChanges] = static_cast<float>(std::abs(sh));
+    p.xxx[l][need::kShift] = static_cast<float>(sh);
+    p.xxx[l][need::kWeaving] = p.xxx[l][need::kWeavingShare] = 1.0f;
     float none = 0.0f;
     apply_walls(s, p, l, none, false);
     if (weaving) apply_weaving(s, p, l, false);
@@ -428,7 +428,7 @@ void current_lane_caps(Sim& s, LanePass& p, int t10) {
     const int wisher = p.desmov_car[l1];
     const int g = wisher > 0 && wisher != p.car ? s.vehindx.vehid(wisher) : 0;
     if (g >= 1 && g <= kMaxVehicles && s.vehicle.arrt(p.car) > s.vehicle.arrt(wisher) &&
-        carwal(g, 3) > carwal(vid, 3)) {
+        carwal(g, cw::kChangeWaited) > carwal(vid, cw::kChangeWaited)) {
         const float e = s.vehplot.dis(g, 1) - p.dnew;
         const float o1 = o + 0.1f;
         const float w6 = s.wvedat.wvedat(6);
@@ -436,7 +436,7 @@ void current_lane_caps(Sim& s, LanePass& p, int t10) {
         if (e > o1 && w6 > 0.0f)
             cap =
                 ((e + w6 * s.vehplot.spd(g, 4) / kKmhPerMps - o1) / w6 * kKmhPerMps - 5.0f) * 0.95f;
-        carwal(vid, 6) = std::max(1.0f, cap);
+        carwal(vid, cw::kWisherCap) = std::max(1.0f, cap);
     }
 
     // The neighbours' speeds: a neighbour with less weaving ahead, or one
@@ -446,16 +446,16 @@ void current_lane_caps(Sim& s, LanePass& p, int t10) {
         if (nb == l1 || nb < 1 || nb > p.numlans) continue;
         // A lane not evaluated for this vehicle gets its needs now; its
         // weaving factor matters only when the current lane weaves.
-        if (nb < p.ll1 || nb > p.ll2) lane_needs_only(s, p, nb, p.xxx[l1][3] < 1.0f);
-        if (p.xxx[l1][2] <= 0.0f) {
+        if (nb < p.ll1 || nb > p.ll2) lane_needs_only(s, p, nb, p.xxx[l1][need::kWeaving] < 1.0f);
+        if (p.xxx[l1][need::kIntoWalls] <= 0.0f) {
             if (nb > l1 && t10 <= kLeftAfterTicks) continue;
-            if (p.xxx[l1][3] < p.xxx[nb][3])
-                carwal(vid, 5) = p.xspd[nb] * (open_next ? 0.9f : 0.8f);
-        } else if (p.xxx[nb][1] < p.xxx[l1][1]) {
+            if (p.xxx[l1][need::kWeaving] < p.xxx[nb][need::kWeaving])
+                carwal(vid, cw::kNeighbourCap) = p.xspd[nb] * (open_next ? 0.9f : 0.8f);
+        } else if (p.xxx[nb][need::kChanges] < p.xxx[l1][need::kChanges]) {
             // The speed that reaches the neighbour's last vehicle, 3 s ahead
             // and one spacing behind it, in 3 s.
             const float ahead = p.xpos[nb][2] - p.dnew;
-            carwal(vid, 5) = std::max(
+            carwal(vid, cw::kNeighbourCap) = std::max(
                 0.0f, 0.95f * kKmhPerMps * (ahead + 3.0f * p.xspd[nb] / kKmhPerMps - o) / 3.0f);
         }
     }

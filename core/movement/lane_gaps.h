@@ -45,13 +45,13 @@ float lane_blockage_start(const Sim& s, const LanePass& p, int l);
 // trip ends on this link or the next link is not known).
 int lane_shift(const Sim& s, const LanePass& p, int l);
 
-// The lane-need entries xxx(l, 1..6) of a lane that is not a candidate of
-// this vehicle this tick (walls, and weaving when asked; no gap).
+// The lane needs of a lane that is not a candidate of this vehicle this tick
+// (walls, and weaving when asked; no gap).
 void lane_needs_only(Sim& s, LanePass& p, int l, bool weaving);
 
-// Speed caps of the current lane, carwal(vid, 5) and (vid, 6): room for a
-// wisher in front and the neighbour lanes' speeds. Runs after every candidate
-// lane is conditioned.
+// Speed caps of the current lane: room for a wisher in front (cw::kWisherCap)
+// and the neighbour lanes' speeds (cw::kNeighbourCap). Runs after every
+// candidate lane is conditioned.
 void current_lane_caps(Sim& s, LanePass& p, int t10);
 
 } // namespace velm

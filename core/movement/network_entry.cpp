@@ -167,12 +167,14 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     // Lane-change state of a new vehicle: no wall, no weaving, no wish, caps
     // at the free speed and no wall found yet. A reused slot still holds the
     // last trip's values, which the first lane decision would read.
-    auto&       cw = v.carwal;
+    auto&       carwal = v.carwal;
     const float vf = s.link1.spdvol(l, sv::kFreeSpeed);
-    cw(vid, 1) = cw(vid, 2) = 1.0f;
-    cw(vid, 3) = cw(vid, 7) = 0.0f;
-    for (const int k : {4, 5, 6, 12}) cw(vid, k) = vf;
-    for (const int k : {8, 9, 10, 11}) cw(vid, k) = kNoWallFound;
+    carwal(vid, cw::kWallFactor) = carwal(vid, cw::kWeavingFactor) = 1.0f;
+    carwal(vid, cw::kChangeWaited) = carwal(vid, cw::kWishedLane) = 0.0f;
+    for (const int k : {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+        carwal(vid, k) = vf;
+    for (const int k : {cw::kSoftWallKm, cw::kHardWallKm, cw::kNextSoftWallKm, cw::kNextHardWallKm})
+        carwal(vid, k) = kNoWallFound;
     p.splbck(vid) = 0;
     p.held(vid) = 0;
 

@@ -37,7 +37,7 @@ constexpr float kCrossingMarginS = 2.0f * kSecondsPerTick;
 bool movement_ends(const Sim& s, const LanePass& p, int ind, float r) {
     if (ind == kIndicationAmberLast) return true;
     if (ind <= kIndicationRed || ind > kPhaseSlots || p.sig < 1 || p.sig > kMaxSignals ||
-        s.signal.sigstat(p.sig, 2) != kSignalIntergreen)
+        s.signal.sigstat(p.sig, ss::kState) != kSignalIntergreen)
         return false;
     int moves = 0, classes = 0;
     kept_after_clearance(s, p.nl, p.sig, moves, classes);

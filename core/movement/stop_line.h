@@ -1,5 +1,6 @@
 #pragma once
 // What the stop line decides beyond its codes (core/model/stop_codes.h).
+#include "core/control/line_braking.h"
 #include "core/model/stop_codes.h"
 
 namespace velm {

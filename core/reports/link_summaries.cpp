@@ -24,6 +24,11 @@ inline constexpr float kTicksPerHour = kSecondsPerHour * kTicksPerSecond;
 inline constexpr int   kNameColumns = 20;  // of the 40-character link name
 inline constexpr int   kLossesPerLine = 5; // lane losses of one incident line
 
+// Seconds as minutes, in the precision of the figure given.
+template <class T> constexpr T minutes(T seconds) {
+    return seconds / static_cast<T>(kSecondsPerMinute);
+}
+
 constexpr int digits(int n) {
     return n < 10 ? 1 : 1 + digits(n / 10);
 }
@@ -246,8 +251,8 @@ void linksum(Sim& s) {
         line += fmt_i(whole(l4.freespd(i)), 3) + " " + fmt_i(whole(l4.lanesat(i)), 4) + blanks(2) +
                 fmt_i(std::abs(l1.nulans(i)), 1) + fmt_f(l4.llength(i), 5, 2) + fmt_i(n, 8) + " " +
                 fmt_i(green_pct, 3) + " " + fmt_i(whole(100.0f * vc), 3) + " ";
-        line += fmt_f(flowt(i) / 60.0f, 8, 0) + " " + fmt_f(fretim(i) / 60.0f, 4, 1) + " " +
-                fmt_f(mean_time / 60.0f, 4, 1) + " " + fmt_f(speed, 9, 1) + " " +
+        line += fmt_f(minutes(flowt(i)), 8, 0) + " " + fmt_f(minutes(fretim(i)), 4, 1) + " " +
+                fmt_f(minutes(mean_time), 4, 1) + " " + fmt_f(speed, 9, 1) + " " +
                 fmt_i(whole(stop_pct), 3) + blanks(4) + fmt_i(l2.amaxq(i), 4) + " " +
                 fmt_i(l2.obsmaxq(i), 4) + blanks(2) + fmt_i(l2.ntqu(i), 4);
         u.line(kUnitSummary, line);
@@ -258,7 +263,7 @@ void linksum(Sim& s) {
     };
     const double hours = total_time / kSecondsPerHour;
     wfree(u, kUnitSummary, " ");
-    network(" -Total link travel times = ", total_time / 60.0, " veh-min");
+    network(" -Total link travel times = ", minutes(total_time), " veh-min");
     network("                          = ", hours, " veh-hrs");
     network(" -Total network travel    = ", veh_km, " veh-km");
     network(" -Total network length    = ", length, " km");
@@ -267,7 +272,7 @@ void linksum(Sim& s) {
     const int tdemand = s.set2.tdemand;
     if (tdemand > 0) {
         // Over every demanded trip, those that never entered included.
-        network(" -Link time/demanded trip = ", total_time / 60.0 / tdemand, " min");
+        network(" -Link time/demanded trip = ", minutes(total_time) / tdemand, " min");
         network(" -Distance/demanded trip  = ", veh_km / tdemand, " km");
     }
     u.line(kUnitSummary, " -Number Invisible veh.   = " + fmt_i(s.set1.totin, 9));
@@ -299,9 +304,10 @@ void incsum(Sim& s) {
             line += " " + fmt_f(std::fabs(inc.lane(i, j)), 5, 3);
             if (j % kLossesPerLine == 0 || j == lanes) u.line(kUnitSummary, line);
         }
-        u.line(kUnitSummary, "   start time: " + fmt_f(inc.stinc(i) / 60.0, 5, 1) +
-                                 " min   end time  : " + fmt_f(inc.eninc(i) / 60.0, 5, 1) +
-                                 " min   duration  : " + fmt_f(inc.tminc(i) / 60.0, 5, 1) + " min");
+        u.line(kUnitSummary,
+               "   start time: " + fmt_f(minutes<double>(inc.stinc(i)), 5, 1) +
+                   " min   end time  : " + fmt_f(minutes<double>(inc.eninc(i)), 5, 1) +
+                   " min   duration  : " + fmt_f(minutes<double>(inc.tminc(i)), 5, 1) + " min");
     }
 }
 

@@ -210,8 +210,8 @@ TEST(ExternalControl, StatesOutsideTheirRangeAreNamedAndNotUsed) {
         run.tick(1);
         run.tick(11);
         EXPECT_EQ(run.shown(), (Shown{1, 2, 1})) << c.what << ": the states before stay";
-        EXPECT_EQ(run.s.signal.sigstat(1, 1), 1) << c.what;
-        EXPECT_EQ(run.s.signal.sigstat(2, 2), 1) << c.what;
+        EXPECT_EQ(run.s.signal.sigstat(1, ss::kPhase), 1) << c.what;
+        EXPECT_EQ(run.s.signal.sigstat(2, ss::kState), 1) << c.what;
         EXPECT_THAT(run.log(),
                     ::testing::ContainsRegex("interact.t0000001.sig +" + std::string(c.named)))
             << c.what << "\n"
@@ -265,8 +265,8 @@ TEST(ExternalControl, StatesFollowTheFilesOfEachSecond) {
     }
     EXPECT_EQ(run.s.control.t, 5);
     EXPECT_EQ(run.s.errcount.errt1, 0) << "a bad state file does not end the run";
-    EXPECT_EQ(run.s.signal.sigstat(1, 1), 1);
-    EXPECT_EQ(run.s.signal.sigstat(1, 2), 3);
+    EXPECT_EQ(run.s.signal.sigstat(1, ss::kPhase), 1);
+    EXPECT_EQ(run.s.signal.sigstat(1, ss::kState), 3);
     const std::string log = run.log();
     EXPECT_THAT(log, HasSubstr(" Attempt to open:interact\\t0000003.sig" + std::string(39, ' ') +
                                " was unsuccesful "));

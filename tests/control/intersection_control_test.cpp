@@ -305,7 +305,7 @@ TEST(IntersectionControl, AMovementPassedOverByEveryDecisionIsServedInBoundedTim
         setsignal1(r.s);
         // Watched from the first whole second, when the plan's times are in force.
         if (t10 < 10) continue;
-        const int p = r.s.signal.sigstat(kN, 1), st = r.s.signal.sigstat(kN, 2);
+        const int p = r.s.signal.sigstat(kN, ss::kPhase), st = r.s.signal.sigstat(kN, ss::kState);
         ASSERT_GE(p, 1) << "no phase in effect at tick " << t10;
         if (p == 4 && st == kSignalGreen && first_green4 < 0) first_green4 = t10;
         if (t10 > 10 && (p != phase || st != state)) {
@@ -355,7 +355,7 @@ TEST(IntersectionControl, TheNextGreenIsTheOneAClearanceAnnounced) {
         if (t10 % 10 == 0) sigact(r.s, t10 / 10);
         fun_divc(r.s, t10);
         setsignal1(r.s);
-        const int p = r.s.signal.sigstat(kN, 1), st = r.s.signal.sigstat(kN, 2);
+        const int p = r.s.signal.sigstat(kN, ss::kPhase), st = r.s.signal.sigstat(kN, ss::kState);
         if (st == kSignalIntergreen) {
             announced.push_back(next_phase(r.s.signal, kN, p));
         } else if (st == kSignalGreen && !announced.empty()) {

@@ -100,8 +100,8 @@ class PhaseWatch : public StepProbe {
     // green phase (red when no phase is green).
     void shown(int t10) {
         ++ticks_checked;
-        const int  p = s_.signal.sigstat(kSig, 1);
-        const bool green = s_.signal.sigstat(kSig, 2) == kSignalGreen;
+        const int  p = s_.signal.sigstat(kSig, ss::kPhase);
+        const bool green = s_.signal.sigstat(kSig, ss::kState) == kSignalGreen;
         if (green && !greens.empty() && greens.back().phase == p && greens.back().to == t10 - 1)
             greens.back().to = t10;
         else if (green)

@@ -420,8 +420,8 @@ TEST(QueueRewardTimes, TheChosenPhaseIsGreenFromNowForOneInterval) {
             }
         setsignal1(n.s);
         if (c.shown) {
-            EXPECT_EQ(n.s.signal.sigstat(1, 1), 2) << c.what;
-            EXPECT_EQ(n.s.signal.sigstat(1, 2), kSignalGreen) << c.what;
+            EXPECT_EQ(n.s.signal.sigstat(1, ss::kPhase), 2) << c.what;
+            EXPECT_EQ(n.s.signal.sigstat(1, ss::kState), kSignalGreen) << c.what;
         }
     }
 }

@@ -56,7 +56,7 @@ struct SignalRun {
         return {s.link3.signal(l, 1), s.link3.signal(l, 2), s.link3.signal(l, 3)};
     }
     std::array<int, 2> state(int n) const {
-        return {s.signal.sigstat(n, 1), s.signal.sigstat(n, 2)};
+        return {s.signal.sigstat(n, ss::kPhase), s.signal.sigstat(n, ss::kState)};
     }
 };
 
@@ -174,8 +174,8 @@ TEST(SignalIndications, ZeroOrNegativeCycleNeverDivides) {
     r.plan(1, 0.0f, 0.0f, {{0, 25, 30}});
     r.link(1, 1);
     r.slot(1, 1, 1, 111, 11111);
-    r.s.signal.sigstat(1, 1) = 1; // a state left from an earlier plan
-    r.s.signal.sigstat(1, 2) = 1;
+    r.s.signal.sigstat(1, ss::kPhase) = 1; // a state left from an earlier plan
+    r.s.signal.sigstat(1, ss::kState) = 1;
     r.tick(123);
     EXPECT_EQ(r.state(1), (St{-1, -1}));
     EXPECT_EQ(r.shown(1), (Ind{0, 0, 0}));
@@ -187,8 +187,8 @@ TEST(SignalIndications, ExternalRedAndSignalNumbersBeyondTheTable) {
     r.slot(1, 1, 1, 111, 11111);
     r.s.signal.msignal = 1;
     r.s.signal.phases(1) = 2;
-    r.s.signal.sigstat(1, 1) = 1;
-    r.s.signal.sigstat(1, 2) = kSignalExternalRed; // as external control sets it
+    r.s.signal.sigstat(1, ss::kPhase) = 1;
+    r.s.signal.sigstat(1, ss::kState) = kSignalExternalRed; // as external control sets it
     setsignal2(r.s);
     EXPECT_EQ(r.shown(1), (Ind{0, 0, 0}));
     // A signal number the controller table cannot hold shows red, no crash.

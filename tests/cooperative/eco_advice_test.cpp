@@ -170,7 +170,7 @@ struct EcmsAdvice : ::testing::Test {
                           s.signal.cycle(sig) = 60.0f;
                           s.signal.phend(sig, kPhase, 1) = 30.0f;
                           s.signal.phend(sig, kPhase, 3) = 60.0f;
-                          s.signal.sigstat(sig, 1) = 1;
+                          s.signal.sigstat(sig, ss::kPhase) = 1;
         }
         s.vehtre.tre_ind(kCar, 1) = 1;
         s.vehtre.tre_ind(kCar, 2) = 3;
@@ -214,7 +214,7 @@ TEST_F(EcmsAdvice, ArrivalTestWithoutQueue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ttemp1);
-        s.signal.sigstat(kS1, 1) = c.showing;
+        s.signal.sigstat(kS1, ss::kPhase) = c.showing;
         float ttc = c.ttc, ttemp1 = c.ttemp1;
         int   flag = -1;
         sigtimnq(s, kS1, kPhase, ttc, c.tph, ttemp1, flag);

@@ -216,7 +216,7 @@ struct Advice : ::testing::Test {
         s.signal.phend(kSig, kPhase, 1) = 30.0f;
         s.signal.phend(kSig, kPhase, 2) = 57.0f;
         s.signal.phend(kSig, kPhase, 3) = 60.0f;
-        s.signal.sigstat(kSig, 1) = 1;
+        s.signal.sigstat(kSig, ss::kPhase) = 1;
         s.vehtre.tre_ind(kCar, 1) = 1;
         s.vehtre.tre_ind(kCar, 2) = 2;
         s.vehtre.vehtre(1, 1) = kLink;
@@ -324,7 +324,7 @@ TEST_F(Advice, ATurnSeveralPhasesServeIsServedByTheOneShowingGreen) {
     s.link3.phase(kLink, 2, 1) = -2;
     s.link3.phase(kLink, 2, 2) = 100;
     for (const int showing : {1, 2}) {
-        s.signal.sigstat(kSig, 1) = showing;
+        s.signal.sigstat(kSig, ss::kPhase) = showing;
         EXPECT_EQ(approach_phase(s, kCar, kSig), showing) << "left, phase " << showing;
     }
     s.graph1.ang(kNext) = 0.0f;

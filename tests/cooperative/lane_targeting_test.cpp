@@ -494,7 +494,8 @@ struct Advised : Corridor {
         lt.cvs_wght = 1.0f;
         subject = add(10, 1, 2, 500.0f, 60.0f);
         s.vehicle.dept(10) = 100.0f;
-        s.vehicle.carwal(subject, 1) = s.vehicle.carwal(subject, 2) = 1.0f;
+        s.vehicle.carwal(subject, cw::kWallFactor) = s.vehicle.carwal(subject, cw::kWeavingFactor) =
+            1.0f;
         for (int k = 1; k <= kMaxLinkLanes; ++k) lt.ola_fr_factor(10, k) = 1.0f;
     }
     int lane_after(int t) {

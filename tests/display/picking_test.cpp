@@ -421,7 +421,7 @@ void two_phases(Sim& s, float offset = 0.0f) {
 struct ControllerTables {
     std::vector<int> sigstat, sigrun;
     explicit ControllerTables(const Sim& s) {
-        for (int k = 1; k <= 3; ++k) sigstat.push_back(s.signal.sigstat(4, k));
+        for (int k = 1; k <= kSigStatColumns; ++k) sigstat.push_back(s.signal.sigstat(4, k));
         for (int k = 1; k <= kSigRunColumns; ++k) sigrun.push_back(s.signal.sigrun(4, k));
     }
     bool operator==(const ControllerTables&) const = default;
@@ -457,7 +457,8 @@ TEST(Reports, SignalStateIsTheControllers) {
          19.5f, 1, 2},
         {"an external controller's red", 0, 195,
          [](Sim& s) {
-             s.signal.sigstat(4, 1) = 1, s.signal.sigstat(4, 2) = kSignalExternalRed;
+             s.signal.sigstat(4, ss::kPhase) = 1,
+                                 s.signal.sigstat(4, ss::kState) = kSignalExternalRed;
              watch_external_states(s, s.control.t10);
          },
          19.5f, 1, kSignalExternalRed},
@@ -499,14 +500,14 @@ TEST(Reports, SignalWithoutACycleHasNoPosition) {
         sg.phases(4) = 1;
         sg.msignal = 4;
         sg.phend(4, 1, 3) = 30;
-        sg.sigstat(4, 1) = 1, sg.sigstat(4, 2) = 2;
+        sg.sigstat(4, ss::kPhase) = 1, sg.sigstat(4, ss::kState) = 2;
         p.s.control.t10 = 100;
         setsignal1(p.s);
-        const int phase = sg.sigstat(4, 1), interval = sg.sigstat(4, 2);
+        const int phase = sg.sigstat(4, ss::kPhase), interval = sg.sigstat(4, ss::kState);
         EXPECT_EQ(phase, cycle < 0.0f ? 1 : -1);
         sig_sum_a(p.s, 4);
-        EXPECT_EQ(sg.sigstat(4, 1), phase);
-        EXPECT_EQ(sg.sigstat(4, 2), interval);
+        EXPECT_EQ(sg.sigstat(4, ss::kPhase), phase);
+        EXPECT_EQ(sg.sigstat(4, ss::kState), interval);
         EXPECT_EQ(p.fe.signal.phase, phase);
         EXPECT_EQ(p.fe.signal.interval, interval);
         EXPECT_EQ(p.fe.signal.position, 0.0f);
@@ -521,8 +522,8 @@ TEST(Reports, SignalTextTwinShowsTheStateAndOneFieldPerPhase) {
     p.s.control.t10 = 220;
     setsignal1(p.s);
     sig_sum(p.s, 4);
-    EXPECT_EQ(sg.sigstat(4, 1), 1);
-    EXPECT_EQ(sg.sigstat(4, 2), 2);
+    EXPECT_EQ(sg.sigstat(4, ss::kPhase), 1);
+    EXPECT_EQ(sg.sigstat(4, ss::kState), 2);
     EXPECT_NE(p.fe.message_title.find("Signal:    4"), std::string::npos) << p.fe.message_title;
     EXPECT_NE(p.fe.message_text.find("Cycle Time:      22.0   Phase:         1"), std::string::npos)
         << p.fe.message_text;

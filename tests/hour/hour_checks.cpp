@@ -289,8 +289,9 @@ void HourChecks::signals() {
     const int   t10 = s_.control.t10;
     for (int n = 1, ms = std::min(sg.msignal, kMaxSignals); n <= ms; ++n) {
         if (sg.cycle(n) < 0.0f) continue; // not coded in the plan in force
-        const int   p = sg.sigstat(n, 1);
-        const int   g = sg.sigstat(n, 2) == kSignalGreen && p >= 1 && p <= sg.phases(n) ? p : 0;
+        const int p = sg.sigstat(n, ss::kPhase);
+        const int g =
+            sg.sigstat(n, ss::kState) == kSignalGreen && p >= 1 && p <= sg.phases(n) ? p : 0;
         Controller& c = controllers_[static_cast<std::size_t>(n)];
         if (g == c.green) continue;
         if (c.green != 0) {

@@ -85,8 +85,8 @@ class Junction {
     }
     // The controller's phase and state from this tick on.
     void show(int phase, int state) {
-        s.signal.sigstat(1, 1) = phase;
-        s.signal.sigstat(1, 2) = state;
+        s.signal.sigstat(1, ss::kPhase) = phase;
+        s.signal.sigstat(1, ss::kState) = state;
     }
     void finish() { checks_.finish(); }
     void step(std::string_view name) { checks_.step(name); }

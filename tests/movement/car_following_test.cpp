@@ -146,10 +146,14 @@ struct OneVehicle : Corridor {
         }
         calibrate();
         vid = add(1, 1, 1, pos, speed, 1, vp);
-        auto& cw = s.vehicle.carwal;
-        cw(vid, 1) = cw(vid, 2) = 1.0f;
-        for (const int k : {4, 5, 6, 12}) cw(vid, k) = vf;
-        for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
+        auto& carwal = s.vehicle.carwal;
+        carwal(vid, cw::kWallFactor) = carwal(vid, cw::kWeavingFactor) = 1.0f;
+        for (const int k :
+             {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+            carwal(vid, k) = vf;
+        for (const int k :
+             {cw::kSoftWallKm, cw::kHardWallKm, cw::kNextSoftWallKm, cw::kNextHardWallKm})
+            carwal(vid, k) = 9999.0f;
         s.vehplot.hdwy(vid, 1) = 5000.0f;
         s.vehplot.pre_spd(vid, 2) = vf;
         ahead(5000.0f, vf);
@@ -295,8 +299,8 @@ TEST(SpeedUpdate, JamSpacingAndOpposedLaneFactorsStop) {
         OneVehicle r(50.0f, 100.0f, 0.0f);
         r.s.link5.minhd(1, 1) = 7.0f;
         r.s.vehplot.hdwy(r.vid, 1) = c.hdwy;
-        r.s.vehicle.carwal(r.vid, 1) = c.f1;
-        r.s.vehicle.carwal(r.vid, 2) = c.f2;
+        r.s.vehicle.carwal(r.vid, cw::kWallFactor) = c.f1;
+        r.s.vehicle.carwal(r.vid, cw::kWeavingFactor) = c.f2;
         r.update();
         EXPECT_EQ(r.s.vehplot.spd(r.vid, 1), 0.0f) << c.hdwy << " " << c.f1;
     }
@@ -484,10 +488,14 @@ TEST(SpeedUpdate, DispersionUsesTheLinkConstantsForEveryVehicle) {
         for (const int car : cars) {
             if (car == 1 && !with_first) continue;
             const int vid = r.add(car, 1, 1, car == 1 ? 500.0f : 400.0f, 40.0f);
-            auto&     cw = r.s.vehicle.carwal;
-            cw(vid, 1) = cw(vid, 2) = 1.0f;
-            for (const int k : {4, 5, 6, 12}) cw(vid, k) = 100.0f;
-            for (const int k : {8, 9, 10, 11}) cw(vid, k) = 9999.0f;
+            auto&     carwal = r.s.vehicle.carwal;
+            carwal(vid, cw::kWallFactor) = carwal(vid, cw::kWeavingFactor) = 1.0f;
+            for (const int k :
+                 {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+                carwal(vid, k) = 100.0f;
+            for (const int k :
+                 {cw::kSoftWallKm, cw::kHardWallKm, cw::kNextSoftWallKm, cw::kNextHardWallKm})
+                carwal(vid, k) = 9999.0f;
             r.s.vehplot.hdwy(vid, 1) = 30.0f;
             r.s.vehplot.pre_spd(vid, 2) = r.s.vehplot.pre_spd(vid, 4) = 100.0f;
             r.s.vehplot.pre_spd(vid, 5) = r.s.vehplot.pre_spd(vid, 6) = 30.0f;

@@ -33,7 +33,8 @@ struct Choice : Corridor {
         subject = add(10, 1, lane, pos, speed);
         s.vehicle.dept(10) = 100.0f;
         // No wall and no weaving from the tick before.
-        s.vehicle.carwal(subject, 1) = s.vehicle.carwal(subject, 2) = 1.0f;
+        s.vehicle.carwal(subject, cw::kWallFactor) = s.vehicle.carwal(subject, cw::kWeavingFactor) =
+            1.0f;
     }
     void tick(int t) { decide(t); }
     int  lane() const { return s.oddat.vlan(subject, 1); }
@@ -230,11 +231,11 @@ LanePass rule_pass(Choice& r, bool lane3_open) {
         p.prepcu[l] = p.pcucar[l] = 1.0f;
         p.lanocc[l][1] = p.len + 100.0f;
         p.lanocc[l][2] = p.frespd;
-        p.xxx[l][1] = 0.0f; // lane changes still needed
-        p.xxx[l][2] = 0.0f; // past the soft wall
-        p.xxx[l][3] = 1.0f; // weaving factor
-        p.xxx[l][4] = p.len;
-        p.xxx[l][6] = 1.0f; // entry
+        p.xxx[l][need::kChanges] = 0.0f;   // lane changes still needed
+        p.xxx[l][need::kIntoWalls] = 0.0f; // past the soft wall
+        p.xxx[l][need::kWeaving] = 1.0f;   // weaving factor
+        p.xxx[l][need::kSoftWallAt] = p.len;
+        p.xxx[l][need::kWeavingShare] = 1.0f; // entry
         p.incpen[l] = 1.0f;
         p.buspen[l] = 1.0f;
     }
@@ -285,7 +286,7 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
         follower(r, 15.0f);
         for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(r.vid(20), k) = speed;
         r.s.vehicle.arrt(20) = r.s.vehicle.arrt(10) + 1.0f;
-        r.s.vehicle.carwal(r.subject, 1) = 0.9f; // wall ahead
+        r.s.vehicle.carwal(r.subject, cw::kWallFactor) = 0.9f; // wall ahead
         r.s.vehicle.wait(r.subject, 2) = kRuleTick / 10 - 5;
         r.s.vehplot.spd(r.subject, 1) = 5.0f;
     };
@@ -315,7 +316,7 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
          [&](Choice& r, LanePass&) {
              follower(r, 5.0f);
              r.s.vehicle.arrt(20) = r.s.vehicle.arrt(10) + 1.0f;
-             r.s.vehicle.carwal(r.subject, 1) = 0.9f; // wall ahead
+             r.s.vehicle.carwal(r.subject, cw::kWallFactor) = 0.9f; // wall ahead
              r.s.vehicle.wait(r.subject, 2) = kRuleTick / 10 - 5;
          },
          2, 0.9f, -10, 200.0f},
@@ -342,10 +343,11 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
              p.pcucar[3] = 3.0f;
          },
          3, 0.5f, done, 200.0f},
-        {"C7 lane 3 needs a change", true, [](Choice&, LanePass& p) { p.xxx[3][1] = 1.0f; }, 2,
-         0.705f, -10, 200.0f},
-        {"C8 lane 3's entry below lane 2's", true, [](Choice&, LanePass& p) { p.xxx[3][6] = 0.5f; },
-         2, 0.705f, -10, 200.0f},
+        {"C7 lane 3 needs a change", true,
+         [](Choice&, LanePass& p) { p.xxx[3][need::kChanges] = 1.0f; }, 2, 0.705f, -10, 200.0f},
+        {"C8 lane 3's entry below lane 2's", true,
+         [](Choice&, LanePass& p) { p.xxx[3][need::kWeavingShare] = 0.5f; }, 2, 0.705f, -10,
+         200.0f},
         {"C9 incident factor in lane 3", true, [](Choice&, LanePass& p) { p.incpen[3] = 0.95f; }, 2,
          0.705f, -10, 200.0f},
         {"C10 within the last 20 m", true, [](Choice&, LanePass& p) { p.remdis = 15.0f; }, 2,
@@ -357,11 +359,11 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
          0.5f, done, 0.4f * 30.0f + 0.6f * 200.0f},
         // Weaving factor 0.5 of the last tick: 2 s x (1 + 0.5) / 2.
         {"C13 weaving shortens the change", true,
-         [](Choice& r, LanePass&) { r.s.vehicle.carwal(r.subject, 2) = 0.5f; }, 3, 0.5f,
-         kRuleTick + 15, 200.0f},
+         [](Choice& r, LanePass&) { r.s.vehicle.carwal(r.subject, cw::kWeavingFactor) = 0.5f; }, 3,
+         0.5f, kRuleTick + 15, 200.0f},
         {"D wall flag: 0.95", false,
-         [](Choice& r, LanePass&) { r.s.vehicle.carwal(r.subject, 3) = 1.0f; }, 2, 0.95f, -10,
-         12.0f},
+         [](Choice& r, LanePass&) { r.s.vehicle.carwal(r.subject, cw::kChangeWaited) = 1.0f; }, 2,
+         0.95f, -10, 12.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);
@@ -376,7 +378,9 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
         s.oddat.vrnd(10) = 4000;    // u = 0.4: not courteous
         s.vehicle.wait(vid, 2) = kRuleTick / 10;
         s.vehindx.lanechan(vid) = kBeforeFactor;
-        for (const int k : {4, 5, 6, 12}) s.vehicle.carwal(vid, k) = 100.0f;
+        for (const int k :
+             {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+            s.vehicle.carwal(vid, k) = 100.0f;
         LanePass p = rule_pass(r, row.lane3_open);
         row.flip(r, p);
         lane_choice(s, p, kRuleTick);
@@ -404,21 +408,23 @@ TEST(LaneChangeRules, WalledVehicleInAStandingQueueWishesItsChange) {
         s.mxvehspd.mspvh(1) = 1000;
         s.graph1.nlinot(1) = 2;
         s.oddat.vrnd(10) = 4000;
-        s.vehicle.carwal(vid, 1) = 0.5f; // walled from the tick before
-        for (const int k : {4, 5, 6, 12}) s.vehicle.carwal(vid, k) = 100.0f;
+        s.vehicle.carwal(vid, cw::kWallFactor) = 0.5f; // walled from the tick before
+        for (const int k :
+             {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+            s.vehicle.carwal(vid, k) = 100.0f;
         LanePass p = rule_pass(r, false);
         p.spd = 0.0f;
         for (int l = 1; l <= 3; ++l) p.xgap[l] = p.agap[l] = p.formed[l] = 5.0f; // jammed
-        p.xxx[1][1] = 2.0f;
-        p.xxx[1][2] = 0.8f;
-        p.xxx[2][1] = 1.0f;
-        p.xxx[2][2] = 0.5f;
-        p.xxx[3][2] = wall3;
+        p.xxx[1][need::kChanges] = 2.0f;
+        p.xxx[1][need::kIntoWalls] = 0.8f;
+        p.xxx[2][need::kChanges] = 1.0f;
+        p.xxx[2][need::kIntoWalls] = 0.5f;
+        p.xxx[3][need::kIntoWalls] = wall3;
         lane_choice(s, p, kRuleTick);
         ASSERT_FLOAT_EQ(p.lanspd[2], 0.0f);
         ASSERT_FLOAT_EQ(p.lanspd[3], 0.0f);
-        EXPECT_EQ(static_cast<int>(s.vehicle.carwal(vid, 7)), wall3 < 0.5f ? 3 : 0);
-        EXPECT_EQ(s.vehicle.carwal(vid, 3) > 0.0f, wall3 < 0.5f);
+        EXPECT_EQ(static_cast<int>(s.vehicle.carwal(vid, cw::kWishedLane)), wall3 < 0.5f ? 3 : 0);
+        EXPECT_EQ(s.vehicle.carwal(vid, cw::kChangeWaited) > 0.0f, wall3 < 0.5f);
     }
 }
 

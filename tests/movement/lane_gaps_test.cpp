@@ -51,14 +51,14 @@ struct GapRun : MoveRun {
         p.ll1 = 1;
         p.ll2 = lanes;
         for (int l = 1; l <= lanes; ++l) {
-            p.xxx[l][3] = p.xxx[l][6] = 1.0f;
+            p.xxx[l][need::kWeaving] = p.xxx[l][need::kWeavingShare] = 1.0f;
             p.incpen[l] = p.buspen[l] = 1.0f;
             p.lanocc[l][5] = p.len + 1000.0f;
             p.xgap[l] = p.len;
         }
     }
     // Needs a lane changes in lane l (as lane_needs finds them).
-    void needs(int l, float a) { p.xxx[l][1] = a; }
+    void needs(int l, float a) { p.xxx[l][need::kChanges] = a; }
     // The leader position lane l ends up with after walls and incidents.
     float leader(int l, float tpos) {
         lane_walls_incidents(s, p, l, tpos);
@@ -105,8 +105,9 @@ TEST(LaneWalls, ALaneWithoutWallsHasNoneAheadWhateverTheLinkLength) {
         const float len = 1000.0f * km;
         GapRun      r(2, km, 1, len - 2.0f);
         EXPECT_FLOAT_EQ(r.leader(1, len + 50.0f), len + 50.0f) << km;
-        EXPECT_GT(r.s.vehicle.carwal(r.v, 9), 0.1f) << km; // braking for walls starts within 0.1
-        EXPECT_GT(r.s.vehicle.carwal(r.v, 8), 0.1f) << km;
+        EXPECT_GT(r.s.vehicle.carwal(r.v, cw::kHardWallKm), 0.1f)
+            << km; // braking for walls starts within 0.1
+        EXPECT_GT(r.s.vehicle.carwal(r.v, cw::kSoftWallKm), 0.1f) << km;
     }
 }
 
@@ -131,7 +132,7 @@ TEST(LaneWalls, DriverFactorMergeShortHorizonAndControlledEnd) {
 TEST(LaneWalls, HardWallIsAStandingLeaderAndTheZoneShareGrows) {
     struct Case {
         float pos;    // m
-        float zone;   // xxx(l, 2)
+        float zone;   // the kIntoWalls need
         float leader; // m, where the wall stands as a leader
     };
     // Walls at 1250 (soft) and 2912.5 (hard) on the 3-km link. A vehicle
@@ -146,10 +147,10 @@ TEST(LaneWalls, HardWallIsAStandingLeaderAndTheZoneShareGrows) {
         SCOPED_TRACE(c.pos);
         EXPECT_FLOAT_EQ(tpos, c.leader);
         EXPECT_FLOAT_EQ(r.p.spre[1], 0.0f);
-        EXPECT_NEAR(r.p.xxx[1][2], c.zone, 1e-5f);
-        EXPECT_FLOAT_EQ(r.p.xxx[1][4], 1250.0f);
-        EXPECT_FLOAT_EQ(r.s.vehicle.carwal(r.v, 8), (1250.0f - c.pos) / 1000.0f);
-        EXPECT_FLOAT_EQ(r.s.vehicle.carwal(r.v, 9), (2912.5f - c.pos) / 1000.0f);
+        EXPECT_NEAR(r.p.xxx[1][need::kIntoWalls], c.zone, 1e-5f);
+        EXPECT_FLOAT_EQ(r.p.xxx[1][need::kSoftWallAt], 1250.0f);
+        EXPECT_FLOAT_EQ(r.s.vehicle.carwal(r.v, cw::kSoftWallKm), (1250.0f - c.pos) / 1000.0f);
+        EXPECT_FLOAT_EQ(r.s.vehicle.carwal(r.v, cw::kHardWallKm), (2912.5f - c.pos) / 1000.0f);
     }
     {
         // 12.5 m short of it at 50 km/h, the hard wall is nearer than 0.8 g
@@ -167,7 +168,7 @@ TEST(LaneWalls, HardWallIsAStandingLeaderAndTheZoneShareGrows) {
     r.needs(1, 1.0f);
     EXPECT_FLOAT_EQ(r.leader(1, 1100.0f), 1100.0f);
     EXPECT_FLOAT_EQ(r.leader(2, 3500.0f), 3500.0f);
-    EXPECT_FLOAT_EQ(r.p.xxx[2][4], 3000.0f);
+    EXPECT_FLOAT_EQ(r.p.xxx[2][need::kSoftWallAt], 3000.0f);
 }
 
 TEST(LaneIncidents, BlockedLaneIsAStandingLeaderAtTheBlockageStart) {
@@ -394,13 +395,13 @@ TEST(LaneWeaving, ShortWeavingSectionAheadLowersTheLaneThatMustChange) {
     EXPECT_NEAR(w.ws, P, 1e-3f);
     EXPECT_NEAR(w.share, share, 1e-5f);
     lane_gap_conditioning(r.s, r.p, 1);
-    EXPECT_NEAR(r.p.xxx[1][3], share, 1e-5f);
+    EXPECT_NEAR(r.p.xxx[1][need::kWeaving], share, 1e-5f);
     // The current lane's gap is F - W_h, shrunk by the root of the factor.
     EXPECT_NEAR(r.p.xgap[1], (400.0f - b) * std::sqrt(share), 1e-2f);
-    EXPECT_NEAR(r.s.vehicle.carwal(r.v, 11), (400.0f - b) / 1000.0f, 1e-5f);
+    EXPECT_NEAR(r.s.vehicle.carwal(r.v, cw::kNextHardWallKm), (400.0f - b) / 1000.0f, 1e-5f);
     // Lane 2 continues in a lane that needs nothing.
     lane_gap_conditioning(r.s, r.p, 2);
-    EXPECT_FLOAT_EQ(r.p.xxx[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(r.p.xxx[2][need::kWeaving], 1.0f);
     // Further from the end the weaving zone is not reached yet.
     WeaveRun far(30.0f);
     EXPECT_FALSE(downstream_weaving(far.s, far.p, 1).walled);

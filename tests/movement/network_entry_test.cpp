@@ -278,13 +278,15 @@ TEST(Enternet, AReusedSlotStartsWithTheLaneChangeStateOfANewVehicle) {
     for (int k = 0; k < 10; ++k) r.step([&] { enternet(r.s, r.t10 / 10, r.t10); });
     const int old_vid = r.vid(1);
     ASSERT_GT(old_vid, 0);
-    auto& cw = r.s.vehicle.carwal;
-    cw(old_vid, 1) = 0.3f;
-    cw(old_vid, 2) = 0.6f;
-    cw(old_vid, 3) = 2.5f; // s of a needed change not made
-    cw(old_vid, 7) = 2.0f;
-    for (int k : {4, 5, 6, 12}) cw(old_vid, k) = 5.0f;
-    for (int k : {8, 9, 10, 11}) cw(old_vid, k) = 0.02f;
+    auto& carwal = r.s.vehicle.carwal;
+    carwal(old_vid, cw::kWallFactor) = 0.3f;
+    carwal(old_vid, cw::kWeavingFactor) = 0.6f;
+    carwal(old_vid, cw::kChangeWaited) = 2.5f; // s of a needed change not made
+    carwal(old_vid, cw::kWishedLane) = 2.0f;
+    for (int k : {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+        carwal(old_vid, k) = 5.0f;
+    for (int k : {cw::kSoftWallKm, cw::kHardWallKm, cw::kNextSoftWallKm, cw::kNextHardWallKm})
+        carwal(old_vid, k) = 0.02f;
     r.s.vehplot.splbck(old_vid) = 1;
     r.finish(1, 1);
     resetvid(r.s);
@@ -295,13 +297,13 @@ TEST(Enternet, AReusedSlotStartsWithTheLaneChangeStateOfANewVehicle) {
     ASSERT_EQ(vid, old_vid) << "the slot is reused";
     ASSERT_EQ(r.trips(1), (std::vector<int>{2}));
     // As entry leaves it (the decision has since rewritten 1, 2, 4..6 and 8..12).
-    EXPECT_FLOAT_EQ(cw(vid, 3), 0.0f) << "no wish timer";
-    EXPECT_FLOAT_EQ(cw(vid, 7), 0.0f) << "no lane wished";
+    EXPECT_FLOAT_EQ(carwal(vid, cw::kChangeWaited), 0.0f) << "no wish timer";
+    EXPECT_FLOAT_EQ(carwal(vid, cw::kWishedLane), 0.0f) << "no lane wished";
     EXPECT_EQ(r.s.vehplot.splbck(vid), 0);
     // Unwalled, unweaving and without a wish, the spacing factor stays whole.
     EXPECT_FLOAT_EQ(r.s.vehindx.lanechan(vid), 1.0f);
-    EXPECT_FLOAT_EQ(cw(vid, 1), 1.0f);
-    EXPECT_FLOAT_EQ(cw(vid, 2), 1.0f);
+    EXPECT_FLOAT_EQ(carwal(vid, cw::kWallFactor), 1.0f);
+    EXPECT_FLOAT_EQ(carwal(vid, cw::kWeavingFactor), 1.0f);
 }
 
 TEST(Enternet, EntrySetsTheLaneChangeStateItsFirstDecisionReads) {
@@ -311,8 +313,8 @@ TEST(Enternet, EntrySetsTheLaneChangeStateItsFirstDecisionReads) {
         setvid(r.s, 5, vid, flag);
         return vid;
     }();
-    auto& cw = r.s.vehicle.carwal;
-    for (int k = 1; k <= 12; ++k) cw(vid0, k) = -3.0f; // whatever the slot held
+    auto& carwal = r.s.vehicle.carwal;
+    for (int k = 1; k <= kCarwalColumns; ++k) carwal(vid0, k) = -3.0f; // whatever the slot held
     r.s.vehplot.splbck(vid0) = 1;
     r.s.vehplot.held(vid0) = 1;
     r.trip(5, 1, 3, 10.0f, {1, 2});
@@ -320,8 +322,9 @@ TEST(Enternet, EntrySetsTheLaneChangeStateItsFirstDecisionReads) {
     ASSERT_EQ(r.vid(5), vid0);
     const float              vf = r.s.link1.spdvol(1, 7);
     const std::vector<float> expected = {1, 1, 0, vf, vf, vf, 0, 9999, 9999, 9999, 9999, vf};
-    for (int k = 1; k <= 12; ++k)
-        EXPECT_FLOAT_EQ(cw(vid0, k), expected[static_cast<std::size_t>(k - 1)]) << "carwal " << k;
+    for (int k = 1; k <= kCarwalColumns; ++k)
+        EXPECT_FLOAT_EQ(carwal(vid0, k), expected[static_cast<std::size_t>(k - 1)])
+            << "carwal " << k;
     EXPECT_EQ(r.s.vehplot.splbck(vid0), 0);
     EXPECT_EQ(r.s.vehplot.held(vid0), 0);
 }

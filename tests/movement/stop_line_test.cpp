@@ -420,7 +420,7 @@ TEST(StopLine, AmberOfASignalWithoutAUsableCycleHoldsNobody) {
     for (const float cycle : {0.0f, -1.0f}) {
         StopRun r;
         r.s.link3.tsignal(1) = 1;
-        r.s.signal.sigstat(1, 1) = 1;
+        r.s.signal.sigstat(1, ss::kPhase) = 1;
         r.s.signal.cycle(1) = cycle;
         r.show(1, 5, 111, 11111);
         r.veh(1, 1, 490.0f, 36.0f, 2);

@@ -184,9 +184,12 @@ TEST(StrategyCaps, LinkStepsRunOncePerLinkAlsoWithoutVehicles) {
     r.s.platoon.platoon_activation_flag = 1;
     r.s.vehplot.hdwy(r.slot, 1) = 5000.0f;
     r.s.vehplot.pre_spd(r.slot, 2) = 100.0f;
-    r.s.vehicle.carwal(r.slot, 1) = r.s.vehicle.carwal(r.slot, 2) = 1.0f;
-    for (const int k : {4, 5, 6, 12}) r.s.vehicle.carwal(r.slot, k) = 100.0f;
-    for (const int k : {8, 9, 10, 11}) r.s.vehicle.carwal(r.slot, k) = 9999.0f;
+    r.s.vehicle.carwal(r.slot, cw::kWallFactor) = r.s.vehicle.carwal(r.slot, cw::kWeavingFactor) =
+        1.0f;
+    for (const int k : {cw::kCooperationCap, cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap})
+        r.s.vehicle.carwal(r.slot, k) = 100.0f;
+    for (const int k : {cw::kSoftWallKm, cw::kHardWallKm, cw::kNextSoftWallKm, cw::kNextHardWallKm})
+        r.s.vehicle.carwal(r.slot, k) = 9999.0f;
     r.s.control.t10 = 1;
     vehpos1(r.s, 1);
     const std::vector<std::string> order{"link_tobe_platooned 1", "platooning_scenario 1",
