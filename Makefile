@@ -47,7 +47,7 @@ junctions: deps
 	python3 tests/hour/junctions.py run build/$(PRESET) --jobs $(JOBS)
 
 bench: release
-	@bash scripts/run-bench.sh build/release
+	@JOBS=$(JOBS) bash scripts/run-bench.sh build/release
 
 # Line coverage of core/ by folder (gcov), from the whole test suite.
 coverage: deps

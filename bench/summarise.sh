@@ -32,7 +32,9 @@ if [ -n "$step" ]; then
     echo "link transfer, so later on vehicles would queue at every link end); the 1-corridor"
     echo "network repeats that window on fresh copies. Vehicle-updates/s = vehicles x ticks /"
     echo "process CPU s of the ticks; bytes/vehicle = (peak RSS - peak RSS of the same corridors"
-    echo "without vehicles) / vehicles, each network built on fresh pages in the same process."
+    echo "without vehicles) / vehicles, each network built on fresh pages in the same process,"
+    echo "given where a 4-byte column of the vehicles fills 16 pages or more (below that the"
+    echo "pages each table rounds up to are most of what it measures)."
     echo
     echo "| corridors | vehicles | ticks | CPU s | veh-updates/s | peak RSS MB | baseline MB | bytes/vehicle | 5 M/s | 1 KB/vehicle |"
     echo "|---|---|---|---|---|---|---|---|---|---|"
@@ -40,7 +42,7 @@ if [ -n "$step" ]; then
         function num(x) { gsub(/ /, "", x); return x + 0 }
         function verdict(ok) { return ok ? "met" : "NOT met" }
         NF >= 10 && $3 ~ /[0-9]/ && $3 !~ /[a-z]/ {
-            print $0 " " verdict(num($6) >= ups) " | " verdict(num($9) <= lim) " |"; next
+            print $0 " " verdict(num($6) >= ups) " | " ($9 ~ /[0-9]/ ? verdict(num($9) <= lim) : "") " |"; next
         }
         { print $0 " | |" }' "$step"
     echo

@@ -28,7 +28,8 @@
 // refused the current RSS at the end stands in.
 //   bytes_per_vehicle = (loaded peak - empty peak) / vehicles
 // Whole pages round up small runs: with 1560 vehicles a 4-byte column fills
-// 1.5 pages but costs 2 or 3, so the 1-corridor figure reads high.
+// 1.5 pages but costs 2 or 3, so the 1-corridor figure measures the rounding;
+// scripts/run-bench.sh gives the figure only where a column fills 16 pages.
 #include "support/vehicle_step.h"
 #include "core/control/control.h"
 #include "core/demand/demand.h"

@@ -14,6 +14,8 @@
 #   BENCH_WORK     folder of the generated runs (default out/bench; emptied)
 #   BENCH_CPU      the core every run is pinned to (default the last one), so
 #                  that two builds can be measured at the same time on two cores
+#   JOBS           the cores the routing-tree rebuild may use, 0 to JOBS - 1
+#                  (default every core), as the build takes JOBS
 # A quick check that leaves bench/results.md alone:
 #   BENCH_HORIZON=120 BENCH_RESULTS=out/bench-check.md \
 #       scripts/run-bench.sh build/release 1000 10000
@@ -47,6 +49,11 @@ results=${BENCH_RESULTS:-$top/bench/results.md}
 work=${BENCH_WORK:-$top/out/bench}
 rm -rf "$work"
 mkdir -p "$work"
+tree_jobs=${JOBS:-$(nproc)}
+if ! [ "$tree_jobs" -ge 1 ] 2> /dev/null || [ "$tree_jobs" -gt "$(nproc)" ]; then
+    echo "JOBS=$tree_jobs: the tree rebuild needs 1 to $(nproc) cores" >&2
+    exit 2
+fi
 pin=()
 # The last core by default: core 0 takes most of the machine's interrupts.
 command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}")
@@ -61,8 +68,13 @@ elif ! "${pin[@]}" "$stepper" --benchmark_out="$work/vehicle_step.json" \
         > "$work/step.md"
 else
     python3 - "$work/vehicle_step.json" > "$work/step.md" << 'EOF'
-import json, sys
+import json, os, sys
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+# Pages a 4-byte column of the vehicles fills before bytes/vehicle measures
+# the tables rather than the whole page each column rounds up to (a fraction
+# of a page a column at most: 1/16 at this count).
+PAGES_FOR_FIGURE = 16
+page = os.sysconf("SC_PAGE_SIZE")
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     corridors = b["run_name"].split("/")[1]
     if b.get("error_occurred"):
@@ -70,9 +82,13 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     cpu = b.get("cpu_s", b["cpu_time"] * scale[b["time_unit"]] * b["iterations"])
     note = "" if b["peak_reset"] else " (RSS at the end: peak mark not resettable)"
-    print("| %s | %d | %d | %.2f | %.3g | %.0f | %.0f | %.0f%s |" % (
+    if b["vehicles"] * 4 >= PAGES_FOR_FIGURE * page:
+        per = "%.0f%s" % (b["bytes_per_vehicle"], note)
+    else:
+        per = "- (within page rounding)"
+    print("| %s | %d | %d | %.2f | %.3g | %.0f | %.0f | %s |" % (
         corridors, b["vehicles"], b["ticks"], cpu, b["veh_updates/s"], b["peak_RSS_MB"],
-        b["base_RSS_MB"], b["bytes_per_vehicle"], note))
+        b["base_RSS_MB"], per))
 EOF
 fi
 cat "$work/step.md"
@@ -276,7 +292,8 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
     echo "(4038 links; bench/tree_build.cpp), wall-clock ms per build (median of 3), without"
     echo "and with perception error (0.3), each repetition the mean of the builds of two"
     echo "seconds after one not timed (the first build of a fresh run state pays for its"
-    echo "pages, about ten times a later one). The thread count is the run's --tree-threads."
+    echo "pages, about ten times a later one). The thread count is the run's --tree-threads;"
+    echo "the builds run on $tree_jobs cores (JOBS), so the rows of more threads share them."
     echo "Target: 30 ms."
     echo
     echo "| threads | no perception error, ms | perception error 0.3, ms | 30 ms |"
@@ -284,7 +301,7 @@ bash "$top/bench/summarise.sh" "$work/rows.md" "$horizon" "$work/step.md" > "$wo
     trees=$(find_bin velm_bench_tree_build)
     if [ -n "$trees" ]; then
         cores=()
-        command -v taskset > /dev/null && cores=(taskset -c "0-$(($(nproc) - 1))")
+        command -v taskset > /dev/null && cores=(taskset -c "0-$((tree_jobs - 1))")
         # Half a second would time a single build a repetition.
         "${cores[@]}" "$trees" --benchmark_filter=BM_BuildTreeAllDestinations \
             --benchmark_min_time=2 --benchmark_repetitions=3 \
