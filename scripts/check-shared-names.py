@@ -32,11 +32,19 @@ Fails (status 1, one line per fault) when
     file, by any other name or by arithmetic (errchk[32 + 1]), or whole (a
     reference or pointer to it, through which its switches would be read by
     other names); or the register gives one switch two names;
-  - a number of 0.1 is written in core/movement or core/control on a line
-    NOT_TICKS does not list: the tick is kSecondsPerTick (core/model/codes.h),
-    whatever the name a constant would give it, and a tenth that is not the
-    tick is listed there with what it is. A listed line that is gone is
-    taken off the list.
+  - a number of 0.1 is written in a folder of core/ whose code steps in time
+    (TICK_FOLDERS) on a line NOT_TICKS does not list: the tick is
+    kSecondsPerTick (core/model/codes.h), whatever the name a constant would
+    give it, and a tenth that is not the tick is listed there with what it
+    is. A listed line that is gone is taken off the list;
+  - a file is opened for writing (open_write) under a name that does not
+    come from output_path, fixed_path or input_path (core/base/run_files.h):
+    given as a call of one of them, or as a local whose last setting before
+    the call is one. OTHER_NAMES lists the lines that open a file under
+    another name, with what it is;
+  - a variable is defined or declared at namespace scope without being
+    const (a pointer to const is not: its pointer may be set): state kept
+    outside Sim. PROCESS_STATE lists those a signal handler needs.
 Names inside a function or a class are that function's or class's own. Every
 file of core/ is read, whatever its name ends in.
 """
@@ -66,9 +74,18 @@ OUTPUT_SLOTS = set(range(10, 20)) | {25}  # a master output slot is written on i
 GENERIC_WORDS = {"k", "max", "min", "no", "not", "per", "default", "first", "last", "all", "of"}
 SMALL_INTEGERS = range(-1, 11)
 
-# The folders where the tick is worked with, and the lines of theirs that
-# hold a 0.1 that is not the tick (the code of the line, blanks closed up).
-TICK_FOLDERS = ("core/movement/", "core/control/")
+# The folders whose code steps in time, tick by tick or second by second,
+# and the lines of theirs that hold a 0.1 that is not the tick (the code of
+# the line, blanks closed up).
+TICK_FOLDERS = (
+    "core/control/",
+    "core/cooperative/",
+    "core/demand/",
+    "core/driver/",
+    "core/energy/",
+    "core/movement/",
+    "core/reports/",
+)
 NOT_TICKS = {
     # km/h below the free speed; km to a wall (100 m); smoothing weights; s to a collision
     ("core/movement/car_following.cpp", "if (own.uf <= own.uc) own.uc = own.uf - 0.1f;"),
@@ -97,6 +114,38 @@ NOT_TICKS = {
     ("core/control/ramp_meters.cpp", "constexpr float kMinGreen = 0.1f;"),
     ("core/control/ramp_meters.cpp", "constexpr float kGreenStepDown = 0.1f;"),
     ("core/control/weaving_learning.cpp", "0.1) +"),
+    # km/h off a cruise plan; s over which the spacing speed is reached; a platoon's factor
+    ("core/cooperative/eco_cruise.cpp", "constexpr float kHoldTolerance = 0.1f;"),
+    ("core/cooperative/eco_cruise.cpp", "constexpr float kSpacingStep = 0.1f;"),
+    ("core/cooperative/platoon_setup.cpp", "constexpr float kDefaultEpsilon = 0.1f;"),
+    # veh/h and vehicles of a demand record too small to count
+    ("core/demand/departures.cpp", "constexpr float kMinRate = 0.1f;"),
+    ("core/demand/departures.cpp", "constexpr float kMinExpected = 0.1f;"),
+    # l/s, the most fuel a type may burn
+    ("core/energy/fuel_files.cpp",
+     '{" ", " ", 1.0e-5f, 0.1f}, {" ", " ", 0.0f, 1.0e5f}, {" ", " ", 0.0f, 1.0e5f},'),
+    # s of the link times the detector tables keep in tenths
+    ("core/reports/flow_listings.cpp", "inline constexpr float kTimeUnit = 0.1f;"),
+}
+
+# The writers' file names come from where an input or output name leads
+# (core/base/run_files.h): a name given to open_write is a call of one of
+# these, or a local set from one. OTHER_NAMES lists the lines that open a
+# file under another name, with what it is.
+PATH_CALLS = ("output_path", "fixed_path", "input_path")
+OPEN_WRITE = re.compile(r"(?:\.|->)\s*open_write\s*\(")
+OTHER_NAMES = {
+    # the summary of a run without a master file: no folder is known yet
+    ("core/driver/master_file.cpp", "u.open_write(kUnitSummary, kFileDefaultSummary);"),
+    # the detector exchange reports, numbered by the second, in the exchange folder
+    ("core/movement/detector_polls.cpp", "if (!u.open_write(kUnitDetectorReport, report_name(n))) {"),
+}
+
+# State kept at namespace scope outside Sim, with why it cannot be in the run
+# state: a signal handler reaches nothing else.
+PROCESS_STATE = {
+    ("core/base/stop_signal.cpp", "g_stop_signal"),
+    ("core/platform/platform.cpp", "g_running_group"),
 }
 PP_NUMBER = re.compile(r"(?<![\w.])\.?\d(?:[eEpP][+-]|'[0-9A-Za-z_]|[0-9A-Za-z_.])*")
 
@@ -384,9 +433,75 @@ def switch_table_uses(text, rel, out):
     return uses
 
 
+def open_names(text, rel, out, seen, listed):
+    """Each open_write of text whose name does not come from PATH_CALLS."""
+    for m in OPEN_WRITE.finditer(text):
+        line = text.count("\n", 0, m.start()) + 1
+        start = text.rfind("\n", 0, m.start()) + 1
+        end = text.find("\n", m.end())
+        code = " ".join(text[start : end if end >= 0 else len(text)].split())
+        if (rel, code) in listed:
+            seen.add((rel, code))
+            continue
+        args, depth, i = [], 0, m.end()
+        cur = []
+        while i < len(text):
+            c = text[i]
+            if c in "([{":
+                depth += 1
+            elif c in ")]}":
+                if depth == 0:
+                    break
+                depth -= 1
+            if c == "," and depth == 0:
+                args.append("".join(cur))
+                cur = []
+            else:
+                cur.append(c)
+            i += 1
+        args.append("".join(cur))
+        name = " ".join(args[1].split()) if len(args) > 1 else ""
+        if re.match(r"(?:\w+::)*(?:%s)\s*\(" % "|".join(PATH_CALLS), name):
+            continue
+        if re.fullmatch(r"\w+", name):
+            sets = list(re.finditer(r"\b%s\s*(?:=(?!=)|\{|\()\s*(\w*)" % name, text[: m.start()]))
+            if sets and sets[-1].group(1) in PATH_CALLS:
+                continue
+        shown_name = "a literal" if name.startswith(('"', "R\"", "u8\"")) else name or "no name"
+        out.append(f"{rel}:{line}: a file opened for writing under {shown_name}: its name comes"
+                   f" from {', '.join(PATH_CALLS)} (core/base/run_files.h)")
+
+
+def mutable_globals(text, rel, out, seen, listed):
+    """Each variable defined or declared at namespace scope that is not const:
+    state kept outside Sim."""
+    for stmt, line in statements(text):
+        stmt = re.sub(r"\[\[.*?\]\]", " ", stmt, flags=re.S).strip()
+        if re.match(r"(using|typedef|template|static_assert|friend|namespace|struct|class|union|enum)\b", stmt):
+            continue
+        head = re.split(r"(?<![=!<>])=(?!=)|\{", top_level(stmt))[0].strip()
+        decl = re.fullmatch(r"(?:[\w:]+(?:\s*<[^;]*?>)?[\s*&]+)+?([*&\s]*)(\w+)\s*(?:\[\])?", head)
+        if not decl:
+            continue  # a function, an operator, a declaration of no variable
+        words = set(re.findall(r"\w+", head))
+        if words & {"constexpr", "constinit"}:
+            continue
+        if "*" in head and re.search(r"\*\s*const\b", head) or "*" not in head and "const" in words:
+            continue
+        name = decl.group(2)
+        if (rel, name) in listed:
+            seen.add((rel, name))
+            continue
+        out.append(f"{rel}:{line}: {name} is a variable at namespace scope: the run's state is kept"
+                   " in Sim (core/model/sim.h), a constant is const")
+
+
 def faults(root, args=None):
     not_ticks = read_not_ticks(args.not_ticks) if args is not None and args.not_ticks else NOT_TICKS
-    seen_tenths = set()
+    seen_tenths, seen_names, seen_state = set(), set(), set()
+    other_names = read_not_ticks(args.other_names) if args is not None and args.other_names else OTHER_NAMES
+    process_state = (read_not_ticks(args.process_state) if args is not None and args.process_state
+                     else PROCESS_STATE)
     homes = {}  # name -> {file: line}
     numbers = {}  # (is_float, value) -> [(name, file, line)]
     values = {}  # name -> [(value, file, line)] of every constant holding a number
@@ -419,6 +534,8 @@ def faults(root, args=None):
                 if value[0] or value[1] not in SMALL_INTEGERS:
                     numbers.setdefault(value, []).append((name, rel, line))
             unit_uses += argument_uses(UNIT_CALLS, text, rel, "unit", out)
+            open_names(text, rel, out, seen_names, other_names)
+            mutable_globals(text, rel, out, seen_state, process_state)
             if not rel.startswith("core/model/") and rel != SWITCH_READER:
                 switch_uses += switch_table_uses(text, rel, out)
             if rel.startswith(TICK_FOLDERS):
@@ -443,6 +560,10 @@ def faults(root, args=None):
             out.append(f"{rel}:{line}: switch {name} is no name of {SWITCH_REGISTRY}")
     for rel, code in sorted(not_ticks - seen_tenths):
         out.append(f"{rel} no longer holds the 0.1 of `{code}`: take it off NOT_TICKS")
+    for rel, code in sorted(other_names - seen_names):
+        out.append(f"{rel} no longer opens `{code}`: take it off OTHER_NAMES")
+    for rel, name in sorted(process_state - seen_state):
+        out.append(f"{rel} no longer holds {name}: take it off PROCESS_STATE")
     by_number = {}
     for name, value in switches.items():
         by_number.setdefault(value, []).append(name)
@@ -470,7 +591,8 @@ def faults(root, args=None):
 
 
 def read_not_ticks(path):
-    """NOT_TICKS from a file: one line a line, "FILE: CODE"."""
+    """NOT_TICKS (or OTHER_NAMES, PROCESS_STATE) from a file: one line a
+    line, "FILE: CODE" (or "FILE: NAME")."""
     with open(path, encoding="utf-8") as fh:
         return {tuple(part.strip() for part in line.split(":", 1)) for line in fh
                 if line.strip() and not line.startswith("#")}
@@ -479,6 +601,10 @@ def read_not_ticks(path):
 def options(parser):
     parser.add_argument("--not-ticks", metavar="FILE",
                         help="the lines that hold a 0.1 other than the tick, instead of NOT_TICKS")
+    parser.add_argument("--other-names", metavar="FILE",
+                        help="the lines that open a file under another name, instead of OTHER_NAMES")
+    parser.add_argument("--process-state", metavar="FILE",
+                        help="the variables kept at namespace scope, instead of PROCESS_STATE")
 
 
 def main():

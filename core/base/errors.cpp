@@ -125,7 +125,9 @@ void rep_err(Sim& s, int t10, int iflag, std::span<std::string> mes) {
         s.probe->checkpoint(iflag);
     Units& u = s.units;
     // Rewritten from its start each time: the file holds the latest checkpoint.
-    if (!u.open_write(kUnitCheckpoint, kFileCheckpoint)) return;
+    if (!u.open_write(kUnitCheckpoint,
+                      fixed_path(s, fixed_file(kFileCheckpoint, RunFileUse::written))))
+        return;
     const std::string fourth = "Time:" + fmt_i(t10, 10) + "  Code:" + fmt_i(iflag, 10);
     if (mes.size() >= 4) mes[3] = fourth;
     wfree(u, kUnitCheckpoint, " rep_err:", t10, iflag);

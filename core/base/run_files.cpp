@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace velm {
 
@@ -42,6 +43,12 @@ std::string input_path(const Sim& s, std::string_view name) {
 
 std::string output_path(const Sim& s, std::string_view name) {
     return prefix(s.filenam.path2, s.pathnam.lpath[2]) + std::string(trimmed(name));
+}
+
+const FixedFile& fixed_file(std::string_view name, RunFileUse use) {
+    for (const FixedFile& f : kFixedFiles)
+        if (f.use == use && name == f.name) return f;
+    throw std::logic_error("no fixed-name file " + std::string(name));
 }
 
 std::string fixed_path(const Sim& s, const FixedFile& f) {

@@ -181,6 +181,9 @@ inline constexpr FixedFile kFixedFiles[] = {
 
 // The file a fixed-name file of this run leads to.
 std::string fixed_path(const Sim& s, const FixedFile& f);
+// The entry of kFixedFiles of the file `name` the run uses as `use`; a name
+// the list does not hold is a fault of the program (std::logic_error).
+const FixedFile& fixed_file(std::string_view name, RunFileUse use);
 
 // --- the exchange folder of the external control -----------------------------
 // In the working folder, beside the trigger files above, the run starts and

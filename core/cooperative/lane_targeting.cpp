@@ -10,6 +10,7 @@
 #include "core/base/input_support.h"
 #include "core/base/optional_file.h"
 #include "core/base/random.h"
+#include "core/base/run_files.h"
 #include "core/cooperative/cooperative.h"
 #include "core/energy/energy.h"
 #include "core/io/free_reader.h"
@@ -43,7 +44,8 @@ bool trace_ready(Sim& s) {
     if (!s.write_traces) return false;
     int& st = s.lane_target.trace_state;
     if (st == 0) {
-        st = s.units.open_write(kUnitLaneTargetTrace, kLaneTargetTrace) ? 1 : -1;
+        const std::string path = fixed_path(s, fixed_file(kLaneTargetTrace, RunFileUse::written));
+        st = s.units.open_write(kUnitLaneTargetTrace, path) ? 1 : -1;
         if (st < 0) {
             wfree(s.units, kUnitRunLog, " Cannot create the lane-targeting trace file ",
                   std::string(kLaneTargetTrace));

@@ -28,8 +28,9 @@ constexpr int kDistanceTreeSlot = 19;
 // symbolic link to a file is not written through: the file may lie anywhere
 // (the run then refuses it with its other reports).
 void open_run_log(Sim& s, int unit, const char* name) {
-    const std::string link = s.units.link_to_file(name);
-    if (link.empty() && s.units.open_write(unit, name)) return;
+    const std::string path = fixed_path(s, fixed_file(name, RunFileUse::written));
+    const std::string link = s.units.link_to_file(path);
+    if (link.empty() && s.units.open_write(unit, path)) return;
     const std::string why =
         link.empty() ? s.units.write_obstacle(name) : "it is a symbolic link to " + link;
     wfree(s.units, kUnitConsole, "[WARNING] ", name,

@@ -259,7 +259,8 @@ bool trace_ready(Sim& s, int which, int unit, const char* name) {
     if (!s.write_traces) return false;
     int& st = s.kzcpxm_energy.phev_trace[static_cast<std::size_t>(which)];
     if (st == 0) {
-        st = s.units.open_write(unit, name) ? 1 : -1;
+        const std::string path = fixed_path(s, fixed_file(name, RunFileUse::written));
+        st = s.units.open_write(unit, path) ? 1 : -1;
         if (st < 0) {
             wfree(s.units, kUnitRunLog, " Error", kErrTraceFile, " cannot create trace file ",
                   std::string(name), " - the run goes on without it");

@@ -250,7 +250,8 @@ void detreport(Sim& s, int t) {
         dl.dropped = 0;
     }
     if (t > 0) {
-        if (!u.open_write(kUnitDetectorReport, kTriggerName)) {
+        if (!u.open_write(kUnitDetectorReport,
+                          fixed_path(s, fixed_file(kTriggerName, RunFileUse::written)))) {
             // The controller keeps the previous report until the next period,
             // which tries again; the records meanwhile are counted, not written.
             wfree(u, kUnitRunLog, " Detector trigger file ", kTriggerName,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace velm {
@@ -72,6 +73,15 @@ TEST(RunFiles, FixedFilesLeadIntoTheirOwnFolders) {
               "out\\en-route.out");
     EXPECT_EQ(fixed_path(*s, {kFileRunLog, RunFolder::working, RunFileUse::written, ""}),
               "runerr.out");
+    // A writer finds its file in the register by name and use; the learned
+    // table is both read from the input folder and written into the output.
+    EXPECT_EQ(fixed_path(*s, fixed_file(kFileLearnedTable, RunFileUse::written)),
+              output_path(*s, kFileLearnedTable));
+    EXPECT_EQ(fixed_path(*s, fixed_file(kFileLearnedTable, RunFileUse::read)),
+              input_path(*s, kFileLearnedTable));
+    EXPECT_EQ(fixed_path(*s, fixed_file(kFileCheckpoint, RunFileUse::written)), kFileCheckpoint);
+    EXPECT_THROW(fixed_file("unlisted.out", RunFileUse::written), std::logic_error);
+    EXPECT_THROW(fixed_file(kFileCheckpoint, RunFileUse::read), std::logic_error);
 }
 
 // The text of a source file without its comments: the register is complete

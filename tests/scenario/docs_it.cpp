@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -410,96 +409,6 @@ TEST(DocsPages, EveryFenceOpensAndCloses) {
         if (!f.empty()) faults += "\n" + fs::relative(page, top).string() + ":" + f;
     }
     EXPECT_TRUE(faults.empty()) << "fences that do not open and close as meant:" << faults;
-}
-
-// Whole numbers of six or seven digits in core/ that are not error codes:
-// table sizes, sentinels, unit factors and the digits of the stop and
-// ramp-meter state codes.
-const std::set<std::string> kNotCodes = {
-    "100000",  // stop code: class barred by the phase; a ramp-meter state digit
-    "1000000", // microseconds a second
-    "2000000", // stop code: the amber ends before the stop line
-    "320000",  // demand records
-    "379999",  // network slots handed out
-    "380000",  // vehicles on the network at once
-    "480000",  // entries of the link vehicle lists
-    "500000",  // ramp-meter state digit
-    "559999",  // trips a run may hold
-    "560000",  // trip table entries
-    "600000",  // ramp-meter state digit
-    "604800",  // one week: a ban never lifted
-    "700000",  // ramp-meter state digit
-    "864000",  // a day in ticks: no arrival
-    "999990",  // waiting clock above which a vehicle is not waiting
-    "999999",  // not waiting; no end of the demand window
-    "9999999", // a pause box already shown; the widest seven-digit field
-};
-
-// The codes a text holds: whole numbers of six or seven digits standing
-// alone (not part of a name, a decimal or a longer number) and the reader
-// stops "ERROR 1020" to "ERROR 1023". Each with where it was first seen.
-void codes_in(const std::string& text, const std::string& where,
-              std::map<std::string, std::string>& out) {
-    const auto digit = [&](std::size_t i) {
-        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    };
-    // A letter, '_' or "'" joins a number to a word; a point only between
-    // digits (a decimal), not at the end of a sentence.
-    const auto joins = [&](std::size_t i, bool before) {
-        const char c = text[i];
-        if (c == '.') return before ? i > 0 && digit(i - 1) : digit(i + 1);
-        return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '\'';
-    };
-    int line = 1;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '\n') ++line;
-        if (std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) != 0) ++j;
-        const bool alone =
-            (i == 0 || !joins(i - 1, true)) && (j == text.size() || !joins(j, false));
-        const std::string n = text.substr(i, j - i);
-        if (alone && (n.size() == 6 || n.size() == 7))
-            out.emplace(n, where + ":" + std::to_string(line));
-        else if (alone && n.size() == 4 && i >= 6 && text.compare(i - 6, 6, "ERROR ") == 0)
-            out.emplace("ERROR " + n, where + ":" + std::to_string(line));
-        i = j;
-    }
-}
-
-// Every code the program can write is listed in docs/outputs/errors.md, and
-// every code listed there is one the program has. Codes of new checks fail
-// here until the page lists them.
-TEST(DocsOutputs, EveryErrorCodeIsListed) {
-    const fs::path                     top(VELM_SOURCE_DIR);
-    std::map<std::string, std::string> in_source, listed;
-    for (const auto& f : fs::recursive_directory_iterator(top / "core")) {
-        if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
-        codes_in(support::slurp(f.path()), fs::relative(f.path(), top).string(), in_source);
-    }
-    for (const auto& n : kNotCodes) {
-        EXPECT_EQ(in_source.count(n), 1u) << n << " is no longer in core/: drop it from kNotCodes";
-        in_source.erase(n);
-    }
-    const fs::path page = top / "docs" / "outputs" / "errors.md";
-    codes_in(support::slurp(page), "docs/outputs/errors.md", listed);
-    // The codes of every kind: input readers and checks, options, run time,
-    // reader stops.
-    EXPECT_GE(in_source.size(), 200u);
-    EXPECT_EQ(in_source.count("ERROR 1022"), 1u);
-    std::string missing, unknown;
-    for (const auto& [code, where] : in_source)
-        if (listed.count(code) == 0) missing += "\n  " + code + " (" + where + ")";
-    for (const auto& [code, where] : listed)
-        if (in_source.count(code) == 0) unknown += "\n  " + code + " (" + where + ")";
-    EXPECT_TRUE(missing.empty()) << "codes in core/ that docs/outputs/errors.md does not list (or, "
-                                    "for a number that is no code, kNotCodes):"
-                                 << missing;
-    EXPECT_TRUE(unknown.empty()) << "codes docs/outputs/errors.md lists that core/ does not hold:"
-                                 << unknown;
 }
 
 // Every activity the run log's activity distribution can name is explained

@@ -1,0 +1,7 @@
+namespace velm {
+
+float advance(float x, float v) {
+    return x + v * 0.1f;
+}
+
+} // namespace velm
