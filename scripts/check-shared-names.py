@@ -464,7 +464,9 @@ def open_names(text, rel, out, seen, listed):
         if re.match(r"(?:\w+::)*(?:%s)\s*\(" % "|".join(PATH_CALLS), name):
             continue
         if re.fullmatch(r"\w+", name):
-            sets = list(re.finditer(r"\b%s\s*(?:=(?!=)|\{|\()\s*(\w*)" % name, text[: m.start()]))
+            # Within the function: from the last line that starts a declaration.
+            head = max(text.rfind("\n" + c, 0, m.start()) for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_")
+            sets = list(re.finditer(r"\b%s\s*(?:=(?!=)|\{|\()\s*(\w*)" % name, text[max(head, 0) : m.start()]))
             if sets and sets[-1].group(1) in PATH_CALLS:
                 continue
         shown_name = "a literal" if name.startswith(('"', "R\"", "u8\"")) else name or "no name"

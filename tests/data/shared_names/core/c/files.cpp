@@ -13,4 +13,13 @@ void files(Sim& s, Units& u, const char* given) {
     u.open_write(kUnitF, exchange_name(3));
 }
 
+void earlier(Sim& s, Units& u) {
+    const std::string out = output_path(s, "f.out");
+    u.open_write(kUnitA, out);
+}
+
+void later(Units& u, const std::string& out) {
+    u.open_write(kUnitB, out);
+}
+
 } // namespace velm
