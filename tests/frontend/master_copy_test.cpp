@@ -134,7 +134,8 @@ TEST(MasterCopy, FailuresAreReportedAndNeverLeaveAStaleCopy) {
     const CopyResult   unread = create_master_file_from_file(dir.file("missing.master"), console);
     EXPECT_EQ(unread.status, CopyStatus::cannot_read);
     EXPECT_EQ(support::slurp(kDefaultMasterFile), "");
-    EXPECT_NE(console.str().find("Could Not Open Read File for Reading\n"), std::string::npos);
+    EXPECT_NE(console.str().find("Could Not Open Read File for Reading (it does not exist)\n"),
+              std::string::npos);
     EXPECT_NE(copy_failure_text(unread, "missing.master").find("missing.master"),
               std::string::npos);
 
