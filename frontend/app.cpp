@@ -85,11 +85,6 @@ std::string format_version() {
     return text;
 }
 
-bool file_exists(const std::string& name) {
-    std::ifstream in(native_path(name));
-    return static_cast<bool>(in);
-}
-
 } // namespace
 
 App::App(AppOptions options)
@@ -214,9 +209,16 @@ bool App::prepare_master_copy(const std::string& master_file) {
 }
 
 void App::quick_velmorantis_run(const std::string& master_file) {
-    if (!file_exists(master_file)) {
+    // Looked at, never opened: something that is not there, or is no
+    // readable file (a pipe would hold the window), is told below.
+    if (!file_exists(master_file) && read_obstacle(master_file).empty()) {
+        std::cout << "velmsims: the master file " << master_file << " does not exist\n"
+                  << std::flush;
         core_message("Master File Non Existant", "The input master file does not exist");
-        ui_.post([this] { quit_main_loop(1); });
+        // The box stays until it is closed; the program then ends with the
+        // status of a run that could not be read.
+        exit_status_ = kExitFatal;
+        quit_on_message_close_ = true;
         return;
     }
     const CopyResult copy = prepare_run(master_file, std::cout);
@@ -373,16 +375,22 @@ void App::reset_view() {
 void App::shut_down() {
     // The controller starts no further run; a run already published is asked
     // to stop here, one published later by run_core_once (same mutex).
-    const bool active = controller_.is_running();
     controller_.request_stop();
     with_current_sim([](Sim& s) { stop_simulation(s); });
     controller_.join();
-    // The run this stopped (the window closed), or a stop signal stopped, ends
-    // the program with its status, as it ends the console program: 6 for a
-    // run stopped before its horizon. Its core thread has returned.
+    // The last run ends the program with its status, as it ends the console
+    // program: 6 for a run this stopped (the window closed) or a stop signal
+    // stopped before its horizon, 1 for one that ended on fatal errors
+    // before the window was closed. Its core thread has returned.
     std::lock_guard<CountedMutex> hold(current_sim_mutex_);
-    if ((active || stop_signal() != 0) && ended_sim_ && exit_status_ == kExitCompleted)
-        exit_status_ = run_status(*ended_sim_);
+    if (ended_sim_ && exit_status_ == kExitCompleted) exit_status_ = run_status(*ended_sim_);
+    // A stop signal before any run has ended (the command-line run not yet
+    // started): nothing was run, and the program says so.
+    if (stop_signal() != 0 && !ended_sim_ && exit_status_ == kExitCompleted) {
+        exit_status_ = kExitStopped;
+        std::cerr << "velmsims: stopped by " << stop_signal_name(stop_signal())
+                  << " before a run had started; nothing was run\n";
+    }
 }
 
 RunShown App::shown() {

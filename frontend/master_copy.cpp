@@ -56,7 +56,13 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
-bool read_whole_file(const std::string& name, std::string& text) {
+// False, with the reason, for what is not a readable file: a named pipe, a
+// device or a folder is looked at as the console run looks at its master
+// file, never opened (a pipe would hold the window until something writes).
+bool read_whole_file(const std::string& name, std::string& text, std::string& why) {
+    why = read_obstacle(name);
+    if (why.empty() && !file_exists(name)) why = "it does not exist";
+    if (!why.empty()) return false;
     std::ifstream in(native_path(name), std::ios::binary);
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -107,7 +113,7 @@ CopyResult create_master_file_from_file(const std::string& master, std::ostream&
     console << "File name = " << master << "\n";
 
     std::string   text;
-    const bool    readable = read_whole_file(master, text);
+    const bool    readable = read_whole_file(master, text, result.why);
     std::ofstream out(native_path(copy_name), std::ios::binary | std::ios::trunc);
     if (!out) {
         console << "Could Not Open Write File for Writing\n";
@@ -115,7 +121,8 @@ CopyResult create_master_file_from_file(const std::string& master, std::ostream&
         return result;
     }
     if (!readable) {
-        console << "Could Not Open Read File for Reading\n";
+        console << "Could Not Open Read File for Reading"
+                << (result.why.empty() ? "" : " (" + result.why + ")") << "\n";
         result.status = CopyStatus::cannot_read;
         return result;
     }
@@ -193,7 +200,8 @@ std::string copy_failure_text(const CopyResult& result, const std::string& maste
     case CopyStatus::ok:
         return {};
     case CopyStatus::cannot_read:
-        return "The master file \"" + master + "\" could not be read.\nNo run was prepared.";
+        return "The master file \"" + master + "\" could not be read" +
+               (result.why.empty() ? "" : ": " + result.why) + ".\nNo run was prepared.";
     case CopyStatus::cannot_write:
         return "The file \"" + copy_name +
                "\" could not be written in the working directory.\nNo run was prepared.";

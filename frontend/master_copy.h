@@ -35,6 +35,8 @@ struct CopyResult {
     DirectoryLines dirs;
     // inputs_left_behind: the inputs missing from the working folder.
     std::vector<std::string> left_behind;
+    // cannot_read: why the master file cannot be read, where that is known.
+    std::string why;
 };
 
 // Writes the copy named copy_name (replaced) from the master file. The source

@@ -31,11 +31,9 @@ void on_pause_clicked(GtkButton*, gpointer app) {
     static_cast<App*>(app)->pause_resume_simulation();
 }
 
-gboolean on_progress_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    // The window offers no close: a close request only stops the label updates.
-    auto* app = static_cast<App*>(data);
-    Held  held(LockId::p_window, "progress_window_destroy_call_back");
-    app->p_window_data.is_running = 0;
+gboolean on_progress_delete(GtkWidget*, GdkEvent*, gpointer) {
+    // The window offers no close: it stays, and goes on showing the run (its
+    // lines frozen would speak of a second the run has long left).
     return TRUE;
 }
 

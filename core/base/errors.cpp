@@ -109,8 +109,12 @@ void output_not_written(Sim& s, std::string_view name, std::string_view why) {
     auto& named = s.errcount.unwritten;
     if (std::find(named.begin(), named.end(), name) != named.end()) return;
     named.emplace_back(name);
-    wfree(s.units, kUnitRunLog, "Output file not written: ",
-          std::string(name) + (why.empty() ? "" : " - " + std::string(why)));
+    const std::string text = std::string(name) + (why.empty() ? "" : " - " + std::string(why));
+    wfree(s.units, kUnitRunLog, "Output file not written: ", text);
+    // A run log that can no longer be written (its own disk full) names the
+    // report nowhere: the console names it as well.
+    if (s.units.write_failed(kUnitRunLog))
+        wfree(s.units, kUnitConsole, "[WARNING] Output file not written: ", text);
     ++s.errcount.errt2;
     ++s.errcount.numerr;
 }

@@ -168,6 +168,21 @@ void state_missed(Sim& s, const std::string& name, int t) {
               "- the signals keep their states; every such second counts as an error");
 }
 
+// What a file holds after the value just read, without the blanks and
+// separators around it: the rest of its line, or else the first line after
+// it that is not blank. Empty when there is nothing.
+std::string text_after(FreeReader& in) {
+    auto trimmed = [](std::string_view t) {
+        const std::size_t b = t.find_first_not_of(" \t,\r");
+        if (b == std::string_view::npos) return std::string();
+        return std::string(t.substr(b, t.find_last_not_of(" \t,\r") - b + 1));
+    };
+    std::string more = trimmed(in.rest());
+    std::string line;
+    while (more.empty() && in.text_line(line)) more = trimmed(line);
+    return more;
+}
+
 } // namespace
 
 void chkatms(Sim& s) {
@@ -204,12 +219,26 @@ void chkatms(Sim& s) {
     // The file's presence asks for the states; a file without its number
     // still does, read without a trigger.
     auto read = [&](FreeReader& in, netin::OptionalStop& at) {
-        a.mitrefl(1) = 1;
         int trigger = 0;
         if (in.record(trigger) == ReadResult::ok) {
+            // One number and nothing after it: a file that holds more ("1 5",
+            // "1,5", "1 x") was not meant as this switch, and a misread one
+            // would wait on a trigger nobody writes. It switches nothing on.
+            const std::string more = text_after(in);
+            if (!more.empty()) {
+                wfree(u, kUnitRunLog, " signals.dat Error at line", in.line(),
+                      " - it holds \"" + more +
+                          "\" after its one number; none of it is used: no external signal "
+                          "control, the signals run their plans");
+                optional_input_error(s);
+                at.reported = true;
+                return false;
+            }
+            a.mitrefl(1) = 1;
             a.mitrefl(2) = trigger;
             return true;
         }
+        a.mitrefl(1) = 1;
         wfree(u, kUnitRunLog,
               " signals.dat holds no whole number: states are read without a trigger");
         optional_input_error(s);

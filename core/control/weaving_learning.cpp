@@ -475,8 +475,9 @@ void shql_save(Sim& s) {
     const bool ar = write_table(s, kShqlVisitFile,
                                 [&q](int nw, int a, int st) { return q.shql_ar(nw, a, st); });
     if (!tab || !ar)
-        wfree(s.units, kUnitRunLog, " Error", kErrShqlWrite, "the learned tables", kShqlTableFile,
-              kShqlVisitFile, "could not both be written - the old files stay");
+        wfree(s.units, kUnitRunLog, " Error", kErrShqlWrite,
+              "the learned tables " + std::string(kShqlTableFile) + " and " + kShqlVisitFile +
+                  " could not both be written - the old files stay");
 }
 
 } // namespace velm

@@ -105,7 +105,9 @@ void clip_to_window(Sim& s) {
         if (od.o(n) == -1) continue;
         if (od.demstr(n) >= hi) od.numod(n) = 0.0f;
         if (od.demend(n) <= lo) od.numod(n) = 0.0f;
-        if (od.demstr(n) < lo) od.demstr(n) = lo;
+        // A start written before time 0 stays as written, for the checks
+        // to refuse; only a start before the window is moved up to it.
+        if (od.demstr(n) < lo && od.demstr(n) >= 0.0f) od.demstr(n) = lo;
         if (od.demend(n) > hi) od.demend(n) = hi;
         od.demstr(n) -= lo;
         od.demend(n) -= lo;
@@ -129,6 +131,29 @@ void mark_tree_destinations(Sim& s) {
     }
 }
 
+// Adds class k's share of record n to the running sum of absolute shares;
+// false at a share error (a share above 1 either way, or a sum above 1).
+bool add_share(Sim& s, int n, int k, float share, float& sum) {
+    if (std::fabs(share) > 1.0f)
+        return od_error(s, 141050, "O-D Pair ", n, "vehicle type ", k,
+                        " has weight greater than 1:", std::fabs(share));
+    sum += std::fabs(share);
+    if (sum > kShareSumLimit)
+        return od_error(s, 141060, "O-D Pair ", n, "vehicle type ", k,
+                        " has weight sum greater than 1.0:", sum);
+    return true;
+}
+
+// The shares of record n as written; false at a share error. The second
+// layout weighs and renormalises them, after which no share is above 1
+// whatever was written.
+bool written_shares_valid(Sim& s, int n) {
+    float sum = 0.0f;
+    for (int k = 1; k <= kClasses; ++k)
+        if (!add_share(s, n, k, s.oddat.kvtyp(n, k, 1), sum)) return false;
+    return true;
+}
+
 // Colour codes and cumulative absolute shares; false at a share error.
 bool cumulate_shares(Sim& s) {
     auto& od = s.oddat;
@@ -138,13 +163,7 @@ bool cumulate_shares(Sim& s) {
         for (int k = 1; k <= kClasses; ++k) {
             const float share = od.kvtyp(n, k, 1);
             od.odcol(n, k) = share < 0.0f ? 1 : 2;
-            if (std::fabs(share) > 1.0f)
-                return od_error(s, 141050, "O-D Pair ", n, "vehicle type ", k,
-                                " has weight greater than 1:", std::fabs(share));
-            sum += std::fabs(share);
-            if (sum > kShareSumLimit)
-                return od_error(s, 141060, "O-D Pair ", n, "vehicle type ", k,
-                                " has weight sum greater than 1.0:", sum);
+            if (!add_share(s, n, k, share, sum)) return false;
             od.kvtyp(n, k, 2) = sum;
         }
     }
@@ -214,7 +233,10 @@ bool read_demand(Sim& s, FreeReader& r, int& line, int& stage) {
         od.vehocc(n) = layout2 ? v[15] : 1.0f;
         od.vehper1(n) = vper;
         od.noshare(n) = 0;
-        if (layout2) apply_class_factors(s, n, f);
+        if (layout2) {
+            if (!written_shares_valid(s, n)) return false;
+            apply_class_factors(s, n, f);
+        }
     }
     if (const auto extra = netin::record_beyond_count(r)) {
         line = extra->line;

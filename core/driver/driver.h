@@ -36,8 +36,10 @@ void master_check_error(Sim& s, int code);
 // Compares every report the run writes (the named output slots and the
 // program's fixed-name files) as a file with every other one and with every
 // file the run reads (the master file, the named input slots, the
-// fixed-name inputs). Each match is a fatal master-file error naming both;
-// the number of matches.
+// fixed-name inputs), and looks at what stands under each report's name: a
+// link to another file, or an existing file of the input folder that is
+// none of the program's reports. Each match is a fatal master-file error
+// naming both; the number of matches.
 int check_report_names(Sim& s);
 
 // Tries the folder and file of every named report and of the list of
@@ -52,6 +54,21 @@ int check_report_folders(Sim& s);
 // folder and, where it can be told, the run that holds it; the run counts a
 // fatal error and ends before it writes a report, with status 8.
 bool claim_output_folder(Sim& s);
+
+// A report of another run is that run's as much as its output folder is: a
+// report that leads into another run's held output folder, onto a file
+// another run holds, or onto another run's run log or movement log refuses
+// the run as claim_output_folder does (status 8), before it writes a report.
+bool claim_report_files(Sim& s);
+
+// Refuses a run that would write where another run writes: the run log
+// says `why`, the console (or the window) `why` and `remedy`; a fatal error
+// is counted and the run ends with status 8.
+void refuse_busy(Sim& s, const std::string& why, const std::string& remedy);
+
+// Who holds a file or folder another run holds, as a refusal adds it; empty
+// when that cannot be told.
+std::string held_by(const Sim& s, std::string_view name);
 
 // Opens the summary output (slot 10) and slots 11 to 19 and 25 in the output
 // directory, writes the summary output's banner, and creates the file of

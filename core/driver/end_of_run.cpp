@@ -141,8 +141,9 @@ void run_summary(Sim& s) {
     // The end-of-run files first, so that the error count below includes
     // any of them that could not be created. A run that ended before its
     // output files were opened (a master file that could not be read whole)
-    // has none to write.
-    if (u.is_open(kUnitSummary)) {
+    // has none to write: its summary output (slot 10, on the unit of its
+    // number) never got a name.
+    if (u.is_open(kUnitSummary) && !slot_unused(s.filenam.files(kUnitSummary))) {
         en_route_list(s);
         tr_tree(s, 0, kWriteTracedPaths, 0);
     }

@@ -30,9 +30,11 @@ constexpr int kDistanceTreeSlot = 19;
 void open_run_log(Sim& s, int unit, const char* name) {
     const std::string path = fixed_path(s, fixed_file(name, RunFileUse::written));
     const std::string link = s.units.link_to_file(path);
-    if (link.empty() && s.units.open_write(unit, path)) return;
-    const std::string why =
-        link.empty() ? s.units.write_obstacle(name) : "it is a symbolic link to " + link;
+    const bool        other_names = s.units.names_of_file(path) > 1;
+    if (link.empty() && !other_names && s.units.open_write(unit, path)) return;
+    const std::string why = !link.empty() ? "it is a symbolic link to " + link
+                            : other_names ? std::string("it has other names (hard links)")
+                                          : s.units.write_obstacle(name);
     wfree(s.units, kUnitConsole, "[WARNING] ", name,
           " cannot be created" + (why.empty() ? std::string() : " (" + why + ")") +
               "; its lines go to " + std::string(kStandardError));

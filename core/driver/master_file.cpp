@@ -529,6 +529,7 @@ Outcome read_master(Sim& s) {
     // the run reads (fatal), and every report that its folder cannot take is
     // said now, before the first tick, not after the hour.
     if (check_report_names(s) > 0) return Outcome{Failure::none, kLineFirstName, true};
+    if (!claim_report_files(s)) return Outcome{Failure::none, kLineFirstName, true};
     check_report_folders(s);
     if (!claim_output_folder(s)) return Outcome{Failure::none, kLineOutputDir, true};
     s.errcount.errl1 = 0;
@@ -550,9 +551,10 @@ void report_failure(Sim& s, const Outcome& r) {
         wfree(u, kUnitRunLog, "    - Master File: Not Specified or", " Specified Incorrectly");
         u.line(kUnitRunLog, "");
     }
-    // Without a master file the summary output has no name yet.
+    // Without a master file the run has no reports: the summary output's
+    // lines go nowhere, and no file of an earlier run is emptied.
     if (r.failure == Failure::no_name || r.failure == Failure::not_found)
-        u.open_write(kUnitSummary, kFileDefaultSummary);
+        u.open_discard(kUnitSummary);
 }
 
 void closing_summary(Sim& s) {

@@ -1,8 +1,10 @@
 // The reports a master file names: before anything is written, every report
 // is compared as a file with every other one and with every file the run
-// reads, and the folder it goes to is tried; then the summary output (slot
-// 10) and slots 11 to 19 and 25 are opened on the units of their slots, and
-// every other named report is created for its writer to fill.
+// reads, looked at for a link or an input it would replace and for another
+// run that holds it, and the folder it goes to is tried; then the summary
+// output (slot 10) and slots 11 to 19 and 25 are opened on the units of
+// their slots, and every other named report is created for its writer to
+// fill.
 #include "core/driver/driver.h"
 
 #include "core/base/errors.h"
@@ -11,8 +13,12 @@
 #include "core/io/writers.h"
 #include "core/platform/platform.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm {
@@ -29,6 +35,19 @@ constexpr int kErrSameFile = 110014;   // two reports named into one file
 constexpr int kErrOverInput = 110015;  // a report named over a file the run reads
 constexpr int kErrNotWritten = 110016; // a report whose file or folder cannot take it
 constexpr int kErrLink = 110018;       // a report named over a symbolic link
+constexpr int kErrHardLink = 110019;   // a report named over a file with other names
+constexpr int kErrNotAReport = 110020; // a report named over a file that is none of the reports
+
+// How the reports of the program begin, blanks around them aside: the
+// headings of those that have a fixed one. The listings begin with the
+// master file's title, the other reports with a record of numbers or with
+// nothing.
+constexpr std::string_view kReportHeadings[] = {
+    "=== VELMORANTIS FORMATTED OUTPUT FILE ===", // the summary output
+    "Individual vehicle departures",             // the departure listing
+    "Individual Vehicle Paths",                  // the path store
+    "Plume dispersion input profile",            // the plume output
+};
 
 // The slots whose files the run writes: 10 to 19 and 24 to 31.
 bool output_slot(int k) {
@@ -93,6 +112,49 @@ std::vector<RunFile> inputs(const Sim& s) {
     for (const FixedFile& f : kFixedFiles)
         if (f.use == RunFileUse::read) in.push_back({fixed_path(s, f), fixed_label(f), true});
     return in;
+}
+
+// The folder a file lies in ("." for the working folder).
+std::string folder_of(const std::string& path) {
+    const std::filesystem::path file(native_path(path));
+    return file.has_parent_path() ? file.parent_path().string() : std::string(".");
+}
+
+// The first line of an existing file, without the blanks around it (at most
+// a few hundred characters are looked at); none when the file cannot be read.
+// (Not through a unit: the master file is still open on the input unit.)
+std::optional<std::string> first_line(const Sim& s, const std::string& path) {
+    constexpr std::size_t kLooked = 400;
+    if (!s.units.exists(path)) return std::nullopt; // a regular file on disk, never a pipe
+    std::string line;
+    if (s.units.memory_files()) {
+        line = s.units.file_text(path);
+        line = line.substr(0, std::min(line.find('\n'), kLooked));
+    } else {
+        std::ifstream in(native_path(path), std::ios::binary);
+        for (char c; line.size() < kLooked && in.get(c) && c != '\n';) line += c;
+    }
+    const std::size_t b = line.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    return line.substr(b, line.find_last_not_of(" \t\r") - b + 1);
+}
+
+// Whether an existing file may be replaced by a report. In a folder of its
+// own a report replaces what an earlier run left. In the input folder (a
+// master file naming one folder for both, or with a slot line too many or
+// too few, whose folder lines have slid onto each other) it replaces only an
+// empty file or one the program wrote: a report's heading, the master
+// file's title (the listings begin with it), or a record of numbers. What
+// else stands there (an input under the name a slid slot gave the report)
+// is left as it is.
+bool replaceable_by_a_report(const Sim& s, const std::string& path) {
+    if (!same_file(folder_of(path), folder_of(input_path(s, "any")))) return true;
+    const std::optional<std::string> first = first_line(s, path);
+    if (!first || first->empty()) return true; // nothing there, or nothing in it
+    for (const std::string_view heading : kReportHeadings)
+        if (first->starts_with(heading)) return true;
+    if (*first == trim_right(s.filenam.mastitle)) return true;
+    return first->find_first_not_of("0123456789+-.eEdD ,\t") == std::string::npos;
 }
 
 void clash(Sim& s, int code, const std::string& text) {
@@ -185,18 +247,74 @@ int check_report_names(Sim& s) {
         }
     }
     for (const RunFile& o : out) {
+        if (o.fixed) continue;
+        if (replaceable_by_a_report(s, o.path)) continue;
+        clash(s, kErrNotAReport,
+              " The report of " + o.label + " is the file " + o.path +
+                  ", which is none of this program's reports (it begins \"" +
+                  first_line(s, o.path).value_or("") +
+                  "\"): it would be overwritten. Is a slot line of the master file missing or "
+                  "given twice?");
+        ++found;
+    }
+    for (const RunFile& o : out) {
         if (!o.fixed) found += over_exchange_file(s, o);
         // A link to a file would take the report to whatever file it leads
         // to, outside the run's folders or onto a file the run reads (a link
         // to a device or a pipe is written through, as the user set it up).
         const std::string to = s.units.link_to_file(o.path);
-        if (to.empty()) continue;
-        clash(s, kErrLink,
-              " The report of " + o.label + " is the file " + o.path + ", a symbolic link to " +
-                  to + ": no report is written through a link");
-        ++found;
+        if (!to.empty()) {
+            clash(s, kErrLink,
+                  " The report of " + o.label + " is the file " + o.path + ", a symbolic link to " +
+                      to + ": no report is written through a link");
+            ++found;
+        } else if (const int names = s.units.names_of_file(o.path); names > 1) {
+            // Written in place, the file would change under each of its
+            // other names too, wherever they are.
+            clash(s, kErrHardLink,
+                  " The report of " + o.label + " is the file " + o.path + ", which has " +
+                      std::to_string(names - 1) +
+                      " other name(s) (hard links): no report is written through a link");
+            ++found;
+        }
     }
     return found;
+}
+
+bool claim_report_files(Sim& s) {
+    namespace fs = std::filesystem;
+    // The run's own output folder is claimed by claim_output_folder.
+    const std::string own = folder_of(output_path(s, "any"));
+    for (const RunFile& r : reports(s)) {
+        // The program's own reports lie in this run's folders, and a slot
+        // named over this run's log is refused as two reports in one file.
+        if (r.fixed || same_file(r.path, kFileRunLog)) continue;
+        const fs::path    file(native_path(r.path));
+        const std::string folder = folder_of(r.path);
+        const std::string report = "the report of " + r.label + ", " + r.path + ",";
+        std::string       why;
+        if (!same_file(folder, own) && s.units.held_elsewhere(folder)) {
+            why = report + " lies in the output folder of another run" + held_by(s, folder);
+        } else if (s.units.held_elsewhere(r.path)) {
+            why = report + " is a file another run holds" + held_by(s, r.path);
+        } else {
+            // Another run's logs in its working folder, which that run holds
+            // by its run log.
+            const std::string log = (fs::path(folder) / kFileRunLog).string();
+            for (const FixedFile& f : kFixedFiles) {
+                if (f.folder != RunFolder::working || f.use != RunFileUse::written ||
+                    file.filename() != fs::path(native_path(f.name)))
+                    continue;
+                if (!same_file(log, kFileRunLog) && s.units.held_elsewhere(log))
+                    why = report + " is the " + f.what + " of another run" + held_by(s, log);
+                break;
+            }
+        }
+        if (why.empty()) continue;
+        refuse_busy(s, why, "Name a file of this run's own for the report");
+        return false;
+    }
+    return true;
 }
 
 int check_report_folders(Sim& s) {

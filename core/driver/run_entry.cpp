@@ -54,13 +54,6 @@ void start_clean(Sim& s) {
     s.mainrun.reset();
 }
 
-// Who holds a file or folder another run holds, as a refusal adds it; empty
-// when that cannot be told.
-std::string held_by(const Sim& s, std::string_view name) {
-    const std::string who = s.units.holder(name);
-    return who.empty() ? std::string() : "; it is held by " + who;
-}
-
 // Shows why a run was not started: in the window, or on the console.
 void refuse(Sim& s, RunRefusal why, const std::string& reason, const std::string& remedy) {
     s.mainrun.refused = why;
@@ -96,18 +89,26 @@ bool claim_working_folder(Sim& s) {
 
 } // namespace
 
+std::string held_by(const Sim& s, std::string_view name) {
+    const std::string who = s.units.holder(name);
+    return who.empty() ? std::string() : "; it is held by " + who;
+}
+
+void refuse_busy(Sim& s, const std::string& why, const std::string& remedy) {
+    wfree(s.units, kUnitRunLog, " FATAL ERROR");
+    wfree(s.units, kUnitRunLog, " Not run: " + why + "; nothing of this run is written there");
+    s.errcount.errt1 += 1;
+    s.errcount.numerr += 1;
+    refuse(s, RunRefusal::busy, why, remedy);
+}
+
 bool claim_output_folder(Sim& s) {
     const std::string prefix = output_path(s, "");
     const std::string folder = prefix.empty() ? std::string(".") : prefix;
     if (s.units.hold_folder(folder)) return true;
     const std::string shown = prefix.empty() ? "the working folder" : "the output folder " + prefix;
-    const std::string why = "another run is writing its reports into " + shown + held_by(s, folder);
-    wfree(s.units, kUnitRunLog, " FATAL ERROR");
-    wfree(s.units, kUnitRunLog, " Not run: " + why + "; nothing of this run is written there");
-    s.errcount.errt1 += 1;
-    s.errcount.numerr += 1;
-    refuse(s, RunRefusal::busy, why,
-           "Wait for that run to end, or give this run an output folder of its own");
+    refuse_busy(s, "another run is writing its reports into " + shown + held_by(s, folder),
+                "Wait for that run to end, or give this run an output folder of its own");
     return false;
 }
 

@@ -162,6 +162,14 @@ bool Units::hold_folder(std::string_view name) {
     return velm::hold_folder(name, folder_hold_) != FileHold::busy;
 }
 
+bool Units::held_elsewhere(std::string_view name) const {
+    return !memory_ && velm::held_elsewhere(name);
+}
+
+int Units::names_of_file(std::string_view name) const {
+    return memory_ ? 1 : hard_links(name);
+}
+
 std::string Units::holder(std::string_view name) const {
     return memory_ ? std::string() : hold_holder(name);
 }
@@ -260,8 +268,13 @@ bool Units::open_write(int unit, std::string_view name, bool append) {
         o->sink = std::make_unique<StringSinkBuf>(text);
         o->out = std::make_unique<std::ostream>(o->sink.get());
     } else {
+        // A named pipe that no program reads would hold the open (and the
+        // run) until one does: it fails at once instead.
+        int pipe = -1;
+        if (!pipe_ready(n, pipe)) return false;
         auto f = std::make_unique<std::ofstream>(n, std::ios::binary |
                                                         (append ? std::ios::app : std::ios::trunc));
+        release_file(pipe);
         if (!*f) return false;
         o->out = std::move(f);
     }

@@ -154,6 +154,11 @@ class Units {
     // of the run, so that two runs never write into one folder's reports.
     // True also when no hold can be taken (no such folder).
     bool hold_folder(std::string_view name);
+    // Whether another run keeps such a hold on a file or folder (a hold of
+    // this run counts too: ask only of what it does not hold); never in memory.
+    bool held_elsewhere(std::string_view name) const;
+    // How many names an existing file has (hard_links); 1 in memory.
+    int names_of_file(std::string_view name) const;
     // Who keeps the hold on a file or folder (hold_holder), empty in memory.
     std::string holder(std::string_view name) const;
 

@@ -17,6 +17,7 @@ namespace {
 constexpr int kNegativeOpposingCode = 122540; // an opposing entry below 0
 constexpr int kBadControlCode = 122570;       // control code 10000 or 10003
 constexpr int kOpposedElsewhere = 122830;     // an opposing link into another node
+constexpr int kBanNotCoded = 122270;          // a turn ban into a link the file does not code
 
 struct LinkChecker {
     Sim& s;
@@ -77,6 +78,13 @@ bool LinkChecker::group_a() {
                         " which is not a link number ");
         if (v != 0 && !(s.link4.llength(v) > 0.0f))
             return hard(122260, "Link=", l, " is opposed by=", v, " which is does not exist ");
+    }
+    // A ban into no link would ban nothing, and the turn meant stays open.
+    for (int j = 1; j <= kTurnBans; ++j) {
+        const int v = s.link4.banturn(l, 1, j);
+        if (v != 0 && (v < 1 || v > kMaxLinks || !(s.link4.llength(v) > 0.0f)))
+            return hard(kBanNotCoded, "Link=", l, " bans the turn into link=", v,
+                        " which the file does not code ");
     }
     return true;
 }

@@ -22,9 +22,30 @@ constexpr int   kLaneCodeAll = 11111;
 constexpr float kMaxLinkLength = 10.0f;        // km
 constexpr int   kNoOpposingGap = -kUncodedGap; // critical gap code of a link without codes
 constexpr int   kNoOpposingDecay = kUncodedDecay;
-constexpr int   kLaneLimitCode = 121130; // more lanes than the lane tables hold
+constexpr int   kLaneLimitCode = 121130;     // more lanes than the lane tables hold
+constexpr int   kErrLinkFraction = 121160;   // a link-number field that is no whole number
+constexpr int   kErrUnusedOpposing = 121170; // field 15 names a link that field 14 of 0 leaves out
 
 enum class Exit { done, error, end };
+
+// The fields of a record that hold link numbers: the link itself, the turn
+// bans (one timed ban names its link in field 11, permanent ones are
+// negative), and the opposing links when field 14 names one. Each is
+// truncated where it is stored, so a fraction would name another link.
+std::vector<int> link_number_fields(const float* f) {
+    std::vector<int> fields = {1};
+    if (f[11] >= 1.0f) {
+        fields.push_back(11);
+    } else {
+        for (int i = 11; i <= 13; ++i)
+            if (f[i] != 0.0f) fields.push_back(i);
+    }
+    if (f[14] > 0.1f) {
+        fields.push_back(14);
+        fields.push_back(15);
+    }
+    return fields;
+}
 
 // The five digits of a class code, left to right for classes 1..5.
 void class_digits(int value, Array2<int>& table, int l) {
@@ -230,7 +251,17 @@ Exit LinkReader::check_record(int k, const LinkRecord& r) {
     const int    n = r.n;
     if (n > kMaxLinks) return fatal(121030, " Link", k, "=", n, "exceeds maximum=", kMaxLinks);
     if (n < 1) return fatal(121040, " Link", k, "=", n, "is below min=", 1);
+    for (const int i : link_number_fields(f))
+        if (f[i] != std::trunc(f[i]))
+            return fatal(kErrLinkFraction, " Link record", k, " field", i, " =", f[i],
+                         " is not a whole link number");
     if (s.link4.llength(n) > 0.0f) return fatal(121050, " Link", k, "=", n, " already exists ");
+    // With field 14 at 0 the link yields to every other link into its node
+    // and field 15 is not read: a link named there would be dropped unseen.
+    if (std::fabs(f[14]) <= 0.1f && f[15] != 0.0f)
+        return fatal(kErrUnusedOpposing, " Link=", n, " field 15 =", f[15],
+                     " names an opposing link, but field 14 is", f[14],
+                     ": give the opposing links in fields 14 and 15, or 0 0");
     if (f[2] < 0)
         return fatal(121060, " Link=", n, " starts at node ", f[2],
                      " which has not been coded in file 1 ");

@@ -9,9 +9,14 @@
 #include "core/network/network.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace velm {
+
+namespace {
+constexpr int kOpposingLeftOut = 122840; // a warning: more links into a node than a list holds
+} // namespace
 
 void oplinval(Sim& s) {
     auto&       l1 = s.link1;
@@ -27,12 +32,27 @@ void oplinval(Sim& s) {
         // downstream node as an opposing link.
         l1.opsgap(l, 1) = std::abs(l1.opslin(l, 1));
         l1.opsgap(l, 2) = std::abs(l1.opslin(l, 2));
-        int       k = 0;
-        const int e = l1.tonode(l);
+        int         k = 0;
+        std::string left_out; // the links into the node beyond the list's room
+        const int   e = l1.tonode(l);
         if (e >= 1 && e <= kMaxNodes)
-            for (int i = 1; i <= g.nlinto(e) && k < kOpposingLinks; ++i)
-                if (g.linto(e, i) != l) l1.opslin(l, ++k) = g.linto(e, i);
+            for (int i = 1; i <= g.nlinto(e); ++i) {
+                const int o = g.linto(e, i);
+                if (o == l) continue;
+                if (k < kOpposingLinks)
+                    l1.opslin(l, ++k) = o;
+                else
+                    left_out += " " + std::to_string(o);
+            }
         while (k < kOpposingLinks) l1.opslin(l, ++k) = 0;
+        if (left_out.empty()) continue;
+        // Its drivers never look at the links beyond the first ones: said, as
+        // a warning, so that a junction that wants them is coded otherwise.
+        s.errcount.numerr += 1;
+        wfree(s.units, kUnitRunLog, "Input File 2  Error ", kOpposingLeftOut);
+        wfree(s.units, kUnitRunLog, " Link=", l, " gives way at node=", e, " to the first",
+              kOpposingLinks, " other links into it by link number, not to link(s)" + left_out);
+        wfree(s.units, kUnitRunLog, " ");
     }
 }
 

@@ -182,6 +182,11 @@ std::string write_obstacle(std::string_view name) {
     const std::string where = folder.empty() ? std::string(".") : folder.string();
     if (access(where.c_str(), W_OK | X_OK) != 0) return "its folder is not writable";
     if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) return "the file is read-only";
+    // A pipe's write end, once opened, is left open until the process ends
+    // (one a pipe report): closed here, it would end the reader's input
+    // before the report is written.
+    int pipe = -1;
+    if (!pipe_ready(name, pipe)) return "it is a named pipe that no program reads";
     return "";
 }
 
@@ -247,7 +252,35 @@ FileHold hold_open(int fd, int& handle) {
 FileHold hold_file(std::string_view name, int& handle) {
     const std::string n = native_path(name);
     // Never through a link: the hold would create or hold what it leads to.
-    return hold_open(open(n.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644), handle);
+    // Not blocking either: a named pipe with no reader is refused at once.
+    return hold_open(
+        open(n.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644), handle);
+}
+
+bool held_elsewhere(std::string_view name) {
+    const std::string n = native_path(name);
+    const int         fd =
+        open(n.empty() ? "." : n.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool busy = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd); // lets the probe's own lock go
+    return busy;
+}
+
+bool pipe_ready(std::string_view name, int& handle) {
+    handle = -1;
+    const std::string n = native_path(name);
+    struct stat       st {};
+    if (stat(n.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+    // Without a reader a write end cannot be opened without blocking (ENXIO).
+    handle = open(n.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return handle >= 0;
+}
+
+int hard_links(std::string_view name) {
+    struct stat st {};
+    if (stat(native_path(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<int>(st.st_nlink);
 }
 
 FileHold hold_folder(std::string_view name, int& handle) {

@@ -70,6 +70,18 @@ FileHold hold_file(std::string_view name, int& handle);
 // there is no such folder or it cannot be opened.
 FileHold hold_folder(std::string_view name, int& handle);
 void     release_file(int& handle);
+// Whether another process keeps such a hold on the file or folder (a hold of
+// this process taken through another handle counts too); false when nothing
+// stands under the name or it cannot be opened. Nothing is created.
+bool held_elsewhere(std::string_view name);
+// Readies a named pipe for writing: a pipe that no program reads would hold
+// whoever opens it until one does, so it is refused at once (false). For a
+// pipe that has a reader, `handle` keeps a write end open while the caller
+// opens it (release_file gives it back); -1 for anything else.
+bool pipe_ready(std::string_view name, int& handle);
+// How many names the existing file under this (model) name has (its hard
+// links); 0 when there is none or it is no regular file.
+int hard_links(std::string_view name);
 // The process that keeps the hold on a file or folder, in a few words
 // ("process 4711, velmorantis --master a.master, working folder /runs/a");
 // empty when it cannot be told.

@@ -156,6 +156,26 @@ TEST_F(ErrorsTest, RepErrKeepsOnlyTheLatestCheckpoint) {
               "  rep_err:           1           1");
 }
 
+// A report not written is named in the run log; once the run log itself can
+// no longer be written (its disk full: /dev/full refuses every write), the
+// console names it as well, so that it is named somewhere readable.
+TEST(OutputNotWritten, IsSaidOnTheConsoleOnceTheRunLogFailed) {
+    auto        d = std::make_unique<Sim>(); // on disk: the device refuses the writes
+    std::string shown;
+    d->units.set_console([&shown](std::string_view text) { shown += std::string(text) + "\n"; });
+    ASSERT_TRUE(d->units.open_write(kUnitRunLog, "/dev/full"));
+    output_not_written(*d, "out/first.u11");
+    EXPECT_EQ(shown.find("first.u11"), std::string::npos) << "said before the run log failed";
+    d->units.flush(kUnitRunLog);
+    ASSERT_TRUE(d->units.write_failed(kUnitRunLog));
+    output_not_written(*d, "out/second.u12", "its folder does not exist");
+    EXPECT_NE(shown.find("Output file not written: out/second.u12 - its folder does not exist"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(d->errcount.errt2, 2);
+    d->units.close_all();
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm

@@ -2,10 +2,12 @@
 // its learned tables, the states, the decisions and the weaving cap.
 #include "harmonisation_fixture.h"
 
+#include "support/temp_dir.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +256,26 @@ TEST(ShqlTables, ARunLearningOnFromEarlierTablesExploresOtherActions) {
     const Learned again = explore(first.table, first.visits);
     EXPECT_NE(second.actions, first.actions);
     EXPECT_EQ(again.actions, second.actions);
+}
+
+// Tables that cannot be written (an output folder that does not exist) are
+// one error line naming both files, the old files left as they are.
+TEST(ShqlTables, TablesThatCannotBeWrittenAreNamedInTheRunLog) {
+    support::TempDir  dir;
+    auto              sim = std::make_unique<Sim>(); // on disk: the folder is really missing
+    Sim&              s = *sim;
+    const std::string log = (dir.path() / "runerr.out").string();
+    ASSERT_TRUE(s.units.open_write(kUnitRunLog, log));
+    s.filenam.path2 = (dir.path() / "missing" / "").string();
+    s.pathnam.lpath[2] = static_cast<int>(s.filenam.path2.size());
+    s.shql.shql_enabled = 1;
+    shql_save(s);
+    s.units.close_all();
+    EXPECT_NE(support::slurp(log).find(
+                  " 636080 the learned tables shql_table.dat and shql_ar.dat could not both be "
+                  "written - the old files stay"),
+              std::string::npos)
+        << support::slurp(log);
 }
 
 TEST(ShqlReader, RefusedFileLeavesTheStrategyOffWithItsError) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,14 +62,36 @@ TEST_F(ConsoleProgram, TinySampleRunsThroughTheInputPhase) {
     EXPECT_NE(summary.find(" 200. Starting Minimum Path Calculations "), std::string::npos);
 }
 
+// A master file that cannot be read (missing, a folder, a named pipe) ends
+// the run with the fatal status, and a run that has read no master file
+// opens no report: what an earlier run left in the working folder under the
+// default names is left as it was.
 TEST_F(ConsoleProgram, MissingMasterFileEndsWithFatalStatus) {
-    EXPECT_EQ(run("--master nothere.master"), 1);
-    const std::string log = testing::slurp(work_ / "runerr.out");
-    EXPECT_NE(log.find("ERROR 1020"), std::string::npos);
-    EXPECT_NE(log.find(">> PROGRAM TO BE TERMINATED  <<"), std::string::npos);
-    EXPECT_TRUE(fs::exists(work_ / "DEFAULT.U10"));
-    const std::string console = testing::slurp(work_ / "console.txt");
-    EXPECT_NE(console.find("Master file on command line could not be found"), std::string::npos);
+    struct Case {
+        const char*                          what;
+        std::function<void(const fs::path&)> put;
+    } const cases[] = {
+        {"missing", [](const fs::path&) {}},
+        {"a folder", [](const fs::path& m) { fs::create_directory(m); }},
+        {"a named pipe", [](const fs::path& m) { ASSERT_EQ(::mkfifo(m.c_str(), 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work_ / "nothere.master");
+        c.put(work_ / "nothere.master");
+        for (const char* f : {"DEFAULT.U10", "en-route.out"})
+            std::ofstream(work_ / f) << "an earlier run's " << f << "\n";
+        EXPECT_EQ(run("--master nothere.master"), 1);
+        const std::string log = testing::slurp(work_ / "runerr.out");
+        EXPECT_NE(log.find("ERROR 1020"), std::string::npos);
+        EXPECT_NE(log.find(">> PROGRAM TO BE TERMINATED  <<"), std::string::npos);
+        for (const char* f : {"DEFAULT.U10", "en-route.out"}) {
+            EXPECT_EQ(testing::slurp(work_ / f), std::string("an earlier run's ") + f + "\n");
+        }
+        const std::string console = testing::slurp(work_ / "console.txt");
+        EXPECT_NE(console.find("Master file on command line could not be found"),
+                  std::string::npos);
+    }
 }
 
 // The output folder missing, or a plain file in its place: the run completes,

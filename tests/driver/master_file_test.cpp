@@ -431,9 +431,8 @@ TEST(MasterFile, ReadFailuresShowTheirBoxAndErrorKind) {
         }
         EXPECT_EQ(r->s->errcount.errt1, 1);
         EXPECT_NE(r->log.find(">> PROGRAM TO BE TERMINATED  <<"), std::string::npos);
-        // Only a master file that was not found gets a summary output, in
-        // the working directory.
-        EXPECT_EQ(r->s->units.exists("DEFAULT.U10"), !c.present);
+        // No master file read, no report: not even the summary output.
+        EXPECT_FALSE(r->s->units.exists("DEFAULT.U10"));
         EXPECT_EQ(r->summary, "");
     }
 }
@@ -452,7 +451,7 @@ TEST(MasterFile, NoNameIsItsOwnFailure) {
                   std::string::npos);
         EXPECT_TRUE(has_line(log, "      - No Master file specified "));
         EXPECT_NE(log.find("ERROR 1020"), std::string::npos);
-        EXPECT_TRUE(r->s->units.exists("DEFAULT.U10"));
+        EXPECT_FALSE(r->s->units.exists("DEFAULT.U10"));
     }
 }
 

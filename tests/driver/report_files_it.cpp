@@ -23,6 +23,8 @@
 #include <map>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -284,17 +286,19 @@ TEST_F(RunFolder, ASecondRunInAFolderInUseIsRefusedAndLeavesTheRunLogAlone) {
 }
 
 // A report, or the run log, that is a symbolic link is refused before
-// anything is written through it (110018): what it leads to, outside the
+// anything is written through it (110018), and so is one that is a hard link
+// (110019), a file with another name elsewhere: what it leads to, outside the
 // run's folders or not, is left as it was, and no report of the run is
 // written. The run log's lines then go to the standard error.
 TEST_F(RunFolder, AReportThatIsASymbolicLinkIsRefusedAndWhatItLeadsToIsLeftAlone) {
     struct Case {
         const char* link;  // in the working folder
         const char* label; // how the run log names the report
+        bool        hard;  // a hard link, not a symbolic one
     } const cases[] = {
-        {"output/tiny-fixed.u11", "slot 11"},
-        {"output/summary.out", "slot 28"},
-        {"runerr.out", "the run log"},
+        {"output/tiny-fixed.u11", "slot 11", false}, {"output/summary.out", "slot 28", false},
+        {"runerr.out", "the run log", false},        {"output/tiny-fixed.u11", "slot 11", true},
+        {"output/summary.out", "slot 28", true},     {"runerr.out", "the run log", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -303,17 +307,30 @@ TEST_F(RunFolder, AReportThatIsASymbolicLinkIsRefusedAndWhatItLeadsToIsLeftAlone
             m[slot_line(11)] = "tiny-fixed.u11";
         });
         const fs::path outside = dir_.path() / "outside.txt";
+        fs::remove(outside);
         std::ofstream(outside) << "a file of nobody's run\n";
-        fs::create_symlink(outside, work_ / c.link);
+        if (c.hard)
+            fs::create_hard_link(outside, work_ / c.link);
+        else
+            fs::create_symlink(outside, work_ / c.link);
 
         EXPECT_EQ(run("--master tiny-fixed.master"), kExitFatal) << console();
         // The console shows the standard error too.
         const std::string l = std::string(c.link) == "runerr.out" ? console() : log();
-        EXPECT_NE(l.find(free_line(" Master File Error ", 110018)), std::string::npos) << l;
+        EXPECT_NE(l.find(free_line(" Master File Error ", c.hard ? 110019 : 110018)),
+                  std::string::npos)
+            << l;
         EXPECT_NE(l.find(c.label), std::string::npos) << l;
-        EXPECT_NE(l.find("a symbolic link to " + outside.string()), std::string::npos) << l;
+        EXPECT_NE(l.find(c.hard ? std::string("other name(s) (hard links)")
+                                : "a symbolic link to " + outside.string()),
+                  std::string::npos)
+            << l;
         EXPECT_EQ(testing::slurp(outside), "a file of nobody's run\n");
-        EXPECT_TRUE(fs::is_symlink(work_ / c.link));
+        if (c.hard) {
+            EXPECT_EQ(fs::hard_link_count(outside), 2u);
+        } else {
+            EXPECT_TRUE(fs::is_symlink(work_ / c.link));
+        }
         EXPECT_FALSE(fs::exists(work_ / "output" / "tiny-fixed.u10"));
     }
 }
@@ -344,6 +361,134 @@ TEST_F(RunFolder, ARunWhoseOutputFolderAnotherRunWritesIntoIsRefused) {
     ::close(held);
     EXPECT_EQ(run("--master tiny-fixed.master"), kExitCompleted) << console();
     EXPECT_TRUE(fs::exists(work_ / "output" / "tiny-fixed.u10"));
+}
+
+// A master file whose input folder line is given twice: the repeat is read
+// as the output folder, and every slot slides down one, so that a report
+// slot names an input beside the others (slot 24 the ramp meters of slot
+// 23). The run is refused naming the slot and the file before anything is
+// written, and every input is left as it was. A master file that names one
+// folder for its inputs and its reports, run again, replaces every report
+// the run before wrote there.
+TEST_F(RunFolder, AReportSlidOntoAnInputIsRefusedAndTheInputLeftAsItWas) {
+    sample("tiny-fixed", [](std::vector<std::string>& m) {
+        m[1] = "60.123  300  0  1  0";
+        m[slot_line(23)] = "meters.dat";
+        const std::string inputs_line = m[2];
+        m.insert(m.begin() + 2, inputs_line); // the input folder line twice
+    });
+    std::ofstream(work_ / "input" / "meters.dat") << "Tiny ramp meters\n0\n";
+    const auto inputs = folder_texts(work_ / "input");
+    EXPECT_EQ(run("--master tiny-fixed.master"), kExitFatal) << console();
+    const std::string l = log();
+    EXPECT_TRUE(testing::has_line(l, free_line(" Master File Error ", 110020))) << l;
+    EXPECT_NE(l.find("The report of slot 24 is the file input\\meters.dat, which is none of this "
+                     "program's reports (it begins \"Tiny ramp meters\")"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(folder_texts(work_ / "input"), inputs);
+
+    // One folder for the inputs and the reports, every report named and the
+    // listings written: the second run replaces what the first wrote.
+    sample("tiny-fixed", [](std::vector<std::string>& m) {
+        m[1] = "60.123  30  30  1  0";
+        m[3] = "input\\*  the reports beside the inputs";
+        for (int k = 11; k <= kMasterSlots; ++k)
+            if (k < 20 || k > 23) m[slot_line(k)] = "r" + std::to_string(k) + ".out";
+    });
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(run("--master tiny-fixed.master"), kExitCompleted) << log();
+    }
+}
+
+// A report that is a named pipe no program reads fails at once: said and
+// counted before the first tick, the run runs its horizon without it and ends
+// with the status of reports not written. It never waits in the open, where
+// no stop signal would reach it. A pipe that a program reads is written
+// through.
+TEST_F(RunFolder, AReportThatIsAPipeNoProgramReadsFailsAtOnce) {
+    sample("tiny-fixed", [](std::vector<std::string>& m) {
+        m[1] = "60.123  300  0  1  0";
+        m[slot_line(11)] = "tiny-fixed.u11";
+    });
+    ASSERT_EQ(::mkfifo((work_ / "output" / "tiny-fixed.u11").c_str(), 0644), 0);
+    const std::string cmd = "cd '" + work_.string() + "' && timeout -s KILL 120 '" +
+                            VELM_CONSOLE_PROGRAM +
+                            "' --master tiny-fixed.master > console.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(rc), kExitReportsLost) << "(137: killed, the run hung)\n" << console();
+    const std::string l = log();
+    const std::size_t said = l.find("it is a named pipe that no program reads");
+    ASSERT_NE(said, std::string::npos) << l;
+    EXPECT_LT(said, l.find(" B. Simulation speed : "));
+    EXPECT_NE(console().find("[WARNING] Report not written: output\\tiny-fixed.u11"),
+              std::string::npos)
+        << console();
+    EXPECT_NE(l.find("     - Simulation clock time       :           60"), std::string::npos);
+
+    // With a reader, the report goes down the pipe.
+    const std::string read =
+        "cd '" + work_.string() +
+        "' && { cat output/tiny-fixed.u11 > piped.txt & sleep 1; timeout -s KILL 120 '" +
+        VELM_CONSOLE_PROGRAM +
+        "' --master tiny-fixed.master > console.txt 2>&1; echo $? > "
+        "status.txt; wait; }";
+    ASSERT_EQ(std::system(read.c_str()), 0);
+    EXPECT_EQ(std::atoi(testing::slurp(work_ / "status.txt").c_str()), kExitCompleted) << console();
+    EXPECT_FALSE(testing::slurp(work_ / "piped.txt").empty());
+}
+
+// A report is another run's as its output folder is: a report named through
+// ".." (however spelled) into the output folder another run holds, onto a
+// file it holds, or onto its run log or movement log, refuses the run before
+// anything is written (status 8), naming the report and the run that holds
+// it; every file of the other run is left as it was. Once the other run has
+// ended, the same master file runs.
+TEST_F(RunFolder, AReportIntoAnotherRunsFilesIsRefusedAsItsOutputFolderIs) {
+    struct Case {
+        const char* name; // slot 11's report
+        const char* says;
+    } const cases[] = {
+        {"..\\..\\b\\output\\tiny-fixed.u10", "lies in the output folder of another run"},
+        {"..\\..\\b\\.\\output\\..\\output\\new.u11", "lies in the output folder of another run"},
+        {"..\\..\\b\\runerr.out", "is a file another run holds"},
+        {"..\\..\\b\\moverr.out", "is the movement log of another run"},
+    };
+    // This process stands for run b, in its own folder beside this run's: it
+    // holds b's output folder and b's run log as a run does.
+    const fs::path b = dir_.path() / "b";
+    fs::create_directories(b / "output");
+    for (const char* f : {"output/tiny-fixed.u10", "runerr.out", "moverr.out"})
+        std::ofstream(b / f) << "run b's " << f << "\n";
+    const int folder = ::open((b / "output").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int b_log = ::open((b / "runerr.out").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(b_log, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::flock(b_log, LOCK_EX | LOCK_NB), 0);
+    const auto b_files = folder_texts(b);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample("tiny-fixed", [&c](std::vector<std::string>& m) {
+            m[1] = "60.123  300  0  1  0";
+            m[slot_line(11)] = c.name;
+        });
+        const auto outputs = folder_texts(work_ / "output");
+
+        EXPECT_EQ(run("--master tiny-fixed.master"), kExitBusy) << console();
+        EXPECT_NE(console().find(c.says), std::string::npos) << console();
+        EXPECT_NE(console().find("process " + std::to_string(::getpid())), std::string::npos)
+            << console();
+        EXPECT_NE(console().find("status 8"), std::string::npos) << console();
+        EXPECT_NE(log().find(" Not run: the report of slot 11"), std::string::npos) << log();
+        EXPECT_EQ(folder_texts(b), b_files);
+        EXPECT_EQ(folder_texts(work_ / "output"), outputs);
+    }
+    ::close(folder);
+    ::close(b_log);
+    EXPECT_EQ(run("--master tiny-fixed.master"), kExitCompleted) << console();
 }
 
 // A stop signal while the external controller program runs (one that never

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace velm::gui {
@@ -134,9 +135,21 @@ TEST(MasterCopy, FailuresAreReportedAndNeverLeaveAStaleCopy) {
     const CopyResult   unread = create_master_file_from_file(dir.file("missing.master"), console);
     EXPECT_EQ(unread.status, CopyStatus::cannot_read);
     EXPECT_EQ(support::slurp(kDefaultMasterFile), "");
-    EXPECT_NE(console.str().find("Could Not Open Read File for Reading\n"), std::string::npos);
+    EXPECT_NE(console.str().find("Could Not Open Read File for Reading (it does not exist)\n"),
+              std::string::npos);
     EXPECT_NE(copy_failure_text(unread, "missing.master").find("missing.master"),
               std::string::npos);
+
+    // A named pipe is looked at, never opened: opened, it would hold the
+    // window until something writes into it.
+    const std::string  pipe = dir.file("pipe.master");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::ostringstream console_pipe;
+    const CopyResult   piped = create_master_file_from_file(pipe, console_pipe);
+    EXPECT_EQ(piped.status, CopyStatus::cannot_read);
+    EXPECT_NE(copy_failure_text(piped, "pipe.master").find("it is not a regular file"),
+              std::string::npos)
+        << copy_failure_text(piped, "pipe.master");
 
     const std::string  master = dir.write("m.master", joined(master_lines("600 0 0 1 0", {})));
     std::ostringstream console2;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace velm::gui {
 namespace {
@@ -45,13 +46,98 @@ TEST(Program, CommandLineRunOfTheSmallestSampleQuitsWithItsOutputs) {
     EXPECT_TRUE(summary) << "no output written";
 }
 
-TEST(Program, MissingCommandLineMasterFileEndsTheProgram) {
+// A master file that is not there: its box is shown, with a console line,
+// and stays until it is closed; the program then ends with 1. A named pipe
+// in its place is looked at, never opened (that would hold the window until
+// something writes into it): refused as a file that cannot be read.
+TEST(Program, MissingCommandLineMasterFileEndsTheProgramOnceItsBoxIsClosed) {
     REQUIRE_DISPLAY();
-    support::TempDir work;
-    const auto       start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_program(work.path(), "no_such.master"), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
-    EXPECT_FALSE(fs::exists(work.path() / kDefaultMasterFile));
+    struct Case {
+        const char* master;
+        const char* title;
+        const char* console;
+    } const cases[] = {
+        {"no_such.master", "Master File Non Existant",
+         "the master file no_such.master does not exist"},
+        {"pipe.master", "Master File Copy Failed", "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.master);
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr) << "no X display: the windows cannot be looked at";
+        support::TempDir work;
+        ASSERT_EQ(::mkfifo((work.path() / "pipe.master").c_str(), 0644), 0);
+        ProgramRun program(work.path(), {c.master});
+        ASSERT_TRUE(program.started());
+        const auto output = [&] { return support::slurp(work.file("console.txt")); };
+        ASSERT_TRUE(
+            program.wait_for([&] { return window_of(x, program.pid(), c.title) != 0; }, 60s))
+            << "no box; the program " << (program.ended() ? "ended" : "still runs") << "\n"
+            << output();
+        std::this_thread::sleep_for(2s);
+        ASSERT_FALSE(program.ended()) << "the program ended under its box\n" << output();
+        send_close(x, window_of(x, program.pid(), "Velmorantis Interface"));
+        XCloseDisplay(x);
+        program.wait_for([] { return false; }, 30s);
+        ASSERT_TRUE(program.ended()) << "the program did not end when its window was closed";
+        ASSERT_TRUE(WIFEXITED(program.status())) << output();
+        EXPECT_EQ(WEXITSTATUS(program.status()), kExitFatal) << output();
+        EXPECT_NE(output().find(c.console), std::string::npos) << output();
+        EXPECT_FALSE(fs::exists(work.path() / "runerr.out"));
+    }
+}
+
+// A stop signal before the command-line run has started (it starts a second
+// or two after the window): the program ends with the status of a stopped
+// run, says on its standard error that nothing was run, and writes nothing.
+TEST(Program, AStopSignalBeforeTheRunHasStartedEndsWithTheStoppedStatus) {
+    REQUIRE_DISPLAY();
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr) << "no X display: the windows cannot be looked at";
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        support::TempDir work;
+        copy_tiny_into(work.path());
+        ProgramRun program(work.path(), {"tiny/tiny.master"});
+        ASSERT_TRUE(program.started());
+        const auto output = [&] { return support::slurp(work.file("console.txt")); };
+        ASSERT_TRUE(program.wait_for(
+            [&] { return window_of(x, program.pid(), "Velmorantis Interface") != 0; }, 60s))
+            << output();
+        ASSERT_EQ(kill(static_cast<pid_t>(program.pid()), signo), 0);
+        program.wait_for([] { return false; }, 30s);
+        ASSERT_TRUE(program.ended()) << output();
+        ASSERT_TRUE(WIFEXITED(program.status())) << output();
+        EXPECT_EQ(WEXITSTATUS(program.status()), kExitStopped) << output();
+        EXPECT_NE(output().find("before a run had started; nothing was run"), std::string::npos)
+            << output();
+        EXPECT_FALSE(fs::exists(work.path() / "runerr.out"));
+    }
+    XCloseDisplay(x);
+}
+
+// A run started from the window that ends on a fatal error: its box shows,
+// and closing the window ends the program with the run's status, 1, as a
+// command-line run of it does.
+TEST(Window, ClosingTheWindowAfterAFatalRunEndsWithItsStatus) {
+    REQUIRE_DISPLAY();
+    Fixture f;
+    // Every required input "none": fatal in the input phase.
+    f.chosen = f.dir.write("run.master", tiny_master("Failing run"));
+    App app(f.options([](Sim& s) { velmorantis_main_file_input(s); }));
+    app.start("");
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }, 120s));
+    ASSERT_TRUE(pump_until([&] {
+        Held held(LockId::message_box, "test");
+        return app.non_modal_message_box.is_hidden == 0 &&
+               app.non_modal_message_box.message_title == "VELMORANTIS TERMINATION REPORT";
+    }));
+    EXPECT_FALSE(app.quit_requested()) << "a window run ends the program only when it is closed";
+    app.quit_main_loop(0); // as closing the main window does
+    app.shut_down();
+    EXPECT_EQ(app.exit_status(), kExitFatal);
 }
 
 // The corridor, run from its own folder without the "interact" folder its

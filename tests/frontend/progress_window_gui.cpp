@@ -59,6 +59,44 @@ TEST(Window, ProgressLinesAndThePauseButtonReachTheRun) {
     app.shut_down();
 }
 
+// The progress window offers no close: a close request leaves it shown, and
+// its lines go on following the run (frozen, they would speak of a second
+// the run has left).
+TEST(Window, AClosedProgressWindowGoesOnShowingTheRun) {
+    REQUIRE_DISPLAY();
+    Fixture          f;
+    std::atomic<int> t10{0};
+    std::atomic<int> done{0};
+    AppOptions       o = f.options([&](Sim& s) {
+        std::array<int, 21> symb{};
+        for (; done.load() == 0; ++t10) {
+            s.fe->dlg_progress_lines_nt(t10.load(), 0, 0, 0, 0, 0, 0, 0, symb);
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    o.sleep_ms = [](int) {};
+    App app(std::move(o));
+    struct EndRun {
+        std::atomic<int>& done;
+        ~EndRun() { done = 1; }
+    } end_run{done};
+    app.start("");
+    f.chosen = f.dir.write("a.master", tiny_master("Run A"));
+    app.choose_single_mode();
+    gtk_button_clicked(GTK_BUTTON(app.gui_main_data.RunSimulation_Button));
+    const auto& p = app.p_window;
+    ASSERT_TRUE(pump_until([&] { return label_text(p.label_line[1]).rfind("TIME:", 0) == 0; }));
+    gtk_window_close(GTK_WINDOW(p.window));
+    pump_for(300ms);
+    EXPECT_TRUE(gtk_widget_get_visible(p.window));
+    const std::string at_close = label_text(p.label_line[1]);
+    EXPECT_TRUE(pump_until([&] { return label_text(p.label_line[1]) != at_close; }, 10s))
+        << "the lines stayed at " << at_close;
+    done = 1;
+    ASSERT_TRUE(pump_until([&] { return app.controller().wait_finished(0ms); }));
+    app.shut_down();
+}
+
 // Where a window is on the screen, frame included.
 GdkRectangle on_screen(GtkWidget* window) {
     GdkRectangle r{};

@@ -76,6 +76,18 @@ TEST(LinkFile, RecordChecksStopTheReader) {
          "exceeds maximum=        4487"},
         {"link 1 coded twice", with([](Link20& l) { l.n = 1; }), 121050, " already exists "},
         {"link number 0", with([](Link20& l) { l.n = 0; }), 121040, "is below min="},
+        // A fraction where a link number stands would name another link.
+        {"a ban into link -1.5", with([](Link20& l) { l.b1 = -1.5; }), 121160,
+         " is not a whole link number"},
+        {"a ban field of 0.5", with([](Link20& l) { l.b2 = 0.5; }), 121160,
+         " is not a whole link number"},
+        {"opposing link 1.5", with([](Link20& l) {
+             l.o1 = 1;
+             l.o2 = 1.5;
+         }),
+         121160, " is not a whole link number"},
+        {"field 15 under a field 14 of 0", with([](Link20& l) { l.o2 = 1; }), 121170,
+         " names an opposing link, but field 14 is"},
         {"HOV code of ten digits", with([](Link20& l) { l.hov = 1111111111; }), 121150,
          " HOV code "},
         {"surveillance code with a digit 2", with([](Link20& l) { l.surv = 10200; }), 121150,
@@ -253,9 +265,9 @@ TEST(LinkFile, TurnBans) {
          1200,
          {{205, 600, 1200}, {0, 0, kNever}, {0, 0, kNever}}},
         {"two permanent bans", -205, -310, 0, {{205, 0, kNever}, {310, 0, kNever}, {0, 0, kNever}}},
-        {"fields between -1 and 1 ban nothing",
-         0.5,
-         -0.5,
+        {"a field of 0 bans nothing",
+         0,
+         0,
          -310,
          {{0, 0, kNever}, {0, 0, kNever}, {310, 0, kNever}}},
     };
@@ -278,7 +290,7 @@ TEST(LinkFile, OpposingCodes) {
         int    o1, o2;
     };
     const Case cases[] = {
-        {0, 0, -450, 10000}, {0.05, 9, -450, 10000}, {-3.5, -6, -350, -600}, {12, 15, 12, 15}};
+        {0, 0, -450, 10000}, {0.05, 0, -450, 10000}, {-3.5, -6, -350, -600}, {12, 15, 12, 15}};
     for (const auto& c : cases) {
         Link20 a = link(1, 1, 2);
         a.o1 = c.f14;

@@ -48,6 +48,18 @@ TEST(Opposing, GapCodesOpposeEveryOtherLinkIntoTheNode) {
     EXPECT_EQ(opposing(r.s, 5), (std::vector<int>{12, 15, 0, 0, 0}));
     EXPECT_EQ(r.s.link1.opsgap(5, 1), 0);
     EXPECT_EQ(opposing(r.s, 6), (std::vector<int>{1, 2, 3, 4, 5}));
+    // Seven links into the node: each gap-coded link gives way to five of
+    // the six others, and the one left out is said, as a warning; the links
+    // that name their opposing links (or none) have nothing left out.
+    const std::string log = r.log();
+    EXPECT_TRUE(has_line(log, free_line(" Link=", 3, " gives way at node=", 10, " to the first", 5,
+                                        " other links into it by link number, not to link(s) 7")))
+        << log;
+    EXPECT_TRUE(has_line(log, free_line(" Link=", 6, " gives way at node=", 10, " to the first", 5,
+                                        " other links into it by link number, not to link(s) 7")))
+        << log;
+    EXPECT_EQ(r.s.errcount.errt1, 0);
+    EXPECT_GE(r.s.errcount.numerr, 2);
 
     rdopsgap(r.s);
     EXPECT_EQ(r.s.link1.opsgap(3, 1), 350);
@@ -81,6 +93,9 @@ std::unique_ptr<NetRun> with_gap_file(const std::string& file) {
     r->s.link1.opslin(6, 1) = -450;
     r->s.link1.opslin(6, 2) = 10000;
     oplinval(r->s);
+    // Link 6 gives way to five of the six others (a warning of its own):
+    // the counts below are the file's alone.
+    r->s.errcount.numerr = 0;
     if (!file.empty()) r->s.units.put_file("ops_gaps.dat", file);
     rdopsgap(r->s);
     return r;

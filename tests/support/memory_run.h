@@ -47,11 +47,15 @@ inline std::unique_ptr<Sim> memory_sim(std::string* console = nullptr, FrontEnd*
 enum class Opened { run_log, run_log_and_summary };
 
 // memory_sim() with the run log ("runerr.out") open, and the summary output
-// ("summary.out") when asked.
+// ("summary.out") when asked, named by slot 10 (on the unit of its number) as
+// a master file that was read names it.
 inline std::unique_ptr<Sim> logged_sim(Opened open = Opened::run_log) {
     auto s = memory_sim();
     s->units.open_write(kUnitRunLog, "runerr.out");
-    if (open == Opened::run_log_and_summary) s->units.open_write(kUnitSummary, "summary.out");
+    if (open == Opened::run_log_and_summary) {
+        s->units.open_write(kUnitSummary, "summary.out");
+        s->filenam.files(kUnitSummary) = "summary.out";
+    }
     return s;
 }
 
