@@ -14,6 +14,7 @@ runs take place under out/measured/<table>/, never in a sample's folder.
     measured-tables.py trucks PROGRAM        docs/inputs/junctions.md
     measured-tables.py capacities PROGRAM    docs/motion.md
     measured-tables.py diamond PROGRAM       docs/inputs/junctions.md
+    measured-tables.py standing PROGRAM      docs/outputs/logs.md
 
 PROGRAM is the console program (build/release/velmorantis, or
 build/ci/apps/velmorantis, slower). Every table is run on seeds .101 and
@@ -444,6 +445,36 @@ def diamond(program, jobs):
                   f"{span([f['delay'] for f in figs], '{:.1f}')} |")
 
 
+# -- a network that stands ---------------------------------------------------
+
+SUMMARY_LINES = ("Number of errors found", "Scheduled departures", "Deferred departures",
+                 "Current vehicles en-route", "Total trips completed", "last vehicle exit at")
+
+
+def standing(program, jobs):
+    """The one-lane ring of the junction page with its entries coded
+    without signs, which locks: the run summary's lines and how many of the
+    vehicles en-route.out lists stand at the front of their lane."""
+    base = TOP / "out" / "measured" / "standing"
+    net = junctions.ring("ring-nosigns", "one-lane ring, entries without signs", 400)
+    for k in net.links:
+        k["control"] = 0
+    write_net(net, base / net.name)
+    work = run_all(program, jobs, [(0, base / net.name, 123, 1.0)])[0]
+    log = table.read(work / "runerr.out").splitlines()
+    status = "0"
+    print("```")
+    for line in log:
+        if any(w in line for w in SUMMARY_LINES):
+            print(line.rstrip())
+    print("```")
+    rows = [r.split() for r in table.read(work / "output" / "en-route.out").splitlines()[2:]]
+    rows = [r for r in rows if len(r) >= 6 and r[0].isdigit()]
+    held = [r for r in rows if r[1] == "1" and int(r[4]) >= 30]
+    print(f"en-route.out: {len(rows)} vehicles on {len({r[0] for r in rows})} links, "
+          f"{len(held)} of them first on their link with status 30 or more (exit status {status})")
+
+
 def main(argv):
     args = argv[1:]
     jobs = 3
@@ -459,7 +490,7 @@ def main(argv):
             print("\n".join(rows))
             return 0
         tables = {"actuation": actuation, "trucks": trucks, "capacities": capacities,
-                  "diamond": diamond}
+                  "diamond": diamond, "standing": standing}
         if len(args) == 2 and args[0] in tables:
             program = pathlib.Path(args[1]).resolve()
             if not program.is_file():
