@@ -17,8 +17,9 @@ runs take place under out/measured/<table>/, never in a sample's folder.
     measured-tables.py standing PROGRAM      docs/outputs/logs.md
 
 PROGRAM is the console program (build/release/velmorantis, or
-build/ci/apps/velmorantis, slower). Every table is run on seeds .101 and
-.202 and gives the range of the two; `--jobs N` runs N at a time (3). The
+build/ci/velmorantis, about twenty times slower). Every table is run on
+seeds .101 and .202 and gives the range of the two (`--seeds 101` runs one
+seed: a row then gives one figure); `--jobs N` runs N at a time (3). The
 tables are printed as the pages hold them.
 """
 import concurrent.futures
@@ -326,8 +327,8 @@ def capacities(program, jobs):
     accel = nets["merge-accel"]
     down = next(l["n"] for l in accel.links if "past the merge" in l["note"])
     for scale in (1.0, 1.3):
-        cases.append((f"acceleration-lane merge, {scale:g} x 3800 veh/h", accel, scale,
-                      section(accel, down, 2)))
+        cases.append((f"acceleration-lane merge: 300-m added lane onto two lanes, {scale:g} x "
+                      f"(3000 + 800)", accel, scale, 3800 * scale, section(accel, down, 2)))
     yld = nets["merge-yield"]
     ramp = next(l["n"] for l in yld.links if l["control"] == 10002)
     main = next(l["n"] for l in yld.links if l["note"] == "main street to the merge")
@@ -336,12 +337,13 @@ def capacities(program, jobs):
         q = served(w, main) / 2  # the curb lane, the one the ramp joins
         return served(w, ramp), junctions.harders(q, 4.5, 3.0)
     for scale in (1.0, 2.0):
-        cases.append((f"yield on-ramp, {scale:g} x 300 veh/h against {scale:g} x 1200", yld,
-                      scale, yield_hand))
+        cases.append((f"yield on-ramp onto a two-lane street, {scale:g} x 300 against "
+                      f"{scale:g} x 1200", yld, scale, 300 * scale, yield_hand))
     wv = nets["weave"]
     sec = next(l["n"] for l in wv.links if "weaving section" in l["note"])
-    for scale in (1.0, 1.3):
-        cases.append((f"weave, {scale:g} x 4100 veh/h", wv, scale, section(wv, sec, 3)))
+    for scale in (1.0, 1.6):
+        cases.append((f"weave: 500-m auxiliary lane between on- and off-ramp, {scale:g} x 4100",
+                      wv, scale, 4100 * scale, section(wv, sec, 3)))
     ring, entries, ring_links = ring2("ring2", 800)
 
     def ring_hand(w):
@@ -352,22 +354,24 @@ def capacities(program, jobs):
         hand = 4 * 2 * 3600 / 3.0 * math.exp(-qc * (4.5 - 1.5) / 3600)
         return got, hand
     for scale in (1.0, 2.0):
-        cases.append((f"two-lane ring, four two-lane entries, {scale:g} x 800 veh/h each",
-                      ring, scale, ring_hand))
+        cases.append((f"two-lane ring, four two-lane yield entries, {scale:g} x 800 each",
+                      ring, scale, 4 * 800 * scale, ring_hand))
     todo = []
-    for k, (label, net, scale, _) in enumerate(cases):
+    for k, (label, net, scale, _, _) in enumerate(cases):
         folder = base / net.name
         if not folder.is_dir():
             write_net(net, folder)
         for seed in SEEDS:
             todo.append(((k, seed), folder, seed, scale))
     works = run_all(program, jobs, todo)
-    print("| Junction, demand | Served, veh/h | Hand method, veh/h | Served / hand method |")
-    print("|---|---:|---:|---:|")
-    for k, (label, _, _, hand) in enumerate(cases):
+    print("| Junction, demand (veh/h) | Offered | Served | Hand method | "
+          "Served / lesser of offered and hand |")
+    print("|---|---:|---:|---:|---:|")
+    for k, (label, _, _, offered, hand) in enumerate(cases):
         got = [hand(works[(k, s)]) for s in SEEDS]
-        print(f"| {label} | {span([g[0] for g in got])} | {span([g[1] for g in got])} | "
-              f"{span([g[0] / g[1] for g in got], '{:.2f}')} |")
+        print(f"| {label} | {offered:.0f} | {span([g[0] for g in got])} | "
+              f"{span([g[1] for g in got])} | "
+              f"{span([g[0] / min(offered, g[1]) for g in got], '{:.2f}')} |")
 
 
 # -- a diamond ----------------------------------------------------------------
@@ -477,10 +481,15 @@ def standing(program, jobs):
 
 def main(argv):
     args = argv[1:]
+    global SEEDS
     jobs = 3
     if "--jobs" in args:
         i = args.index("--jobs")
         jobs = int(args[i + 1])
+        del args[i:i + 2]
+    if "--seeds" in args:
+        i = args.index("--seeds")
+        SEEDS = tuple(int(x) for x in args[i + 1].split(","))
         del args[i:i + 2]
     try:
         if args and args[0] == "gaps":
