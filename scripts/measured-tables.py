@@ -292,26 +292,14 @@ def trucks(program, jobs):
 # -- capacities ---------------------------------------------------------------
 
 def ring2(name, per_entry):
-    """Four two-lane entries with yield signs onto a two-lane ring."""
-    net = Net(name, "Ring: four two-lane yield entries onto a two-lane ring", "ring2",
-              "two-lane ring")
-    for z, x, y, note in ((1, 1.52, 1.00, "east"), (2, 1.00, 1.52, "north"),
-                          (3, 0.48, 1.00, "west"), (4, 1.00, 0.48, "south")):
-        net.zone(z, x, y, f"zone {z}, {note}")
-    for n, x, y, note in ((11, 1.02, 1.00, "east"), (12, 1.00, 1.02, "north"),
-                          (13, 0.98, 1.00, "west"), (14, 1.00, 0.98, "south")):
-        net.node(n, x, y, f"the ring, {note}")
-    entries = [net.link(z, 10 + z, 0.50, f"entry from zone {z}", lanes=2, control=10002)
-               for z in (1, 2, 3, 4)]
-    for z in (1, 2, 3, 4):
-        net.link(10 + z, z, 0.50, f"exit to zone {z}", lanes=2)
-    ring_links = [net.link(11 + k, 11 + (k + 1) % 4, 0.04, f"ring, node {11 + k} on", lanes=2,
-                           speed=30, cap=20) for k in range(4)]
-    share = round(per_entry / 3)
-    for o in (1, 2, 3, 4):
-        for d in (1, 2, 3, 4):
-            if o != d:
-                net.trip(o, d, share)
+    """The one-lane ring of the generated space with two lanes on every link:
+    four two-lane entries with yield signs onto a two-lane ring."""
+    net = junctions.ring(name, "two-lane ring, four two-lane yield entries", per_entry)
+    net.title = "Ring: four two-lane yield entries onto a two-lane ring"
+    for k in net.links:
+        k["lanes"] = 2
+    entries = [k["n"] for k in net.links if k["control"] == 10002]
+    ring_links = [k["n"] for k in net.links if k["note"].startswith("ring")]
     return net, entries, ring_links
 
 
