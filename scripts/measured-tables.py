@@ -23,6 +23,7 @@ seed: a row then gives one figure); `--jobs N` runs N at a time (3). The
 tables are printed as the pages hold them.
 """
 import concurrent.futures
+import hashlib
 import importlib.util
 import math
 import pathlib
@@ -107,10 +108,25 @@ def write_net(net, folder, demand=None, signals=None):
     (folder / "output").mkdir(exist_ok=True)
 
 
+def fingerprint(program, folder, seed, scale):
+    """What a run's figures depend on: the network's files, the seed, the
+    scale and the program (its path and modification time)."""
+    h = hashlib.sha256(f"{program} {program.stat().st_mtime_ns} {seed} {scale:g}".encode())
+    for f in sorted(folder.rglob("*")):
+        if f.is_file():
+            h.update(str(f.relative_to(folder)).encode() + b"\0" + f.read_bytes())
+    return h.hexdigest()
+
+
 def run_one(program, folder, seed, scale):
     """Runs the network of `folder` with this seed and demand scale in a
-    copy of its own, and returns the copy."""
+    copy of its own, and returns the copy. A copy that a finished run of the
+    same program, files, seed and scale left is taken as it is."""
     work = folder.parent / f"{folder.name}-{scale:g}-{seed}"
+    mark = work / "measured.done"
+    key = fingerprint(program, folder, seed, scale)
+    if mark.is_file() and mark.read_text() == key:
+        return work
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(folder, work)
     table.switch_off(work, [f"seed:{seed}", f"demand:{scale:g}"], folder.name)
@@ -120,6 +136,7 @@ def run_one(program, folder, seed, scale):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
     if status != 0:
         raise Failure(f"{work}: the run ended with status {status}")
+    mark.write_text(key)
     return work
 
 
