@@ -361,11 +361,12 @@ def capacities(program, jobs):
     for scale in (1.0, 2.0):
         cases.append((f"two-lane ring, four two-lane yield entries, {scale:g} x 800 each",
                       ring, scale, 4 * 800 * scale, ring_hand))
-    todo = []
+    todo, written = [], set()
     for k, (label, net, scale, _, _) in enumerate(cases):
         folder = base / net.name
-        if not folder.is_dir():
+        if net.name not in written:
             write_net(net, folder)
+            written.add(net.name)
         for seed in SEEDS:
             todo.append(((k, seed), folder, seed, scale))
     works = run_all(program, jobs, todo)
