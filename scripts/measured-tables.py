@@ -140,6 +140,11 @@ def run_one(program, folder, seed, scale):
     return work
 
 
+def every_seed(key, folder, scale):
+    """The runs of one network at one scale, one a seed, keyed key + (seed,)."""
+    return [((*key, seed), folder, seed, scale) for seed in SEEDS]
+
+
 def run_all(program, jobs, todo):
     """todo: (key, folder, seed, scale); returns key -> the run's folder."""
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -240,8 +245,7 @@ def actuation(program, jobs):
             for scale in (0.3, 1.0):
                 if rate == 0 and scale != 0.3:
                     continue
-                for seed in SEEDS:
-                    todo.append(((label, side_label, scale, seed), folder, seed, scale))
+                todo += every_seed((label, side_label, scale), folder, scale)
     works = run_all(program, jobs, todo)
     print("| Plan | Demand | Trips completed | Mean delay per trip, s: all | arterial | "
           "side streets | Vehicle-hours |")
@@ -285,8 +289,7 @@ def trucks(program, jobs):
             folder = base / name
             write_net(net, folder, demand=demand_file("T-junction with trucks", trips))
             nets[(main, share)] = side
-            for seed in SEEDS:
-                todo.append(((main, share, seed), folder, seed, 1.0))
+            todo += every_seed((main, share), folder, 1.0)
     works = run_all(program, jobs, todo)
     print("| Side street, 600 veh/h offered, left turns | Main road 300 veh/h each way "
           "| 600 | 900 |")
@@ -367,8 +370,7 @@ def capacities(program, jobs):
         if net.name not in written:
             write_net(net, folder)
             written.add(net.name)
-        for seed in SEEDS:
-            todo.append(((k, seed), folder, seed, scale))
+        todo += every_seed((k,), folder, scale)
     works = run_all(program, jobs, todo)
     print("| Junction, demand (veh/h) | Offered | Served | Hand method | "
           "Served / lesser of offered and hand |")
@@ -441,8 +443,7 @@ def diamond(program, jobs):
             write_net(net, folder, demand=demand_file("Diamond", trips),
                       signals=diamond_signals(ll))
             links[(km, ll)] = (ie, iw)
-            for seed in SEEDS:
-                todo.append(((km, ll, seed), folder, seed, 1.0))
+            todo += every_seed((km, ll), folder, 1.0)
     works = run_all(program, jobs, todo)
     print("| Interior | Phasing | Trips completed | En route at the end | "
           "Mean delay per trip, s |")
