@@ -22,7 +22,7 @@ int queued_vehicles(const Sim& s, int l) {
     const auto& vehid = s.vehindx.vehid;
     const int   n = s.link2.ntqu(l);
     const int   base = s.link2.nbqu(l);
-    const int   h = static_cast<int>(s.link5.minhd(l, 3));
+    const float h = s.link5.minhd(l, 3); // m, not whole: 40 km/h at 1800 veh/h is 22.2 m
     int         queued = 0;
     float       ahead = kMetresPerKm * s.link4.llength(l); // m, the link end
     for (int i = 1; i <= n; ++i) {
@@ -30,7 +30,7 @@ int queued_vehicles(const Sim& s, int l) {
         const int vid = car >= 1 && car <= kMaxTrips ? vehid(car) : 0;
         if (vid < 1) continue; // a list entry without a network slot holds no position
         const float d = dis(vid, 1);
-        if (static_cast<int>(ahead - d) < h) ++queued;
+        if (ahead - d < h) ++queued;
         ahead = d;
     }
     return queued;
