@@ -35,46 +35,33 @@ struct QueueLink : ::testing::Test {
 };
 
 TEST_F(QueueLink, CountsVehiclesCloserThanTheSpacingAtCapacity) {
+    // 25 m, and 40 km/h at 1800 veh/h a lane: 22.2 m, where a gap of 22.1 m
+    // is closer than the spacing however either would round.
+    constexpr float kPart = 40000.0f / 1800.0f;
     struct Case {
         const char*        name;
+        float              spacing; // m
         std::vector<float> dis;
         int                queued;
     };
     const Case cases[] = {
-        {"20 m before the end", {80.0f}, 1},
-        {"25 m before the end", {75.0f}, 0},
-        {"25.5 m before the end", {74.5f}, 0},
-        {"24.9 m before the end", {75.1f}, 1},
-        {"side by side: the second has gap 0", {50.0f, 50.0f}, 1},
-        {"a free platoon 30 m apart", {70.0f, 40.0f, 10.0f}, 0},
-        {"a standing queue 7 m apart behind a free head", {60.0f, 53.0f, 46.0f, 39.0f}, 3},
-        {"no vehicles", {}, 0},
+        {"20 m before the end", 25.0f, {80.0f}, 1},
+        {"25 m before the end", 25.0f, {75.0f}, 0},
+        {"25.5 m before the end", 25.0f, {74.5f}, 0},
+        {"24.9 m before the end", 25.0f, {75.1f}, 1},
+        {"side by side: the second has gap 0", 25.0f, {50.0f, 50.0f}, 1},
+        {"a free platoon 30 m apart", 25.0f, {70.0f, 40.0f, 10.0f}, 0},
+        {"a standing queue 7 m apart behind a free head", 25.0f, {60.0f, 53.0f, 46.0f, 39.0f}, 3},
+        {"no vehicles", 25.0f, {}, 0},
+        {"the head 22.1 m before the end", kPart, {77.9f}, 1},
+        {"the head 22.0 m before the end", kPart, {78.0f}, 1},
+        {"the head 22.3 m before the end", kPart, {77.7f}, 0},
+        {"a follower 22.1 m behind a free head", kPart, {60.0f, 37.9f}, 1},
+        {"a follower 22.3 m behind a free head", kPart, {60.0f, 37.7f}, 0},
     };
     for (const auto& c : cases) {
         s.link2.rqs(1) = 99; // whatever the last second left
-        place(c.dis);
-        qtime(s);
-        EXPECT_EQ(s.link2.rqs(1), c.queued) << c.name;
-    }
-}
-
-TEST_F(QueueLink, ASpacingAtCapacityOfPartMetresIsNotCutToWholeMetres) {
-    // 40 km/h at 1800 veh/h a lane: 22.2 m. A gap of 22.1 m is closer than
-    // that, however the gap or the spacing would round.
-    s.link5.minhd(1, 3) = 40000.0f / 1800.0f;
-    struct Case {
-        const char*        name;
-        std::vector<float> dis;
-        int                queued;
-    };
-    const Case cases[] = {
-        {"the head 22.1 m before the end", {77.9f}, 1},
-        {"the head 22.0 m before the end", {78.0f}, 1},
-        {"the head 22.3 m before the end", {77.7f}, 0},
-        {"a follower 22.1 m behind a free head", {60.0f, 37.9f}, 1},
-        {"a follower 22.3 m behind a free head", {60.0f, 37.7f}, 0},
-    };
-    for (const auto& c : cases) {
+        s.link5.minhd(1, 3) = c.spacing;
         place(c.dis);
         qtime(s);
         EXPECT_EQ(s.link2.rqs(1), c.queued) << c.name;
