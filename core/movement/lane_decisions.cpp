@@ -42,6 +42,11 @@ constexpr int kLaneNearEnd = 6;
 constexpr int kLaneAfterChange = 7;
 constexpr int kLookAheadKeepLink = 2; // new_link: refresh without moving on
 
+// s a vehicle waits at its wall before the lane it needs lets it in, and the
+// wall factor (its cw::kWallFactor) below which its lane is walled off for it.
+constexpr int   kLetInS = 15;
+constexpr float kWalledBelow = 0.99f;
+
 int lanes_of(const Sim& s, int l) {
     return std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
 }
@@ -356,6 +361,39 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
     }
 }
 
+// A vehicle that has waited kLetInS at its wall to come into lane l (its
+// wish registered there, its lane walled off, no faster than the waiting
+// threshold all that while) is let in by the vehicles of lane l behind it
+// that have wished a change less long: one at least the least lag gap of a
+// change behind it that can still stop short of it braking no harder than
+// the hardest braking stops behind it as behind a leader of its own lane;
+// one nearer goes on. Whoever came on the link first, a queue that moves as
+// a block would otherwise never leave it the room. Returns whether it does,
+// with tpos where the waiting vehicle is.
+bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
+    const int w = p.desmov_car[l];
+    const int g = w > 0 && w != p.car ? s.vehindx.vehid(w) : 0;
+    if (g < 1 || g > kMaxVehicles) return false;
+    const auto& carwal = s.vehicle.carwal;
+    if (!(carwal(g, cw::kWallFactor) < kWalledBelow) || !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited))) return false;
+    if (s.control.t10 / kTicksPerSecond - s.vehicle.wait(g, 2) < kLetInS) return false;
+    const float at = s.vehplot.dis(g, 1);
+    const float behind = at - p.dnew;
+    if (behind < kLeastLagGap * p.jdhead * std::fabs(s.vehicle.pcu(p.car)) || !(at < tpos))
+        return false;
+    const float lead = s.vehplot.spd(g, 1);
+    if (!stops_within(s.vehplot.spd(p.vid, 1), behind - own_standstill(s, p.vid, p.jdhead), lead,
+                      kHardestBraking))
+        return false;
+    tpos = at;
+    p.spre[l] = s.vehplot.spd(g, 4);
+    p.lead[l] = lead;
+    p.preveh[l][1] = at;
+    p.preveh[l][2] = p.spre[l];
+    p.preveh[l][3] = 0.0f;
+    return true;
+}
+
 // For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const auto& lstveh = s.lanexch.lstveh;
@@ -468,6 +506,11 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
             at = p.xat[oldlane] + room;
             p.lead[l] = p.xnow[oldlane];
         }
+    }
+    if (l == p.lane1 && let_in_at_wall(s, p, l, tpos)) {
+        at = tpos;
+        lstpcu = std::fabs(s.vehicle.pcu(p.desmov_car[l]));
+        merger = 0;
     }
     s.oddat.vsigstp(vid, 1) = p.stopcode;
     s.oddat.vsigstp(vid, 2) = p.stopthr;

@@ -7,6 +7,7 @@
 
 #include "core/base/random.h"
 #include "core/model/exact_float.h"
+#include "core/movement/lane_choice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,12 +45,35 @@ int continued_lane(const Sim& s, const LanePass& p, int l) {
     return n >= 1 && n <= lanes_of(s, p.ldest) ? n : 0;
 }
 
+// Two vehicles abreast that each need the other's lane would stand at their
+// walls for ever, each in the way of the other's change. The one ahead, whose
+// follower in the lane it needs wishes its lane in turn (both wishes counted
+// as needed), has its hard wall moved on to where it leaves that follower the
+// room of a change behind it (the lag a standing follower asks, the least at
+// a change for its own weight); it then changes in ahead of it, and the one
+// behind moves into the lane it left. m from the link start; 0 none.
+float exchange_wall(const Sim& s, const LanePass& p) {
+    const auto& carwal = s.vehicle.carwal;
+    const int   want = static_cast<int>(carwal(p.vid, cw::kWishedLane));
+    if (!(carwal(p.vid, cw::kChangeWaited) > 0.0f) || std::abs(want - p.lane1) != 1) return 0.0f;
+    const int f = s.vehicle.dstbeh(p.vid, want > p.lane1 ? 2 : 1);
+    const int g = f > 0 ? s.vehindx.vehid(f) : 0;
+    if (g < 1 || g > kMaxVehicles || s.oddat.curlnk(g) != p.nl || s.oddat.vlan(g, 1) != want ||
+        !(carwal(g, cw::kChangeWaited) > 0.0f) || static_cast<int>(carwal(g, cw::kWishedLane)) != p.lane1)
+        return 0.0f;
+    const float lag =
+        std::max(std::fabs(s.vehicle.pcu(f)), kLeastLagGap * std::fabs(s.vehicle.pcu(p.car)));
+    return s.vehplot.dis(g, 1) + lag * p.jdhead + own_standstill(s, p.vid, p.jdhead);
+}
+
 // Walls of lane l: the hard wall acts as a standing leader; its kIntoWalls need says
 // how far into the zone between the walls the vehicle is. The walls move
 // with the flag of a merge met in the pass; a hard wall in the vehicle's own
-// lane that moves nearer than it can stop for stands as far on as it can.
+// lane that moves nearer than it can stop for stands as far on as it can,
+// and one that stands in the way of an exchange of lanes moves on.
 void apply_walls(Sim& s, LanePass& p, int l, float& tpos, bool gap) {
-    const LaneWalls w = lane_walls(s, p, p.xxx[l][need::kChanges]);
+    LaneWalls w = lane_walls(s, p, p.xxx[l][need::kChanges]);
+    if (w.any && gap && l == p.lane1) w.c1 = std::max(w.c1, exchange_wall(s, p));
     p.xxx[l][need::kIntoWalls] = 0.0f;
     if (w.any) {
         if (gap && tpos > w.c1) {

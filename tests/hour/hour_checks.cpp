@@ -120,6 +120,7 @@ void HourChecks::finish() {
     crossing_pairs();
     for (ApproachLane& a : approach_lanes_) close_standing(a, s_.control.t);
     worst_lane_head();
+    if (wall_longest_ > 0) f_[Check::lock].summary = wall_worst_;
     what_applies();
     const int periods = s_.set1.simtim10 / 10 / kPeriodS;
     for (const Junction& n : junctions_) {
@@ -1047,6 +1048,25 @@ bool HourChecks::exit_has_room(int l, int k, int vid) const {
            s_.link2.ntqu(next) < s_.link2.amaxq(next);
 }
 
+// Lane head vid of lane k of link l stands at its wall: its lane does not
+// lead to its next link, no vehicle of the link ahead of it holds its lane
+// (one changing out of it still does) and the exit it aims at has room.
+bool HourChecks::at_wall_lane_empty(int l, int k, int vid) const {
+    const int next = s_.vehicle.nxtlnk(vid, 1);
+    const int linkot = s_.vehicle.nxtlnk(vid, 2);
+    if (!link_ok(next) || linkot < 1 || linkot > kMaxNodeLinks) return false;
+    if (s_.lanexch.lanshf(s_.lanexch.lannum(l, k), linkot) == 0) return false;
+    const float at = s_.vehplot.dis(vid, 1);
+    const int   t10 = s_.control.t10;
+    for (int i = 1, base = s_.link2.nbqu(l); i <= s_.link2.ntqu(l); ++i) {
+        const int g = s_.vehindx.vehid(s_.vehicle.big(base + i));
+        if (g == vid || g < 1 || g > kMaxVehicles || !(s_.vehplot.dis(g, 1) > at)) continue;
+        if (s_.oddat.vlan(g, 1) == k) return false;
+        if (s_.vehindx.lnchtm(g, 1) > t10 && s_.vehindx.lnchtm(g, 3) == k) return false;
+    }
+    return exit_has_room(l, k, vid);
+}
+
 // The signal at the end of link l shows a green or its clearance for the
 // movement of vehicle vid.
 bool HourChecks::movement_shown(int l, int vid) const {
@@ -1064,6 +1084,29 @@ void HourChecks::fault_lane(Check c, const LaneWatch& w, int t, const std::strin
     fault(c, w.since,
           trip_on_lane(w.car, w.l, w.lane) + " stood first in its lane " +
               std::to_string(t - w.since) + " s by t=" + std::to_string(t) + " s: " + why);
+}
+
+// Lane head vid of watch w, standing at second t: how long it has stood at
+// its wall with its own lane empty ahead and its exit room.
+void HourChecks::wall_standing(LaneWatch& w, int vid, int t) {
+    if (!at_wall_lane_empty(w.l, w.lane, vid)) {
+        w.walled = -1;
+        return;
+    }
+    if (w.walled < 0) w.walled = t;
+    const int stood = t - w.walled;
+    if (stood > wall_longest_) {
+        wall_longest_ = stood;
+        wall_worst_ =
+            "longest at its wall with its lane empty ahead: " + trip_on_lane(w.car, w.l, w.lane) +
+            " " + std::to_string(stood) + " s from t=" + std::to_string(w.walled) + " s";
+    }
+    if (w.told_wall || stood <= kWallS) return;
+    w.told_wall = true;
+    fault(Check::lock, w.walled,
+          trip_on_lane(w.car, w.l, w.lane) + " stood first in its lane at its wall " +
+              std::to_string(stood) + " s by t=" + std::to_string(t) +
+              " s: its lane was empty ahead and its exit had room all the while");
 }
 
 // Once a second: the first vehicle of every lane of every link, how long it
@@ -1091,6 +1134,7 @@ void HourChecks::lanes_standing() {
             w.way = has_the_way(w.l, vid);
         }
         w.room = w.room && exit_has_room(w.l, w.lane, vid);
+        wall_standing(w, vid, t);
         const bool signal = signalised(w.l);
         if (signal) {
             // Greens count while the head waits at its line: one held back

@@ -53,7 +53,10 @@
 // - lock: no first vehicle of a lane, on any link, stands for kLockS (three
 //   cycles of its signal, where longer) while every second of it the lane it
 //   aims at on its next link had entry space and that link room (or its trip
-//   ends there) and no blockage stood in its lane;
+//   ends there) and no blockage stood in its lane; nor stands kWallS at its
+//   wall (its lane does not lead to its next link) while every second of it
+//   its own lane was empty ahead of it to the link end and that exit had
+//   room: a change it cannot make holds its lane;
 // - starved: no first vehicle of a lane stands through more than
 //   kStarvedGreens greens of its signal that carried its movement, nor, at a
 //   link end without control where its movement has the way (not a left
@@ -141,6 +144,7 @@ inline constexpr float kBoundSlackKmh = 0.1f; // km/h a tick above the hardest b
 // A lane that stands while its exit has room, or starves while it has a green
 // or the way.
 inline constexpr int   kLockS = 180;       // s a lane head may stand with room ahead
+inline constexpr int   kWallS = 120;       // s a lane head may stand at its wall, its lane empty
 inline constexpr int   kStarvedGreens = 3; // greens of its movement a lane head may stand through
 inline constexpr int   kWayS = 60;         // s a lane head with the way may stand with room ahead
 inline constexpr float kPairS = 2.0f;     // s between a vehicle that gives way and one with the way
@@ -341,10 +345,18 @@ class HourChecks final : public StepProbe {
         bool room = true, way = false, shown = false;
         int  greens = 0;
         bool told_lock = false, told_starved = false;
+        // Standing at its wall since second `walled` (-1 not), its own lane
+        // empty ahead and its exit with room every second since.
+        int  walled = -1;
+        bool told_wall = false;
     };
     std::vector<LaneWatch> lane_watch_;
-    std::vector<int>       trip_seen_; // scratch of the trip-state check
-    LagWatch               pairs_;     // every crossing where one gives way
+    // The longest standing of a lane head at its wall with its lane empty
+    // ahead and its exit room, s, and who.
+    int              wall_longest_ = 0;
+    std::string      wall_worst_;
+    std::vector<int> trip_seen_; // scratch of the trip-state check
+    LagWatch         pairs_;     // every crossing where one gives way
 
     void fault_lane(Check c, const LaneWatch& w, int t, const std::string& why);
 
@@ -362,6 +374,7 @@ class HourChecks final : public StepProbe {
     bool  uncontrolled_end(int l) const;
     bool  has_the_way(int l, int vid) const;
     bool  exit_has_room(int l, int k, int vid) const;
+    bool  at_wall_lane_empty(int l, int k, int vid) const;
     bool  movement_shown(int l, int vid) const;
     float signal_cycle(int l) const;
     float turn(int from, int to) const;
@@ -378,6 +391,7 @@ class HourChecks final : public StepProbe {
     void stuck_heads();
     void trips();
     void lanes_standing();
+    void wall_standing(LaneWatch& w, int vid, int t);
     bool standing_free(int l, int k, int vid) const;
     void lane_heads();
 

@@ -1032,6 +1032,69 @@ TEST(HourChecks, ALaneMustNotStandWhileItsExitHasRoomNorStarveWhileItHasTheWay) 
     for (const Standing& c : cases) watch_standing(c);
 }
 
+// Link 1 with two lanes, trip 1 the head of its lane 1, 150 m into it, held
+// by a red throughout: its lane 1 does not lead into link 2 (it must change
+// to lane 2 first), and lane 1 is empty ahead of it. Standing there while
+// its exit has room is a lock long before three cycles: the change is what
+// holds its lane, not the junction.
+TEST(HourChecks, ALaneHeadMustNotStandLongAtItsWallWithItsLaneEmptyAhead) {
+    const auto at_wall = [](Sim& s) {
+        s.link1.nulans(1) = 2;
+        s.lanexch.lannum(1, 2) = 6;
+        s.link3.tsignal(1) = 1;
+        s.link3.signal(1, 1) = kIndicationRed;
+        s.vehplot.dis(1, 1) = 150.0f;
+        s.vehicle.nxtlnk(1, 2) = 1;
+        s.lanexch.lanshf(s.lanexch.lannum(1, 1), 1) = 1;
+    };
+    // Trip 3 ahead of trip 1 on link 1, at 200 m of lane `lane`, changing out
+    // of lane `from` (0: not changing).
+    const auto ahead = [at_wall](int lane, int from) {
+        return [at_wall, lane, from](Sim& s) {
+            at_wall(s);
+            s.vehindx.vehid(3) = 3;
+            s.oddat.curlnk(3) = 1;
+            s.oddat.vlan(3, 1) = lane;
+            s.vehplot.dis(3, 1) = 200.0f;
+            s.vehicle.big(11) = 3;
+            s.vehicle.big(12) = 1;
+            s.link2.ntqu(1) = 2;
+            s.vehindx.lnchtm(3, 1) = from > 0 ? 100000 : -10;
+            s.vehindx.lnchtm(3, 3) = from;
+        };
+    };
+    const char*    fault = "trip 1 on link 1 lane 1 stood first in its lane at its wall 121 s by "
+                           "t=121 s: its lane was empty ahead";
+    const Standing cases[] = {
+        {"at its wall, its lane empty ahead", at_wall, {}, 130, fault, ""},
+        {"at its wall less than 120 s", at_wall, {}, 115, "", ""},
+        {"a vehicle ahead in the other lane", ahead(2, 0), {}, 130, fault, ""},
+        {"a vehicle ahead in its lane", ahead(1, 0), {}, 130, "", ""},
+        {"a vehicle ahead changing out of its lane", ahead(2, 1), {}, 130, "", ""},
+        {"its lane leads on",
+         [at_wall](Sim& s) {
+             at_wall(s);
+             s.lanexch.lanshf(s.lanexch.lannum(1, 1), 1) = 0;
+         },
+         {},
+         130,
+         "",
+         ""},
+        {"its exit without room",
+         [at_wall](Sim& s) {
+             at_wall(s);
+             s.lanexch.cq(s.lanexch.lannum(2, 1)) = 0;
+         },
+         {},
+         130,
+         "",
+         ""},
+        {"its lane occupied ahead for a second", ahead(2, 0),
+         [](Sim& s, int t) { s.oddat.vlan(3, 1) = t == 20 ? 1 : 2; }, 130, "", ""},
+    };
+    for (const Standing& c : cases) watch_standing(c);
+}
+
 TEST(HourChecks, EveryTripIsInOneStateEverySecond) {
     for (const bool sound : {true, false}) {
         Junction j;

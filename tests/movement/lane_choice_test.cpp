@@ -428,6 +428,142 @@ TEST(LaneChangeRules, WalledVehicleInAStandingQueueWishesItsChange) {
     }
 }
 
+// Link 1: two lanes, 400 m, no control at its end, free speed 50 km/h, jam
+// spacing 1000/140 m; lane 1 leads only into link 3 (its connection 2) and
+// lane 2 only into link 2 (its connection 1): a vehicle bound for link 2 in
+// lane 1, or for link 3 in lane 2, must change lanes before its hard wall,
+// which lies about 311 m in (its driver factor u = 0). Vehicles are stepped
+// through the real vehicle step; the trips of lane heads whose `dept` has
+// come end at the node.
+struct Walls : Corridor {
+    static constexpr int kFrom = 10000; // tick the test starts, t = 1000 s
+    Walls() {
+        road(1, 2, 0.4f, 50.0f, 30.0f, 140.0f, 1800.0f);
+        road(2, 1, 0.5f, 50.0f, 30.0f, 140.0f, 1800.0f);
+        road(3, 1, 0.5f, 50.0f, 30.0f, 140.0f, 1800.0f);
+        calibrate();
+        s.graph1.nlinot(1) = 2;
+        for (const int j : {1, 2}) {
+            s.graph1.linot(1, j) = j + 1;
+            s.lanexch.alanot(1, j) = j;
+        }
+        s.lanexch.lanshf(lane_no(1, 1), 1) = 1;
+        s.lanexch.lanshf(lane_no(1, 2), 2) = -1;
+        t10 = kFrom;
+    }
+    float jam() const { return s.link5.minhd(1, 1); }
+    // The hard wall of lane 1 for a vehicle bound for link 2.
+    float wall() const {
+        const float x = s.wvedat.wvedat(1) * jam() * 2.5f;
+        return len_m(1) - 0.5f * x;
+    }
+    // Trip car in lane `lane` at pos m, standing, bound for link `to`
+    // (connection to - 1), its trip ending past the node in the far future.
+    int standing(int car, int lane, float pos, int to) {
+        const int vid = add(car, 1, lane, pos, 0.0f);
+        s.vehicle.arrt(car) = 900.0f;
+        s.vehicle.dept(car) = 100000.0f;
+        s.vehicle.nxtlnk(vid, 1) = to;
+        s.vehicle.nxtlnk(vid, 2) = to - 1;
+        s.vehicle.wait(vid, 2) = kFrom / 10;
+        // Its path, which the look-ahead reads again now and then: link `to`.
+        auto& ind = s.vehtre.tre_ind;
+        ind(car, 1) = ind(car, 2) = car;
+        ind(car, 4) = 0;
+        s.vehtre.vehtre(car, 1) = to;
+        return vid;
+    }
+    // ... and one that has stood at its wall for `waited` s wishing the other
+    // lane, its spacing factor at the least.
+    int waiting(int car, int lane, float pos, int to, int waited) {
+        const int vid = standing(car, lane, pos, to);
+        s.vehicle.wait(vid, 2) = kFrom / 10 - waited;
+        s.vehicle.carwal(vid, cw::kWallFactor) = 0.05f;
+        s.vehicle.carwal(vid, cw::kChangeWaited) = 10.0f;
+        s.vehicle.carwal(vid, cw::kWishedLane) = static_cast<float>(3 - lane);
+        s.vehindx.lanechan(vid) = 0.5f;
+        return vid;
+    }
+    int lane(int car) const { return s.oddat.vlan(vid(car), 1); }
+};
+
+// Two vehicles abreast at their walls, trip 1 in lane 1 bound for link 2 and
+// trip 2 in lane 2 bound for link 3, each needing the other's lane, with a
+// queue behind each that needs its own lane. The one ahead moves on the room
+// of a change and changes in front of the other, which takes the lane it
+// left: within seconds each is in the lane it needs, and the lanes behind
+// them move.
+TEST(LaneChangesAtWalls, TwoVehiclesThatNeedEachOthersLaneExchange) {
+    const struct {
+        const char* what;
+        float       ahead; // m trip 2 stands ahead of trip 1
+    } cases[] = {
+        {"exactly abreast", 0.0f}, {"trip 2 a metre ahead", 1.0f}, {"trip 1 a metre ahead", -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Walls       r;
+        const float at = r.wall() - 0.875f * r.jam() - 1.0f;
+        r.waiting(1, 1, at, 2, 60);
+        r.waiting(2, 2, at + c.ahead, 3, 60);
+        for (int k = 1; k <= 3; ++k) {
+            r.standing(10 + k, 1, at - static_cast<float>(k) * r.jam(), 3);
+            r.standing(20 + k, 2, at + c.ahead - static_cast<float>(k) * r.jam(), 2);
+        }
+        int both = -1;
+        for (int k = 1; k <= 300 && both < 0; ++k) {
+            r.step();
+            if (r.lane(1) == 2 && r.lane(2) == 1) both = k;
+        }
+        ASSERT_GT(both, 0) << "trip 1 in lane " << r.lane(1) << " at " << r.pos(1)
+                           << " m, trip 2 in lane " << r.lane(2) << " at " << r.pos(2) << " m";
+        EXPECT_LE(both, 150) << "ticks to exchange";
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(r.lane(10 + k), 1);
+            EXPECT_EQ(r.lane(20 + k), 2);
+        }
+    }
+}
+
+// Trip 1 stands at its wall in lane 1, bound for link 2, beside a queue of
+// lane 2 at jam spacing that reaches back past it; every vehicle of that
+// queue came on the link before it (it drove up the empty lane 1), and the
+// queue moves up a vehicle every 4 s as its first vehicle's trip ends at
+// the node. A vehicle of lane 2 at least a change's room behind trip 1 lets
+// it in once it has waited at its wall: it changes within a minute. One that
+// has not waited that long is not let in yet.
+TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoAQueueThatCameFirst) {
+    const struct {
+        int  waited;  // s at its wall before the test starts
+        int  seconds; // s watched
+        bool in;      // it is in lane 2 by then
+    } cases[] = {{60, 120, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waited);
+        Walls       r;
+        const float at = r.wall() - 0.875f * r.jam() - 1.0f;
+        const int   w = r.waiting(1, 1, at, 2, c.waited);
+        r.s.vehicle.arrt(1) = 950.0f;
+        // Lane 2 is bound for link 2 too, whose last vehicle stands 3 m in:
+        // its first vehicle waits at the node until it is let go.
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 3;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 4) = 0;
+        int car = 100;
+        for (float pos = r.len_m(1) - 10.0f; pos > at - 60.0f; pos -= r.jam())
+            r.standing(++car, 2, pos, 2);
+        int in = -1;
+        for (int k = 1; k <= 10 * c.seconds && in < 0; ++k) {
+            r.step([&r] {
+                if (r.t10 % 300 != 0) return;
+                const int head = r.s.link2.fvehlan(r.lane_no(1, 2));
+                if (head > 0 && r.pos(head) > r.len_m(1) - 2.0f * r.jam()) r.take_off(head, 1);
+            });
+            if (r.lane(1) == 2) in = k;
+        }
+        EXPECT_EQ(in > 0, c.in) << "trip 1 at " << r.pos(1) << " m, lane " << r.lane(1) << ", "
+                                << r.s.vehplot.spd(w, 1) << " km/h";
+    }
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm::testing_movement
