@@ -475,17 +475,6 @@ def shared_exit(name, what, right_in, left_in, through_w, cross_flow):
 
 # -- routes: the offered flow of each link ----------------------------------
 
-def turn(net, into, out):
-    """'left', 'through' or 'right': the movement from link into to link out,
-    by their headings (more than 45 degrees either way is a turn)."""
-    def heading(k):
-        (x0, y0), (x1, y1) = net.xy[k["frm"]], net.xy[k["to"]]
-        return math.atan2(y1 - y0, x1 - x0)
-    a = math.degrees(heading(net.links[out - 1]) - heading(net.links[into - 1]))
-    a = (a + 180) % 360 - 180
-    return "left" if a > 45 else ("right" if a < -45 else "through")
-
-
 def routes(net):
     """Each stream's links on its quickest path at free speed, as the
     network's routes are before anything queues (no path runs through a
@@ -515,18 +504,13 @@ def routes(net):
 
 
 def offered(net):
-    """veh/h at scale 1 into each link, and by movement at its end:
-    ({link: rate}, {(link, 'left'|'through'|'right'): rate})."""
-    into, moves = {}, {}
-    paths = routes(net)
-    for o, d, rate in net.trips:
-        path = paths[(o, d)]
-        for k, l in enumerate(path):
+    """veh/h at scale 1 into each link: {link: rate}."""
+    into = {}
+    for (o, d), path in routes(net).items():
+        rate = sum(r for oo, dd, r in net.trips if (oo, dd) == (o, d))
+        for l in path:
             into[l] = into.get(l, 0) + rate
-            if k + 1 < len(path):
-                m = (l, turn(net, l, path[k + 1]))
-                moves[m] = moves.get(m, 0) + rate
-    return into, moves
+    return into
 
 
 # -- pairs of junctions, lanes swapped, auxiliary lanes, heavy vehicles -------
@@ -584,7 +568,7 @@ def diamond(name, what, spacing_km, lefts, demand):
         approaches[(sig, "interior")] = inner
     for (o, d), rate in sorted(demand.items()):
         net.trip(o, d, rate)
-    into, _ = offered(net)
+    into = offered(net)
     for sig in (1, 2):
         art, rmp = (46, 30) if lefts == "permitted" else (36, 26)
         opp = approaches[(sig, "outer")]
