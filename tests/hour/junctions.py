@@ -3,7 +3,8 @@
 
 Every kind of junction docs/inputs/junctions.md describes, written as a small
 complete network (master file and input/ folder, laid out as a sample), each
-run at several demand scales and seeds. The networks use nothing but what the
+run at several demand scales and seeds, and once more with a quarter of each
+stream heavy vehicles of pcu 2. The networks use nothing but what the
 input pages document; their coding follows docs/inputs/junctions.md.
 
     junctions.py list                     the runs of the space, one a line
@@ -49,17 +50,14 @@ class Net:
         self.signals = []  # (number, cycle, [(green, intergreen), ...])
         self.four_slots = False
         self.heavy = 0.0  # share of each stream in vehicles of HEAVY_PCU
-        self.xy = {}  # node: (x, y), km
         self.zones = set()
         self.hand = []  # lines of hand.txt: what the table compares
 
     def zone(self, n, x, y, note, kind=1):
-        self.xy[n] = (x, y)
         self.zones.add(n)
         self.nodes.append(f"{n:<4} {x:.2f}  {y:.2f}  {kind}  -{n}  0     {note}")
 
     def node(self, n, x, y, note):
-        self.xy[n] = (x, y)
         self.nodes.append(f"{n:<4} {x:.2f}  {y:.2f}  4   0  0     {note}")
 
     def link(self, frm, to, km, note, lanes=1, speed=50, sat=SAT, cap=30, jam=140,
