@@ -39,11 +39,8 @@ the same bytes.
                                              runs
     composed.py table DIR FIGURES            the same tables from records kept
 """
-import concurrent.futures
-import os
 import pathlib
 import random
-import subprocess
 import sys
 
 import junctions as J
@@ -495,8 +492,9 @@ def failed_checks(r):
 def tables(root, records):
     """Per kind: the networks that hold it (with heavy vehicles), the runs
     among them failing any check and each check, and its streams' served
-    flow over the lesser of offered and hand method; then every failing run
-    with the first fault of each check it fails."""
+    flow over the lesser of offered and hand method (over the offered flow
+    where it has none); then every failing run with the first fault of each
+    check it fails."""
     by_kind = {}
     for r in records:
         name = r["run"].split()[0]
@@ -511,12 +509,12 @@ def tables(root, records):
             for c in failed:
                 k["checks"][c] = k["checks"].get(c, 0) + 1
         for what, offered, served, hand, kind in rows:
-            if hand and offered and kind in by_kind:
-                ref = min(hand, offered)
-                if ref > 0:
-                    by_kind[kind]["ratios"].append(served / ref)
+            ref = min(hand, offered) if hand else offered
+            if ref and kind in by_kind:
+                by_kind[kind]["ratios"].append(served / ref)
     print("| Kind | Networks (heavy) | Failing any check | Checks failed (runs) "
-          "| Streams | Served / min(offered, hand): median, least | Streams below 0.9 |")
+          "| Streams | Served / min(offered, hand method), median and least "
+          "| Streams below 0.9 |")
     print("|---|---:|---:|---|---:|---|---:|")
     for kind in sorted(by_kind):
         k = by_kind[kind]
@@ -546,20 +544,7 @@ def run_sweep(build, count, jobs, out):
     out = pathlib.Path(out or pathlib.Path(build) / "composed")
     ks = list(range(1, count + 1))
     write(out, ks)
-    tool = pathlib.Path(build) / "tests" / "velm_hour_figures"
-    env = dict(os.environ, VELM_HOUR_NETWORKS=str(out.resolve()))
-
-    def one(spec):
-        p = subprocess.run([str(tool), "--space", spec], env=env, capture_output=True, text=True)
-        text = p.stdout
-        if p.returncode != 0 and "run " not in text:
-            text = f"run {spec}\nfailed {p.stderr.strip()[:200]}\n"
-        return text
-
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        texts = list(pool.map(one, runs(count)))
-    (out / "figures.txt").write_text("".join(texts))
-    tables(out, J.parse_figures("".join(texts).splitlines()))
+    tables(out, J.parse_figures(J.figures(build, out, runs(count), jobs).splitlines()))
 
 
 def main(argv):

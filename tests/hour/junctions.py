@@ -897,8 +897,9 @@ def hand_rows(root, r):
     scale = next((float(w[7:]) for w in words[1:] if w.startswith("demand:")), 1.0)
     links = r["links"]  # link: its exits over the run, left, through, right, all
     served = lambda l, d=3: links.get(l, [0, 0, 0, 0])[d]
-    out, kind, pcu = [], "", 1.0
+    out, kind, kinds, pcu = [], "", [], 1.0
     for line in (pathlib.Path(root) / words[0] / "hand.txt").read_text().splitlines():
+        kinds += [kind] * (len(out) - len(kinds))  # the rows of the line before
         w = line.split()
         if len(w) == 2 and w[0] == "kind":
             kind = w[1]
@@ -950,8 +951,9 @@ def hand_rows(root, r):
                 else:
                     rest = rest[1:]
             out.append((f"signal approach {l}: s x g/C", offered, served(l), cap))
-    return [(what, offered, got, None if hand is None else hand / pcu, kind)
-            for what, offered, got, hand in out]
+    kinds += [kind] * (len(out) - len(kinds))
+    return [(what, offered, got, None if hand is None else hand / pcu, k)
+            for (what, offered, got, hand), k in zip(out, kinds)]
 
 
 def table(root, records):
@@ -983,9 +985,16 @@ def table(root, records):
 def run_space(build, jobs, only, out):
     out = pathlib.Path(out or pathlib.Path(build) / "junctions")
     write(out)
-    tool = pathlib.Path(build) / "tests" / "velm_hour_figures"
     todo = [r for r in runs() if not only or only in r]
-    env = dict(os.environ, VELM_HOUR_NETWORKS=str(out.resolve()))
+    table(out, parse_figures(figures(build, out, todo, jobs).splitlines()))
+
+
+def figures(build, out, todo, jobs):
+    """The records of runs todo of the networks in out, made by
+    BUILD/tests/velm_hour_figures --space jobs at a time, also kept in
+    out/figures.txt."""
+    tool = pathlib.Path(build) / "tests" / "velm_hour_figures"
+    env = dict(os.environ, VELM_HOUR_NETWORKS=str(pathlib.Path(out).resolve()))
 
     def one(spec):
         p = subprocess.run([str(tool), "--space", spec], env=env, capture_output=True, text=True)
@@ -995,9 +1004,9 @@ def run_space(build, jobs, only, out):
         return text
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        texts = list(pool.map(one, todo))
-    (out / "figures.txt").write_text("".join(texts))
-    table(out, parse_figures("".join(texts).splitlines()))
+        texts = "".join(pool.map(one, todo))
+    (pathlib.Path(out) / "figures.txt").write_text(texts)
+    return texts
 
 
 def main(argv):
