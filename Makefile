@@ -10,7 +10,7 @@ FUZZ_TIME ?= 60
 DEBS    := build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev \
            libbenchmark-dev libgtk-3-dev xvfb xauth python3 clang-format
 
-.PHONY: all deps build check run release bench fuzz coverage format clean junctions
+.PHONY: all deps build check run release bench fuzz coverage format clean junctions composed
 
 all: build
 
@@ -45,6 +45,17 @@ junctions: deps
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS) --target velm_hour_figures
 	python3 tests/hour/junctions.py run build/$(PRESET) --jobs $(JOBS)
+
+# The composed space (tests/hour/composed.py): COUNT small networks drawn from
+# the kinds of junction and their joints, each run once under the whole-hour
+# checks; prints per kind the checks failed and the served flow against the
+# hand method, then every failing run. Networks and records go to
+# build/$(PRESET)/composed.
+COUNT ?= 200
+composed: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS) --target velm_hour_figures
+	python3 tests/hour/composed.py run build/$(PRESET) --count $(COUNT) --jobs $(JOBS)
 
 bench: release
 	@JOBS=$(JOBS) bash scripts/run-bench.sh build/release

@@ -40,8 +40,9 @@
 // generated space of junctions of them: "run RUN", "trips COMPLETED
 // EN-ROUTE DEPARTED", one "link L LEFT THROUGH RIGHT ALL" per link (its exits
 // over the run by movement), one "check NAME FAULTS LOOKED-AT FAILS | FIRST
-// FAULT" per check (FAILS 1 where the whole-hour test of it fails), and "failed WHY" for a run that
-// could not be made.
+// FAULT" per check (FAILS 1 where the whole-hour test of it fails) followed
+// by one "fault NAME FAULT" for every fault of it, first to last, and
+// "failed WHY" for a run that could not be made.
 #include "core/driver/driver.h"
 #include "core/model/codes.h"
 #include "core/model/mod_link3.h"
@@ -70,6 +71,7 @@ using hour::kMovingKmh; // an opposing vehicle this fast was moving
 constexpr int   kThresholds[] = {300, 600, 1200}; // s of standing counted
 constexpr float kHeadCycles = 2.0f;               // cycles a lane head should stand within
 constexpr int   kPeriodS = 300;                   // s of a period a lane should pass vehicles in
+constexpr auto  kEveryFault = static_cast<std::size_t>(-1); // fault texts a --space run keeps
 
 bool tracing() {
     static const bool on = std::getenv("VELM_FIGURES_TRACE") != nullptr;
@@ -369,7 +371,8 @@ int space_run(const std::string& arg) {
         std::printf("failed %s\n", e.what());
         return 1;
     }
-    hour::Findings   found;
+    hour::Findings found;
+    found.kept = kEveryFault;
     hour::HourChecks checks(*s, found);
     s->probe = &checks;
     velmorantis(*s, 1);
@@ -394,6 +397,8 @@ int space_run(const std::string& arg) {
         std::printf("check %s %ld %ld %d | %s\n", hour::kCheckNames[c], f.faults,
                     nothing ? -1L : f.examined, hour::fails(found, static_cast<hour::Check>(c)),
                     f.first.empty() ? (nothing ? "looked at nothing" : "") : f.first[0].c_str());
+        for (const std::string& what : f.first)
+            std::printf("fault %s %s\n", hour::kCheckNames[c], what.c_str());
     }
     std::fflush(stdout);
     return 0;

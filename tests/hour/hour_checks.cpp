@@ -602,8 +602,10 @@ void HourChecks::what_applies() {
         conflicts = conflicts || (gives_way(l) && !signalised(l)) ||
                     (signalised(l) && exits(l, kLeftTurns) > 0 && s_.link1.opslin(l, 1) >= 1);
         if (!signalised(l) || s_.link1.opslin(l, 1) < 1 || exits(l, kLeftTurns) == 0) continue;
+        // A slot without a phase carries every movement on paper (111).
         for (int k = 1; k <= kPhaseSlots; ++k)
-            lefts = lefts || std::abs(s_.link3.phase(l, k, 2)) > kProtectedLeft;
+            lefts = lefts || (s_.link3.phase(l, k, 1) > 0 &&
+                              std::abs(s_.link3.phase(l, k, 2)) > kProtectedLeft);
     }
     bool stations = false;
     for (int d = 1; d <= s_.detloc.mdetloc; ++d) stations = stations || station_active(s_, d);

@@ -435,21 +435,28 @@ TEST(HourChecks, ACheckThatAppliesAndLookedAtNothingFails) {
     const Check needs_signals[] = {Check::junctions,  Check::lane_heads, Check::min_green,
                                    Check::intergreen, Check::red,        Check::lag};
     const Check need_trips[] = {Check::lane_order, Check::across_nodes, Check::speed};
-    for (const bool network : {true, false}) {
-        Junction j;
-        if (network) {
-            j.s.link3.phase(1, 1, 2) = kAllMovements;
-            j.s.link5.turncnt(1, 1, 1, kWholeRunCounts) = 3;
-            j.s.link5.turncnt(1, kAllDirections, 1, kWholeRunCounts) = 9;
-        } else {
-            j.s.signal.cycle(1) = -1.0f; // not coded in the plan
-        }
+    const auto  unheard = [](Junction& j) {
         for (int t10 = 0; t10 <= 100; ++t10) {
             j.s.control.t10 = t10;
             j.s.control.t = t10 / 10;
             for (const char* step : {"vehpos5_", "moveveh_", "enternet_", "srtque_"}) j.step(step);
         }
         j.finish();
+    };
+    const auto left_turns_counted = [](Junction& j) {
+        j.s.link5.turncnt(1, 1, 1, kWholeRunCounts) = 3;
+        j.s.link5.turncnt(1, kAllDirections, 1, kWholeRunCounts) = 9;
+    };
+    for (const bool network : {true, false}) {
+        Junction j;
+        if (network) {
+            j.s.link3.phase(1, 1, 1) = 1;
+            j.s.link3.phase(1, 1, 2) = kAllMovements;
+            left_turns_counted(j);
+        } else {
+            j.s.signal.cycle(1) = -1.0f; // not coded in the plan
+        }
+        unheard(j);
         for (const Check c : needs_signals) {
             const std::string v = verdict(j.found[c]);
             if (network)
@@ -463,6 +470,16 @@ TEST(HourChecks, ACheckThatAppliesAndLookedAtNothingFails) {
                 << "check " << static_cast<int>(c);
         EXPECT_EQ(verdict(j.found[Check::occupancy]), "") << "no detector station";
     }
+    // Left turns only in a protected slot: the slots without a phase, which
+    // read as carrying every movement, are no permitted left turn to time.
+    Junction j;
+    j.s.link3.phase(1, 1, 1) = 1;
+    j.s.link3.phase(1, 1, 2) = kProtectedLeft;
+    for (int k = 2; k <= kPhaseSlots; ++k) j.s.link3.phase(1, k, 2) = kAllMovements;
+    left_turns_counted(j);
+    unheard(j);
+    EXPECT_EQ(verdict(j.found[Check::lag]), "") << "protected left turns only";
+    EXPECT_NE(verdict(j.found[Check::red]).find("looked at nothing"), std::string::npos);
 }
 
 TEST(HourChecks, GreensAndClearancesAreTimedFromTheControllerState) {

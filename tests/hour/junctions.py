@@ -3,7 +3,8 @@
 
 Every kind of junction docs/inputs/junctions.md describes, written as a small
 complete network (master file and input/ folder, laid out as a sample), each
-run at several demand scales and seeds. The networks use nothing but what the
+run at several demand scales and seeds, and once more with a quarter of each
+stream heavy vehicles of pcu 2. The networks use nothing but what the
 input pages document; their coding follows docs/inputs/junctions.md.
 
     junctions.py list                     the runs of the space, one a line
@@ -26,6 +27,8 @@ seed: the decimals of the horizon; the demand: the scale on line 2 of the
 demand file). The same arguments always write the same bytes.
 """
 import concurrent.futures
+import copy
+import heapq
 import math
 import os
 import pathlib
@@ -35,6 +38,7 @@ import sys
 HORIZON_S = 3600
 SAT = 1800  # veh/h a lane of a street
 SAT_FREEWAY = 2000  # veh/h a lane of a freeway
+HEAVY_PCU = 2  # the heavy vehicles' passenger-car equivalents
 
 
 class Net:
@@ -45,9 +49,12 @@ class Net:
         self.nodes, self.links, self.trips, self.stripes = [], [], [], []
         self.signals = []  # (number, cycle, [(green, intergreen), ...])
         self.four_slots = False
+        self.heavy = 0.0  # share of each stream in vehicles of HEAVY_PCU
+        self.zones = set()
         self.hand = []  # lines of hand.txt: what the table compares
 
     def zone(self, n, x, y, note, kind=1):
+        self.zones.add(n)
         self.nodes.append(f"{n:<4} {x:.2f}  {y:.2f}  {kind}  -{n}  0     {note}")
 
     def node(self, n, x, y, note):
@@ -95,7 +102,9 @@ class Net:
         out["hand.txt"] = "\n".join(
             [f"# {self.name}: {self.what}.",
              "# What velm_hour_figures --space measures here and its hand method "
-             "(tests/hour/junctions.py).", f"kind {self.kind}"] + self.hand) + "\n"
+             "(tests/hour/junctions.py).", f"kind {self.kind}"] +
+            ([f"pcu {1 + self.heavy * (HEAVY_PCU - 1):g}"] if self.heavy else []) +
+            self.hand) + "\n"
         return out
 
     def master(self):
@@ -138,9 +147,16 @@ class Net:
         return "\n".join(rows) + "\n"
 
     def demand_file(self):
-        rows = [f"{self.title}: demand", f"{len(self.trips)}  0  0  1.0"]
-        for k, (o, d, rate) in enumerate(self.trips, 1):
-            rows.append(f"{k:<3} {o}  {d}  {rate:>5}  1.0  0  {HORIZON_S}  1 0 0 0 0  0  1.0")
+        """One record a stream, or with heavy vehicles two: its cars of pcu 1
+        and its heavy vehicles of HEAVY_PCU, the share rounded per stream."""
+        records = []
+        for o, d, rate in self.trips:
+            heavy = round(rate * self.heavy)
+            records += [(o, d, rate - heavy, 1.0), (o, d, heavy, float(HEAVY_PCU))]
+        records = [r for r in records if r[2] > 0]
+        rows = [f"{self.title}: demand", f"{len(records)}  0  0  1.0"]
+        for k, (o, d, rate, pcu) in enumerate(records, 1):
+            rows.append(f"{k:<3} {o}  {d}  {rate:>5}  1.0  0  {HORIZON_S}  1 0 0 0 0  0  {pcu:.1f}")
         return "\n".join(rows) + "\n"
 
 
@@ -455,6 +471,218 @@ def shared_exit(name, what, right_in, left_in, through_w, cross_flow):
     return net
 
 
+# -- routes: the offered flow of each link ----------------------------------
+
+def routes(net):
+    """Each stream's links on its quickest path at free speed, as the
+    network's routes are before anything queues (no path runs through a
+    zone): {(origin, destination): [link, ...]}."""
+    out_of = {}
+    for k in net.links:
+        out_of.setdefault(k["frm"], []).append(k)
+    paths = {}
+    for o in sorted({o for o, _, _ in net.trips}):
+        best, via, todo = {o: 0.0}, {}, [(0.0, o)]
+        while todo:
+            t, n = heapq.heappop(todo)
+            if t > best[n] or (n != o and n in net.zones):
+                continue
+            for k in out_of.get(n, []):
+                tk = t + k["km"] / abs(k["speed"])
+                if tk < best.get(k["to"], math.inf):
+                    best[k["to"]], via[k["to"]] = tk, k["n"]
+                    heapq.heappush(todo, (tk, k["to"]))
+        for d in sorted({d for oo, d, _ in net.trips if oo == o}):
+            path, n = [], d
+            while n != o:
+                path.insert(0, via[n])
+                n = net.links[via[n] - 1]["frm"]
+            paths[(o, d)] = path
+    return paths
+
+
+def offered(net):
+    """veh/h at scale 1 into each link: {link: rate}."""
+    into = {}
+    for (o, d), path in routes(net).items():
+        rate = sum(r for oo, dd, r in net.trips if (oo, dd) == (o, d))
+        for l in path:
+            into[l] = into.get(l, 0) + rate
+    return into
+
+
+# -- pairs of junctions, lanes swapped, auxiliary lanes, heavy vehicles -------
+
+def diamond(name, what, spacing_km, lefts, demand):
+    """A diamond interchange: an arterial of two lanes each way, west to
+    east, through signal 1 (node 100) and signal 2 (node 200) spacing_km
+    apart; the motorway runs north-south between them. Into signal 1 comes
+    the southbound off-ramp from the north (zone 3) and out of it goes the
+    southbound on-ramp (zone 4); into signal 2 the northbound off-ramp from
+    the south (zone 5), out of it the northbound on-ramp (zone 6). Off-ramps
+    of two lanes and 400 m, the inner lane for the left turn, the curb lane
+    for the right; the interior links carry the left turns onto the on-ramps
+    from their inner lane. An 80-s cycle: lefts 'permitted', arterial 44 + 4
+    s with the interior lefts giving way to the oncoming arterial, ramps
+    28 + 4 s; lefts 'protected', arterial 34 + 4 s, interior lefts and
+    through 10 + 4 s with the oncoming arterial held, ramps 24 + 4 s.
+    demand: {(origin, destination): veh/h}."""
+    net = Net(name, f"Diamond interchange, signals {round(spacing_km * 1000)} m apart, "
+              f"{lefts} interior left turns", f"diamond-{lefts}", what)
+    x1, x2 = 1.00, 1.00 + spacing_km
+    net.zone(1, 0.50, 1.00, "zone 1, the arterial west")
+    net.zone(2, x2 + 0.50, 1.00, "zone 2, the arterial east")
+    net.zone(3, x1, 1.40, "zone 3, the southbound motorway", kind=3)
+    net.zone(4, x1, 0.60, "zone 4, the southbound motorway", kind=2)
+    net.zone(5, x2, 0.60, "zone 5, the northbound motorway", kind=3)
+    net.zone(6, x2, 1.40, "zone 6, the northbound motorway", kind=2)
+    net.node(100, x1, 1.00, "signal 1, the west ramp terminal")
+    net.node(200, x2, 1.00, "signal 2, the east ramp terminal")
+    if lefts == "permitted":
+        phases = [(44, 4), (28, 4)]
+        outer, interior, ramp = [1], [1], [2]
+    else:
+        phases = [(34, 4), (10, 4), (24, 4)]
+        outer, interior, ramp = [(1, 11)], [(1, 10), (2, 110)], [(3, 101)]
+    arterial = dict(lanes=2)
+    approaches = {}
+    for sig, node, (zone_in, zone_ramp_in, zone_ramp_out), side in (
+            (1, 100, (1, 3, 4), "west"), (2, 200, (2, 5, 6), "east")):
+        net.signal(80, phases)
+        approaches[(sig, "outer")] = net.link(
+            zone_in, node, 0.50, f"arterial {'east' if sig == 1 else 'west'}bound, at signal "
+            f"{sig}", control=sig, slots=outer, **arterial)
+        net.link(node, zone_in, 0.50, f"arterial {'west' if sig == 1 else 'east'}bound, "
+                 f"to zone {zone_in}", **arterial)
+        off = net.link(zone_ramp_in, node, 0.40, f"{side} off-ramp, at signal {sig}", lanes=2,
+                       control=sig, slots=ramp)
+        net.stripe(off, [100, 1])
+        approaches[(sig, "ramp")] = off
+        net.link(node, zone_ramp_out, 0.40, f"{side} on-ramp", lanes=2, speed=70, cap=40)
+    for sig, frm, to, note in ((2, 100, 200, "eastbound"), (1, 200, 100, "westbound")):
+        inner = net.link(frm, to, spacing_km, f"interior link {note}, at signal {sig}",
+                         control=sig, slots=interior, **arterial)
+        net.stripe(inner, [110, 10])
+        approaches[(sig, "interior")] = inner
+    for (o, d), rate in sorted(demand.items()):
+        net.trip(o, d, rate)
+    into = offered(net)
+    for sig in (1, 2):
+        art, rmp = (46, 30) if lefts == "permitted" else (36, 26)
+        opp = approaches[(sig, "outer")]
+        net.hand += [f"approach {opp} {into[opp]} 2 {art} 80",
+                     f"approach {approaches[(sig, 'ramp')]} {into[approaches[(sig, 'ramp')]]} "
+                     f"2 {rmp} 80"]
+        l = approaches[(sig, "interior")]
+        left = (f"permitted-left {opp} {art} 4.5 2.5" if lefts == "permitted"
+                else "protected-left 12")
+        net.hand.append(f"approach {l} {into[l]} 2 {art} 80 {left}")
+    return net
+
+
+def diamond_demand(through, left, right, ramp_left, ramp_right):
+    """The streams of a diamond (zones of diamond()): arterial through each
+    way, its left turns onto the far on-ramp and right turns onto the near
+    one, and each off-ramp's left (across the interchange) and right turns."""
+    return {(1, 2): through, (2, 1): through, (1, 6): left, (2, 4): left, (1, 4): right,
+            (2, 6): right, (3, 2): ramp_left, (5, 1): ramp_left, (3, 1): ramp_right,
+            (5, 2): ramp_right}
+
+
+def lane_swap(name, what, swap_km, crossing, staying):
+    """Two turning streams that must swap lanes on one link: a two-phase
+    signal (node 10, 60 s, 26 + 4 s each) lets on a two-lane link east the
+    left turners from the north (protected: the approach has no other
+    movement), which join it on its left and so in its inner lane, and in
+    the other phase the right turners from the south, which come into its
+    curb lane; at its end (node 11, swap_km on) its inner lane turns left
+    only, north, its curb lane right only, south. crossing veh/h of each
+    stream leave on the far side of where they came in (north to south,
+    south to north), staying veh/h on their own side."""
+    net = Net(name, f"Two turning streams swapping lanes over {round(swap_km * 1000)} m",
+              "lane-swap", what)
+    net.zone(3, 1.00, 1.50, "zone 3, north")
+    net.zone(4, 1.00, 0.50, "zone 4, south")
+    net.zone(5, 1.00 + swap_km, 1.50, "zone 5, north past the link", kind=2)
+    net.zone(6, 1.00 + swap_km, 0.50, "zone 6, south past the link", kind=2)
+    net.node(10, 1.00, 1.00, "signal 1, where both streams turn onto the link")
+    net.node(11, 1.00 + swap_km, 1.00, "where the link's lanes part")
+    net.signal(60, [(26, 4), (26, 4)])
+    net.link(3, 10, 0.50, "southbound, at signal 1, its left turns protected", control=1,
+             slots=[-1])
+    net.link(4, 10, 0.50, "northbound, at signal 1", control=1, slots=[2])
+    swap = net.link(10, 11, swap_km, "the link whose two streams swap lanes", lanes=2)
+    net.stripe(swap, [100, 1])
+    north = net.link(11, 5, 0.50, "northbound past the link")
+    south = net.link(11, 6, 0.50, "southbound past the link")
+    net.trip(3, 6, crossing)
+    net.trip(4, 5, crossing)
+    net.trip(3, 5, staying)
+    net.trip(4, 6, staying)
+    net.hand += [f"through {swap} {2 * (crossing + staying)}",
+                 f"through {north} {crossing + staying}", f"through {south} {crossing + staying}"]
+    return net
+
+
+def truck_road(name, what, main_flow, ramp_flow, heavy):
+    """A two-lane 100-km/h road fed by a 300-m zone connector, a slip road
+    joining it with a yield sign 1.2 km on; heavy: the share of each
+    stream in vehicles of HEAVY_PCU."""
+    net = Net(name, "Two-lane 100-km/h road with a yield on-ramp", "road-yield-ramp", what)
+    net.heavy = heavy
+    freeway_start(net, 2)
+    net.zone(3, 1.50, 0.50, "zone 3, the slip road", kind=3)
+    net.zone(2, 3.40, 1.00, "zone 2, east", kind=2)
+    net.node(11, 2.00, 1.00, "the merge")
+    net.node(12, 1.80, 0.90, "the slip road's nose")
+    main = net.link(10, 11, 1.20, "the road, 2 lanes, to the merge", lanes=2, speed=100,
+                    sat=SAT_FREEWAY, cap=55, jam=120)
+    net.link(3, 12, 0.30, "slip road", speed=60, cap=35)
+    ramp = net.link(12, 11, 0.20, "slip road at its yield line", speed=60, cap=35,
+                    control=10002)
+    net.link(11, 2, 1.40, "the road past the merge", lanes=2, speed=100, sat=SAT_FREEWAY,
+             cap=55, jam=120)
+    net.trip(1, 2, main_flow)
+    net.trip(3, 2, ramp_flow)
+    net.hand += [f"major {main} {main_flow}", f"minor {ramp} {ramp_flow} 4.5 3.0 {main}/2"]
+    return net
+
+
+def auxiliary_lanes(name, what, through, on_off, on_main, main_off):
+    """A two-lane motorway with a two-lane on-ramp and a two-lane off-ramp
+    600 m apart, joined by two auxiliary lanes: the section between them has
+    four lanes."""
+    net = Net(name, "Motorway with two auxiliary lanes between two-lane ramps", "aux-lanes",
+              what)
+    freeway_start(net, 2)
+    net.zone(3, 1.50, 0.50, "zone 3, the on-ramp", kind=3)
+    net.zone(2, 4.40, 1.00, "zone 2, east", kind=2)
+    net.zone(4, 3.40, 0.50, "zone 4, the off-ramp", kind=2)
+    net.node(11, 2.00, 1.00, "the on-ramp's merge")
+    net.node(12, 1.80, 0.90, "the on-ramp's nose")
+    net.node(13, 2.60, 1.00, "the off-ramp's diverge")
+    net.node(14, 2.80, 0.90, "the off-ramp's nose")
+    freeway_link(net, 10, 11, 1.20, "motorway, 2 lanes", 2)
+    net.link(3, 12, 0.30, "on-ramp, 2 lanes", lanes=2, speed=70, sat=SAT_FREEWAY, cap=40,
+             jam=120)
+    net.link(12, 11, 0.20, "on-ramp at the merge, 2 lanes", lanes=2, speed=70, sat=SAT_FREEWAY,
+             cap=40, jam=120)
+    section = freeway_link(net, 11, 13, 0.60, "two auxiliary lanes, 4 lanes", 4)
+    main = freeway_link(net, 13, 2, 1.80, "motorway past the off-ramp, 2 lanes", 2)
+    off = net.link(13, 14, 0.20, "off-ramp, 2 lanes", lanes=2, speed=70, sat=SAT_FREEWAY, cap=40,
+                   jam=120)
+    net.link(14, 4, 0.30, "off-ramp to zone 4, 2 lanes", lanes=2, speed=70, sat=SAT_FREEWAY,
+             cap=40, jam=120)
+    net.trip(1, 2, through)
+    net.trip(3, 4, on_off)
+    net.trip(3, 2, on_main)
+    net.trip(1, 4, main_off)
+    net.hand += [f"section {section} {through + on_off + on_main + main_off} {4 * SAT_FREEWAY}",
+                 f"section {main} {through + on_main} {2 * SAT_FREEWAY}",
+                 f"through {off} {on_off + main_off}"]
+    return net
+
+
 # -- the space ----------------------------------------------------------------
 
 def crossroad_demand(main_through, main_turn, side_through, side_turn, legs=4):
@@ -534,7 +762,44 @@ def networks():
                  3600, 800, 200), (0.6, 1.0, 1.3))
     add(shared_exit("shared-exit", "right and permitted left turners of one green into one "
                     "full exit", 500, 150, 400, 150), (0.5, 1.0, 2.0))
+    # The diamond interchange at 3200 trips an hour: 700 veh/h through each
+    # way, 250 turning left onto the far on-ramp, 200 right onto the near
+    # one, and from each off-ramp 200 left across and 250 right.
+    add(diamond("diamond", "diamond interchange, signals 120 m apart, permitted interior left "
+                "turns, 3200 veh/h", 0.12, "permitted", diamond_demand(700, 250, 200, 200, 250)),
+        (1.0,))
+    add(diamond("diamond-protected", "diamond interchange, signals 120 m apart, protected "
+                "interior left turns, 3200 veh/h", 0.12, "protected",
+                diamond_demand(700, 250, 200, 200, 250)), (1.0,))
+    # The lighter diamond: 2300 trips an hour, 150 veh/h a turn, every
+    # movement below 0.8 of its hand capacity.
+    add(diamond("diamond-light", "diamond interchange, signals 140 m apart, permitted interior "
+                "left turns, 2300 veh/h", 0.14, "permitted", diamond_demand(550, 150, 150, 150, 150)),
+        (1.0, 1.3))
+    add(lane_swap("lane-swap", "two turning streams of 300 veh/h swapping lanes over 150 m",
+                  0.15, 300, 100), (0.5, 1.0, 1.5))
+    # 2400 veh/h on the road, 400 from the slip road, a quarter of each
+    # stream heavy vehicles of pcu 2: 3500 cars an hour past the merge.
+    add(truck_road("road-ramp-heavy", "two-lane 100-km/h road from a 300-m connector, a yield "
+                   "on-ramp, 25 % heavy vehicles of pcu 2", 2400, 400, 0.25), (1.0, 1.3))
+    add(auxiliary_lanes("motorway-aux2", "two-lane motorway, two auxiliary lanes between "
+                        "two-lane ramps 600 m apart", 2800, 300, 600, 600), (1.0, 2.0),
+        (101, 202))
+    # Every kind once more with a quarter of each stream heavy vehicles of
+    # pcu 2, at its own demand.
+    for net, _, _ in list(nets):
+        if not net.heavy:
+            add(with_heavy(net, 0.25), (1.0,), (101,))
     return nets
+
+
+def with_heavy(net, share):
+    """net with share of each stream in heavy vehicles: NAME-heavy."""
+    heavy = copy.copy(net)
+    heavy.name, heavy.heavy = f"{net.name}-heavy", share
+    heavy.title = f"{net.title}, {round(share * 100)} % heavy vehicles"
+    heavy.what = f"{net.what}, {round(share * 100)} % heavy vehicles of pcu {HEAVY_PCU}"
+    return heavy
 
 
 def runs():
@@ -607,23 +872,39 @@ def parse_figures(lines):
         elif w[0] == "check":
             cur["checks"][w[1]] = (int(w[2]), int(w[3]), w[4] == "1",
                                    line.split(" | ", 1)[1] if " | " in line else "")
+        elif w[0] == "fault":
+            cur.setdefault("faults", {}).setdefault(w[1], []).append(line.split(" ", 2)[2])
         elif w[0] == "trips":
             cur["trips"] = [int(x) for x in w[1:]]
         elif w[0] == "failed":
             cur["failed"] = line[7:].strip()
+    for r in runs_seen:
+        for name, (faults, _, _, _) in r["checks"].items():
+            listed = len(r.get("faults", {}).get(name, []))
+            if listed != faults:
+                sys.exit(f"the records of {r['run']} list {listed} faults of check {name}, "
+                         f"which found {faults}: velm_hour_figures prints every fault")
     return runs_seen
 
 
 def hand_rows(root, r):
-    """(stream, offered, served, hand method) of each stream hand.txt names
-    for run r, veh/h (None where there is none)."""
+    """(stream, offered, served, hand method, kind) of each stream hand.txt
+    names for run r, veh/h (None where there is none); the kind is that of
+    the last "kind" line above the stream's. Where a "pcu" line gives the
+    vehicles' mean passenger-car equivalents, the hand methods, in cars, are
+    divided by it."""
     words = r["run"].split()
     scale = next((float(w[7:]) for w in words[1:] if w.startswith("demand:")), 1.0)
     links = r["links"]  # link: its exits over the run, left, through, right, all
     served = lambda l, d=3: links.get(l, [0, 0, 0, 0])[d]
-    out = []
+    out, kind, kinds, pcu = [], "", [], 1.0
     for line in (pathlib.Path(root) / words[0] / "hand.txt").read_text().splitlines():
+        kinds += [kind] * (len(out) - len(kinds))  # the rows of the line before
         w = line.split()
+        if len(w) == 2 and w[0] == "kind":
+            kind = w[1]
+        if len(w) == 2 and w[0] == "pcu":
+            pcu = float(w[1])
         if len(w) < 3 or w[0].startswith("#"):
             continue
         what, l, offered, p = w[0], int(w[1]), round(float(w[2]) * scale), w[3:]
@@ -670,7 +951,9 @@ def hand_rows(root, r):
                 else:
                     rest = rest[1:]
             out.append((f"signal approach {l}: s x g/C", offered, served(l), cap))
-    return out
+    kinds += [kind] * (len(out) - len(kinds))
+    return [(what, offered, got, None if hand is None else hand / pcu, k)
+            for (what, offered, got, hand), k in zip(out, kinds)]
 
 
 def table(root, records):
@@ -687,7 +970,7 @@ def table(root, records):
         if first:
             checks += f" ({first})"
         rows = hand_rows(root, r) if not r.get("failed") else []
-        for k, (what, offered, served, hand) in enumerate(rows or [("", None, None, None)]):
+        for k, (what, offered, served, hand, _) in enumerate(rows or [("", None, None, None, "")]):
             ratio = ""
             if hand and served is not None:
                 ref = min(hand, offered) if offered else hand
@@ -702,9 +985,16 @@ def table(root, records):
 def run_space(build, jobs, only, out):
     out = pathlib.Path(out or pathlib.Path(build) / "junctions")
     write(out)
-    tool = pathlib.Path(build) / "tests" / "velm_hour_figures"
     todo = [r for r in runs() if not only or only in r]
-    env = dict(os.environ, VELM_HOUR_NETWORKS=str(out.resolve()))
+    table(out, parse_figures(figures(build, out, todo, jobs).splitlines()))
+
+
+def figures(build, out, todo, jobs):
+    """The records of runs todo of the networks in out, made by
+    BUILD/tests/velm_hour_figures --space jobs at a time, also kept in
+    out/figures.txt."""
+    tool = pathlib.Path(build) / "tests" / "velm_hour_figures"
+    env = dict(os.environ, VELM_HOUR_NETWORKS=str(pathlib.Path(out).resolve()))
 
     def one(spec):
         p = subprocess.run([str(tool), "--space", spec], env=env, capture_output=True, text=True)
@@ -714,9 +1004,9 @@ def run_space(build, jobs, only, out):
         return text
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        texts = list(pool.map(one, todo))
-    (out / "figures.txt").write_text("".join(texts))
-    table(out, parse_figures("".join(texts).splitlines()))
+        texts = "".join(pool.map(one, todo))
+    (pathlib.Path(out) / "figures.txt").write_text(texts)
+    return texts
 
 
 def main(argv):
