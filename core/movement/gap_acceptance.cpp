@@ -77,6 +77,7 @@ struct Own {
     // allows from where it is (a standing vehicle needs a while).
     float arrival = 0.0f;
     float arrival_late = 0.0f;
+    bool  exit_free = false; // the lane it aims at on its next link has room for it
 };
 
 // What an opposing link shows, as far as its vehicles' right to go is
@@ -278,6 +279,83 @@ bool waits_for_room(const Sim& s, int vid) {
         static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh)
         return true;
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
+}
+
+// The slot of the last vehicle in lane r of link l, 0 none.
+int last_in_lane(const Sim& s, int l, int r) {
+    const int base = s.link2.nbqu(l);
+    for (int i = s.link2.ntqu(l); i >= 1; --i) {
+        const int car = s.vehicle.big(base + i);
+        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (vid >= 1 && vid <= kMaxVehicleSlots && s.oddat.vlan(vid, 1) == r) return vid;
+    }
+    return 0;
+}
+
+// Seconds from now, at the soonest, before lane r of link next offers the
+// entry space the link transfer asks for (its last vehicle a jam spacing and
+// a metre in): a standing last vehicle must first cover what is missing from
+// standstill, gaining as its engine allows. 0 where the lane has the space or
+// its last vehicle moves: the room may open any tick.
+float room_opens_in(const Sim& s, int next, int r) {
+    const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(next, r) : 0;
+    if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1 ||
+        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
+        return 0.0f;
+    const int tail = last_in_lane(s, next, r);
+    if (tail < 1) return 0.0f;
+    // The transfer counts the space in whole metres of the last vehicle's
+    // position, rounded down: that position must reach the next whole metre
+    // at or beyond a jam spacing and a metre, from up to a metre beyond the
+    // one kept.
+    const float missing = std::ceil(s.link5.minhd(next, 1) + 1.0f) -
+                          static_cast<float>(s.lanexch.lstveh(lane, 2) + 1);
+    return time_to_cover(missing, 0.0f, std::max(s.vehplot.accmod(tail, 3), kLeastGain), 0.0f);
+}
+
+// Seconds from now, at the soonest, before lane head q of link o, standing
+// for room on its next link, may set off: no lane of that link it may take
+// at the node offers the space sooner. Of the two its lane continues in
+// there, it takes the one that needs fewer lane changes further on, or,
+// where they need as many, the one with more room, so that either may be
+// taken. 0 when it moves, may still change lanes (its exit lanes may change
+// with it), or a lane it may take has the space or a moving last vehicle:
+// a head whose exit moves counts as moving.
+float stands_for_room(const Sim& s, int o, int q) {
+    const int next = s.vehicle.nxtlnk(q, 1);
+    const int k = s.oddat.vlan(q, 1);
+    const int j = s.vehicle.nxtlnk(q, 2);
+    if (s.vehplot.spd(q, 1) > kStandingKmh || !link_known(next) || k < 1 || k > kMaxLinkLanes ||
+        j < 1 || j > kMaxNodeLinks || may_change_lanes(s, o, q))
+        return 0.0f;
+    const int lan = s.lanexch.lannum(o, k);
+    if (lan < 1 || lan > kMaxLanes) return 0.0f;
+    // A lane its lane does not continue in is never taken.
+    const int j2 = s.vehicle.nxtlnk(q, 5);
+    int       r[2] = {}, shift[2] = {};
+    bool      known[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        r[c] = s.lanexch.nxtlan(lan, j, c + 1);
+        const int ln = r[c] >= 1 && r[c] <= kMaxLinkLanes ? s.lanexch.lannum(next, r[c]) : 0;
+        known[c] = ln >= 1 && ln <= kMaxLanes;
+        if (known[c] && j2 >= 1 && j2 <= kMaxNodeLinks)
+            shift[c] = std::abs(s.lanexch.lanshf(ln, j2));
+    }
+    if (!known[0] || !known[1])
+        return known[0] || known[1] ? room_opens_in(s, next, r[known[0] ? 0 : 1]) : 0.0f;
+    if (shift[0] != shift[1]) return room_opens_in(s, next, r[shift[0] < shift[1] ? 0 : 1]);
+    return std::min(room_opens_in(s, next, r[0]), room_opens_in(s, next, r[1]));
+}
+
+// Whether the lane lane head vid aims at on its next link has entry space for
+// it and that link room.
+bool has_room(const Sim& s, int vid) {
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int r = s.oddat.vlan(vid, 2);
+    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
+    const int lane = s.lanexch.lannum(next, r);
+    return lane >= 1 && lane <= kMaxLanes && s.lanexch.cq(lane) >= 1 &&
+           s.link2.ntqu(next) < s.link2.amaxq(next);
 }
 
 // Whether a standing queue reaches back to the start of the lane lane head vid
@@ -708,7 +786,14 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         const bool held = s.oddat.vsigstp(q, 1) > 0 &&
                           stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1));
         const Shows shq = shows_for(s, o, q, pcar, sh);
-        const float soonest = soonest_arrival(s, o, q, v.tr, shq);
+        float       soonest = soonest_arrival(s, o, q, v.tr, shq);
+        // A head standing for room crosses its line no sooner than the room
+        // opens, nor than it covers its way to the line from standstill (it
+        // may roll up to the line meanwhile). Against it a vehicle whose own
+        // exit has room may go; the vehicles queued behind it wait for it as
+        // for one held at its line.
+        const float for_room = first && v.exit_free ? stands_for_room(s, o, q) : 0.0f;
+        soonest = std::max(soonest, v.tr + for_room);
         const float arrival = first || behind[j] ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
         if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
@@ -733,7 +818,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         const bool waits_on_gap = s.opsgap.stopsign(v.nl) == kSignalised &&
                                   s.oddat.vsigstp(q, 1) == kStopGapRefused &&
                                   s.vehplot.spd(q, 1) > kStandingKmh;
-        if (!held || waits_on_gap) continue;
+        if (!(held || for_room > 0.0f) || waits_on_gap) continue;
         if (lanes > 1)
             behind[j] = true;
         else
@@ -858,6 +943,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     const float accel = std::max(s.vehplot.accmod(vid, 3), kLeastGain);
     v.arrival_late = std::max(v.arrival, tr + time_to_cover(v.to_line, s.vehplot.spd(vid, 1), accel,
                                                             s.link1.spdvol(nl, sv::kFreeSpeed)));
+    v.exit_free = has_room(s, vid);
 
     // A refusal by any opposing head stands: a "may go" against one vehicle
     // says nothing about another. Every head is still looked at, for the

@@ -1051,6 +1051,62 @@ TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
     }
 }
 
+// Both approaches signalised and on green for every movement: trip 1 stands
+// at approach 1's line to turn left into 6 (north), whose lane has room; it
+// needs 2.5 s (the critical lag of 2 s and 0.5 s for its left turn). Trip 70,
+// the oncoming head, stands at approach 7's line to go straight on into 9,
+// whose lane 1 has no entry space: its last vehicle, trip 90, stands `tail`
+// m in (kept in whole metres: up to a metre more) and must reach 8 m in (a
+// jam spacing and a metre) from standstill at 2 m/s2 (7 m: 2.65 s; 2 m:
+// 1.4 s) before trip 70 may cross. A moving tail may make the room any tick: trip
+// 70 counts as moving then. Trip 71 stands queued behind it, bound for 6 as
+// well.
+TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
+    struct Case {
+        const char* name;
+        float       tail;     // m into exit 9 of its last vehicle
+        float       tail_kmh; // its speed
+        int         flag;
+        bool        own_room = true;    // exit 6 has entry space for trip 1
+        bool        other_lane = false; // trip 70 may take lane 2 of 9, with room
+        bool        queued = false;     // trip 71 stands behind trip 70
+    } const cases[] = {
+        {"its exit's tail standing at the start", 0.0f, 0.0f, 0},
+        {"its exit's tail moving", 0.0f, 5.0f, 1},
+        {"its exit's tail standing 5 m in: room in 1.4 s", 5.0f, 0.0f, 1},
+        {"the turner's own exit without room", 0.0f, 0.0f, 1, false},
+        {"it may take the other lane of its exit, with room", 0.0f, 0.0f, 1, true, true},
+        {"a vehicle queued behind it", 0.0f, 0.0f, 0, true, false, true},
+    };
+    const float tr = 100.0f;
+    for (const Case& c : cases) {
+        Junction j;
+        for (const int l : {1, 7}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.show(l, 1, 111, 11111);
+        }
+        j.s.link1.opslin(1, 1) = 7;
+        j.link(9, 2, Junction::kLenKm);
+        j.own(6);
+        j.s.lanexch.cq(j.lane_no(6, 1)) = c.own_room ? 50 : 0;
+        j.s.lanexch.lstveh(j.lane_no(6, 1), 4) = 0;
+        const int q = j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, tr, 9);
+        j.s.vehicle.nxtlnk(q, 2) = 1; // its connection into 9
+        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 1) = 1;
+        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 2) = c.other_lane ? 2 : 1;
+        j.s.lanexch.cq(j.lane_no(9, 2)) = 50;
+        const int exit = j.lane_no(9, 1);
+        j.s.lanexch.cq(exit) = 0;
+        j.s.lanexch.lstveh(exit, 2) = static_cast<int>(c.tail);
+        j.s.lanexch.lstveh(exit, 4) = static_cast<int>(c.tail_kmh);
+        const int tail = j.place(90, 9, 1, c.tail);
+        j.s.vehplot.spd(tail, 1) = c.tail_kmh;
+        j.s.vehplot.accmod(tail, 3) = 2.0f;
+        if (c.queued) j.behind(71, 7, 1, Junction::kLenM - 8.0f, 0.0f, tr, 6);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
