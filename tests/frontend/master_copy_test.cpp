@@ -142,7 +142,7 @@ TEST(MasterCopy, FailuresAreReportedAndNeverLeaveAStaleCopy) {
 
     // A named pipe is looked at, never opened: opened, it would hold the
     // window until something writes into it.
-    const std::string  pipe = dir.file("pipe.master");
+    const std::string pipe = dir.file("pipe.master");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     std::ostringstream console_pipe;
     const CopyResult   piped = create_master_file_from_file(pipe, console_pipe);
