@@ -135,8 +135,6 @@ NOT_TICKS = {
 PATH_CALLS = ("output_path", "fixed_path", "input_path")
 OPEN_WRITE = re.compile(r"(?:\.|->)\s*open_write\s*\(")
 OTHER_NAMES = {
-    # the summary of a run without a master file: no folder is known yet
-    ("core/driver/master_file.cpp", "u.open_write(kUnitSummary, kFileDefaultSummary);"),
     # the detector exchange reports, numbered by the second, in the exchange folder
     ("core/movement/detector_polls.cpp", "if (!u.open_write(kUnitDetectorReport, report_name(n))) {"),
 }

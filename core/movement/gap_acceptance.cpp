@@ -376,9 +376,8 @@ bool exit_queued(const Sim& s, int vid) {
 }
 
 // Whether lane head g can still stop within `room` m, braking its hardest.
-bool stops_within(const Sim& s, int g, float room) {
-    return room >= 0.0f &&
-           safe_speed(room, 0.0f, kHardestBraking) >= s.vehplot.spd(g, 1) - kHardestStep;
+bool stops_in_room(const Sim& s, int g, float room) {
+    return room >= 0.0f && stops_at_bound(s.vehplot.spd(g, 1), room);
 }
 
 // Whether another may enter the exit in front of lane head g, to_node m
@@ -386,7 +385,7 @@ bool stops_within(const Sim& s, int g, float room) {
 // it), or can still stop the least spacing a moment allows (kEmergencyJams
 // jam spacings) short of the node.
 bool leaves_room_at_node(const Sim& s, int g, float to_node, float jam) {
-    return !(s.vehplot.spd(g, 1) > 0.0f) || stops_within(s, g, to_node - kEmergencyJams * jam);
+    return !(s.vehplot.spd(g, 1) > 0.0f) || stops_in_room(s, g, to_node - kEmergencyJams * jam);
 }
 
 // Whether lane head vid of signalised link l, to_line m before its line, has
@@ -585,7 +584,7 @@ int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_tur
         const bool own_room = leaves_room_at_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
         const bool opp_room = leaves_room_at_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1));
         if (!opp_room && (own_room || p.first_come(v) == 1)) return 1;
-        if (!own_room && !stops_within(s, v.vid, v.to_line)) return 0;
+        if (!own_room && !stops_in_room(s, v.vid, v.to_line)) return 0;
         return p.first_come(v);
     }
     // A head that has stood at its line through a whole cycle of its signal

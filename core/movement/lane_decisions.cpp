@@ -123,7 +123,7 @@ void read_vehicle(Sim& s, LanePass& p, int car, float t) {
 // node braking no harder than the hardest braking: a head creeping up to
 // its line, past where it would stand, can still give way there.
 bool stops_before_node(const Sim& s, int g, float to_node) {
-    return safe_speed(to_node, 0.0f, kHardestBraking) >= s.vehplot.spd(g, 1) - kHardestStep;
+    return stops_at_bound(s.vehplot.spd(g, 1), to_node);
 }
 
 // The head of another lane placed before the vehicle (so not behind it) and
@@ -723,9 +723,7 @@ float soonest_stand(const Sim& s, const LanePass& p) {
 }
 
 bool stops_short_of_node(const Sim& s, int g, float to_node, float jam) {
-    const float standstill = own_standstill(s, g, jam);
-    return safe_speed(to_node - standstill, 0.0f, kHardestBraking) >=
-           s.vehplot.spd(g, 1) - kHardestStep;
+    return stops_at_bound(s.vehplot.spd(g, 1), to_node - own_standstill(s, g, jam));
 }
 
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,

@@ -39,6 +39,30 @@ struct Calibrated : Corridor {
     }
 };
 
+// The one rule every stop decision asks (a stop line, a node, room behind a
+// head): braking its hardest this tick, a vehicle at u km/h travels the next
+// tick at what is left of its speed and then brakes at the hardest rate; it
+// can stop within x m when that takes no more than x. Over a grid of speeds
+// and distances, away from the edge where float rounding decides.
+TEST(StopsAtBound, AStopIsOneTheVehicleCanMakeOverAGridOfSpeedsAndDistances) {
+    const float dt = 1.0f / kTicksPerSecond;
+    int         can = 0, cannot = 0;
+    for (float u : {0.0f, 2.0f, 10.0f, 30.0f, 50.0f, 80.0f, 120.0f}) {
+        const float v = std::max(u - kHardestStep, 0.0f) / kKmhPerMps;
+        const float needs = v * dt + v * v / (2.0f * kHardestBraking);
+        for (float x : {0.0f, 0.5f, 2.0f, 5.0f, 12.0f, 25.0f, 40.0f, 80.0f}) {
+            if (std::fabs(x - needs) < 0.01f) continue;
+            const bool expected = needs <= x;
+            (expected ? can : cannot)++;
+            EXPECT_EQ(stops_at_bound(u, x), expected) << u << " km/h, " << x << " m";
+        }
+        EXPECT_TRUE(stops_at_bound(u, needs + 0.05f)) << u << " km/h";
+        if (needs > 0.05f) EXPECT_FALSE(stops_at_bound(u, needs - 0.05f)) << u << " km/h";
+    }
+    EXPECT_GT(can, 10);
+    EXPECT_GT(cannot, 10);
+}
+
 TEST(Fndspd, SpeedAtKnownSpacingsOfTheWorkedLink) {
     Calibrated r;
     ASSERT_NEAR(r.jam(), 1.0f / 120.0f, 1e-6f);
