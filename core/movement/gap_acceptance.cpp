@@ -467,15 +467,14 @@ bool gone_since(const Sim& s, int l, float waiting_from) {
 // vehicle of the own link has gone since it began waiting). The own vehicle
 // then lets it in, even where it has the priority, as long as it can still
 // stop short of its line: where both streams queue for room on the exit,
-// they go one by one. It stops behind q at the spacing it will read, the gap
-// over q's weight qw (pcu).
-bool lets_in(const Sim& s, const Own& v, int o, int q, float qw) {
+// they go one by one.
+bool lets_in(const Sim& s, const Own& v, int o, int q) {
     const auto& wait = s.vehicle.wait;
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     const float waiting_from = static_cast<float>(wait(q, 1));
     if (q_to_line > s.link5.minhd(o, 1) || waiting_from > v.tr || !held_here(s, q)) return false;
     if (s.oddat.vsigstp(q, 1) != 0 && !gone_since(s, v.nl, waiting_from)) return false;
-    return stops_short_of_node(s, v.vid, v.to_line / std::max(1.0f, qw), s.link5.minhd(v.nl, 1));
+    return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
 }
 
 // Whether the own vehicle, waiting at a merge where it has given way (at its
@@ -498,9 +497,7 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
     if (v.to_line > reach) return false;
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
-    // q stops behind it at the spacing it will read: the gap over its weight.
-    const float w = std::max(1.0f, std::fabs(s.vehicle.pcu(v.car)));
-    if (!stops_short_of_node(s, q, (q_to_line - in_tick) / w, s.link5.minhd(o, 1))) return false;
+    if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
     if (gone_since(s, o, v.waiting_from)) return true;
     const float clear = std::max(v.arrival + gap.merging, v.arrival_late + gap.merging_lag);
     return arrival - v.tr >= gap.merging && !(arrival > v.arrival - gap.merging && arrival < clear);
@@ -648,8 +645,7 @@ int by_ranks(Sim& s, const Own& v, const Pair& p, const PairRanks& r, bool& in_t
             d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
-    } else if (p.merging && zips(r.s_veh) &&
-               lets_in(s, v, p.o, q, std::fabs(s.vehicle.pcu(p.pcar))) &&
+    } else if (p.merging && zips(r.s_veh) && lets_in(s, v, p.o, q) &&
                !crosses_another_stream(s, p.o, p.onext)) {
         d = 1;
         in_turn = true;
@@ -712,8 +708,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     const bool zip_ok = meets_one_stream(s, v.nl);
     if (r.s_veh < r.s_ops)
         return p.merging && zips(r.s_ops) && (zip_ok || waits_for_room(s, v.vid)) &&
-                       lets_in(s, v, o, q, std::fabs(s.vehicle.pcu(pcar))) &&
-                       !crosses_another_stream(s, o, onext)
+                       lets_in(s, v, o, q) && !crosses_another_stream(s, o, onext)
                    ? 1
                    : -1;
     const auto& wait = s.vehicle.wait;

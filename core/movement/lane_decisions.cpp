@@ -88,7 +88,6 @@ void start_link(Sim& s, LanePass& p, int nl) {
         p.desmov_car[l] = 0;
         p.desmov_pos[l] = far;
         p.bound_lane[l] = 0;
-        p.beyond_set[l] = false;
     }
     for (int l = 1; l <= p.numlans; ++l) s.link2.fvehlan(s.lanexch.lannum(nl, l)) = 0;
 }
@@ -117,13 +116,6 @@ void read_vehicle(Sim& s, LanePass& p, int car, float t) {
     p.vt = s.oddat.vtyp(car);
     p.vp = s.oddat.vehper2(car);
     p.linkot = p.ldest > 0 ? s.vehicle.nxtlnk(vid, 2) : 0;
-}
-
-// Vehicle g, `to_node` m before its link's end, can still stop before the
-// node braking no harder than the hardest braking: a head creeping up to
-// its line, past where it would stand, can still give way there.
-bool stops_before_node(const Sim& s, int g, float to_node) {
-    return stops_at_bound(s.vehplot.spd(g, 1), to_node);
 }
 
 // The head of another lane placed before the vehicle (so not behind it) and
@@ -383,9 +375,7 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     const int g = w > 0 && w != p.car ? s.vehindx.vehid(w) : 0;
     if (g < 1 || g > kMaxVehicles) return false;
     const auto& carwal = s.vehicle.carwal;
-    if (!(carwal(g, cw::kWallFactor) < kWalledBelow) ||
-        !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited)))
-        return false;
+    if (!(carwal(g, cw::kWallFactor) < kWalledBelow) || !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited))) return false;
     if (s.control.t10 / kTicksPerSecond - s.vehicle.wait(g, 2) < kLetInS) return false;
     const float at = s.vehplot.dis(g, 1);
     const float behind = at - p.dnew;
@@ -404,20 +394,6 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     return true;
 }
 
-// Behind a vehicle that leaves lane l for another, the vehicle faces what
-// was ahead of it there once it has gone, and keeps clear of that too: a
-// slow vehicle hidden by one changing out of its way is met slowing, not
-// with a drop the tick the change ends.
-void behind_leaving(const Sim& s, LanePass& p, int l) {
-    const float standstill = own_standstill(s, p.vid, p.jdhead);
-    const float formed = (p.beyond[l][0] - p.dnew) / p.beyond[l][2];
-    if (safe_speed(formed - standstill, p.beyond[l][1], kHardestBraking) <
-        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
-        p.formed[l] = formed;
-        p.lead[l] = p.beyond[l][1];
-    }
-}
-
 // For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const auto& lstveh = s.lanexch.lstveh;
@@ -430,7 +406,6 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     bool        across = false;  // the leader is on the next link
     float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
     float       across_at = -1.0f, tail_exact = 0.0f;
-    bool        behind_changer = false; // the leader is changing out of lane l
     // The leader found in lane m of the own link, seen at pos.
     const auto follow_lane = [&](int m, float pos) {
         tpos = pos;
@@ -457,7 +432,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
                 static_cast<float>(lstveh(nlan, 2)) < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
         // Two lanes feeding one: the head bound there ahead of it enters
         // first, unless the vehicle could no longer give way to it while it
-        // can still stop before the node; then the vehicle goes first.
+        // can still stop short of the node; then the vehicle goes first.
         const int m = bound_ahead(p, nlan);
         if (m > 0 && p.bound[m][0] < tpos &&
             !(p.bound_stops[m] && cannot_give_way(s, p.vid, p.remdis, p.bound[m][0] - p.dnew,
@@ -472,11 +447,11 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         }
         // ... and so a head with a neighbouring lane's head behind it, bound
         // for the same lane, that could no longer give way to it waits for
-        // that one at its line, where it can still stop before it: one that
-        // crept past where it would stand stops at the line itself.
-        if (merger == 0 && l == p.lane1 && p.len < tpos && stops_before_node(s, vid, p.remdis) &&
+        // that one at its line, where it can still stop short of it.
+        if (merger == 0 && l == p.lane1 && p.len < tpos &&
+            stops_short_of_node(s, vid, p.remdis, p.jdhead) &&
             cuts_in_behind(s, p, s.oddat.vlan(vid, 2))) {
-            tpos = stop_leader_within_bound(s, p, p.len);
+            tpos = p.len;
             p.spre[l] = p.lead[l] = 0.0f;
             lstpcu = 1.0f;
             p.preveh[l][1] = at = tpos;
@@ -496,7 +471,6 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         follow_lane(l, l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2]);
         // Where that leader is: a changer's trackers stand ahead of it.
         at = std::min(tpos, p.xat[l]);
-        behind_changer = p.beyond_set[l];
     }
     // A lane end record without a weight (no vehicle has left the lane yet)
     // counts like the empty-lane record, a tenth of a car.
@@ -511,28 +485,22 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         float wanted = stop_line_leader(p, jam9);
         if (across && p.behind_joiner) wanted = std::min(wanted, entering);
         tpos = at = stop_leader_within_bound(s, p, wanted);
-        behind_changer = false;
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
-    // A vehicle in the first half of a lane change still holds the lane it
+    // A vehicle in the middle of a lane change still holds the lane it
     // leaves, less of it the further the change has gone: what is ahead there
-    // counts up to half a jam spacing further on by the middle of the change,
-    // whatever is ahead in the lane it enters (its line, a queue across the
-    // node). Past the middle it is in the lane it enters and no longer
-    // watches the one it left: a slow vehicle there is beside it, not in its
-    // path.
+    // counts up to a jam spacing further on by its end, whatever is ahead in
+    // the lane it enters (its line, a queue across the node).
     const int  changing = s.vehindx.lnchtm(vid, 1) - t10;
     const int  oldlane = s.vehindx.lnchtm(vid, 3);
-    const bool leaving = 2 * changing > static_cast<int>(p.weavedur) && oldlane >= 1 &&
-                         oldlane <= p.numlans && oldlane != l && p.vinlan[oldlane] > 0 &&
-                         p.weavedur > 0.0f;
+    const bool leaving = changing > 0 && oldlane >= 1 && oldlane <= p.numlans && oldlane != l &&
+                         p.vinlan[oldlane] > 0 && p.weavedur > 0.0f;
     if (leaving) {
         const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
         if (p.xpos[oldlane][1] + room < tpos) {
             follow_lane(oldlane, p.xpos[oldlane][1] + room);
             merger = 0;
-            behind_changer = false;
         }
         if (p.xat[oldlane] + room < at) {
             at = p.xat[oldlane] + room;
@@ -557,7 +525,6 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     p.agap[l] = p.xgap[l];
     p.xgap[l] /= lstpcu;
     p.formed[l] = (at - p.dnew) / lstpcu;
-    if (behind_changer) behind_leaving(s, p, l);
     const float formed = p.formed[l];
     if (merger > 0) merge_at_node(s, p, l, merger);
     if (!across) beyond_leader(s, p, l);
@@ -587,7 +554,7 @@ void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
     p.bound[lm][2] = s.vehplot.accmod(p.vid, 3);
     p.bound[lm][3] = apcu;
     p.bound[lm][4] = s.vehplot.spd(p.vid, 1);
-    p.bound_stops[lm] = stops_before_node(s, p.vid, p.len - p.dnew);
+    p.bound_stops[lm] = stops_short_of_node(s, p.vid, p.len - p.dnew, p.jdhead);
 }
 
 // The placement: the vehicle takes lane lmax; the trackers of the lanes it
@@ -622,7 +589,6 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     s.vehplot.pre_spd(vid, 6) = std::max(p.formed[lm], p.apart[lm]);
 
     const int r = s.vehindx.lnchtm(vid, 1) - t10;
-    p.beyond_set[lm] = false; // it stands between its followers and what is ahead
     if (r < 1) {
         p.xpos[lm][1] = p.xpos[lm][2] = p.xat[lm] = p.dnew;
         p.xspd[lm] = p.spd;
@@ -644,15 +610,6 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
             if (p.dnew < p.xpos[p.lane1][2]) p.xpos[lane0][2] = p.dnew + x0 * p.jdhead;
             if (p.dnew + p.jdhead < p.xpos[lane0][1])
                 p.xpos[lane0][1] = p.dnew + (1.0f + 2.0f * x1) * p.jdhead;
-            // What was ahead of it there is what its followers in the lane it
-            // leaves face once it has gone (the first such, where several
-            // leave in turn).
-            if (!p.beyond_set[lane0]) {
-                p.beyond_set[lane0] = true;
-                p.beyond[lane0][0] = p.xat[lane0];
-                p.beyond[lane0][1] = p.xnow[lane0];
-                p.beyond[lane0][2] = p.prepcu[lane0];
-            }
             p.xat[lane0] = std::min(p.xat[lane0], p.dnew);
             p.xspd[lane0] = p.spd;
             p.xnow[lane0] = s.vehplot.spd(vid, 1);

@@ -56,10 +56,6 @@ struct LanePass {
     float pcucar[kPassLanes] = {};  // its |pcu|
     float prepos[kPassLanes] = {};  // position of the last vehicle placed
     float prepcu[kPassLanes] = {};  // its |pcu| (pcucar may be a changer's leaving the lane)
-    // Where a vehicle changing out of the lane is its tracked vehicle: what
-    // was ahead of it there, where it is (m), its speed km/h and |pcu|.
-    bool  beyond_set[kPassLanes] = {};
-    float beyond[kPassLanes][3] = {};
     float lanocc[kPassLanes][7] =
         {}; // (1,2) forced mover in, (3,4) last placed, (5,6) mover from left
     int   desmov_car[kPassLanes] = {}; // trip registered as wishing to enter the lane

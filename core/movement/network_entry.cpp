@@ -25,7 +25,6 @@ constexpr float kJamShare = 0.2f;         // plus this share of the jam spacing
 constexpr int   kNoChangeTicks = 50;      // ticks after entry without a lane change
 constexpr float kFirstHeadway = 10000.0f; // m, the headway of the last car-following update
 constexpr float kNotDrawn = -1000.0f;     // dis(vid, 3) of a vehicle not drawn on this link
-constexpr float kCarWeight = 1.0f;        // pcu of a car
 
 bool valid_trip(int car) {
     return car >= 1 && car <= kMaxTrips;
@@ -66,49 +65,20 @@ void abandon(Sim& s, int car, int o) {
     rstvid(s, car);
 }
 
-// The weight car following gives the last vehicle of network lane ln: its
-// gap to it is read over this. A car's at the least: an empty lane's record
-// and a lighter vehicle get no more room than behind a car.
-float last_weight(const Sim& s, int ln) {
-    return std::max(kCarWeight, static_cast<float>(s.lanexch.lstveh(ln, 6)) / 10.0f);
-}
-
-// Best lane of link l for class vt: the most free space at the upstream end
-// (m, in best), a lane closed to the class counting 0 m; ties keep the lower
-// lane. The space is weighed as car following will read the spacing to the
-// lane's last vehicle (in room: best over that vehicle's weight).
-void best_lane(const Sim& s, int l, int vt, int& lane, int& best, float& room) {
+// Best lane of link l for class vt: the most free space at the upstream end,
+// a lane closed to the class counting 0 m; ties keep the lower lane.
+void best_lane(const Sim& s, int l, int vt, int& lane, int& best) {
     lane = -1;
     best = -1;
-    room = -1.0f;
     const int lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
     for (int k = 1; k <= lanes; ++k) {
-        const int   ln = s.lanexch.lannum(l, k);
-        const int   space = s.link4.lanpro(ln, vt) > 0 ? 0 : s.lanexch.lstveh(ln, 2);
-        const float read = static_cast<float>(space) / last_weight(s, ln);
-        if (read > room) {
+        const int ln = s.lanexch.lannum(l, k);
+        const int space = s.link4.lanpro(ln, vt) > 0 ? 0 : s.lanexch.lstveh(ln, 2);
+        if (space > best) {
             lane = k;
             best = space;
-            room = read;
         }
     }
-}
-
-// The speed a vehicle enters lane `lane` of link l at: the speed of the
-// link's traffic, at capacity at least, but no faster than lets it stop
-// behind the lane's last vehicle braking at the hardest braking, as that
-// vehicle could, at the spacing car following will read (the gap over that
-// vehicle's weight): a queue reaching back to the network's edge, or a
-// heavy vehicle just ahead, is met slowing, not with a drop in the first
-// tick. Below the speed at capacity where the lane's last vehicle is that
-// close.
-float entry_speed(const Sim& s, int l, int lane) {
-    const int   ln = s.lanexch.lannum(l, lane);
-    const float jam = s.link5.minhd(l, 1);
-    const float spacing = static_cast<float>(s.lanexch.lstveh(ln, 2)) / last_weight(s, ln);
-    return std::min(std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed)),
-                    safe_speed(spacing - standstill_spacing(jam, 1.0f),
-                               static_cast<float>(s.lanexch.lstveh(ln, 4)), kHardestBraking));
 }
 
 void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, int t, int t10,
@@ -152,7 +122,16 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     p.dis(vid, 3) = kNotDrawn;
     v.pspd(vid) = 0.0f;
     s.vehindx.lanechan(vid) = 1.0f;
-    const float speed = entry_speed(s, l, lane);
+    // It enters at the speed of the link's traffic, at capacity at least, but
+    // no faster than lets it stop behind the lane's last vehicle braking at
+    // the hardest braking, as that vehicle could: a queue reaching back to
+    // the network's edge is met slowing, not with a drop in the first tick.
+    const int   ln = s.lanexch.lannum(l, lane);
+    const float jam = s.link5.minhd(l, 1);
+    const float speed =
+        std::min(std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed)),
+                 safe_speed(static_cast<float>(best) - standstill_spacing(jam, 1.0f),
+                            static_cast<float>(s.lanexch.lstveh(ln, 4)), kHardestBraking));
     p.spd(vid, 1) = speed;
     p.spd(vid, 2) = speed;
     p.spd(vid, 4) = speed;
@@ -251,13 +230,9 @@ bool try_to_enter(Sim& s, int car, int t, int t10, float tm) {
     int  lane = -1;
     int  best = -1;
     if (s.link2.cmaxq(l) >= 0 && s.link2.ntqu(l) < s.link2.amaxq(l)) {
-        // The entry space counts as car following will count the spacing
-        // to the lane's last vehicle: a car's worth behind a heavy vehicle is
-        // not room enough.
-        float room = 0.0f;
-        best_lane(s, l, vt, lane, best, room);
+        best_lane(s, l, vt, lane, best);
         const float need = kCapacityShare * s.link5.minhd(l, 3) + kJamShare * s.link5.minhd(l, 1);
-        enters = lane >= 1 && room >= need;
+        enters = lane >= 1 && static_cast<float>(best) >= need;
     }
     if (enters) {
         place_on_first_link(s, car, vid, l, lane, best, t, t10, tm);

@@ -392,7 +392,7 @@ TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) 
 // Two lane heads bound for link 2's one lane close to the node: trip 1 in
 // lane 2 at 290 m, slow; trip 2 in lane 1 at 280 m. Where trip 2 could no
 // longer give way to trip 1 (stop short of the node, or keep behind it the
-// spacing a lane change leaves) while trip 1 can still stop before the
+// spacing a lane change leaves) while trip 1 can still stop short of the
 // node, trip 2 goes first, following the tail across the node, and trip 1
 // waits for it at its line (300 m, standing there). Otherwise the one ahead
 // enters first and the other follows it.
@@ -405,10 +405,7 @@ TEST(LanePass, OfTwoHeadsBoundForOneLaneOneThatCannotGiveWayGoesFirst) {
     } const cases[] = {
         {"trip 2 too fast to give way", 290.0f, 10.0f, 60.0f, true},
         {"trip 2 can still stop short of the node", 290.0f, 10.0f, 30.0f, false},
-        {"trip 1 could no longer stop before the node either", 297.0f, 30.0f, 60.0f, false},
-        // 4 m out, closer than it would stand, but crawling: it can still
-        // stop before the node and give way there.
-        {"trip 1 crept past where it would stand", 296.0f, 5.0f, 60.0f, true},
+        {"trip 1 could no longer stop short either", 295.0f, 30.0f, 60.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,16 +423,7 @@ TEST(LanePass, OfTwoHeadsBoundForOneLaneOneThatCannotGiveWayGoesFirst) {
         ASSERT_EQ(r.s.oddat.vlan(b, 1), 1);
         if (c.first2) {
             EXPECT_GT(r.s.vehplot.pre_spd(b, 1), 300.0f) << "trip 2 follows the tail";
-            // Trip 1 waits at its line: its standing leader no further than
-            // a standstill spacing past it, and at the line where it can
-            // still stop that far short of it.
-            const float leader = r.s.vehplot.pre_spd(a, 1);
-            if (c.pos1 < 292.0f) {
-                EXPECT_FLOAT_EQ(leader, 300.0f) << "trip 1 waits at its line";
-            } else {
-                EXPECT_GT(leader, 300.0f);
-                EXPECT_LE(leader, 300.0f + r.s.link5.minhd(1, 1)) << "trip 1 waits at its line";
-            }
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 1), 300.0f) << "trip 1 waits at its line";
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 2), 0.0f);
         } else {
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), c.pos1) << "trip 2 follows trip 1";
@@ -496,68 +484,6 @@ TEST(LanePass, VehicleChangingLanesHoldsBothLanes) {
         }
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 2)), 1);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 2);
-    }
-}
-
-// Trip 2 changes from lane 1 to lane 2, `left` ticks of its 20 left, 10 m
-// behind trip 1, slow in lane 1. In the first half of the change it still
-// holds lane 1 and keeps behind trip 1 (the braking bound is handed trip 1,
-// seen up to half a jam spacing further on); past the middle it is in lane
-// 2, free ahead, and trip 1 is beside it, not in its path.
-TEST(LanePass, AChangerWatchesTheLaneItLeavesOnlyUntilItIsInTheNewOne) {
-    for (const int left : {15, 11, 10, 5}) {
-        SCOPED_TRACE(left);
-        Pass      r(2);
-        const int slow = r.vehicle(1, 1, 160.0f, 10.0f);
-        const int a = r.vehicle(2, 2, 150.0f, 40.0f);
-        r.s.vehindx.lnchtm(a, 1) = kQuietTick + left;
-        r.s.vehindx.lnchtm(a, 3) = 1;
-        r.run();
-        ASSERT_EQ(r.s.oddat.vlan(a, 1), 2);
-        const float jam = r.s.link5.minhd(1, 1);
-        if (left > 10) {
-            const float room = (1.0f - static_cast<float>(left) / 20.0f) * jam;
-            EXPECT_NEAR(r.s.vehplot.pre_spd(a, 5), 10.0f + room, 1e-3f);
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 4), r.s.vehplot.spd(slow, 1));
-        } else {
-            EXPECT_GT(r.hdwy(2), 1000.0f); // lane 2 is free up to its end record
-            EXPECT_GT(r.s.vehplot.pre_spd(a, 5), 100.0f);
-        }
-    }
-}
-
-// Trip 3 follows trip 2 in lane 1 while trip 2 changes out of it into lane
-// 2; trip 1, a heavy vehicle of pcu 2, crawls further on in lane 1. Trip 3
-// faces trip 1 once trip 2 has gone, and keeps clear of it already: the
-// braking bound is handed the gap to trip 1 (over its weight) and its speed,
-// where that binds more than trip 2.
-TEST(LanePass, AFollowerKeepsClearOfWhatALeaderChangingOutOfItsLaneUncovers) {
-    const struct {
-        const char* what;
-        float       kmh1; // trip 1
-        bool        binds;
-    } cases[] = {
-        {"trip 1 crawls", 5.0f, true},
-        {"trip 1 as fast as trip 2", 60.0f, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Pass r(2);
-        r.vehicle(1, 1, 200.0f, c.kmh1);
-        r.s.vehicle.pcu(1) = 2.0f;
-        const int a = r.vehicle(2, 2, 170.0f, 60.0f);
-        r.s.vehindx.lnchtm(a, 1) = kQuietTick + 2;
-        r.s.vehindx.lnchtm(a, 3) = 1;
-        const int f = r.vehicle(3, 1, 150.0f, 60.0f);
-        r.run();
-        ASSERT_EQ(r.s.oddat.vlan(f, 1), 1);
-        if (c.binds) {
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 5), (200.0f - 150.0f) / 2.0f);
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 4), 5.0f);
-        } else {
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 5), 20.0f);
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 4), 60.0f);
-        }
     }
 }
 
