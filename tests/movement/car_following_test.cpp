@@ -57,7 +57,9 @@ TEST(StopsAtBound, AStopIsOneTheVehicleCanMakeOverAGridOfSpeedsAndDistances) {
             EXPECT_EQ(stops_at_bound(u, x), expected) << u << " km/h, " << x << " m";
         }
         EXPECT_TRUE(stops_at_bound(u, needs + 0.05f)) << u << " km/h";
-        if (needs > 0.05f) EXPECT_FALSE(stops_at_bound(u, needs - 0.05f)) << u << " km/h";
+        if (needs > 0.05f) {
+            EXPECT_FALSE(stops_at_bound(u, needs - 0.05f)) << u << " km/h";
+        }
     }
     EXPECT_GT(can, 10);
     EXPECT_GT(cannot, 10);
