@@ -375,7 +375,9 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     const int g = w > 0 && w != p.car ? s.vehindx.vehid(w) : 0;
     if (g < 1 || g > kMaxVehicles) return false;
     const auto& carwal = s.vehicle.carwal;
-    if (!(carwal(g, cw::kWallFactor) < kWalledBelow) || !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited))) return false;
+    if (!(carwal(g, cw::kWallFactor) < kWalledBelow) ||
+        !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited)))
+        return false;
     if (s.control.t10 / kTicksPerSecond - s.vehicle.wait(g, 2) < kLetInS) return false;
     const float at = s.vehplot.dis(g, 1);
     const float behind = at - p.dnew;

@@ -59,7 +59,8 @@ float exchange_wall(const Sim& s, const LanePass& p) {
     const int f = s.vehicle.dstbeh(p.vid, want > p.lane1 ? 2 : 1);
     const int g = f > 0 ? s.vehindx.vehid(f) : 0;
     if (g < 1 || g > kMaxVehicles || s.oddat.curlnk(g) != p.nl || s.oddat.vlan(g, 1) != want ||
-        !(carwal(g, cw::kChangeWaited) > 0.0f) || static_cast<int>(carwal(g, cw::kWishedLane)) != p.lane1)
+        !(carwal(g, cw::kChangeWaited) > 0.0f) ||
+        static_cast<int>(carwal(g, cw::kWishedLane)) != p.lane1)
         return 0.0f;
     const float lag =
         std::max(std::fabs(s.vehicle.pcu(f)), kLeastLagGap * std::fabs(s.vehicle.pcu(p.car)));
