@@ -396,84 +396,122 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     return true;
 }
 
+// The leader a vehicle follows in candidate lane l, where it is found: what
+// it is, where it stands and the lane-change bookkeeping the rest of the
+// lane's decision needs of it.
+struct Leader {
+    float tpos = 0.0f;       // where the leader is seen, stretched
+    float lstpcu = 1.0f;     // its weight
+    float at = 0.0f;         // where the leader is, unstretched
+    int   merger = 0;        // another lane's head bound for the lane it aims at, ahead of it
+    bool  across = false;    // the leader is on the next link
+    float entering = 0.0f;   // where a vehicle entering the lane it aims at now is seen
+    float across_at = -1.0f; // where the tail across the node is held back
+    float tail_exact = 0.0f; // m into the next link that tail stands
+};
+
+// The leader found in lane m of the own link, seen at pos, as the leader of
+// candidate lane l.
+void follow_lane(LanePass& p, int l, int m, float pos, Leader& f) {
+    f.tpos = pos;
+    f.lstpcu = p.pcucar[m];
+    p.spre[l] = p.xspd[m];
+    p.lead[l] = p.xnow[m];
+    p.preveh[l][1] = f.tpos;
+    p.preveh[l][2] = p.prespd[m];
+    p.preveh[l][3] = p.preacc[m];
+}
+
+// Nothing ahead in lane l on the own link: the tail of lane nlan of the next
+// link across the node, or a head of another lane bound there ahead of it.
+Leader across_leader(Sim& s, LanePass& p, int l, int nlan) {
+    const auto&      lstveh = s.lanexch.lstveh;
+    const int        vid = p.vid;
+    Leader           f;
+    const AcrossNode a = across_node(s, p, nlan);
+    f.across = true;
+    f.tpos = a.tpos;
+    f.entering = p.len - next_link_stretch(s, p.nl, p.ldest) * kEntrySpaceM;
+    p.spre[l] = p.lead[l] = a.lead;
+    f.lstpcu = a.pcu;
+    p.preveh[l][1] = f.at = f.across_at = a.at;
+    f.tail_exact = a.exact;
+    p.preveh[l][2] = p.spre[l];
+    p.preveh[l][3] = 0.0f;
+    if (l == p.lane1)
+        s.vehplot.splbck(vid) =
+            static_cast<float>(lstveh(nlan, 2)) < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
+    // Two lanes feeding one: the head bound there ahead of it enters
+    // first, unless the vehicle could no longer give way to it while it
+    // can still stop short of the node; then the vehicle goes first.
+    const int m = bound_ahead(p, nlan);
+    if (m > 0 && p.bound[m][0] < f.tpos &&
+        !(p.bound_stops[m] && cannot_give_way(s, p.vid, p.remdis, p.bound[m][0] - p.dnew,
+                                              p.bound[m][4], p.bound[m][3], p.jdhead))) {
+        f.merger = m;
+        f.tpos = p.bound[m][0];
+        p.spre[l] = p.bound[m][1];
+        f.lstpcu = p.bound[m][3];
+        p.preveh[l][1] = f.tpos;
+        p.preveh[l][2] = p.bound[m][1];
+        p.preveh[l][3] = p.bound[m][2];
+    }
+    // ... and so a head with a neighbouring lane's head behind it, bound
+    // for the same lane, that could no longer give way to it waits for
+    // that one at its line, where it can still stop short of it.
+    if (f.merger == 0 && l == p.lane1 && p.len < f.tpos &&
+        stops_short_of_node(s, vid, p.remdis, p.jdhead) &&
+        cuts_in_behind(s, p, s.oddat.vlan(vid, 2))) {
+        f.tpos = p.len;
+        p.spre[l] = p.lead[l] = 0.0f;
+        f.lstpcu = 1.0f;
+        p.preveh[l][1] = f.at = f.tpos;
+        p.preveh[l][2] = 0.0f;
+        p.preveh[l][3] = 0.0f;
+    }
+    return f;
+}
+
+// The trip ends here (or the next lane is unusable): the lane's own end.
+Leader lane_end_leader(const Sim& s, LanePass& p, int l) {
+    const auto& lstveh = s.lanexch.lstveh;
+    Leader      f;
+    const int   lan = s.lanexch.lannum(p.nl, l);
+    f.tpos = f.at = static_cast<float>(lstveh(lan, 1));
+    p.spre[l] = p.lead[l] = static_cast<float>(lstveh(lan, 3));
+    f.lstpcu = static_cast<float>(std::abs(lstveh(lan, 5))) / 10.0f;
+    p.preveh[l][1] = f.tpos;
+    p.preveh[l][2] = p.spre[l];
+    p.preveh[l][3] = 0.0f;
+    return f;
+}
+
+// The lane's own leader on the own link.
+Leader own_lane_leader(LanePass& p, int l) {
+    Leader f;
+    follow_lane(p, l, l, l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2], f);
+    // Where that leader is: a changer's trackers stand ahead of it.
+    f.at = std::min(f.tpos, p.xat[l]);
+    return f;
+}
+
 // For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
-    const auto& lstveh = s.lanexch.lstveh;
-    const int   vid = p.vid;
-    float       tpos = 0.0f;
-    float       lstpcu = 1.0f;
-    int         nlan = 0;
-    float       at = 0.0f;       // where the leader is, unstretched
-    int         merger = 0;      // another lane's head bound for the lane it aims at, ahead of it
-    bool        across = false;  // the leader is on the next link
-    float       entering = 0.0f; // where a vehicle entering the lane it aims at now is seen
-    float       across_at = -1.0f, tail_exact = 0.0f;
-    // The leader found in lane m of the own link, seen at pos.
-    const auto follow_lane = [&](int m, float pos) {
-        tpos = pos;
-        lstpcu = p.pcucar[m];
-        p.spre[l] = p.xspd[m];
-        p.lead[l] = p.xnow[m];
-        p.preveh[l][1] = tpos;
-        p.preveh[l][2] = p.prespd[m];
-        p.preveh[l][3] = p.preacc[m];
-    };
-    if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan)) {
-        across = true;
-        const AcrossNode a = across_node(s, p, nlan);
-        tpos = a.tpos;
-        entering = p.len - next_link_stretch(s, p.nl, p.ldest) * kEntrySpaceM;
-        p.spre[l] = p.lead[l] = a.lead;
-        lstpcu = a.pcu;
-        p.preveh[l][1] = at = across_at = a.at;
-        tail_exact = a.exact;
-        p.preveh[l][2] = p.spre[l];
-        p.preveh[l][3] = 0.0f;
-        if (l == p.lane1)
-            s.vehplot.splbck(vid) =
-                static_cast<float>(lstveh(nlan, 2)) < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
-        // Two lanes feeding one: the head bound there ahead of it enters
-        // first, unless the vehicle could no longer give way to it while it
-        // can still stop short of the node; then the vehicle goes first.
-        const int m = bound_ahead(p, nlan);
-        if (m > 0 && p.bound[m][0] < tpos &&
-            !(p.bound_stops[m] && cannot_give_way(s, p.vid, p.remdis, p.bound[m][0] - p.dnew,
-                                                  p.bound[m][4], p.bound[m][3], p.jdhead))) {
-            merger = m;
-            tpos = p.bound[m][0];
-            p.spre[l] = p.bound[m][1];
-            lstpcu = p.bound[m][3];
-            p.preveh[l][1] = tpos;
-            p.preveh[l][2] = p.bound[m][1];
-            p.preveh[l][3] = p.bound[m][2];
-        }
-        // ... and so a head with a neighbouring lane's head behind it, bound
-        // for the same lane, that could no longer give way to it waits for
-        // that one at its line, where it can still stop short of it.
-        if (merger == 0 && l == p.lane1 && p.len < tpos &&
-            stops_short_of_node(s, vid, p.remdis, p.jdhead) &&
-            cuts_in_behind(s, p, s.oddat.vlan(vid, 2))) {
-            tpos = p.len;
-            p.spre[l] = p.lead[l] = 0.0f;
-            lstpcu = 1.0f;
-            p.preveh[l][1] = at = tpos;
-            p.preveh[l][2] = 0.0f;
-            p.preveh[l][3] = 0.0f;
-        }
-    } else if (p.vinlan[l] == 0) {
-        // The trip ends here (or the next lane is unusable): the lane's own end.
-        const int lan = s.lanexch.lannum(p.nl, l);
-        tpos = at = static_cast<float>(lstveh(lan, 1));
-        p.spre[l] = p.lead[l] = static_cast<float>(lstveh(lan, 3));
-        lstpcu = static_cast<float>(std::abs(lstveh(lan, 5))) / 10.0f;
-        p.preveh[l][1] = tpos;
-        p.preveh[l][2] = p.spre[l];
-        p.preveh[l][3] = 0.0f;
-    } else {
-        follow_lane(l, l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2]);
-        // Where that leader is: a changer's trackers stand ahead of it.
-        at = std::min(tpos, p.xat[l]);
-    }
+    const int vid = p.vid;
+    int       nlan = 0;
+    Leader    f;
+    if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan))
+        f = across_leader(s, p, l, nlan);
+    else if (p.vinlan[l] == 0)
+        f = lane_end_leader(s, p, l);
+    else
+        f = own_lane_leader(p, l);
+    float&      tpos = f.tpos;
+    float&      lstpcu = f.lstpcu;
+    float&      at = f.at;
+    int&        merger = f.merger;
+    const bool  across = f.across;
+    const float entering = f.entering, across_at = f.across_at, tail_exact = f.tail_exact;
     // A lane end record without a weight (no vehicle has left the lane yet)
     // counts like the empty-lane record, a tenth of a car.
     if (!(lstpcu > 0.0f)) lstpcu = 0.1f;
@@ -501,7 +539,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     if (leaving) {
         const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
         if (p.xpos[oldlane][1] + room < tpos) {
-            follow_lane(oldlane, p.xpos[oldlane][1] + room);
+            follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
             merger = 0;
         }
         if (p.xat[oldlane] + room < at) {
