@@ -1,0 +1,148 @@
+// Gap acceptance: when the vehicles of an opposing link reach their stop
+// lines at the soonest, gaining speed as their engines allow from where they
+// are, held until their green or until the room they stand for opens on
+// their exit.
+#include "core/model/stop_codes.h"
+#include "core/movement/car_following.h"
+#include "core/movement/gap_acceptance.h"
+#include "core/movement/lane_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace velm {
+
+namespace {
+
+// What vehicle q of link o may reach on its way to its stop line: its
+// driver's free speed on the link (km/h) and the least it gains (m/s2).
+struct Gains {
+    float top = 0.0f, accel = 0.0f;
+};
+Gains gains(const Sim& s, int o, int q) {
+    return {s.link1.spdvol(o, sv::kFreeSpeed) /
+                dispersion_factor(s.link4.pltdsp(o, 1),
+                                  static_cast<float>(s.oddat.rhead(q, 2)) / 100.0f),
+            std::max(s.vehplot.accmod(q, 3), kLeastGain)};
+}
+
+// The time (s) vehicle q of opposing link o needs at the soonest to reach its
+// stop line from `to_line` m before it at u km/h: gaining speed as its engine
+// allows, up to its driver's free speed on the link. The link transfer lets a
+// vehicle go once it is within a tick's travel of its line, so that much
+// counts as covered. A standing vehicle is no exception: it may move off at
+// once.
+float time_to_line(const Sim& s, int o, int q, float to_line, float u) {
+    const Gains g = gains(s, o, q);
+    const float in_tick = std::max(u, g.top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    return time_to_cover(std::max(to_line - in_tick, 0.0f), u, g.accel, g.top);
+}
+
+// The same from standstill, once it may set off: the tick's travel the link
+// transfer allows is that at the speed it can have gained by its line.
+float time_from_standstill(const Sim& s, int o, int q, float to_line) {
+    const Gains g = gains(s, o, q);
+    const float at_line =
+        std::min(g.top / kKmhPerMps, std::sqrt(2.0f * g.accel * std::max(to_line, 0.0f)));
+    const float in_tick = at_line / static_cast<float>(kTicksPerSecond);
+    return time_to_cover(std::max(to_line - in_tick, 0.0f), 0.0f, g.accel, g.top);
+}
+
+// The slot of the last vehicle in lane r of link l, 0 none.
+int last_in_lane(const Sim& s, int l, int r) {
+    const int base = s.link2.nbqu(l);
+    for (int i = s.link2.ntqu(l); i >= 1; --i) {
+        const int car = s.vehicle.big(base + i);
+        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (vid >= 1 && vid <= kMaxVehicleSlots && s.oddat.vlan(vid, 1) == r) return vid;
+    }
+    return 0;
+}
+
+// Seconds from now, at the soonest, before lane r of link next offers the
+// entry space the link transfer asks for (its last vehicle a jam spacing and
+// a metre in): a standing last vehicle must first cover what is missing from
+// standstill, gaining as its engine allows. 0 where the lane has the space or
+// its last vehicle moves: the room may open any tick.
+float room_opens_in(const Sim& s, int next, int r) {
+    const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(next, r) : 0;
+    if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1 ||
+        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
+        return 0.0f;
+    const int tail = last_in_lane(s, next, r);
+    if (tail < 1) return 0.0f;
+    // The transfer counts the space in whole metres of the last vehicle's
+    // position, rounded down: that position must reach the next whole metre
+    // at or beyond a jam spacing and a metre, from up to a metre beyond the
+    // one kept.
+    const float missing = std::ceil(s.link5.minhd(next, 1) + 1.0f) -
+                          static_cast<float>(s.lanexch.lstveh(lane, 2) + 1);
+    return time_to_cover(missing, 0.0f, std::max(s.vehplot.accmod(tail, 3), kLeastGain), 0.0f);
+}
+
+} // namespace
+
+float time_to_cover(float d, float v, float a, float top) {
+    if (!(d > 0.0f)) return 0.0f;
+    const float v0 = std::max(v, 0.0f) / kKmhPerMps;
+    const float v1 = top / kKmhPerMps;
+    if (!(v1 > 0.0f)) return (std::sqrt(v0 * v0 + 2.0f * a * d) - v0) / a;
+    if (v1 <= v0) return d / v0;
+    const float t_gain = (v1 - v0) / a;
+    const float d_gain = (v0 + v1) / 2.0f * t_gain;
+    if (d <= d_gain) return (std::sqrt(v0 * v0 + 2.0f * a * d) - v0) / a;
+    return t_gain + (d - d_gain) / v1;
+}
+
+float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh) {
+    const float u = s.vehplot.spd(q, 1);
+    const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    const float now = tr + time_to_line(s, o, q, to_line, u);
+    if (!(sh.from > 0.0f)) return now;
+    const float held_at =
+        u <= kStandingKmh ? to_line : std::min(to_line, kLineStandoff * s.link5.minhd(o, 1));
+    return std::max(now, tr + sh.from + time_from_standstill(s, o, q, held_at));
+}
+
+bool may_change_lanes(const Sim& s, int o, int q) {
+    const float len = s.link4.llength(o) * kMetresPerKm;
+    return std::abs(s.link1.nulans(o)) > 1 && s.vehplot.dis(q, 1) < len - final_change_zone(len);
+}
+
+float stands_for_room(const Sim& s, int o, int q) {
+    const int next = s.vehicle.nxtlnk(q, 1);
+    const int k = s.oddat.vlan(q, 1);
+    const int j = s.vehicle.nxtlnk(q, 2);
+    if (s.vehplot.spd(q, 1) > kStandingKmh || !link_known(next) || k < 1 || k > kMaxLinkLanes ||
+        j < 1 || j > kMaxNodeLinks || may_change_lanes(s, o, q))
+        return 0.0f;
+    const int lan = s.lanexch.lannum(o, k);
+    if (lan < 1 || lan > kMaxLanes) return 0.0f;
+    // A lane its lane does not continue in is never taken.
+    const int j2 = s.vehicle.nxtlnk(q, 5);
+    int       r[2] = {}, shift[2] = {};
+    bool      known[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        r[c] = s.lanexch.nxtlan(lan, j, c + 1);
+        const int ln = r[c] >= 1 && r[c] <= kMaxLinkLanes ? s.lanexch.lannum(next, r[c]) : 0;
+        known[c] = ln >= 1 && ln <= kMaxLanes;
+        if (known[c] && j2 >= 1 && j2 <= kMaxNodeLinks)
+            shift[c] = std::abs(s.lanexch.lanshf(ln, j2));
+    }
+    if (!known[0] || !known[1])
+        return known[0] || known[1] ? room_opens_in(s, next, r[known[0] ? 0 : 1]) : 0.0f;
+    if (shift[0] != shift[1]) return room_opens_in(s, next, r[shift[0] < shift[1] ? 0 : 1]);
+    return std::min(room_opens_in(s, next, r[0]), room_opens_in(s, next, r[1]));
+}
+
+bool has_room(const Sim& s, int vid) {
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int r = s.oddat.vlan(vid, 2);
+    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
+    const int lane = s.lanexch.lannum(next, r);
+    return lane >= 1 && lane <= kMaxLanes && s.lanexch.cq(lane) >= 1 &&
+           s.link2.ntqu(next) < s.link2.amaxq(next);
+}
+
+} // namespace velm
