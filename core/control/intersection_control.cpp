@@ -11,6 +11,7 @@
 #include "core/base/optional_file.h"
 #include "core/base/run_files.h"
 #include "core/control/control.h"
+#include "core/control/line_braking.h"
 #include "core/control/plan_writer.h"
 #include "core/control/speed_harmonisation.h" // link_defined
 #include "core/io/free_reader.h"
@@ -477,6 +478,23 @@ int divc_follower(const Sim& s, int n, int p) {
     const PhaseRun before = run_of(s.divc, n, kDivcRunBefore);
     const PhaseRun now = run_of(s.divc, n, kDivcRunNow);
     return before.phase == p && now.phase >= 1 && now.phase != p ? now.phase : 0;
+}
+
+float divc_stop_left(const Sim& s, int car, int l, int t10) {
+    const auto& d = s.divc;
+    if (car < 1 || car > kMaxTrips || l < 1 || l > kMaxLinks) return -1.0f;
+    const int n = std::abs(s.link3.tsignal(l));
+    const int vid = s.vehindx.vehid(car);
+    if (plan_writer(s, n) != PlanWriter::distributed || vid < 1 || vid > kMaxVehicleSlots ||
+        static_cast<int>(d.divcspd(car, 2)) != l || d.divcspd(car, 1) > 0.0f)
+        return -1.0f;
+    // The advisory, like every cap, brakes no harder than the stop-line
+    // braking: past where that stands the vehicle short of its line, the
+    // link transfer lets it over.
+    const float u = s.vehplot.spd(vid, 1);
+    const float to_line = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1);
+    if (!(-u / line_brake_time(u, to_line, s.link5.minhd(l, 1)) > kHardestBrakeRate)) return -1.0f;
+    return std::max(d.divctim(n) - static_cast<float>(t10) / kTicksPerSecond, 0.0f);
 }
 
 void fun_divc(Sim& s, int t10) {

@@ -26,4 +26,11 @@ const DivcOption& divc_option(int j);
 void divc_evaluate(const Sim& s, const DivcOption& ph, const DivcEarliest& t2imin, int n,
                    bool queue, float& tdelay, float& tstart, std::vector<float>& sched);
 
+// Seconds from tick t10 until the distributed control of link l's signal
+// decides again, for trip car that the last advisory told to stop at l's
+// line and that can still stand short of it: it brakes to stand there, as
+// for a red, until a decision serves it. -1 when no advisory holds it at
+// l's line.
+float divc_stop_left(const Sim& s, int car, int l, int t10);
+
 } // namespace velm

@@ -9,6 +9,7 @@
 // shows: its vehicles are on their way once that clearance has run.
 #include "core/movement/gap_acceptance.h"
 #include "core/base/random.h"
+#include "core/control/intersection_control.h"
 #include "core/control/signal_indications.h"
 #include "core/movement/car_following.h"
 #include "core/movement/stop_line.h"
@@ -190,11 +191,18 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         if (behind[j] && s.vehplot.spd(q, 1) <= kStandingKmh) continue; // queued behind it
         const bool first = !seen[j];
         // Held: told to stop at its line and still able to; one past that
-        // point runs on, whatever its stop code says.
-        const bool held = s.oddat.vsigstp(q, 1) > 0 &&
-                          stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1));
-        const Shows shq = shows_for(s, o, q, pcar, sh);
-        float       soonest = soonest_arrival(s, o, q, v.tr, shq);
+        // point runs on, whatever its stop code says. An advisory of its
+        // intersection's distributed control to stop there holds it as a
+        // red does, its stop code 0 notwithstanding: it crosses no sooner
+        // than the next decision may serve it and it has set off from where
+        // it stands then.
+        const float advised = divc_stop_left(s, pcar, o, v.t10);
+        const bool  held = (s.oddat.vsigstp(q, 1) > 0 &&
+                           stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1))) ||
+                          advised >= 0.0f;
+        Shows shq = shows_for(s, o, q, pcar, sh);
+        shq.from = std::max(shq.from, advised);
+        float soonest = soonest_arrival(s, o, q, v.tr, shq);
         // A head standing for room crosses its line no sooner than the room
         // opens, nor than it covers its way to the line from standstill (it
         // may roll up to the line meanwhile). Against it a vehicle whose own

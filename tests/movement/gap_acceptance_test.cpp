@@ -1107,6 +1107,58 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     }
 }
 
+// Trip 1 turns left from approach 1 into 6 across the path of trip 70,
+// standing at the line of the opposing approach 7, bound straight on into 9,
+// its stop code 0. Signal 2 of approach 7 runs under distributed control,
+// whose last advisory may have told trip 70 to stop at its line: then it
+// stands there, as at a red, until the next decision may serve it, and the
+// turner, needing 2.5 s, goes where that decision comes late enough.
+TEST(Opslfac, AnOpposingHeadToldByItsIntersectionToStopIsTimedFromItsNextDecision) {
+    struct Case {
+        const char* name;
+        float       advice;   // km/h, 0: stop
+        int         for_link; // the link the advisory is for
+        float       next_s;   // s to the next decision
+        int         flag;
+        float       back = 0.5f, kmh = 0.0f; // trip 70: m before its line, speed
+        bool        controlled = true;       // signal 2 under distributed control
+        bool        queued = false;          // trip 71 stands behind trip 70
+    } const cases[] = {
+        {"told to stop, the next decision in 5 s", 0.0f, 7, 5.0f, 0},
+        {"told to stop, the next decision in 1 s", 0.0f, 7, 1.0f, 1},
+        {"told to stop, a vehicle queued behind it", 0.0f, 7, 5.0f, 0, 0.5f, 0.0f, true, true},
+        {"advised 30 km/h", 30.0f, 7, 5.0f, 1},
+        {"told to stop at another link", 0.0f, 3, 5.0f, 1},
+        {"told to stop, too fast to stop short of its line", 0.0f, 7, 5.0f, 1, 15.0f, 50.0f},
+        {"told to stop, too close to stand short of its line", 0.0f, 7, 5.0f, 1, 5.6f, 16.3f},
+        {"told to stop, rolling up to stand short of its line", 0.0f, 7, 5.0f, 0, 12.0f, 16.3f},
+        {"told to stop, its signal not under the control", 0.0f, 7, 5.0f, 1, 0.5f, 0.0f, false},
+    };
+    const float tr = 100.0f;
+    const int   n = 2;
+    for (const Case& c : cases) {
+        Junction j;
+        for (const int l : {1, 7}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.show(l, 1, 111, 11111);
+        }
+        j.s.link3.tsignal(1) = 1;
+        j.s.link3.tsignal(7) = n;
+        j.s.link1.opslin(1, 1) = 7;
+        j.own(6);
+        j.head(70, 7, 1, Junction::kLenM - c.back, c.kmh, tr, 9);
+        if (c.queued) j.behind(71, 7, 1, Junction::kLenM - 7.0f, 0.0f, tr, 9);
+        auto& d = j.s.divc;
+        d.fmt_divc = 1;
+        d.obj_divc = 1;
+        d.defined(n) = c.controlled ? 1 : 0;
+        d.divctim(n) = tr + c.next_s;
+        d.divcspd(70, 1) = c.advice;
+        d.divcspd(70, 2) = static_cast<float>(c.for_link);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
 } // namespace VELM_UNITY_ID
 } // namespace
 } // namespace velm
