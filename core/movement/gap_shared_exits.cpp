@@ -93,9 +93,12 @@ int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_tur
     // is let into the exit it shares with a stream that has the way over it:
     // that stream's next vehicle, while it can still stop short of its line,
     // gives way to it, as drivers let in one who has waited through a green.
+    // Not while another stream with the way over that head holds it (an
+    // oncoming through movement a left turner waits on): it could not take
+    // the space, and waiting for it would hold both.
     const bool own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
     const bool opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
-    if (opp_starves && !own_starves && p.pri > 0 &&
+    if (opp_starves && !own_starves && p.pri > 0 && !refused_by_others(s, q, v.t10) &&
         stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1))) {
         in_turn = true;
         return 1;

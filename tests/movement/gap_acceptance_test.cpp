@@ -899,7 +899,8 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
 // flowing: trip 1 (without the way) stands at its line; trip 30, the next
 // of the stream with the way, comes at 50 km/h. Once trip 1 has stood there
 // through a whole cycle, trip 30 lets it in while it can still stop short
-// of its line, and trip 1 goes.
+// of its line, and trip 1 goes; not while another stream with the way over
+// trip 1 holds it, as trip 1 could not take the space.
 TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
     struct Case {
         const char* name;
@@ -908,9 +909,11 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         float       lead_30;  // s until trip 30 reaches its line (0: standing there)
         int         stood_30; // s trip 30 has stood; 0 moving
         int         f1, f30;
-        float       cycle = 60.0f; // s; -1 a signal its plan no longer times
+        float       cycle = 60.0f;  // s; -1 a signal its plan no longer times
+        bool        held_1 = false; // trip 1 refused in this tick by a stream with the way
     } const cases[] = {
         {"stood 70 s", 70, 0.0f, 1.5f, 0, 0, 1},
+        {"stood 70 s, held by another stream with the way", 70, 0.0f, 1.5f, 0, 0, 0, 60.0f, true},
         {"stood 70 s at a signal no plan times", 70, 0.0f, 1.5f, 0, 1, 0, -1.0f},
         {"stood 50 s", 50, 0.0f, 1.5f, 0, 1, 0},
         {"stood 70 s, trip 30 too close to stop", 70, 0.0f, 0.6f, 0, 1, 0},
@@ -934,6 +937,7 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         const int own = j.own(2, static_cast<int>(tr) - c.stood);
         j.s.vehplot.dis(own, 1) = Junction::kLenM - c.back_1;
         j.s.vehicle.wait(own, 2) = static_cast<int>(tr) - c.stood;
+        if (c.held_1) j.s.vehicle.wait(own, 5) = static_cast<int>(tr * kTicksPerSecond) + 1;
         const int q = c.lead_30 > 0.0f
                           ? j.head(30, 3, 1, Junction::at(c.lead_30), 50.0f, tr + c.lead_30, 2)
                           : j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, tr, 2);
