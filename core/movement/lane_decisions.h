@@ -173,6 +173,26 @@ bool stops_short_of_node(const Sim& s, int g, float to_node, float jam);
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam);
 
+// What stands across the node in network lane nlan of the next link, as the
+// vehicle of pass p sees it: the lane's tail, seen stretched where the next
+// link is slower (tpos), and what it must be able to stop behind (at, with
+// the speed lead it moves at and its weight pcu). The link transfer lets the
+// vehicle in only once the tail is past its entry space, and not at all while
+// the next link is full: so the vehicle must be able to stop at the node
+// behind the tail held back by that entry space, and at a full link's node as
+// at a wall, rather than running up to the node and being held there at speed.
+struct AcrossNode {
+    float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
+    float exact = 0.0f; // m into the next link the tail stands (the node, for a full link)
+};
+AcrossNode across_node(const Sim& s, const LanePass& p, int nlan);
+// Behind a leader on its own link whose stopping_reach (of the gap to it over
+// its weight, less the vehicle's standstill spacing `standstill`) is `own`,
+// what stands across the node in lane nlan cannot bind more than that leader:
+// its safe speed is no lower. Decided without walking the next link's list;
+// false where that would be needed.
+bool across_cannot_bind(const Sim& s, const LanePass& p, int nlan, float standstill, float own);
+
 // --- the decisions that plug into the pass ----------------------------------
 // Stop code, threshold and waiting clocks of the vehicle (p.stopcode,
 // p.stopthr; both 0 when nothing forbids passing the link end).
