@@ -64,7 +64,10 @@ float exchange_wall(const Sim& s, const LanePass& p) {
         return 0.0f;
     const float lag =
         std::max(std::fabs(s.vehicle.pcu(f)), kLeastLagGap * std::fabs(s.vehicle.pcu(p.car)));
-    return s.vehplot.dis(g, 1) + lag * p.jdhead + own_standstill(s, p.vid, p.jdhead);
+    // A metre past the least room: standing behind this wall at its own
+    // spacing the vehicle is then clear of the lag its change is refused
+    // under, which the same sum rounded would leave it a hair short of.
+    return s.vehplot.dis(g, 1) + lag * p.jdhead + own_standstill(s, p.vid, p.jdhead) + 1.0f;
 }
 
 // Walls of lane l: the hard wall acts as a standing leader; its kIntoWalls need says
