@@ -328,6 +328,18 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     return a;
 }
 
+TailBound tail_bound(const Sim& s, int next, int nlan) {
+    const auto& lstveh = s.lanexch.lstveh;
+    TailBound   t;
+    t.next = next;
+    t.nlan = nlan;
+    t.least = static_cast<float>(lstveh(nlan, 2)) - 1.0f;
+    t.entry = s.link5.minhd(next, 1) + kEntrySpaceM + 1.0f;
+    t.lead = static_cast<float>(lstveh(nlan, 4));
+    t.pcu = tail_weight(s, nlan);
+    return t;
+}
+
 // The test is beyond_leader's, made on a place of the tail no further on than
 // where it stands, and exact: it never skips a look that would bind.
 // - tail_position returns the whole metre lstveh keeps or a place that
@@ -349,17 +361,12 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
 // leader bound for the same lane is no such bound: the tail is seen held back
 // by the entry space, behind a leader waiting at the node, and at its own
 // speed, which may be slower than the leader's.)
-bool across_cannot_bind(const Sim& s, const LanePass& p, int nlan, float standstill, float own) {
+bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill, float own) {
     if (!(own > 0.0f)) return false;
     const float node = p.len + standstill;
     if (!(stopping_reach(node - p.dnew - standstill, 0.0f, kHardestBraking) >= own)) return false;
-    const auto& lstveh = s.lanexch.lstveh;
-    const float least = static_cast<float>(lstveh(nlan, 2)) - 1.0f;
-    const float entry = s.link5.minhd(p.ldest, 1) + kEntrySpaceM + 1.0f;
-    const float at = held_back(p, node, entry, least);
-    const float lead = static_cast<float>(lstveh(nlan, 4));
-    return stopping_reach((at - p.dnew) / tail_weight(s, nlan) - standstill, lead,
-                          kHardestBraking) >= own;
+    const float at = held_back(p, node, t.entry, t.least);
+    return stopping_reach((at - p.dnew) / t.pcu - standstill, t.lead, kHardestBraking) >= own;
 }
 
 namespace {
@@ -393,12 +400,20 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
 // straight on), the braking bound judges by it, so the vehicle slows for it
 // in time rather than stopping dead once its leader has gone.
 void beyond_leader(const Sim& s, LanePass& p, int l) {
-    const int bound = bound_for(s, p);
-    if (bound == 0) return;
+    // The lane's tail bound, read once in the pass (one read for this next
+    // link is of the lane bound_for would find, in range).
+    const int tl = s.oddat.vlan(p.vid, 2);
+    if (tl < 1 || tl > kMaxLinkLanes || p.ldest < 1) return;
+    TailBound& t = p.tails[tl];
+    if (t.next != p.ldest) {
+        const int bound = bound_for(s, p);
+        if (bound == 0) return;
+        t = tail_bound(s, p.ldest, bound);
+    }
     const float standstill = own_standstill(s, p.vid, p.jdhead);
     const float own = stopping_reach(p.formed[l] - standstill, p.lead[l], kHardestBraking);
-    if (across_cannot_bind(s, p, bound, standstill, own)) return;
-    const AcrossNode a = across_node(s, p, bound);
+    if (across_cannot_bind(p, t, standstill, own)) return;
+    const AcrossNode a = across_node(s, p, t.nlan);
     const float      formed = (a.at - p.dnew) / a.pcu;
     if (safe_speed(formed - standstill, a.lead, kHardestBraking) <
         safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
@@ -541,17 +556,19 @@ Leader own_lane_leader(LanePass& p, int l) {
     return f;
 }
 
+// The leader of candidate lane l: on the own link, else across the node,
+// else the lane's own end.
+Leader find_leader(Sim& s, LanePass& p, int l) {
+    if (p.vinlan[l] != 0) return own_lane_leader(p, l);
+    int nlan = 0;
+    if (p.ldest > 0 && next_link_tail(s, p, nlan)) return across_leader(s, p, l, nlan);
+    return lane_end_leader(s, p, l);
+}
+
 // For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
-    const int vid = p.vid;
-    int       nlan = 0;
-    Leader    f;
-    if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan))
-        f = across_leader(s, p, l, nlan);
-    else if (p.vinlan[l] == 0)
-        f = lane_end_leader(s, p, l);
-    else
-        f = own_lane_leader(p, l);
+    const int   vid = p.vid;
+    Leader      f = find_leader(s, p, l);
     float&      tpos = f.tpos;
     float&      lstpcu = f.lstpcu;
     float&      at = f.at;

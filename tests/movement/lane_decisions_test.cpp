@@ -436,7 +436,8 @@ TEST(LanePass, TheLookAcrossTheNodeIsSkippedOnlyWhereItCannotBind) {
                 for (float gap = 1.0f; gap < 450.0f; gap += 0.23f) {
                     const float own = stopping_reach(gap - standstill, lead, kHardestBraking);
                     const bool binds = across < safe_speed(gap - standstill, lead, kHardestBraking);
-                    const bool skip = across_cannot_bind(r.s, p, nlan, standstill, own);
+                    const bool skip =
+                        across_cannot_bind(p, tail_bound(r.s, p.ldest, nlan), standstill, own);
                     skipped += skip ? 1 : 0;
                     binding += binds ? 1 : 0;
                     if (skip && binds) {
