@@ -130,9 +130,9 @@ int turn_rules(int ind, int moves, float r, bool right_on_red, bool open, bool& 
 // tick after it) takes the gap the clearance gives it, as one already in the
 // junction would: it goes once the opposing vehicles that could not stop
 // have passed, in front of the next green's vehicles by their critical lag,
-// while it can still cross before the clearance has run; where it cannot, it
-// moves up to the line, for the next clearance, and stops there. Returns the
-// amber's stop code, or 0.
+// while it can still cross before the clearance has run, or where braking at
+// the bound can no longer stop it; where it can, it moves up to the line, for
+// the next clearance, and stops there. Returns the amber's stop code, or 0.
 int clearance_rule(const Sim& s, const LanePass& p, int t10, int ind, float r, bool head, int& due,
                    int& thr) {
     float left = 0.0f;
@@ -142,7 +142,11 @@ int clearance_rule(const Sim& s, const LanePass& p, int t10, int ind, float r, b
     const float a = s.vehplot.accmod(p.vid, 3);
     const bool  gave_way =
         waited_from(s, p.vid, head, began) && (r > kLeftAbove || s.vehicle.wait(p.vid, 4) >= began);
-    if (gave_way ? reaches_in_clearance(left, u, p.remdis, a)
+    // One that took the gap but no longer reaches its line as its engine's
+    // gain promised (at its free speed it gains no more) goes on once braking
+    // at the bound cannot stop it short of the line, as a vehicle that never
+    // waited does: stopping it would take a brake no car has.
+    if (gave_way ? reaches_in_clearance(left, u, p.remdis, a) || !stops_at_bound(u, p.remdis)
                  : !waits_for_next_green(left, u, p.remdis)) {
         due = crossing_due(t10, left);
         return 0;

@@ -319,6 +319,40 @@ TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
     }
 }
 
+// A left turner that waited at its line for a gap goes on the clearance's gap
+// while it reaches its line in time, gaining speed as its engine allows; once
+// braking at the bound (0.8 g) can no longer stop it short of its line it
+// goes on, even where it now reaches the line later than that gain promised
+// (at its free speed it gains no more): stopping it would take a brake no
+// car has. One that can still stop there stops. The decisions are taken
+// 0.8 s before the clearance ends, at tick 392.
+TEST(StopLine, OneThatTookTheClearancesGapIsNotStoppedWhereItCannotStop) {
+    struct Case {
+        const char* name;
+        float       kmh, remdis;
+        int         code;
+    } const cases[] = {
+        {"8.75 m at 49.5 km/h: 0.64 s away, needing 10.8 m/s2 to stop, goes", 49.5f, 8.75f, 0},
+        {"20 m at 49.5 km/h: 1.45 s away, needing 4.7 m/s2 to stop, stops", 49.5f, 20.0f,
+         kStopAmber},
+    };
+    for (const Case& c : cases) {
+        StopRun r;
+        r.s.link3.tsignal(1) = 1;
+        r.signals_to_amber();
+        r.s.control.t10 = 390;
+        setsignal1(r.s);
+        setsignal2(r.s);
+        ASSERT_EQ(r.s.link3.signal(1, 1), 5) << "approach 1 shows its last amber";
+        const int vid = r.veh(1, 1, StopRun::kLenM - c.remdis, c.kmh, 3);
+        r.s.vehicle.wait(vid, 1) = 30;  // waiting since t = 30 s
+        r.s.vehicle.wait(vid, 4) = 370; // refused as the clearance began
+        r.s.vehplot.accmod(vid, 3) = 2.0f;
+        EXPECT_EQ(r.decide(1, 392).first, c.code) << c.name;
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 4), c.code == 0 ? 400 : 0) << c.name;
+    }
+}
+
 // Where approach 1 keeps a slot into the next phase, its indication stays on
 // through the clearance, but a movement or class that slot does not carry
 // ends with it: those stop as for an amber, the others go on.
