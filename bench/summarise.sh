@@ -65,7 +65,13 @@ if [ -n "$step" ]; then
         function verdict(ok) { return ok ? "met" : "NOT met" }
         NF >= 10 && $3 ~ /[0-9]/ && $3 !~ /[a-z]/ {
             found = 1
-            printf "- vehicle step, %d x 20-km corridor, %d vehicles: %.3g vehicle-updates/s (target %.3g): %s; %.0f bytes per vehicle above the empty corridors (limit %d): %s.\n", num($2), num($3), num($6), ups, verdict(num($6) >= ups), num($9), lim, verdict(num($9) <= lim)
+            printf "- vehicle step, %d x 20-km corridor, %d vehicles: %.3g vehicle-updates/s (target %.3g): %s; ", num($2), num($3), num($6), ups, verdict(num($6) >= ups)
+            # No bytes per vehicle where the table gives none: the count is
+            # too small for it to measure more than page rounding.
+            if ($9 ~ /[0-9]/)
+                printf "%.0f bytes per vehicle above the empty corridors (limit %d): %s.\n", num($9), lim, verdict(num($9) <= lim)
+            else
+                printf "bytes per vehicle not measured at this count (within page rounding).\n"
         }
         END { if (!found) print "- vehicle step: no figures (see the table above)." }' "$step"
 fi

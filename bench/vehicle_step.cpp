@@ -29,7 +29,7 @@
 //   bytes_per_vehicle = (loaded peak - empty peak) / vehicles
 // Whole pages round up small runs: with 1560 vehicles a 4-byte column fills
 // 1.5 pages but costs 2 or 3, so the 1-corridor figure measures the rounding;
-// scripts/run-bench.sh gives the figure only where a column fills 16 pages.
+// the figure is given only where a column fills kPagesForFigure pages.
 #include "support/vehicle_step.h"
 #include "core/control/control.h"
 #include "core/demand/demand.h"
@@ -50,6 +50,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int    kLinksPerCorridor = 40;
@@ -58,7 +60,11 @@ constexpr float  kLinkKm = 0.5f;
 constexpr float  kFree = 110.0f, kCap = 80.0f, kJam = 130.0f, kQc = 2200.0f;
 constexpr int    kTicks = 100; // ticks per benchmark iteration
 constexpr double kBytesPerKb = 1024.0;
-constexpr int    kVehicleUpdateWindows = 50; // windows of a 1-corridor network per run
+// Pages a 4-byte column of the vehicles must fill before bytes_per_vehicle
+// measures the tables rather than the whole pages each column rounds up to
+// (a fraction of a page a column at most: 1/16 at this count).
+constexpr long kPagesForFigure = 16;
+constexpr int  kVehicleUpdateWindows = 50; // windows of a 1-corridor network per run
 
 // CPU time of the process, s.
 double cpu_seconds() {
@@ -236,8 +242,9 @@ void BM_FreewayCorridors(benchmark::State& state) {
     state.counters["ticks"] = static_cast<double>(windows) * kTicks;
     state.counters["cpu_s"] = cpu;
     state.counters["veh_updates/s"] = cpu > 0.0 ? updates / cpu : 0.0;
-    state.counters["bytes_per_vehicle"] =
-        static_cast<double>(peak - base) * kBytesPerKb / static_cast<double>(vehicles);
+    if (static_cast<long>(vehicles) * 4 >= kPagesForFigure * sysconf(_SC_PAGESIZE))
+        state.counters["bytes_per_vehicle"] =
+            static_cast<double>(peak - base) * kBytesPerKb / static_cast<double>(vehicles);
     state.counters["peak_RSS_MB"] = static_cast<double>(peak) / kBytesPerKb;
     state.counters["RSS_MB"] = static_cast<double>(watch.now()) / kBytesPerKb;
     state.counters["base_RSS_MB"] = static_cast<double>(base) / kBytesPerKb;

@@ -68,13 +68,8 @@ elif ! "${pin[@]}" "$stepper" --benchmark_out="$work/vehicle_step.json" \
         > "$work/step.md"
 else
     python3 - "$work/vehicle_step.json" > "$work/step.md" << 'EOF'
-import json, os, sys
+import json, sys
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-# Pages a 4-byte column of the vehicles fills before bytes/vehicle measures
-# the tables rather than the whole page each column rounds up to (a fraction
-# of a page a column at most: 1/16 at this count).
-PAGES_FOR_FIGURE = 16
-page = os.sysconf("SC_PAGE_SIZE")
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     corridors = b["run_name"].split("/")[1]
     if b.get("error_occurred"):
@@ -82,7 +77,8 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     cpu = b.get("cpu_s", b["cpu_time"] * scale[b["time_unit"]] * b["iterations"])
     note = "" if b["peak_reset"] else " (RSS at the end: peak mark not resettable)"
-    if b["vehicles"] * 4 >= PAGES_FOR_FIGURE * page:
+    # The bench gives no bytes per vehicle where page rounding is most of it.
+    if "bytes_per_vehicle" in b:
         per = "%.0f%s" % (b["bytes_per_vehicle"], note)
     else:
         per = "- (within page rounding)"

@@ -59,17 +59,15 @@ float dispersion_factor(float p, float z) {
 }
 
 bool stops_within(float u, float room, float lead, float b) {
-    const float v = u / kKmhPerMps, vl = lead / kKmhPerMps;
-    return v * kSecondsPerTick + v * v / (2.0f * b) <=
-           room + vl * kSecondsPerTick + vl * vl / (2.0f * b);
+    const float v = u / kKmhPerMps;
+    return v * kSecondsPerTick + v * v / (2.0f * b) <= stopping_reach(room, lead, b);
 }
 
 float safe_speed(float room, float lead, float b) {
-    const float tick = 1.0f / kTicksPerSecond; // s
-    const float vl = lead / kKmhPerMps;
-    const float c = room + vl * tick + vl * vl / (2.0f * b);
-    if (!(c > 0.0f)) return 0.0f;
-    return kKmhPerMps * (std::sqrt(b * b * tick * tick + 2.0f * b * c) - b * tick);
+    const float tick = kSecondsPerTick;
+    const float reach = stopping_reach(room, lead, b);
+    if (!(reach > 0.0f)) return 0.0f;
+    return kKmhPerMps * (std::sqrt(b * b * tick * tick + 2.0f * b * reach) - b * tick);
 }
 
 void fndspd(Sim& /*s*/, int /*car*/, float hd, float mhd, float c1, float c2, float c3, float sf,

@@ -62,9 +62,19 @@ inline float standstill_spacing(float jam, float lanechan) {
     return 0.75f * jam + 0.25f * jam * lanechan;
 }
 
+// m within which a vehicle braking at b m/s2 from the next tick must stop
+// behind what it follows, `room` m ahead of where it stands and now at `lead`
+// km/h, when that brakes at b too: the room and what the leader covers.
+inline float stopping_reach(float room, float lead, float b) {
+    const float vl = lead / kKmhPerMps;
+    return room + vl * kSecondsPerTick + vl * vl / (2.0f * b);
+}
 // The highest speed (km/h) a vehicle may take for the next tick and still
 // stop, braking at b m/s2 from then on, `room` m behind where what it follows
-// stops when that, now at `lead` km/h, brakes at b too. 0 when no speed is.
+// stops when that, now at `lead` km/h, brakes at b too. 0 when no speed is
+// (a stopping_reach of 0 or less). It depends on the reach alone: of two
+// positive reaches the larger never gives the lower speed (just above 0 the
+// speed may round a hair below 0).
 float safe_speed(float room, float lead, float b);
 // Whether u km/h is no faster than safe_speed(room, lead, b), without its
 // square root: braking at b from the next tick the vehicle stops within the

@@ -284,41 +284,92 @@ float tail_position(const Sim& s, int l, int nlan, int whole) {
     return static_cast<float>(whole);
 }
 
-// What stands across the node in lane nlan of the next link, as the vehicle
-// of pass p sees it: the lane's tail, seen stretched where the next link is
-// slower (tpos), and what it must be able to stop behind (at, with the speed
-// lead it moves at). The link transfer lets the vehicle in only once the
-// tail is past its entry space, and not at all while the next link is full:
-// so the vehicle must be able to stop at the node behind the tail held back
-// by that entry space, and at a full link's node as at a wall, rather than
-// running up to the node and being held there at speed.
-struct AcrossNode {
-    float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
-    float exact = 0.0f; // m into the next link the tail stands (the node, for a full link)
-};
+// The entry space (m) the link transfer waits for behind the last vehicle of
+// a lane of link `next` before it lets a vehicle in, in whole metres.
+float entry_space(const Sim& s, int next) {
+    return std::ceil(s.link5.minhd(next, 1) + kEntrySpaceM);
+}
+
+// Where the vehicle of pass p must be able to stop behind a tail `exact` m
+// into the next link, that tail held back by the entry space `entry`: no
+// further on than a metre short of the tail, nor than its node (the link
+// end and its standstill spacing) less the entry space past the tail.
+float held_back(const LanePass& p, float node, float entry, float exact) {
+    return std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
+}
+
+// The weight (pcu) of the last vehicle of network lane nlan, as lstveh keeps it.
+float tail_weight(const Sim& s, int nlan) {
+    return static_cast<float>(std::abs(s.lanexch.lstveh(nlan, 6))) / 10.0f;
+}
+
+} // namespace
+
 AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     const auto& lstveh = s.lanexch.lstveh;
     AcrossNode  a;
     const float tail = static_cast<float>(lstveh(nlan, 2));
     a.tpos = p.len + next_link_stretch(s, p.nl, p.ldest) * (tail - kEntrySpaceM);
-    a.lead = static_cast<float>(lstveh(nlan, 4));
-    a.pcu = static_cast<float>(std::abs(lstveh(nlan, 6))) / 10.0f;
-    // The transfer counts the entry space in whole metres of the tail's
-    // place: the bound follows the tail where it is, so that a tail moving on
-    // is seen to move every tick rather than a metre at a time.
-    const float exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
-    a.exact = exact;
     const float node = p.len + own_standstill(s, p.vid, p.jdhead);
-    const float entry = std::ceil(s.link5.minhd(p.ldest, 1) + kEntrySpaceM);
-    a.at = std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
     if (s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) && node < a.tpos) {
         a.tpos = a.at = node;
         a.exact = node - p.len;
         a.lead = 0.0f;
         a.pcu = 1.0f;
+        return a;
     }
+    a.lead = static_cast<float>(lstveh(nlan, 4));
+    a.pcu = tail_weight(s, nlan);
+    // The transfer counts the entry space in whole metres of the tail's
+    // place: the bound follows the tail where it is, so that a tail moving on
+    // is seen to move every tick rather than a metre at a time.
+    a.exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
+    a.at = held_back(p, node, entry_space(s, p.ldest), a.exact);
     return a;
 }
+
+TailBound tail_bound(const Sim& s, int next, int nlan) {
+    const auto& lstveh = s.lanexch.lstveh;
+    TailBound   t;
+    t.next = next;
+    t.nlan = nlan;
+    t.least = static_cast<float>(lstveh(nlan, 2)) - 1.0f;
+    t.entry = s.link5.minhd(next, 1) + kEntrySpaceM + 1.0f;
+    t.lead = static_cast<float>(lstveh(nlan, 4));
+    t.pcu = tail_weight(s, nlan);
+    return t;
+}
+
+// The test is beyond_leader's, made on a place of the tail no further on than
+// where it stands, and exact: it never skips a look that would bind.
+// - tail_position returns the whole metre lstveh keeps or a place that
+//   truncates to it: never a metre or more short of that metre.
+// - The entry space is taken a metre over its jam spacing and metre, never
+//   less than their sum rounded up as the transfer counts it.
+// - From the tail's place to the reach every step is a rounded sum,
+//   difference, minimum, or quotient by the tail's weight (0 or more), and
+//   none of them gives less for a place further on; a weight of 0 makes the
+//   gap infinite, or undefined, which passes no test here.
+// - A full next link makes the node a wall (no lead, weight 1): the smaller
+//   of that reach and the tail's covers both without testing the link.
+// - safe_speed depends on the reach alone, and of two positive reaches the
+//   larger never gives the lower speed.
+// So a least reach across no shorter than a positive `own` gives no lower
+// safe speed than the leader's. A vehicle further from the node than its
+// leader's reach, with what stands across no nearer, is decided here; the
+// walk over the next link's list is left to the vehicles near enough. (A
+// leader bound for the same lane is no such bound: the tail is seen held back
+// by the entry space, behind a leader waiting at the node, and at its own
+// speed, which may be slower than the leader's.)
+bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill, float own) {
+    if (!(own > 0.0f)) return false;
+    const float node = p.len + standstill;
+    if (!(stopping_reach(node - p.dnew - standstill, 0.0f, kHardestBraking) >= own)) return false;
+    const float at = held_back(p, node, t.entry, t.least);
+    return stopping_reach((at - p.dnew) / t.pcu - standstill, t.lead, kHardestBraking) >= own;
+}
+
+namespace {
 
 // Behind another lane's head m that merges in front of it at the node, the
 // vehicle is safe while it can keep clear of that head, or can still stop a
@@ -349,10 +400,20 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
 // straight on), the braking bound judges by it, so the vehicle slows for it
 // in time rather than stopping dead once its leader has gone.
 void beyond_leader(const Sim& s, LanePass& p, int l) {
-    const int bound = bound_for(s, p);
-    if (bound == 0) return;
-    const AcrossNode a = across_node(s, p, bound);
-    const float      standstill = own_standstill(s, p.vid, p.jdhead);
+    // The lane's tail bound, read once in the pass (one read for this next
+    // link is of the lane bound_for would find, in range).
+    const int tl = s.oddat.vlan(p.vid, 2);
+    if (tl < 1 || tl > kMaxLinkLanes || p.ldest < 1) return;
+    TailBound& t = p.tails[tl];
+    if (t.next != p.ldest) {
+        const int bound = bound_for(s, p);
+        if (bound == 0) return;
+        t = tail_bound(s, p.ldest, bound);
+    }
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
+    const float own = stopping_reach(p.formed[l] - standstill, p.lead[l], kHardestBraking);
+    if (across_cannot_bind(p, t, standstill, own)) return;
+    const AcrossNode a = across_node(s, p, t.nlan);
     const float      formed = (a.at - p.dnew) / a.pcu;
     if (safe_speed(formed - standstill, a.lead, kHardestBraking) <
         safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
@@ -495,17 +556,19 @@ Leader own_lane_leader(LanePass& p, int l) {
     return f;
 }
 
+// The leader of candidate lane l: on the own link, else across the node,
+// else the lane's own end.
+Leader find_leader(Sim& s, LanePass& p, int l) {
+    if (p.vinlan[l] != 0) return own_lane_leader(p, l);
+    int nlan = 0;
+    if (p.ldest > 0 && next_link_tail(s, p, nlan)) return across_leader(s, p, l, nlan);
+    return lane_end_leader(s, p, l);
+}
+
 // For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
-    const int vid = p.vid;
-    int       nlan = 0;
-    Leader    f;
-    if (p.vinlan[l] == 0 && p.ldest > 0 && next_link_tail(s, p, nlan))
-        f = across_leader(s, p, l, nlan);
-    else if (p.vinlan[l] == 0)
-        f = lane_end_leader(s, p, l);
-    else
-        f = own_lane_leader(p, l);
+    const int   vid = p.vid;
+    Leader      f = find_leader(s, p, l);
     float&      tpos = f.tpos;
     float&      lstpcu = f.lstpcu;
     float&      at = f.at;

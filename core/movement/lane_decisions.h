@@ -24,6 +24,19 @@ inline constexpr int kWeavingShare = 6; // raw weaving share, 1 none
 inline constexpr int kColumns = 6;
 } // namespace need
 
+// What the look across the node behind a leader reads of network lane nlan
+// of link `next`, each figure taken no further on than the look itself takes
+// it: the tail a metre short of the whole metre its record keeps (least, m
+// into the next link), the entry space a metre over the next link's jam
+// spacing and metre (entry, m), the tail's speed km/h and weight pcu. The
+// lane pass writes no tail record, so one reading serves the whole pass.
+struct TailBound {
+    int   next = 0; // the next link; 0 none read yet
+    int   nlan = 0;
+    float least = 0.0f, entry = 0.0f, lead = 0.0f, pcu = 1.0f;
+};
+TailBound tail_bound(const Sim& s, int next, int nlan);
+
 struct LanePass {
     // --- per-link constants -------------------------------------------------
     int   nl = 0;                 // link
@@ -75,6 +88,9 @@ struct LanePass {
     // from link to link.
     float prespd[kPassLanes] = {};
     float preacc[kPassLanes] = {};
+    // The tail bounds read so far in the pass, by lane of the next link: the
+    // last read for each lane number (the link it was read for in `next`).
+    TailBound tails[kPassLanes] = {};
 
     // --- the vehicle being decided -------------------------------------------
     int   car = 0, vid = 0, vt = 0, vp = 0;
@@ -172,6 +188,26 @@ bool stops_short_of_node(const Sim& s, int g, float to_node, float jam);
 // the hardest braking. The vehicle would cut in at the node in front of it.
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam);
+
+// What stands across the node in network lane nlan of the next link, as the
+// vehicle of pass p sees it: the lane's tail, seen stretched where the next
+// link is slower (tpos), and what it must be able to stop behind (at, with
+// the speed lead it moves at and its weight pcu). The link transfer lets the
+// vehicle in only once the tail is past its entry space, and not at all while
+// the next link is full: so the vehicle must be able to stop at the node
+// behind the tail held back by that entry space, and at a full link's node as
+// at a wall, rather than running up to the node and being held there at speed.
+struct AcrossNode {
+    float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
+    float exact = 0.0f; // m into the next link the tail stands (the node, for a full link)
+};
+AcrossNode across_node(const Sim& s, const LanePass& p, int nlan);
+// Behind a leader on its own link whose stopping_reach (of the gap to it over
+// its weight, less the vehicle's standstill spacing `standstill`) is `own`,
+// what stands across the node in the lane read into t cannot bind more than
+// that leader: its safe speed is no lower. Decided without walking the next
+// link's list; false where that would be needed.
+bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill, float own);
 
 // --- the decisions that plug into the pass ----------------------------------
 // Stop code, threshold and waiting clocks of the vehicle (p.stopcode,

@@ -131,7 +131,7 @@ int turn_rules(int ind, int moves, float r, bool right_on_red, bool open, bool& 
 // junction would: it goes once the opposing vehicles that could not stop
 // have passed, in front of the next green's vehicles by their critical lag,
 // while it can still cross before the clearance has run, or where braking at
-// the bound can no longer stop it; where it can, it moves up to the line, for
+// the bound can no longer stop it; otherwise it moves up to the line, for
 // the next clearance, and stops there. Returns the amber's stop code, or 0.
 int clearance_rule(const Sim& s, const LanePass& p, int t10, int ind, float r, bool head, int& due,
                    int& thr) {

@@ -2,12 +2,14 @@
 // the lane's own end, vehicles already placed, lane changes in progress), the
 // headway and leader data handed to car following, and bad lane numbers.
 #include "core/control/signal_indications.h"
+#include "core/movement/car_following.h"
 #include "core/movement/lane_decisions.h"
 #include "movement/corridor_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace velm::testing_movement {
 namespace {
@@ -387,6 +389,69 @@ TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) 
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), static_cast<float>(c.lead));
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), 285.0f) << "the leader is still its leader";
     }
+}
+
+// The look across the node behind a leader is skipped only where it could
+// not bind: over a grid of places of trip 2 on link 1, gaps to its leader and
+// leader speeds, for tails of link 2 at a whole metre and past it, standing
+// and moving, of one and two pcu, and link 2 full or not, every skip is a case
+// where the look itself finds nothing that binds more than the leader. Both
+// kinds of case occur, so the grid reaches the edge of the bound.
+TEST(LanePass, TheLookAcrossTheNodeIsSkippedOnlyWhereItCannotBind) {
+    struct Tail {
+        int   whole;    // m into link 2, as the transfer keeps it
+        float fraction; // m past that where the tail stands
+        int   kmh, tenths;
+        bool  full;
+    };
+    std::vector<Tail> tails;
+    for (const int whole : {0, 2, 40})
+        for (const float fraction : {0.0f, 0.7f})
+            for (const int kmh : {0, 50})
+                for (const int tenths : {10, 20})
+                    for (const bool full : {false, true})
+                        tails.push_back({whole, fraction, kmh, tenths, full});
+    int skipped = 0, binding = 0;
+    for (const Tail& t : tails) {
+        Pass      r;
+        const int b = r.vehicle(2, 1, 0.0f, 90.0f);
+        r.add(9, 2, 1, static_cast<float>(t.whole) + t.fraction, static_cast<float>(t.kmh));
+        if (t.full) r.s.link2.amaxq(2) = 1;
+        const int nlan = r.lane_no(2, 1);
+        r.link2_tail(t.whole, t.kmh);
+        r.s.lanexch.lstveh(nlan, 6) = t.tenths;
+        LanePass p;
+        p.nl = 1;
+        p.len = 300.0f;
+        p.jdhead = r.s.link5.minhd(1, 1);
+        p.ldest = 2;
+        p.vid = b;
+        for (float at = 0.0f; at < 300.0f; at += 9.7f) {
+            p.dnew = at;
+            const float      standstill = own_standstill(r.s, b, p.jdhead);
+            const AcrossNode a = across_node(r.s, p, nlan);
+            const float      across =
+                safe_speed((a.at - at) / a.pcu - standstill, a.lead, kHardestBraking);
+            for (const float lead : {0.0f, 60.0f, 120.0f})
+                for (float gap = 1.0f; gap < 450.0f; gap += 0.23f) {
+                    const float own = stopping_reach(gap - standstill, lead, kHardestBraking);
+                    const bool binds = across < safe_speed(gap - standstill, lead, kHardestBraking);
+                    const bool skip =
+                        across_cannot_bind(p, tail_bound(r.s, p.ldest, nlan), standstill, own);
+                    skipped += skip ? 1 : 0;
+                    binding += binds ? 1 : 0;
+                    if (skip && binds) {
+                        ADD_FAILURE() << "skipped a look that binds: tail " << t.whole << " + "
+                                      << t.fraction << " m at " << t.kmh << " km/h, " << t.tenths
+                                      << " tenths pcu, full " << t.full << "; trip 2 at " << at
+                                      << " m, leader " << gap << " m on at " << lead << " km/h";
+                        return;
+                    }
+                }
+        }
+    }
+    EXPECT_GT(skipped, 0);
+    EXPECT_GT(binding, 0);
 }
 
 // Two lane heads bound for link 2's one lane close to the node: trip 1 in
