@@ -480,21 +480,42 @@ int divc_follower(const Sim& s, int n, int p) {
     return before.phase == p && now.phase >= 1 && now.phase != p ? now.phase : 0;
 }
 
-float divc_stop_left(const Sim& s, int car, int l, int t10) {
+namespace {
+
+// Seconds from tick t10 until the distributed control of link l's signal
+// decides again, for trip car whose last advisory is for l; -1 when it has
+// none for l.
+float next_decision_for(const Sim& s, int car, int l, int t10) {
     const auto& d = s.divc;
     if (car < 1 || car > kMaxTrips || l < 1 || l > kMaxLinks) return -1.0f;
     const int n = std::abs(s.link3.tsignal(l));
     const int vid = s.vehindx.vehid(car);
     if (plan_writer(s, n) != PlanWriter::distributed || vid < 1 || vid > kMaxVehicleSlots ||
-        static_cast<int>(d.divcspd(car, 2)) != l || d.divcspd(car, 1) > 0.0f)
+        static_cast<int>(d.divcspd(car, 2)) != l)
         return -1.0f;
-    // The advisory, like every cap, brakes no harder than the stop-line
-    // braking: past where that stands the vehicle short of its line, the
-    // link transfer lets it over.
-    const float u = s.vehplot.spd(vid, 1);
-    const float to_line = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1);
-    if (!(-u / line_brake_time(u, to_line, s.link5.minhd(l, 1)) > kHardestBrakeRate)) return -1.0f;
     return std::max(d.divctim(n) - static_cast<float>(t10) / kTicksPerSecond, 0.0f);
+}
+
+} // namespace
+
+float divc_stop_left(const Sim& s, int car, int l, int t10) {
+    const float left = next_decision_for(s, car, l, t10);
+    if (left < 0.0f || s.divc.divcspd(car, 1) > 0.0f) return -1.0f;
+    // The advisory, like every cap, brakes no harder than the stop-line
+    // braking: one that braking stands short of where the link transfer
+    // takes a head as arrived (a tick's travel at the speed at capacity short
+    // of its line) stands there; one past that point goes over.
+    const int   vid = s.vehindx.vehid(car);
+    const float reach = s.link1.spdvol(l, sv::kCapacitySpeed) / kKmhPerMps * kSecondsPerTick;
+    const float to_line = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1);
+    return stops_before_line(s.vehplot.spd(vid, 1), to_line - reach) ? left : -1.0f;
+}
+
+float divc_capped_left(const Sim& s, int car, int l, int t10) {
+    const float left = next_decision_for(s, car, l, t10);
+    if (left < 0.0f) return -1.0f;
+    const float adv = s.divc.divcspd(car, 1);
+    return adv > 0.0f && adv < s.vehplot.spd(s.vehindx.vehid(car), 1) ? left : -1.0f;
 }
 
 void fun_divc(Sim& s, int t10) {

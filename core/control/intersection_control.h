@@ -33,4 +33,9 @@ void divc_evaluate(const Sim& s, const DivcOption& ph, const DivcEarliest& t2imi
 // l's line.
 float divc_stop_left(const Sim& s, int car, int l, int t10);
 
+// The same for trip car whose last advisory for link l caps it below the
+// speed it has: it gains no speed until that decision. -1 when no advisory
+// caps it so.
+float divc_capped_left(const Sim& s, int car, int l, int t10);
+
 } // namespace velm

@@ -203,6 +203,12 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         Shows shq = shows_for(s, o, q, pcar, sh);
         shq.from = std::max(shq.from, advised);
         float soonest = soonest_arrival(s, o, q, v.tr, shq);
+        // Advised a speed below its own, it slows to it and gains none until
+        // the next decision.
+        const float capped = divc_capped_left(s, pcar, o, v.t10);
+        if (capped >= 0.0f)
+            soonest =
+                std::max(soonest, capped_arrival(s, o, q, v.tr, s.divc.divcspd(pcar, 1), capped));
         // A head standing for room crosses its line no sooner than the room
         // opens, nor than it covers its way to the line from standstill (it
         // may roll up to the line meanwhile). Against it a vehicle whose own
@@ -210,7 +216,10 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // for one held at its line.
         const float for_room = first && v.exit_free ? stands_for_room(s, o, q) : 0.0f;
         soonest = std::max(soonest, v.tr + for_room);
-        const float arrival = first || behind[j] ? soonest : std::max(soonest, latest[j]);
+        // Behind a head held at its line, only a vehicle that may still
+        // change lanes can go round it.
+        const bool  round = behind[j] && may_change_lanes(s, o, q);
+        const float arrival = first || round ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
         if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
             lane_done(j);

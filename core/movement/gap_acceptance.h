@@ -142,6 +142,12 @@ float time_to_cover(float d, float v, float a, float top);
 // it as the stop-line braking stops a vehicle, or where it already stands.
 float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh);
 
+// The time (s) at which vehicle q of opposing link o, capped at `cap` km/h
+// below its speed for `until` s, may reach its stop line at the soonest: it
+// comes down to the cap at the stop-line braking, no slower, keeps the cap
+// until then and gains from there on.
+float capped_arrival(const Sim& s, int o, int q, float tr, float cap, float until);
+
 // Whether vehicle q of opposing link o may still change lanes before its
 // stop line: its link has other lanes and it is short of the last metres in
 // which a vehicle keeps its lane.

@@ -105,6 +105,26 @@ float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh) {
     return std::max(now, tr + sh.from + time_from_standstill(s, o, q, held_at));
 }
 
+float capped_arrival(const Sim& s, int o, int q, float tr, float cap, float until) {
+    const Gains g = gains(s, o, q);
+    const float u = s.vehplot.spd(q, 1);
+    const float in_tick = std::max(u, g.top) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
+    // m/s, m/s2: the speed it has, that of the cap and the stop-line braking
+    // by which it comes down to the cap, after a tick at the speed it has.
+    const float v0 = u / kKmhPerMps, vc = std::min(cap, u) / kKmhPerMps;
+    const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    const float d = std::max(to_line - in_tick - v0 * kSecondsPerTick, 0.0f);
+    const float b = -kHardestBrakeRate / kKmhPerMps;
+    const float t_down = (v0 - vc) / b;
+    const float t_cap = std::min(until, t_down);
+    const float d_cap = v0 * t_cap - b * t_cap * t_cap / 2.0f; // covered coming down
+    if (d <= d_cap) return tr + (v0 - std::sqrt(std::max(v0 * v0 - 2.0f * b * d, 0.0f))) / b;
+    const float v_at = v0 - b * t_cap;                    // at least the cap's, above 0
+    const float d_until = d_cap + v_at * (until - t_cap); // then at the cap till the decision
+    if (d <= d_until) return tr + t_cap + (d - d_cap) / v_at;
+    return tr + until + time_to_cover(d - d_until, v_at * kKmhPerMps, g.accel, g.top);
+}
+
 bool may_change_lanes(const Sim& s, int o, int q) {
     const float len = s.link4.llength(o) * kMetresPerKm;
     return std::abs(s.link1.nulans(o)) > 1 && s.vehplot.dis(q, 1) < len - final_change_zone(len);

@@ -1116,7 +1116,12 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
 // its stop code 0. Signal 2 of approach 7 runs under distributed control,
 // whose last advisory may have told trip 70 to stop at its line: then it
 // stands there, as at a red, until the next decision may serve it, and the
-// turner, needing 2.5 s, goes where that decision comes late enough.
+// turner, needing 2.5 s, goes where that decision comes late enough. One
+// riding the advisory's braking down to its standoff is held too; one too
+// fast to stand short of where the link transfer takes it as arrived (0.83 m
+// short of its line at 30 km/h at capacity) goes over. Trip 71 behind it in its lane passes it
+// only where it may still change lanes. Advised a speed below its own, trip
+// 70 gains none until the next decision.
 TEST(Opslfac, AnOpposingHeadToldByItsIntersectionToStopIsTimedFromItsNextDecision) {
     struct Case {
         const char* name;
@@ -1124,24 +1129,37 @@ TEST(Opslfac, AnOpposingHeadToldByItsIntersectionToStopIsTimedFromItsNextDecisio
         int         for_link; // the link the advisory is for
         float       next_s;   // s to the next decision
         int         flag;
-        float       back = 0.5f, kmh = 0.0f; // trip 70: m before its line, speed
-        bool        controlled = true;       // signal 2 under distributed control
-        bool        queued = false;          // trip 71 stands behind trip 70
+        float       back = 0.5f, kmh = 0.0f;               // trip 70: m before its line, speed
+        bool        controlled = true;                     // signal 2 under distributed control
+        bool        queued = false;                        // trip 71 behind trip 70 in its lane
+        float       behind_back = 7.0f, behind_kmh = 0.0f; // trip 71: m before the line, speed
+        int         lanes = 1;                             // approach 7's
     } const cases[] = {
         {"told to stop, the next decision in 5 s", 0.0f, 7, 5.0f, 0},
         {"told to stop, the next decision in 1 s", 0.0f, 7, 1.0f, 1},
         {"told to stop, a vehicle queued behind it", 0.0f, 7, 5.0f, 0, 0.5f, 0.0f, true, true},
         {"advised 30 km/h", 30.0f, 7, 5.0f, 1},
+        {"advised 20 km/h at 30 km/h: it gains no speed", 20.0f, 7, 5.0f, 0, 25.0f, 30.0f},
+        {"advised 40 km/h at 30 km/h", 40.0f, 7, 5.0f, 1, 25.0f, 30.0f},
+        {"advised 20 km/h at 30 km/h, the next decision in 0.2 s", 20.0f, 7, 0.2f, 1, 25.0f, 30.0f},
         {"told to stop at another link", 0.0f, 3, 5.0f, 1},
         {"told to stop, too fast to stop short of its line", 0.0f, 7, 5.0f, 1, 15.0f, 50.0f},
         {"told to stop, too close to stand short of its line", 0.0f, 7, 5.0f, 1, 5.6f, 16.3f},
         {"told to stop, rolling up to stand short of its line", 0.0f, 7, 5.0f, 0, 12.0f, 16.3f},
+        {"told to stop, braking at the bound to its standoff", 0.0f, 7, 5.0f, 0, 12.7f, 21.6f},
+        {"told to stop, too fast to stand short of where it is taken as arrived", 0.0f, 7, 5.0f, 1,
+         13.2f, 26.1f},
+        {"told to stop, one behind it that can no longer change lanes", 0.0f, 7, 5.0f, 0, 0.5f,
+         0.0f, true, true, 15.0f, 30.0f, 2},
+        {"told to stop, one behind it that may go round it", 0.0f, 7, 5.0f, 1, 0.5f, 0.0f, true,
+         true, 30.0f, 50.0f, 2},
         {"told to stop, its signal not under the control", 0.0f, 7, 5.0f, 1, 0.5f, 0.0f, false},
     };
     const float tr = 100.0f;
     const int   n = 2;
     for (const Case& c : cases) {
         Junction j;
+        if (c.lanes > 1) j.link(7, c.lanes, Junction::kLenKm);
         for (const int l : {1, 7}) {
             j.s.opsgap.stopsign(l) = kSignalised;
             j.show(l, 1, 111, 11111);
@@ -1149,9 +1167,10 @@ TEST(Opslfac, AnOpposingHeadToldByItsIntersectionToStopIsTimedFromItsNextDecisio
         j.s.link3.tsignal(1) = 1;
         j.s.link3.tsignal(7) = n;
         j.s.link1.opslin(1, 1) = 7;
+        j.s.link1.spdvol(7, sv::kCapacitySpeed) = 30.0f;
         j.own(6);
         j.head(70, 7, 1, Junction::kLenM - c.back, c.kmh, tr, 9);
-        if (c.queued) j.behind(71, 7, 1, Junction::kLenM - 7.0f, 0.0f, tr, 9);
+        if (c.queued) j.behind(71, 7, 1, Junction::kLenM - c.behind_back, c.behind_kmh, tr, 9);
         auto& d = j.s.divc;
         d.fmt_divc = 1;
         d.obj_divc = 1;
