@@ -49,6 +49,17 @@ bool leaves_room_at_node(const Sim& s, int g, float to_node, float jam) {
     return !(s.vehplot.spd(g, 1) > 0.0f) || stops_in_room(s, g, to_node - kEmergencyJams * jam);
 }
 
+// Whether lane head g of the stream with the way, to_line m before its line
+// (of jam spacing jam), lets in a head that has stood through a cycle: it
+// can still stop a standstill spacing short of its node, or, giving way
+// already (a refusal of the last tick holds it), still stop at its line. A
+// let-in once begun is kept while it can be: the head let in has set off
+// and crosses in front of it.
+bool lets_starved_in(const Sim& s, int g, float to_line, float jam, int t10) {
+    return stops_short_of_node(s, g, to_line, jam) ||
+           (s.vehicle.wait(g, 4) >= t10 && stops_in_room(s, g, to_line));
+}
+
 // Whether lane head vid of signalised link l, to_line m before its line, has
 // stood there (no faster than its waiting threshold) through a whole cycle
 // of its signal while its movement shows now.
@@ -99,12 +110,12 @@ int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_tur
     const bool own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
     const bool opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
     if (opp_starves && !own_starves && p.pri > 0 && !refused_by_others(s, q, v.t10) &&
-        stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1))) {
+        lets_starved_in(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1), v.t10)) {
         in_turn = true;
         return 1;
     }
     if (own_starves && !opp_starves && p.pri <= 0 &&
-        stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) {
+        lets_starved_in(s, q, q_to_line - in_tick, s.link5.minhd(o, 1), v.t10)) {
         in_turn = true;
         return p.lag_fails ? 1 : 0;
     }

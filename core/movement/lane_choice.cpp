@@ -311,7 +311,8 @@ bool lag_gap_short(Sim& s, const LanePass& p, int target) {
     }
     // Nobody behind on this link: the follower is then the lane head of an
     // upstream link about to enter the target lane, however close it is to
-    // its node.
+    // its node. It reads the changer as the tail across its node, held back
+    // by the entry space of the link transfer: nearer than it is.
     const auto& gr = s.graph1;
     if (p.nl < 1 || p.nl > gr.nlinin.hi()) return false;
     for (int k = 1, n = std::min(gr.nlinin(p.nl), kMaxNodeLinks); k <= n; ++k) {
@@ -325,9 +326,12 @@ bool lag_gap_short(Sim& s, const LanePass& p, int target) {
             if (hv < 1 || hv > kMaxVehicles || s.oddat.curlnk(hv) != u ||
                 s.vehicle.nxtlnk(hv, 1) != p.nl || s.oddat.vlan(hv, 2) != target)
                 continue;
-            const float behind = p.dnew + up_len - s.vehplot.dis(hv, 1);
+            const float at = s.vehplot.dis(hv, 1);
+            const float behind = p.dnew + up_len - at;
+            const float node = up_len + own_standstill(s, hv, s.link5.minhd(u, 1));
+            const float seen = held_back(up_len, node, entry_space(s, p.nl), p.dnew) - at;
             if (behind < lag_needed(s, p, target, h, hv) ||
-                follower_brakes_too_hard(s, p, hv, behind))
+                follower_brakes_too_hard(s, p, hv, seen))
                 return true;
         }
     }

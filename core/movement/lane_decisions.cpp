@@ -88,8 +88,16 @@ void start_link(Sim& s, LanePass& p, int nl) {
         p.desmov_car[l] = 0;
         p.desmov_pos[l] = far;
         p.bound_lane[l] = 0;
+        p.beyond_set[l] = false;
     }
     for (int l = 1; l <= p.numlans; ++l) s.link2.fvehlan(s.lanexch.lannum(nl, l)) = 0;
+}
+
+// Vehicle g, `to_node` m before its link's end, can still stop before the
+// node braking no harder than the hardest braking: a head creeping up to
+// its line, past where it would stand, can still give way there.
+bool stops_before_node(const Sim& s, int g, float to_node) {
+    return stops_at_bound(s.vehplot.spd(g, 1), to_node);
 }
 
 // Reports an out-of-range lane that is replaced by lane 1.
@@ -284,20 +292,6 @@ float tail_position(const Sim& s, int l, int nlan, int whole) {
     return static_cast<float>(whole);
 }
 
-// The entry space (m) the link transfer waits for behind the last vehicle of
-// a lane of link `next` before it lets a vehicle in, in whole metres.
-float entry_space(const Sim& s, int next) {
-    return std::ceil(s.link5.minhd(next, 1) + kEntrySpaceM);
-}
-
-// Where the vehicle of pass p must be able to stop behind a tail `exact` m
-// into the next link, that tail held back by the entry space `entry`: no
-// further on than a metre short of the tail, nor than its node (the link
-// end and its standstill spacing) less the entry space past the tail.
-float held_back(const LanePass& p, float node, float entry, float exact) {
-    return std::min(p.len + exact - kEntrySpaceM, node + exact - entry);
-}
-
 // The weight (pcu) of the last vehicle of network lane nlan, as lstveh keeps it.
 float tail_weight(const Sim& s, int nlan) {
     return static_cast<float>(std::abs(s.lanexch.lstveh(nlan, 6))) / 10.0f;
@@ -324,7 +318,7 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     // place: the bound follows the tail where it is, so that a tail moving on
     // is seen to move every tick rather than a metre at a time.
     a.exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
-    a.at = held_back(p, node, entry_space(s, p.ldest), a.exact);
+    a.at = held_back(p.len, node, entry_space(s, p.ldest), a.exact);
     return a;
 }
 
@@ -365,7 +359,7 @@ bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill,
     if (!(own > 0.0f)) return false;
     const float node = p.len + standstill;
     if (!(stopping_reach(node - p.dnew - standstill, 0.0f, kHardestBraking) >= own)) return false;
-    const float at = held_back(p, node, t.entry, t.least);
+    const float at = held_back(p.len, node, t.entry, t.least);
     return stopping_reach((at - p.dnew) / t.pcu - standstill, t.lead, kHardestBraking) >= own;
 }
 
@@ -422,6 +416,20 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
     }
 }
 
+// Behind a vehicle that leaves lane l for another, the vehicle faces what
+// was ahead of it there once it has gone, and keeps clear of that too: a
+// slow vehicle hidden by one changing out of its way is met slowing, not
+// with a drop the tick the change ends.
+void behind_leaving(const Sim& s, LanePass& p, int l) {
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
+    const float formed = (p.beyond[l][0] - p.dnew) / p.beyond[l][2];
+    if (safe_speed(formed - standstill, p.beyond[l][1], kHardestBraking) <
+        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
+        p.formed[l] = formed;
+        p.lead[l] = p.beyond[l][1];
+    }
+}
+
 // A vehicle that has waited kLetInS at its wall to come into lane l (its
 // wish registered there, its lane walled off, no faster than the waiting
 // threshold all that while) is let in by the vehicles of lane l behind it
@@ -461,14 +469,15 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
 // it is, where it stands and the lane-change bookkeeping the rest of the
 // lane's decision needs of it.
 struct Leader {
-    float tpos = 0.0f;       // where the leader is seen, stretched
-    float lstpcu = 1.0f;     // its weight
-    float at = 0.0f;         // where the leader is, unstretched
-    int   merger = 0;        // another lane's head bound for the lane it aims at, ahead of it
-    bool  across = false;    // the leader is on the next link
-    float entering = 0.0f;   // where a vehicle entering the lane it aims at now is seen
-    float across_at = -1.0f; // where the tail across the node is held back
-    float tail_exact = 0.0f; // m into the next link that tail stands
+    float tpos = 0.0f;            // where the leader is seen, stretched
+    float lstpcu = 1.0f;          // its weight
+    float at = 0.0f;              // where the leader is, unstretched
+    int   merger = 0;             // another lane's head bound for the lane it aims at, ahead of it
+    bool  across = false;         // the leader is on the next link
+    float entering = 0.0f;        // where a vehicle entering the lane it aims at now is seen
+    float across_at = -1.0f;      // where the tail across the node is held back
+    float tail_exact = 0.0f;      // m into the next link that tail stands
+    bool  behind_changer = false; // the leader is changing out of lane l
 };
 
 // The leader found in lane m of the own link, seen at pos, as the leader of
@@ -504,7 +513,7 @@ Leader across_leader(Sim& s, LanePass& p, int l, int nlan) {
             static_cast<float>(lstveh(nlan, 2)) < p.jdhead && p.spd <= kStandingKmh ? 1 : 0;
     // Two lanes feeding one: the head bound there ahead of it enters
     // first, unless the vehicle could no longer give way to it while it
-    // can still stop short of the node; then the vehicle goes first.
+    // can still stop before the node; then the vehicle goes first.
     const int m = bound_ahead(p, nlan);
     if (m > 0 && p.bound[m][0] < f.tpos &&
         !(p.bound_stops[m] && cannot_give_way(s, p.vid, p.remdis, p.bound[m][0] - p.dnew,
@@ -519,11 +528,11 @@ Leader across_leader(Sim& s, LanePass& p, int l, int nlan) {
     }
     // ... and so a head with a neighbouring lane's head behind it, bound
     // for the same lane, that could no longer give way to it waits for
-    // that one at its line, where it can still stop short of it.
-    if (f.merger == 0 && l == p.lane1 && p.len < f.tpos &&
-        stops_short_of_node(s, vid, p.remdis, p.jdhead) &&
+    // that one at its line, where it can still stop before it: one that
+    // crept past where it would stand stops at the line itself.
+    if (f.merger == 0 && l == p.lane1 && p.len < f.tpos && stops_before_node(s, vid, p.remdis) &&
         cuts_in_behind(s, p, s.oddat.vlan(vid, 2))) {
-        f.tpos = p.len;
+        f.tpos = stop_leader_within_bound(s, p, p.len);
         p.spre[l] = p.lead[l] = 0.0f;
         f.lstpcu = 1.0f;
         p.preveh[l][1] = f.at = f.tpos;
@@ -553,6 +562,7 @@ Leader own_lane_leader(LanePass& p, int l) {
     follow_lane(p, l, l, l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2], f);
     // Where that leader is: a changer's trackers stand ahead of it.
     f.at = std::min(f.tpos, p.xat[l]);
+    f.behind_changer = p.beyond_set[l];
     return f;
 }
 
@@ -588,13 +598,17 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         float wanted = stop_line_leader(p, jam9);
         if (across && p.behind_joiner) wanted = std::min(wanted, entering);
         tpos = at = stop_leader_within_bound(s, p, wanted);
+        f.behind_changer = false;
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
     // A vehicle in the middle of a lane change still holds the lane it
     // leaves, less of it the further the change has gone: what is ahead there
     // counts up to a jam spacing further on by its end, whatever is ahead in
-    // the lane it enters (its line, a queue across the node).
+    // the lane it enters (its line, a queue across the node). The braking
+    // bound judges by whichever of the two it must brake for more, not by
+    // the nearer: a slow vehicle of the lane it leaves, just beyond a faster
+    // leader of the lane it enters, binds once that leader pulls away.
     const int  changing = s.vehindx.lnchtm(vid, 1) - t10;
     const int  oldlane = s.vehindx.lnchtm(vid, 3);
     const bool leaving = changing > 0 && oldlane >= 1 && oldlane <= p.numlans && oldlane != l &&
@@ -604,9 +618,13 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         if (p.xpos[oldlane][1] + room < tpos) {
             follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
             merger = 0;
+            f.behind_changer = false;
         }
-        if (p.xat[oldlane] + room < at) {
-            at = p.xat[oldlane] + room;
+        const float standstill = own_standstill(s, vid, p.jdhead);
+        const float old_at = p.xat[oldlane] + room;
+        if (safe_speed((old_at - p.dnew) / lstpcu - standstill, p.xnow[oldlane], kHardestBraking) <
+            safe_speed((at - p.dnew) / lstpcu - standstill, p.lead[l], kHardestBraking)) {
+            at = old_at;
             p.lead[l] = p.xnow[oldlane];
         }
     }
@@ -628,6 +646,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     p.agap[l] = p.xgap[l];
     p.xgap[l] /= lstpcu;
     p.formed[l] = (at - p.dnew) / lstpcu;
+    if (f.behind_changer) behind_leaving(s, p, l);
     const float formed = p.formed[l];
     if (merger > 0) merge_at_node(s, p, l, merger);
     if (!across) beyond_leader(s, p, l);
@@ -657,7 +676,7 @@ void note_bound_lane(const Sim& s, LanePass& p, int lm, float apcu) {
     p.bound[lm][2] = s.vehplot.accmod(p.vid, 3);
     p.bound[lm][3] = apcu;
     p.bound[lm][4] = s.vehplot.spd(p.vid, 1);
-    p.bound_stops[lm] = stops_short_of_node(s, p.vid, p.len - p.dnew, p.jdhead);
+    p.bound_stops[lm] = stops_before_node(s, p.vid, p.len - p.dnew);
 }
 
 // The placement: the vehicle takes lane lmax; the trackers of the lanes it
@@ -692,6 +711,7 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     s.vehplot.pre_spd(vid, 6) = std::max(p.formed[lm], p.apart[lm]);
 
     const int r = s.vehindx.lnchtm(vid, 1) - t10;
+    p.beyond_set[lm] = false; // it stands between its followers and what is ahead
     if (r < 1) {
         p.xpos[lm][1] = p.xpos[lm][2] = p.xat[lm] = p.dnew;
         p.xspd[lm] = p.spd;
@@ -713,6 +733,15 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
             if (p.dnew < p.xpos[p.lane1][2]) p.xpos[lane0][2] = p.dnew + x0 * p.jdhead;
             if (p.dnew + p.jdhead < p.xpos[lane0][1])
                 p.xpos[lane0][1] = p.dnew + (1.0f + 2.0f * x1) * p.jdhead;
+            // What was ahead of it there is what its followers in the lane it
+            // leaves face once it has gone (the first such, where several
+            // leave in turn).
+            if (!p.beyond_set[lane0]) {
+                p.beyond_set[lane0] = true;
+                p.beyond[lane0][0] = p.xat[lane0];
+                p.beyond[lane0][1] = p.xnow[lane0];
+                p.beyond[lane0][2] = p.prepcu[lane0];
+            }
             p.xat[lane0] = std::min(p.xat[lane0], p.dnew);
             p.xspd[lane0] = p.spd;
             p.xnow[lane0] = s.vehplot.spd(vid, 1);
@@ -793,6 +822,14 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
     const float standstill = own_standstill(s, g, jam);
     return behind < kLeastLagGap * jam * w || safe_speed(behind / std::max(1.0f, w) - standstill,
                                                          ahead, kHardestBraking) < u - kHardestStep;
+}
+
+float entry_space(const Sim& s, int next) {
+    return std::ceil(s.link5.minhd(next, 1) + kEntrySpaceM);
+}
+
+float held_back(float len, float node, float entry, float exact) {
+    return std::min(len + exact - kEntrySpaceM, node + exact - entry);
 }
 
 float next_link_stretch(const Sim& s, int nl, int next) {

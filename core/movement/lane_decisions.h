@@ -69,6 +69,10 @@ struct LanePass {
     float pcucar[kPassLanes] = {};  // its |pcu|
     float prepos[kPassLanes] = {};  // position of the last vehicle placed
     float prepcu[kPassLanes] = {};  // its |pcu| (pcucar may be a changer's leaving the lane)
+    // Where a vehicle changing out of the lane is its tracked vehicle: what
+    // was ahead of it there, where it is (m), its speed km/h and |pcu|.
+    bool  beyond_set[kPassLanes] = {};
+    float beyond[kPassLanes][3] = {};
     float lanocc[kPassLanes][7] =
         {}; // (1,2) forced mover in, (3,4) last placed, (5,6) mover from left
     int   desmov_car[kPassLanes] = {}; // trip registered as wishing to enter the lane
@@ -149,6 +153,15 @@ inline float driver_u(const Sim& s, int car) {
 // lane head of link nl: a slower next link is seen stretched by the ratio of
 // the free speeds.
 float next_link_stretch(const Sim& s, int nl, int next);
+// The entry space (m) the link transfer waits for behind the last vehicle of
+// a lane of link `next` before it lets a vehicle in, in whole metres.
+float entry_space(const Sim& s, int next);
+// m from the start of its link (len m long) where a vehicle must be able to
+// stop behind a tail `exact` m into the next link, that tail held back by
+// the entry space `entry`: no further on than a metre short of the tail,
+// nor than its node (the link end and its standstill spacing, at `node` m)
+// less the entry space past the tail.
+float held_back(float len, float node, float entry, float exact);
 // m short of its line where lane head g of link nl, bound for link `next`,
 // stands while it gives way to a vehicle that will enter the lane it aims
 // at: a standstill spacing behind where it will see that vehicle once it

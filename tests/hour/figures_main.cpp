@@ -30,7 +30,13 @@
 // - the longest time a vehicle spent on one link (those still on it at the
 //   end counted up to the end), with the link and trip;
 // - the trips completed and the vehicle-hours on the network over the run,
-//   the vehicles still en route at the end included.
+//   the vehicles still en route at the end included;
+// - braking, as the whole-hour checks see it: the vehicle-ticks braking
+//   harder than 0.8 g (7.85 m/s2, with the bound check's slack) and harder
+//   than 9 m/s2, the largest deceleration, and the ticks above 0.8 g the
+//   bound check excused (a conflict at the line or node that came too late
+//   to stop for, a leader that appeared too close), the first few of them
+//   with their figures, and the first few ticks above 9 m/s2.
 // VELM_FIGURES_TRACE=1 lists the turns and standings counted, on stderr.
 //
 //   velm_hour_figures --space RUN...
@@ -83,6 +89,7 @@ class Figures final : public StepProbe {
     explicit Figures(Sim& s) : s_(s) {}
 
     void step(std::string_view name) override {
+        braking_.step(name);
         if (name == "moveveh") {
             if (s_.control.t10 % kTicksPerSecond == 0) second();
             lags_.before_transfers(s_);
@@ -143,10 +150,15 @@ class Figures final : public StepProbe {
         return r;
     }
 
+    const hour::Findings& braking() const { return braking_found_; }
+
   private:
     Sim&     s_;
     LagWatch lags_;
     Row      row_;
+    // The whole-hour checks, for their motion table.
+    hour::Findings   braking_found_;
+    hour::HourChecks braking_{s_, braking_found_};
     // By trip: the second it began standing (-1 moving), the second it began
     // standing as the first vehicle of a lane of a signalised approach (-1
     // not so), the link it is on and the second it entered it (-1 none), and
@@ -404,6 +416,23 @@ int space_run(const std::string& arg) {
     return 0;
 }
 
+// The braking cells of a row: ticks above 0.8 g / above 9 m/s2, the
+// largest deceleration, the ticks above 0.8 g excused and the first of them,
+// and the first of those above 9 m/s2.
+std::string braking_cells(const hour::Findings& found) {
+    const hour::MotionTable& m = found.motion;
+    const long               above = m.over_bound + m.late_over_bound + m.leader_over_bound;
+    char                     head[96];
+    std::snprintf(head, sizeof head, "%ld / %ld | %.1f | %ld", above, m.hard,
+                  static_cast<double>(m.max_decel), m.late_over_bound + m.leader_over_bound);
+    std::string out = head;
+    for (std::size_t k = 0; k < m.excused.size(); ++k) out += (k == 0 ? ": " : "; ") + m.excused[k];
+    out += " |";
+    const auto& hard = found[hour::Check::decel].first;
+    for (std::size_t k = 0; k < hard.size(); ++k) out += (k == 0 ? " " : "; ") + hard[k];
+    return out;
+}
+
 int run(const std::string& arg) {
     support::SampleVariant v;
     std::string            why;
@@ -427,19 +456,20 @@ int run(const std::string& arg) {
         return 1;
     }
     const Figures::Row r = f.finish();
+    const std::string  braking = braking_cells(f.braking());
     char               margin[16] = "-"; // no turn timed
     if (r.turns > 0)
         std::snprintf(margin, sizeof margin, "%.1f", static_cast<double>(r.least_margin));
     std::printf(
         "| %s | %d | %d / %d / %d | %s | %d / %d | %d / %d / %d | %d | %d (link %d, "
         "trip %d) | %d (link %d, trip %d) | %d | %d (link %d, trip %d) | %d | %.1f | %d (link "
-        "%d, trip %d; %d let in) |\n",
+        "%d, trip %d; %d let in) | %s |\n",
         arg.c_str(), r.turns, r.within1, r.within2, r.below_critical, margin, r.straight1,
         r.straight2, r.stood[0], r.stood[1], r.stood[2], r.heads, r.head_longest, r.head_link,
         r.head_trip, r.give_way, r.give_way_link, r.give_way_trip, r.starved, r.longest,
         r.longest_link, r.longest_trip, r.trips,
         static_cast<double>(r.vehicle_seconds) / kSecondsPerHourInt, r.passed_longest,
-        r.passed_link, r.passed_trip, r.passed_by);
+        r.passed_link, r.passed_trip, r.passed_by, braking.c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -465,8 +495,11 @@ int main(int argc, char** argv) {
                 "lane heads giving way without a signal: longest standing (s) | their lanes' "
                 "5-minute periods holding vehicles, passing none | longest link time (s) | trips "
                 "| vehicle-hours | lane heads at signals: longest standing while others entered "
-                "the lane it was bound for (s) |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "the lane it was bound for (s) | ticks braking above 0.8 g / 9 m/s2 | "
+                "largest deceleration (m/s2) | ticks above 0.8 g excused, the first of them | "
+                "the first ticks above 9 m/s2 |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+                "---|---|\n");
     for (int k = 1; k < argc; ++k) status |= velm::run(argv[k]);
     return status;
 }

@@ -142,9 +142,13 @@ void HourChecks::fault(Check c, int second, const std::string& what) {
 }
 
 void HourChecks::fault_at(Check c, int t10, const std::string& what) {
+    fault_text(c, time_text(t10) + what);
+}
+
+void HourChecks::fault_text(Check c, const std::string& what) {
     Finding& f = f_[c];
     ++f.faults;
-    if (f.first.size() < f_.kept) f.first.push_back(time_text(t10) + what);
+    if (f.first.size() < f_.kept) f.first.push_back(what);
 }
 
 bool HourChecks::link_ok(int l) const {
@@ -918,19 +922,26 @@ void HourChecks::motion_tick() {
             }
             const bool over = w.u - u > kHardestStep + kBoundSlackKmh;
             const bool behind = w.leader_late && w.at == Conflict::none;
-            if (over) ++(late ? m.late_over_bound : behind ? m.leader_over_bound : m.over_bound);
-            const auto told = [&](Check c) {
-                char text[256];
-                std::snprintf(text, sizeof text,
+            const bool hard = -a > kHardDecel;
+            const bool excused = over && (late || behind);
+            if (over) ++(!excused ? m.over_bound : late ? m.late_over_bound : m.leader_over_bound);
+            const auto text = [&] {
+                char out[256];
+                std::snprintf(out, sizeof out,
                               " (from %.1f m of link %d) from %.1f to %.1f km/h in one tick "
-                              "(%.1f m/s2)%s%s%s",
+                              "(%.1f m/s2)%s%s%s%s",
                               w.pos, w.l, w.u, u, -a, entered ? ", entering the link" : "",
-                              w.at == Conflict::none ? "" : ", at a conflict it had warning of: ",
+                              w.at == Conflict::none ? "" : ", at a conflict ",
+                              w.at == Conflict::none ? ""
+                              : late                 ? "it could no longer stop for: "
+                                                     : "it had warning of: ",
                               kConflictNames[static_cast<int>(w.at)]);
-                fault_at(c, t10 - 1, trip_on_lane(car, l, lane) + text);
+                return time_text(t10 - 1) + trip_on_lane(car, l, lane) + out +
+                       (behind ? ", behind a leader that appeared too close" : "");
             };
-            if (-a > kHardDecel && !late) told(Check::decel);
-            if (over && !late && !behind) told(Check::bound);
+            if (hard && !late) fault_text(Check::decel, text());
+            if (over && !excused) fault_text(Check::bound, text());
+            if (excused && m.excused.size() < f_.kept) m.excused.push_back(text());
         }
         w = Seen{car, l, lane, t10, u, s_.vehplot.dis(vid, 1)};
     });

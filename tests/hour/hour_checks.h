@@ -179,6 +179,9 @@ struct MotionTable {
     float max_decel = 0.0f, max_accel = 0.0f; // m/s2
     // The late ones by the kind of conflict.
     std::array<long, kConflicts> late_hard_by{}, late_stops_by{};
+    // The first few ticks above the bound that were excused, each with its
+    // time, trip, place, speeds and deceleration.
+    std::vector<std::string> excused;
 };
 
 // "kind hard ticks / stops, ..." of the late conflicts that had any.
@@ -378,6 +381,7 @@ class HourChecks final : public StepProbe {
 
     void fault(Check c, int second, const std::string& what);
     void fault_at(Check c, int t10, const std::string& what);
+    void fault_text(Check c, const std::string& what); // what already has its time
 
     // What the network has at a link.
     bool  link_ok(int l) const;

@@ -1259,13 +1259,16 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
         Plant       plant, change;
         const char* fault;
         float       gap_before = 0.0f; // m, a tick before (0: not watched)
+        const char* excused = "";      // what the tick excused says of it
     } const cases[] = {
         {"0.8 g from 10 km/h", 100.0f, 10.0f, 7.2f, nothing, {}, ""},
         {"10 m/s2 from 10 km/h", 100.0f, 10.0f, 6.4f, nothing, {}, "from 10.0 to 6.4 km/h"},
         {"a stop from 6 km/h in one tick", 100.0f, 6.0f, 0.0f, nothing, {}, "from 6.0 to 0.0"},
         {"a stop from 3 km/h in one tick, within the bound", 100.0f, 2.8f, 0.0f, nothing, {}, ""},
         {"told to stop 4 m ahead, the red coming on in that tick", 296.0f, 6.0f, 0.0f, told_red,
-         red_now, ""},
+         red_now, "", 0.0f,
+         "from 6.0 to 0.0 km/h in one tick (16.7 m/s2), at a conflict it could no longer stop "
+         "for: signal"},
         {"told to stop 4 m ahead, the signal as it was",
          296.0f,
          6.0f,
@@ -1273,7 +1276,16 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
          told_red,
          {},
          "warning of: signal"},
-        {"a leader appearing 5 m ahead on its link", 100.0f, 50.0f, 40.0f, gap(5.0f), {}, ""},
+        {"a leader appearing 5 m ahead on its link",
+         100.0f,
+         50.0f,
+         40.0f,
+         gap(5.0f),
+         {},
+         "",
+         0.0f,
+         "from 50.0 to 40.0 km/h in one tick (27.8 m/s2), behind a leader that appeared too "
+         "close"},
         {"a queue standing 12 m ahead, past its node 10 m on",
          290.0f,
          50.0f,
@@ -1298,12 +1310,21 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
          gap(12.0f),
          {},
          "",
-         30.0f},
+         30.0f,
+         "behind a leader that appeared too close"},
     };
     for (const Case& c : cases) {
         OneTick t(c.pos, c.from, c.to, c.plant, c.change, c.gap_before);
         expect_found(t.j, Check::bound, c.fault, c.what);
         EXPECT_EQ(t.j.found[Check::bound].examined, c.gap_before > 0.0f ? 2 : 1) << c.what;
+        const std::vector<std::string>& excused = t.j.found.motion.excused;
+        if (*c.excused == 0) {
+            EXPECT_TRUE(excused.empty()) << c.what;
+        } else {
+            ASSERT_EQ(excused.size(), 1u) << c.what;
+            EXPECT_NE(excused[0].find(c.excused), std::string::npos)
+                << c.what << ": " << excused[0];
+        }
     }
 }
 

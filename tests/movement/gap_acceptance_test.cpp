@@ -898,9 +898,11 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
 // The same two signalised approaches on a green of a 60-s cycle, exit 2
 // flowing: trip 1 (without the way) stands at its line; trip 30, the next
 // of the stream with the way, comes at 50 km/h. Once trip 1 has stood there
-// through a whole cycle, trip 30 lets it in while it can still stop short
-// of its line, and trip 1 goes; not while another stream with the way over
-// trip 1 holds it, as trip 1 could not take the space.
+// through a whole cycle, trip 30 lets it in while it can still stop a
+// standstill spacing short of its line, and trip 1 goes; not while another
+// stream with the way over trip 1 holds it, as trip 1 could not take the
+// space. Once trip 30 gives way to it, it keeps giving way while it can
+// still stop at its line: the head it let in is on its way.
 TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
     struct Case {
         const char* name;
@@ -909,14 +911,22 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         float       lead_30;  // s until trip 30 reaches its line (0: standing there)
         int         stood_30; // s trip 30 has stood; 0 moving
         int         f1, f30;
-        float       cycle = 60.0f;  // s; -1 a signal its plan no longer times
-        bool        held_1 = false; // trip 1 refused in this tick by a stream with the way
+        float       cycle = 60.0f;      // s; -1 a signal its plan no longer times
+        float       kmh_30 = 50.0f;     // trip 30's speed
+        bool        giving_way = false; // a refusal of the last tick holds trip 30
+        bool        held_1 = false;     // trip 1 refused in this tick by a stream with the way
     } const cases[] = {
         {"stood 70 s", 70, 0.0f, 1.5f, 0, 0, 1},
-        {"stood 70 s, held by another stream with the way", 70, 0.0f, 1.5f, 0, 0, 0, 60.0f, true},
+        {"stood 70 s, held by another stream with the way", 70, 0.0f, 1.5f, 0, 0, 0, 60.0f, 50.0f,
+         false, true},
         {"stood 70 s at a signal no plan times", 70, 0.0f, 1.5f, 0, 1, 0, -1.0f},
         {"stood 50 s", 50, 0.0f, 1.5f, 0, 1, 0},
         {"stood 70 s, trip 30 too close to stop", 70, 0.0f, 0.6f, 0, 1, 0},
+        {"stood 70 s, trip 30 too close to stop, giving way", 70, 0.0f, 0.6f, 0, 1, 0, 60.0f, 50.0f,
+         true},
+        {"stood 70 s, trip 30 slowing 6 m before its line", 70, 0.0f, 1.0f, 0, 1, 0, 60.0f, 20.0f},
+        {"stood 70 s, trip 30 slowing 6 m before its line, giving way", 70, 0.0f, 1.0f, 0, 0, 1,
+         60.0f, 20.0f, true},
         {"stood 70 s a jam spacing and more back", 70, 8.0f, 1.5f, 0, 1, 0},
         {"both stood 70 s at their lines", 70, 0.0f, 0.0f, 70, 1, 0},
     };
@@ -938,11 +948,13 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         j.s.vehplot.dis(own, 1) = Junction::kLenM - c.back_1;
         j.s.vehicle.wait(own, 2) = static_cast<int>(tr) - c.stood;
         if (c.held_1) j.s.vehicle.wait(own, 5) = static_cast<int>(tr * kTicksPerSecond) + 1;
-        const int q = c.lead_30 > 0.0f
-                          ? j.head(30, 3, 1, Junction::at(c.lead_30), 50.0f, tr + c.lead_30, 2)
-                          : j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, tr, 2);
+        const float back_30 = c.kmh_30 / 3.6f * (c.lead_30 + 0.1f);
+        const int   q = c.lead_30 > 0.0f
+                            ? j.head(30, 3, 1, Junction::kLenM - back_30, c.kmh_30, tr + c.lead_30, 2)
+                            : j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, tr, 2);
         j.s.vehicle.wait(q, 2) = static_cast<int>(tr) - c.stood_30;
         if (c.stood_30 > 0) j.s.vehicle.wait(q, 1) = static_cast<int>(tr) - c.stood_30;
+        if (c.giving_way) j.s.vehicle.wait(q, 4) = static_cast<int>(tr * 10.0f);
         EXPECT_EQ(j.decide(1, tr), c.f1) << c.name << ", trip 1 decides";
         EXPECT_EQ(j.decide(30, tr), c.f30) << c.name << ", trip 30 decides";
     }

@@ -264,19 +264,32 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
     };
     // The subject at 20 km/h 21 m into the link (just past C11's reach),
     // nobody behind it on the link; trip 30 is the head of lane 3 of upstream
-    // link 2, 2 m before its end at 60 km/h (it needs 30 m), bound for lane
-    // `into` of link 1.
-    const auto upstream_head = [](Choice& r, LanePass& p, int into) {
+    // link 2, `at` m into it (2 m before its end by default) at `speed` km/h
+    // (at 60 it needs 30 m), bound for lane `into` of link 1.
+    const auto upstream_head = [](Choice& r, LanePass& p, int into, float at = 498.0f,
+                                  float speed = 60.0f) {
         p.dnew = 21.0f;
         p.remdis = p.len - p.dnew;
         p.spd = 20.0f;
         r.road(2, 3, 0.5f, 100.0f, 60.0f, 140.0f, 2000.0f);
+        r.s.link5.minhd(2, 1) = r.s.link5.minhd(1, 1); // as calibrated
         r.s.graph1.nlinin(1) = 1;
         r.s.graph1.linin(1, 1) = 2;
-        const int vid = r.add(30, 2, 3, 498.0f, 60.0f);
+        const int vid = r.add(30, 2, 3, at, speed);
         r.s.vehicle.nxtlnk(vid, 1) = 1;
         r.s.oddat.vlan(vid, 2) = into;
         r.s.link2.fvehlan(r.lane_no(2, 3)) = 30;
+        return vid;
+    };
+    // The upstream head 31 m behind, the lag it asks at its smoothed 60 km/h,
+    // but at `speed` km/h now, the subject at 20 km/h. It will read the
+    // subject as the tail across its node, held back by the entry space: 1.9
+    // m nearer than it is. At 72 km/h it could then no longer keep clear of it
+    // braking no harder than a vehicle can (over the whole 31 m it could).
+    const auto speeding_head = [&](Choice& r, LanePass& p, float speed) {
+        const int vid = upstream_head(r, p, 3, 490.0f, speed);
+        r.s.vehplot.spd(vid, 4) = 60.0f;
+        r.s.vehplot.spd(r.subject, 1) = 20.0f;
     };
     // A forced change of the subject crawling at its wall at 5 km/h, waiting
     // for 5 s, with a follower 15 m behind in lane 3 at `speed` km/h that
@@ -312,6 +325,10 @@ TEST(LaneChangeRules, EachRuleDecidesOnItsOwnCondition) {
          [&](Choice& r, LanePass& p) { upstream_head(r, p, 3); }, 2, 0.705f, -10, 200.0f},
         {"C6 lag gap across the node: the upstream head enters lane 2", true,
          [&](Choice& r, LanePass& p) { upstream_head(r, p, 2); }, 3, 0.5f, done, 200.0f},
+        {"C6 safe lag across the node: the upstream head at 72 km/h", true,
+         [&](Choice& r, LanePass& p) { speeding_head(r, p, 72.0f); }, 2, 0.705f, -10, 200.0f},
+        {"C6 safe lag across the node: the upstream head at 68 km/h", true,
+         [&](Choice& r, LanePass& p) { speeding_head(r, p, 68.0f); }, 3, 0.5f, done, 200.0f},
         {"C6 floor: forced, slow for 5 s, follower 5 m behind entered later", true,
          [&](Choice& r, LanePass&) {
              follower(r, 5.0f);

@@ -457,7 +457,7 @@ TEST(LanePass, TheLookAcrossTheNodeIsSkippedOnlyWhereItCannotBind) {
 // Two lane heads bound for link 2's one lane close to the node: trip 1 in
 // lane 2 at 290 m, slow; trip 2 in lane 1 at 280 m. Where trip 2 could no
 // longer give way to trip 1 (stop short of the node, or keep behind it the
-// spacing a lane change leaves) while trip 1 can still stop short of the
+// spacing a lane change leaves) while trip 1 can still stop before the
 // node, trip 2 goes first, following the tail across the node, and trip 1
 // waits for it at its line (300 m, standing there). Otherwise the one ahead
 // enters first and the other follows it.
@@ -470,7 +470,10 @@ TEST(LanePass, OfTwoHeadsBoundForOneLaneOneThatCannotGiveWayGoesFirst) {
     } const cases[] = {
         {"trip 2 too fast to give way", 290.0f, 10.0f, 60.0f, true},
         {"trip 2 can still stop short of the node", 290.0f, 10.0f, 30.0f, false},
-        {"trip 1 could no longer stop short either", 295.0f, 30.0f, 60.0f, false},
+        {"trip 1 could no longer stop before the node either", 297.0f, 30.0f, 60.0f, false},
+        // 4 m out, closer than it would stand, but crawling: it can still
+        // stop before the node and give way there.
+        {"trip 1 crept past where it would stand", 296.0f, 5.0f, 60.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,7 +491,16 @@ TEST(LanePass, OfTwoHeadsBoundForOneLaneOneThatCannotGiveWayGoesFirst) {
         ASSERT_EQ(r.s.oddat.vlan(b, 1), 1);
         if (c.first2) {
             EXPECT_GT(r.s.vehplot.pre_spd(b, 1), 300.0f) << "trip 2 follows the tail";
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 1), 300.0f) << "trip 1 waits at its line";
+            // Trip 1 waits at its line: its standing leader no further than
+            // a standstill spacing past it, and at the line where it can
+            // still stop that far short of it.
+            const float leader = r.s.vehplot.pre_spd(a, 1);
+            if (c.pos1 < 292.0f) {
+                EXPECT_FLOAT_EQ(leader, 300.0f) << "trip 1 waits at its line";
+            } else {
+                EXPECT_GT(leader, 300.0f);
+                EXPECT_LE(leader, 300.0f + r.s.link5.minhd(1, 1)) << "trip 1 waits at its line";
+            }
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 2), 0.0f);
         } else {
             EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 1), c.pos1) << "trip 2 follows trip 1";
@@ -549,6 +561,74 @@ TEST(LanePass, VehicleChangingLanesHoldsBothLanes) {
         }
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 2)), 1);
         EXPECT_EQ(r.s.link2.fvehlan(r.lane_no(1, 1)), 2);
+    }
+}
+
+// Trip 2 changes from lane 1 to lane 2 at 150 m, 40 km/h, `left` ticks of
+// its 20 left. Trip 3 leads it in lane 2 at 158 m at 60 km/h; trip 1, in
+// lane 1 at 160 m, is seen up to a jam spacing further on the further the
+// change has gone. The braking bound is handed whichever of the two it must
+// brake for more: trip 1 where it crawls, though it is seen beyond trip 3;
+// trip 3 where trip 1 is as fast.
+TEST(LanePass, AChangerBrakesForTheLeaderOfEitherLaneItMustBrakeForMore) {
+    const struct {
+        int   left;
+        float kmh1; // trip 1
+        bool  slow_binds;
+    } cases[] = {{15, 10.0f, true}, {5, 10.0f, true}, {15, 60.0f, false}, {5, 60.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " ticks left, trip 1 at " << c.kmh1);
+        Pass r(2);
+        r.vehicle(1, 1, 160.0f, c.kmh1);
+        r.vehicle(3, 2, 158.0f, 60.0f);
+        const int a = r.vehicle(2, 2, 150.0f, 40.0f);
+        r.s.vehindx.lnchtm(a, 1) = kQuietTick + c.left;
+        r.s.vehindx.lnchtm(a, 3) = 1;
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(a, 1), 2);
+        const float room = (1.0f - static_cast<float>(c.left) / 20.0f) * r.s.link5.minhd(1, 1);
+        if (c.slow_binds) {
+            EXPECT_NEAR(r.s.vehplot.pre_spd(a, 5), 10.0f + room, 1e-3f);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 4), c.kmh1);
+        } else {
+            EXPECT_NEAR(r.s.vehplot.pre_spd(a, 5), 8.0f, 1e-3f);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(a, 4), 60.0f);
+        }
+    }
+}
+
+// Trip 3 follows trip 2 in lane 1 while trip 2 changes out of it into lane
+// 2; trip 1, a heavy vehicle of pcu 2, crawls further on in lane 1. Trip 3
+// faces trip 1 once trip 2 has gone, and keeps clear of it already: the
+// braking bound is handed the gap to trip 1 (over its weight) and its speed,
+// where that binds more than trip 2.
+TEST(LanePass, AFollowerKeepsClearOfWhatALeaderChangingOutOfItsLaneUncovers) {
+    const struct {
+        const char* what;
+        float       kmh1; // trip 1
+        bool        binds;
+    } cases[] = {
+        {"trip 1 crawls", 5.0f, true},
+        {"trip 1 as fast as trip 2", 60.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass r(2);
+        r.vehicle(1, 1, 200.0f, c.kmh1);
+        r.s.vehicle.pcu(1) = 2.0f;
+        const int a = r.vehicle(2, 2, 170.0f, 60.0f);
+        r.s.vehindx.lnchtm(a, 1) = kQuietTick + 2;
+        r.s.vehindx.lnchtm(a, 3) = 1;
+        const int f = r.vehicle(3, 1, 150.0f, 60.0f);
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(f, 1), 1);
+        if (c.binds) {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 5), (200.0f - 150.0f) / 2.0f);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 4), 5.0f);
+        } else {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 5), 20.0f);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(f, 4), 60.0f);
+        }
     }
 }
 
