@@ -36,10 +36,11 @@ constexpr int   kHeadRefreshEvery = 10; // ticks between target-lane refreshes o
 // rather than reaching it before the lane has room for it.
 constexpr float kEntrySpaceM = 1.0f;
 // m by which a leader's stopping point must fall short of the across-node
-// gate (the rounding of summing the same reach two ways is far below it on a
-// link shorter than kGateLongestM, m; a longer link keeps its gate shut).
+// gate: the rounding of summing the same reach two ways is far below it
+// while the gate lies within kGateFarthestM m of the link's start; one
+// further on is left shut.
 constexpr float kGateMarginM = 1.0f;
-constexpr float kGateLongestM = 20000.0f;
+constexpr float kGateFarthestM = 20000.0f;
 
 // nextlane caller codes of the pass.
 constexpr int kLaneAfterNextlink = 4;
@@ -75,6 +76,7 @@ void start_link(Sim& s, LanePass& p, int nl) {
     p.weavedur = kTicksPerSecond * s.wvedat.wvedat(6);
     p.next_checked = 0;
     p.gate.next = 0;
+    p.ngates = 0;
     p.blocked = false;
     for (int l = 1; l <= p.numlans; ++l)
         if (std::fabs(s.link1.capred(nl, l, 1)) > 0.0f) p.blocked = true;
@@ -399,16 +401,17 @@ bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill,
 // - a heavier tail (or one of no weight) leaves it to the lane's own test;
 // - a full link's node binds nowhere before the link's end.
 // The comparison is made a margin short, for the rounding of the two ways
-// of summing; on a link so long that its figures round by more, the gate
-// is left shut. A gap a margin over the jam spacing is more than any
-// standstill spacing (a lane-change factor counts 1 at most) and what a
+// of summing; a gate so far on that its figures round by more is left shut
+// (a leader's stopping point before it bounds every figure summed). A gap a margin over the jam
+// spacing is more than any standstill spacing (a lane-change factor counts 1 at most) and what a
 // speed's share can take off (under 4 cm, for a speed just below 0), so
 // the vehicle's own reach is positive, as the lane's test asks.
-AcrossGate across_gate(const Sim& s, const LanePass& p, int next) {
+[[gnu::noinline]] AcrossGate across_gate(const Sim& s, const LanePass& p, int next) {
     AcrossGate g;
     g.next = next;
+    g.least_gap = p.jdhead + kGateMarginM;
     g.clear_to = -std::numeric_limits<float>::infinity();
-    if (next < 1 || next > kMaxLinks || !(p.len <= kGateLongestM)) return g;
+    if (next < 1 || next > kMaxLinks) return g;
     const float node = p.len + standstill_spacing(p.jdhead, 0.0f);
     float       clear = std::numeric_limits<float>::infinity();
     for (int k = 1, n = lanes_of(s, next); k <= n; ++k) {
@@ -425,12 +428,12 @@ AcrossGate across_gate(const Sim& s, const LanePass& p, int next) {
             return g;
         if (t.full) clear = std::min(clear, p.len);
     }
-    g.clear_to = clear - kGateMarginM;
+    if (clear <= kGateFarthestM) g.clear_to = clear - kGateMarginM;
     return g;
 }
 
 bool across_gate_clears(const LanePass& p, float formed, float lead) {
-    return formed >= p.jdhead + kGateMarginM &&
+    return formed >= p.gate.least_gap &&
            stopping_reach(formed + p.dnew, lead, kHardestBraking) <= p.gate.clear_to;
 }
 
@@ -484,6 +487,17 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
     }
 }
 
+// The gate of next link `next`, read only the first time a vehicle of the
+// link is bound there in the pass: where the vehicles bound for different
+// links come mixed, each finds its own kept.
+[[gnu::noinline]] AcrossGate gate_for(const Sim& s, LanePass& p, int next) {
+    for (int k = 0; k < p.ngates; ++k)
+        if (p.gates[k].next == next) return p.gates[k];
+    const AcrossGate g = across_gate(s, p, next);
+    if (p.ngates < kMaxNodeLinks) p.gates[p.ngates++] = g;
+    return g;
+}
+
 // Behind a leader on its own link, the vehicle may be left by it at the node
 // for another link (a diverge): what stands across the node in the lane it is
 // bound for is ahead of it too. Where that binds more than its leader (a
@@ -492,7 +506,7 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
 // in time rather than stopping dead once its leader has gone.
 void beyond_leader(const Sim& s, LanePass& p, int l) {
     if (p.ldest < 1) return;
-    if (p.gate.next != p.ldest) p.gate = across_gate(s, p, p.ldest);
+    if (p.gate.next != p.ldest) p.gate = gate_for(s, p, p.ldest);
     if (!across_gate_clears(p, p.formed[l], p.lead[l])) beyond_leader_lane(s, p, l);
 }
 

@@ -47,8 +47,9 @@ TailBound tail_bound(const Sim& s, int next, int nlan);
 // link behind it: read once for each next link a link's vehicles are bound
 // for, in the pass of that link.
 struct AcrossGate {
-    int   next = 0;        // the next link it was read for; 0 none yet on this link
-    float clear_to = 0.0f; // m; -infinity where no such place is worked out
+    int   next = 0;         // the next link it was read for; 0 none yet on this link
+    float clear_to = 0.0f;  // m; -infinity where no such place is worked out
+    float least_gap = 0.0f; // m: a shorter gap to the leader is left to the lane's own test
 };
 
 struct LanePass {
@@ -106,8 +107,11 @@ struct LanePass {
     // last read for each lane number (the link it was read for in `next`).
     TailBound tails[kPassLanes] = {};
     // The bound on a leader's stopping point that no tail of the next link
-    // can bind within, for this link.
+    // can bind within, for this link: of the vehicle's next link (gate), and
+    // of every next link read so far in the link's pass (ngates of them).
     AcrossGate gate;
+    AcrossGate gates[kMaxNodeLinks] = {};
+    int        ngates = 0;
 
     // --- the vehicle being decided -------------------------------------------
     int   car = 0, vid = 0, vt = 0, vp = 0;
