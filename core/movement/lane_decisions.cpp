@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace velm {
 
@@ -34,6 +35,12 @@ constexpr int   kHeadRefreshEvery = 10; // ticks between target-lane refreshes o
 // lane head sees that vehicle this much nearer, so that it stops at the node
 // rather than reaching it before the lane has room for it.
 constexpr float kEntrySpaceM = 1.0f;
+// m by which a leader's stopping point must fall short of the across-node
+// gate: the rounding of summing the same reach two ways is far below it
+// while the gate lies within kGateFarthestM m of the link's start; one
+// further on is left shut.
+constexpr float kGateMarginM = 1.0f;
+constexpr float kGateFarthestM = 20000.0f;
 
 // nextlane caller codes of the pass.
 constexpr int kLaneAfterNextlink = 4;
@@ -68,6 +75,8 @@ void start_link(Sim& s, LanePass& p, int nl) {
     p.merge = s.graph1.nlinot(nl) == 1 ? 1 : 0;
     p.weavedur = kTicksPerSecond * s.wvedat.wvedat(6);
     p.next_checked = 0;
+    p.gate.next = 0;
+    p.ngates = 0;
     p.blocked = false;
     for (int l = 1; l <= p.numlans; ++l)
         if (std::fabs(s.link1.capred(nl, l, 1)) > 0.0f) p.blocked = true;
@@ -331,6 +340,7 @@ TailBound tail_bound(const Sim& s, int next, int nlan) {
     t.entry = s.link5.minhd(next, 1) + kEntrySpaceM + 1.0f;
     t.lead = static_cast<float>(lstveh(nlan, 4));
     t.pcu = tail_weight(s, nlan);
+    t.full = s.link2.ntqu(next) >= s.link2.amaxq(next);
     return t;
 }
 
@@ -345,7 +355,8 @@ TailBound tail_bound(const Sim& s, int next, int nlan) {
 //   none of them gives less for a place further on; a weight of 0 makes the
 //   gap infinite, or undefined, which passes no test here.
 // - A full next link makes the node a wall (no lead, weight 1): the smaller
-//   of that reach and the tail's covers both without testing the link.
+//   of that reach and the tail's covers both; a link that is not full is
+//   never seen so, whatever the tail.
 // - safe_speed depends on the reach alone, and of two positive reaches the
 //   larger never gives the lower speed.
 // So a least reach across no shorter than a positive `own` gives no lower
@@ -358,9 +369,66 @@ TailBound tail_bound(const Sim& s, int next, int nlan) {
 bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill, float own) {
     if (!(own > 0.0f)) return false;
     const float node = p.len + standstill;
-    if (!(stopping_reach(node - p.dnew - standstill, 0.0f, kHardestBraking) >= own)) return false;
+    if (t.full && !(stopping_reach(node - p.dnew - standstill, 0.0f, kHardestBraking) >= own))
+        return false;
     const float at = held_back(p.len, node, t.entry, t.least);
     return stopping_reach((at - p.dnew) / t.pcu - standstill, t.lead, kHardestBraking) >= own;
+}
+
+// The gate is across_cannot_bind's test turned round: in place of the
+// vehicle's own next lane and standstill spacing it takes the least over
+// every lane of the next link and the least standstill spacing (a lane-change
+// factor above 0), so that it reads nothing of the vehicle. Of the two
+// reaches the test compares, each is a room plus what a speed covers
+// stopping; the gap and the vehicle's standstill spacing and place cancel
+// out of the comparison, leaving the leader's stopping point (formed +
+// dnew, and its speed's share) against the held-back place of a tail (and
+// its speed's share), which is the vehicle's place apart from both. So:
+// - a tail of one pcu binds nowhere before its held-back place plus its
+//   speed's share;
+// - a lighter tail's gap, over a weight below one, is no shorter than the
+//   room to its held-back place where that room is positive, that is where
+//   the vehicle is behind that place; it is wherever the leader's stopping
+//   point lies before that place (a positive own reach puts the vehicle a
+//   standstill spacing behind that point), so the bound is the lesser of
+//   the place and the place plus the tail's speed's share;
+// - a heavier tail (or one of no weight) leaves it to the lane's own test;
+// - a full link's node binds nowhere before the link's end.
+// The comparison is made a margin short, for the rounding of the two ways
+// of summing; a gate so far on that its figures round by more is left shut
+// (a leader's stopping point before it bounds every figure summed). A gap a margin over the jam
+// spacing is more than any standstill spacing (a lane-change factor counts 1 at most) and what a
+// speed's share can take off (under 4 cm, for a speed just below 0), so
+// the vehicle's own reach is positive, as the lane's test asks.
+[[gnu::noinline]] AcrossGate across_gate(const Sim& s, const LanePass& p, int next) {
+    AcrossGate g;
+    g.next = next;
+    g.least_gap = p.jdhead + kGateMarginM;
+    g.clear_to = -std::numeric_limits<float>::infinity();
+    if (next < 1 || next > kMaxLinks) return g;
+    const float node = p.len + standstill_spacing(p.jdhead, 0.0f);
+    float       clear = std::numeric_limits<float>::infinity();
+    for (int k = 1, n = lanes_of(s, next); k <= n; ++k) {
+        const int nlan = s.lanexch.lannum(next, k);
+        if (nlan < 1 || nlan > kMaxLanes) continue; // no vehicle looks there
+        const TailBound t = tail_bound(s, next, nlan);
+        const float     at = held_back(p.len, node, t.entry, t.least);
+        const float     tail = stopping_reach(at, t.lead, kHardestBraking);
+        if (t.pcu == 1.0f)
+            clear = std::min(clear, tail);
+        else if (t.pcu > 0.0f && t.pcu < 1.0f)
+            clear = std::min({clear, tail, at});
+        else
+            return g;
+        if (t.full) clear = std::min(clear, p.len);
+    }
+    if (clear <= kGateFarthestM) g.clear_to = clear - kGateMarginM;
+    return g;
+}
+
+bool across_gate_clears(const LanePass& p, float formed, float lead) {
+    return formed >= p.gate.least_gap &&
+           stopping_reach(formed + p.dnew, lead, kHardestBraking) <= p.gate.clear_to;
 }
 
 namespace {
@@ -387,25 +455,22 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
     }
 }
 
-// Behind a leader on its own link, the vehicle may be left by it at the node
-// for another link (a diverge): what stands across the node in the lane it is
-// bound for is ahead of it too. Where that binds more than its leader (a
-// queue from an off-ramp reaching back to the node while the leader goes
-// straight on), the braking bound judges by it, so the vehicle slows for it
-// in time rather than stopping dead once its leader has gone.
-void beyond_leader(const Sim& s, LanePass& p, int l) {
+// The look across the node in the lane of the next link the vehicle is bound
+// for, where the gate could not decide it: kept out of the lane decision's
+// own code, which most vehicles pass through without it.
+[[gnu::noinline]] void beyond_leader_lane(const Sim& s, LanePass& p, int l) {
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
+    const float own = stopping_reach(p.formed[l] - standstill, p.lead[l], kHardestBraking);
     // The lane's tail bound, read once in the pass (one read for this next
     // link is of the lane bound_for would find, in range).
     const int tl = s.oddat.vlan(p.vid, 2);
-    if (tl < 1 || tl > kMaxLinkLanes || p.ldest < 1) return;
+    if (tl < 1 || tl > kMaxLinkLanes) return;
     TailBound& t = p.tails[tl];
     if (t.next != p.ldest) {
         const int bound = bound_for(s, p);
         if (bound == 0) return;
         t = tail_bound(s, p.ldest, bound);
     }
-    const float standstill = own_standstill(s, p.vid, p.jdhead);
-    const float own = stopping_reach(p.formed[l] - standstill, p.lead[l], kHardestBraking);
     if (across_cannot_bind(p, t, standstill, own)) return;
     const AcrossNode a = across_node(s, p, t.nlan);
     const float      formed = (a.at - p.dnew) / a.pcu;
@@ -428,6 +493,29 @@ void behind_leaving(const Sim& s, LanePass& p, int l) {
         p.formed[l] = formed;
         p.lead[l] = p.beyond[l][1];
     }
+}
+
+// The gate of next link `next`, read only the first time a vehicle of the
+// link is bound there in the pass: where the vehicles bound for different
+// links come mixed, each finds its own kept.
+[[gnu::noinline]] AcrossGate gate_for(const Sim& s, LanePass& p, int next) {
+    for (int k = 0; k < p.ngates; ++k)
+        if (p.gates[k].next == next) return p.gates[k];
+    const AcrossGate g = across_gate(s, p, next);
+    if (p.ngates < kMaxNodeLinks) p.gates[p.ngates++] = g;
+    return g;
+}
+
+// Behind a leader on its own link, the vehicle may be left by it at the node
+// for another link (a diverge): what stands across the node in the lane it is
+// bound for is ahead of it too. Where that binds more than its leader (a
+// queue from an off-ramp reaching back to the node while the leader goes
+// straight on), the braking bound judges by it, so the vehicle slows for it
+// in time rather than stopping dead once its leader has gone.
+void beyond_leader(const Sim& s, LanePass& p, int l) {
+    if (p.ldest < 1) return;
+    if (p.gate.next != p.ldest) p.gate = gate_for(s, p, p.ldest);
+    if (!across_gate_clears(p, p.formed[l], p.lead[l])) beyond_leader_lane(s, p, l);
 }
 
 // A vehicle that has waited kLetInS at its wall to come into lane l (its
@@ -802,7 +890,7 @@ void decide_vehicle(Sim& s, LanePass& p, int car, int t10, int t, float tr) {
 
 float own_standstill(const Sim& s, int g, float jam) {
     const float lc = s.vehindx.lanechan(g);
-    return standstill_spacing(jam, lc > 0.0f ? lc : 1.0f);
+    return standstill_spacing(jam, lc > 0.0f ? std::min(lc, 1.0f) : 1.0f);
 }
 
 float soonest_stand(const Sim& s, const LanePass& p) {

@@ -29,13 +29,28 @@ inline constexpr int kColumns = 6;
 // it: the tail a metre short of the whole metre its record keeps (least, m
 // into the next link), the entry space a metre over the next link's jam
 // spacing and metre (entry, m), the tail's speed km/h and weight pcu. The
-// lane pass writes no tail record, so one reading serves the whole pass.
+// lane pass writes no tail record, so one reading serves the whole pass;
+// nor does it move a vehicle onto or off a link, so `full` (the next link
+// holds all it can: its node is a wall) holds for the whole pass too.
 struct TailBound {
     int   next = 0; // the next link; 0 none read yet
     int   nlan = 0;
     float least = 0.0f, entry = 0.0f, lead = 0.0f, pcu = 1.0f;
+    bool  full = false;
 };
 TailBound tail_bound(const Sim& s, int next, int nlan);
+
+// How far on (m from the own link's start) a leader's stopping point may lie
+// (its place plus the room it needs to stop from its speed braking at the
+// hardest braking, a vehicle's standstill spacing not taken off) with no lane
+// of the next link able to bind more than that leader, for any vehicle of the
+// link behind it: read once for each next link a link's vehicles are bound
+// for, in the pass of that link.
+struct AcrossGate {
+    int   next = 0;         // the next link it was read for; 0 none yet on this link
+    float clear_to = 0.0f;  // m; -infinity where no such place is worked out
+    float least_gap = 0.0f; // m: a shorter gap to the leader is left to the lane's own test
+};
 
 struct LanePass {
     // --- per-link constants -------------------------------------------------
@@ -95,6 +110,12 @@ struct LanePass {
     // The tail bounds read so far in the pass, by lane of the next link: the
     // last read for each lane number (the link it was read for in `next`).
     TailBound tails[kPassLanes] = {};
+    // The bound on a leader's stopping point that no tail of the next link
+    // can bind within, for this link: of the vehicle's next link (gate), and
+    // of every next link read so far in the link's pass (ngates of them).
+    AcrossGate gate;
+    AcrossGate gates[kMaxNodeLinks] = {};
+    int        ngates = 0;
 
     // --- the vehicle being decided -------------------------------------------
     int   car = 0, vid = 0, vt = 0, vp = 0;
@@ -182,7 +203,8 @@ float stop_line_leader(const LanePass& p, float jam9);
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted);
 
 // The standstill spacing vehicle g keeps behind a standing leader on a link
-// of jam spacing jam (m); its lane-change factor counts 1 until one is set.
+// of jam spacing jam (m); its lane-change factor counts 1 until one is set,
+// and 1 at most (none is set above it), so the spacing is jam at most.
 float own_standstill(const Sim& s, int g, float jam);
 // m from the link start where the vehicle of pass p could stand at the
 // soonest behind a standing leader: a standstill spacing past where braking
@@ -221,6 +243,15 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan);
 // that leader: its safe speed is no lower. Decided without walking the next
 // link's list; false where that would be needed.
 bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill, float own);
+// The gate of the link of pass p toward next link `next`, from the tail
+// bounds of all its lanes.
+AcrossGate across_gate(const Sim& s, const LanePass& p, int next);
+// Behind a leader on its own link, `formed` m ahead (the gap over its weight)
+// at lead km/h, no lane of the next link the gate of p was read for can bind
+// more than that leader: decided from the leader's stopping point alone,
+// before anything of the vehicle itself or its own next lane is read. False
+// where that is not enough to say.
+bool across_gate_clears(const LanePass& p, float formed, float lead);
 
 // --- the decisions that plug into the pass ----------------------------------
 // Stop code, threshold and waiting clocks of the vehicle (p.stopcode,

@@ -392,42 +392,63 @@ TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) 
 }
 
 // The look across the node behind a leader is skipped only where it could
-// not bind: over a grid of places of trip 2 on link 1, gaps to its leader and
-// leader speeds, for tails of link 2 at a whole metre and past it, standing
-// and moving, of one and two pcu, and link 2 full or not, every skip is a case
-// where the look itself finds nothing that binds more than the leader. Both
-// kinds of case occur, so the grid reaches the edge of the bound.
+// not bind: over a grid of places of trip 2 on link 1 (keeping its whole
+// standstill spacing, or at every other place the less it keeps just after a
+// lane change), gaps to its leader and leader speeds, for tails of link 2 at
+// a whole metre and past it, standing and moving, of a half, one and two
+// pcu, link 2 full or not, and link 2 of one lane or of two (the other's tail
+// far on, bound for neither; a jam spacing of 20 m, so that a vehicle near
+// the node can be past where it is held back), every skip, by the lane's own
+// test or by the link's gate, is a case where the look itself finds nothing
+// that binds more than the leader. Each kind of case occurs, so the grid
+// reaches the edge of both bounds.
 TEST(LanePass, TheLookAcrossTheNodeIsSkippedOnlyWhereItCannotBind) {
     struct Tail {
         int   whole;    // m into link 2, as the transfer keeps it
         float fraction; // m past that where the tail stands
         int   kmh, tenths;
         bool  full;
+        int   lanes; // of link 2
     };
     std::vector<Tail> tails;
     for (const int whole : {0, 2, 40})
         for (const float fraction : {0.0f, 0.7f})
-            for (const int kmh : {0, 50})
-                for (const int tenths : {10, 20})
+            for (const int kmh : {0, 50, 100})
+                for (const int tenths : {5, 10, 20})
                     for (const bool full : {false, true})
-                        tails.push_back({whole, fraction, kmh, tenths, full});
-    int skipped = 0, binding = 0;
+                        for (const int lanes : {1, 2})
+                            tails.push_back({whole, fraction, kmh, tenths, full, lanes});
+    int skipped = 0, gated = 0, binding = 0;
     for (const Tail& t : tails) {
-        Pass      r;
+        Pass      r(1, t.lanes);
         const int b = r.vehicle(2, 1, 0.0f, 90.0f);
         r.add(9, 2, 1, static_cast<float>(t.whole) + t.fraction, static_cast<float>(t.kmh));
         if (t.full) r.s.link2.amaxq(2) = 1;
         const int nlan = r.lane_no(2, 1);
         r.link2_tail(t.whole, t.kmh);
         r.s.lanexch.lstveh(nlan, 6) = t.tenths;
+        if (t.lanes == 2) { // a car 200 m into lane 2 at 50 km/h; a 20-m jam spacing
+            r.s.link5.minhd(2, 1) = 20.0f;
+            const int other = r.lane_no(2, 2);
+            r.s.lanexch.lstveh(other, 2) = 200;
+            r.s.lanexch.lstveh(other, 4) = 50;
+            r.s.lanexch.lstveh(other, 6) = 10;
+        }
         LanePass p;
         p.nl = 1;
         p.len = 300.0f;
         p.jdhead = r.s.link5.minhd(1, 1);
         p.ldest = 2;
         p.vid = b;
-        for (float at = 0.0f; at < 300.0f; at += 9.7f) {
+        p.gate = across_gate(r.s, p, 2);
+        std::vector<float> places; // across link 1, and the last metres before its end
+        for (float at = 0.0f; at < 300.0f; at += 9.7f) places.push_back(at);
+        places.insert(places.end(), {295.5f, 297.5f, 299.5f});
+        bool changed = false; // every other place, trip 2 has just changed lanes
+        for (const float at : places) {
+            changed = !changed;
             p.dnew = at;
+            r.s.vehindx.lanechan(b) = changed ? 0.5f : 1.0f;
             const float      standstill = own_standstill(r.s, b, p.jdhead);
             const AcrossNode a = across_node(r.s, p, nlan);
             const float      across =
@@ -438,19 +459,24 @@ TEST(LanePass, TheLookAcrossTheNodeIsSkippedOnlyWhereItCannotBind) {
                     const bool binds = across < safe_speed(gap - standstill, lead, kHardestBraking);
                     const bool skip =
                         across_cannot_bind(p, tail_bound(r.s, p.ldest, nlan), standstill, own);
+                    const bool gate = across_gate_clears(p, gap, lead);
                     skipped += skip ? 1 : 0;
+                    gated += gate ? 1 : 0;
                     binding += binds ? 1 : 0;
-                    if (skip && binds) {
-                        ADD_FAILURE() << "skipped a look that binds: tail " << t.whole << " + "
-                                      << t.fraction << " m at " << t.kmh << " km/h, " << t.tenths
-                                      << " tenths pcu, full " << t.full << "; trip 2 at " << at
-                                      << " m, leader " << gap << " m on at " << lead << " km/h";
+                    if ((skip || gate) && binds) {
+                        ADD_FAILURE() << "skipped a look that binds (" << (gate ? "gate" : "lane")
+                                      << "): tail " << t.whole << " + " << t.fraction << " m at "
+                                      << t.kmh << " km/h, " << t.tenths << " tenths pcu, full "
+                                      << t.full << ", " << t.lanes << " lanes; trip 2 at " << at
+                                      << " m (lane-change factor " << r.s.vehindx.lanechan(b)
+                                      << "), leader " << gap << " m on at " << lead << " km/h";
                         return;
                     }
                 }
         }
     }
     EXPECT_GT(skipped, 0);
+    EXPECT_GT(gated, 0);
     EXPECT_GT(binding, 0);
 }
 
