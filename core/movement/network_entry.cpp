@@ -26,7 +26,6 @@ constexpr float kJamShare = 0.2f;         // plus this share of the jam spacing
 constexpr int   kNoChangeTicks = 50;      // ticks after entry without a lane change
 constexpr float kFirstHeadway = 10000.0f; // m, the headway of the last car-following update
 constexpr float kNotDrawn = -1000.0f;     // dis(vid, 3) of a vehicle not drawn on this link
-constexpr float kCarWeight = 1.0f;        // pcu of a car
 
 bool valid_trip(int car) {
     return car >= 1 && car <= kMaxTrips;
