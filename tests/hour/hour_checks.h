@@ -401,6 +401,7 @@ class HourChecks final : public StepProbe {
     void passed(const Exit& e);
     void stop_line(const Exit& e, int t10);
     void crossing(const Exit& e, int t10);
+    void committed(const Exit& e, int t10);
 
     void spacing();
     void occupancy();
