@@ -359,14 +359,23 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (target == l1) return l1;
     const float cur = p.lanspd[l1];
     const float tgt = p.lanspd[target];
-    if (p.incpen[l1] >= 1.0f && (tgt < cur - kStayMargin || tgt < 0.5f * cur)) return l1;
+    const bool  walled = p.xxx[l1][need::kIntoWalls] > 0.01f || p.xxx[l1][need::kWeaving] < 0.99f;
+    if (p.incpen[l1] >= 1.0f && (tgt < cur - kStayMargin || tgt < 0.5f * cur)) {
+        // Its walls still push it out of its lane: the change it needs is
+        // wished and waited for however slow the lane it needs moves, so that
+        // a vehicle there that needs its lane in turn can exchange with it.
+        if (walled) {
+            carwal(vid, cw::kWishedLane) = static_cast<float>(target);
+            carwal(vid, cw::kChangeWaited) += kSecondsPerTick;
+        }
+        return l1;
+    }
     const bool blocked = s.incident.comblk(p.nl) == 1 ||
                          (p.ldest > 0 && p.ldest <= kMaxLinks && s.incident.comblk(p.ldest) == 1);
     if (blocked && p.incpen[target] < 1.0f) return l1;
 
     // The change is wished from here on.
     carwal(vid, cw::kWishedLane) = static_cast<float>(target);
-    const bool walled = p.xxx[l1][need::kIntoWalls] > 0.01f || p.xxx[l1][need::kWeaving] < 0.99f;
     if (walled || p.incpen[l1] < 0.9f || p.prohib[l1] > 0)
         carwal(vid, cw::kChangeWaited) += kSecondsPerTick;
     if (walled && s.link3.tsignal(p.nl) == 0) {

@@ -701,9 +701,15 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const int  oldlane = s.vehindx.lnchtm(vid, 3);
     const bool leaving = changing > 0 && oldlane >= 1 && oldlane <= p.numlans && oldlane != l &&
                          p.vinlan[oldlane] > 0 && p.weavedur > 0.0f;
+    // Of the two leaders the nearer is the one whose gap over its weight is
+    // the smaller, as car following reads them: a heavy vehicle in the lane
+    // it leaves ends the gap as soon as that reads less than the gap to a car
+    // ahead in the lane it enters, not once its metres are fewer, when the
+    // gap read would halve in one tick.
     if (leaving) {
         const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
-        if (p.xpos[oldlane][1] + room < tpos) {
+        const float weight = p.pcucar[oldlane];
+        if ((p.xpos[oldlane][1] + room - p.dnew) / weight < (tpos - p.dnew) / lstpcu) {
             follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
             merger = 0;
             f.behind_changer = false;
@@ -727,6 +733,12 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const float leader = tpos;
     lane_walls_incidents(s, p, l, tpos);
     if (tpos < leader) { // a wall or a blockage stands in front
+        // It is read over a car's weight at the most, not over the weight
+        // of a heavy leader past it (the gap to it would halve when a truck
+        // became that leader), but where that leader reads nearer, it ends
+        // the gap. Kept as a position read over lstpcu.
+        if (lstpcu > kCarWeight)
+            tpos = p.dnew + std::min(tpos - p.dnew, (leader - p.dnew) / lstpcu) * lstpcu;
         p.lead[l] = 0.0f;
         at = std::min(at, tpos);
     }

@@ -28,6 +28,7 @@ constexpr float kWeavingReach = 2000.0f;     // m to the next link's end
 constexpr float kStopBlock = 25.0f;          // bus-stop approach unit, jam spacings
 constexpr float kMinWeavingFactor = 0.1f;    // smallest weaving factor
 constexpr int   kLeftAfterTicks = 100;       // ticks of the run before the left neighbour caps
+constexpr float kExchangeMarginM = 1.0f;     // m an exchange wall stands past the change's room
 
 int lanes_of(const Sim& s, int l) {
     return std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
@@ -64,7 +65,11 @@ float exchange_wall(const Sim& s, const LanePass& p) {
         return 0.0f;
     const float lag =
         std::max(std::fabs(s.vehicle.pcu(f)), kLeastLagGap * std::fabs(s.vehicle.pcu(p.car)));
-    return s.vehplot.dis(g, 1) + lag * p.jdhead + own_standstill(s, p.vid, p.jdhead);
+    // Past the least room: standing behind this wall at its own spacing the
+    // vehicle is then clear of the lag its change is refused under, which the
+    // same sum rounded would leave it a hair short of.
+    return s.vehplot.dis(g, 1) + lag * p.jdhead + own_standstill(s, p.vid, p.jdhead) +
+           kExchangeMarginM;
 }
 
 // Walls of lane l: the hard wall acts as a standing leader; its kIntoWalls need says

@@ -5,6 +5,9 @@
 
 namespace velm {
 
+// The pcu of a car: car following reads a gap over the pcu of what ends it.
+inline constexpr float kCarWeight = 1.0f;
+
 // --- called by the input phase ---------------------------------------------
 // Empties the vehicle index: no trip on the network, every slot free.
 void initvid(Sim& s);

@@ -12,6 +12,7 @@
 #include "core/routing/routing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -65,24 +66,70 @@ void abandon(Sim& s, int car, int o) {
     rstvid(s, car);
 }
 
-// Best lane of link l for class vt: the most free space at the upstream end,
-// a lane closed to the class counting 0 m; ties keep the lower lane.
-void best_lane(const Sim& s, int l, int vt, int& lane, int& best) {
+// The weight car following reads a vehicle of `pcu` by: its follower's gap to
+// it is read over this. A car's at the least: an empty lane's record and a
+// lighter vehicle get no more room than a car.
+float weight(float pcu) {
+    return std::max(kCarWeight, std::fabs(pcu));
+}
+
+// What a vehicle entering lane k of link l would follow, as car following
+// reads it the next tick: the spacing (m, the gap over the weight of what
+// ends it) and that vehicle's speed (km/h).
+struct Ahead {
+    float room = 0.0f;
+    float kmh = 0.0f;
+};
+
+// The lane's last vehicle; or a vehicle behind it still changing out of the
+// lane, which holds both lanes until its change ends and which the lane's
+// followers keep clear of until then. The vehicles nearest the link's start
+// are the last of its list.
+Ahead ahead_in_lane(const Sim& s, int l, int k, int t10) {
+    const auto& lx = s.lanexch;
+    const int   ln = lx.lannum(l, k);
+    const int   last_at = lx.lstveh(ln, 2);
+    Ahead a{static_cast<float>(last_at) / weight(static_cast<float>(lx.lstveh(ln, 6)) / 10.0f),
+            static_cast<float>(lx.lstveh(ln, 4))};
+    const auto& big = s.vehicle.big;
+    const auto& lnchtm = s.vehindx.lnchtm;
+    const int   base = s.link2.nbqu(l);
+    for (int i = s.link2.ntqu(l); i >= 1; --i) {
+        const int car = big(base + i);
+        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (vid < 1) continue;
+        const float at = s.vehplot.dis(vid, 1);
+        if (!(at < static_cast<float>(last_at))) break;
+        if (lnchtm(vid, 1) - t10 < 1 || lnchtm(vid, 3) != k || s.oddat.vlan(vid, 1) == k) continue;
+        const float room = at / weight(s.vehicle.pcu(car));
+        if (room < a.room) a = {room, s.vehplot.spd(vid, 1)};
+    }
+    return a;
+}
+
+// Best lane of link l for class vt: the most free space at the upstream end
+// as car following will read it (in ahead), a lane closed to the class
+// counting 0 m; ties keep the lower lane. best holds the metres to the
+// lane's last vehicle.
+void best_lane(const Sim& s, int l, int vt, int t10, int& lane, int& best, Ahead& ahead) {
     lane = -1;
     best = -1;
+    ahead = {-1.0f, 0.0f};
     const int lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
     for (int k = 1; k <= lanes; ++k) {
-        const int ln = s.lanexch.lannum(l, k);
-        const int space = s.link4.lanpro(ln, vt) > 0 ? 0 : s.lanexch.lstveh(ln, 2);
-        if (space > best) {
+        const int   ln = s.lanexch.lannum(l, k);
+        const bool  closed = s.link4.lanpro(ln, vt) > 0;
+        const Ahead a = closed ? Ahead{} : ahead_in_lane(s, l, k, t10);
+        if (a.room > ahead.room) {
             lane = k;
-            best = space;
+            best = closed ? 0 : s.lanexch.lstveh(ln, 2);
+            ahead = a;
         }
     }
 }
 
-void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, int t, int t10,
-                         float tm) {
+void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, const Ahead& ahead,
+                         int t, int t10, float tm) {
     const int  vt = s.oddat.vtyp(car);
     const int  o = s.vehicle.norig(car);
     const int  d = s.vehicle.ndest(car);
@@ -123,15 +170,14 @@ void place_on_first_link(Sim& s, int car, int vid, int l, int lane, int best, in
     v.pspd(vid) = 0.0f;
     s.vehindx.lanechan(vid) = 1.0f;
     // It enters at the speed of the link's traffic, at capacity at least, but
-    // no faster than lets it stop behind the lane's last vehicle braking at
-    // the hardest braking, as that vehicle could: a queue reaching back to
-    // the network's edge is met slowing, not with a drop in the first tick.
-    const int   ln = s.lanexch.lannum(l, lane);
+    // no faster than lets it stop behind what it follows braking at the
+    // hardest braking, as that could, at the spacing car following will read:
+    // a queue reaching back to the network's edge, or a heavy vehicle just
+    // ahead, is met slowing, not with a drop in the first tick.
     const float jam = s.link5.minhd(l, 1);
-    const float speed =
-        std::min(std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed)),
-                 safe_speed(static_cast<float>(best) - standstill_spacing(jam, 1.0f),
-                            static_cast<float>(s.lanexch.lstveh(ln, 4)), kHardestBraking));
+    const float speed = std::min(
+        std::max(s.delay.linspd(l, 1), s.link1.spdvol(l, sv::kCapacitySpeed)),
+        safe_speed(ahead.room - standstill_spacing(jam, 1.0f), ahead.kmh, kHardestBraking));
     p.spd(vid, 1) = speed;
     p.spd(vid, 2) = speed;
     p.spd(vid, 4) = speed;
@@ -226,16 +272,17 @@ bool try_to_enter(Sim& s, int car, int t, int t10, float tm) {
     }
     new_link(s, car, 2);
 
-    bool enters = false;
-    int  lane = -1;
-    int  best = -1;
+    bool  enters = false;
+    int   lane = -1;
+    int   best = -1;
+    Ahead ahead;
     if (s.link2.cmaxq(l) >= 0 && s.link2.ntqu(l) < s.link2.amaxq(l)) {
-        best_lane(s, l, vt, lane, best);
+        best_lane(s, l, vt, t10, lane, best, ahead);
         const float need = kCapacityShare * s.link5.minhd(l, 3) + kJamShare * s.link5.minhd(l, 1);
-        enters = lane >= 1 && static_cast<float>(best) >= need;
+        enters = lane >= 1 && ahead.room >= need;
     }
     if (enters) {
-        place_on_first_link(s, car, vid, l, lane, best, t, t10, tm);
+        place_on_first_link(s, car, vid, l, lane, best, ahead, t, t10, tm);
     } else if (st(car, 2) == kNotDeparted) {
         // The first failed attempt: the trip now waits at its origin.
         st(car, 2) = kDeferred;

@@ -391,6 +391,22 @@ void HourChecks::exits() {
         stop_line(e, t10);
         crossing(e, t10);
         crossed_green(e);
+        committed(e, t10);
+    }
+}
+
+// A vehicle that crossed its line on a clearance which began when it could
+// no longer stop short of the line: the opposing links on red as it crossed
+// (the lag check does not pair it with their vehicles).
+void HourChecks::committed(const Exit& e, int t10) {
+    const int began = clearance_began(e.l, t10);
+    if (began < 0) return;
+    const Warned& w = warned_[static_cast<std::size_t>(e.vid)];
+    if (w.car != e.car || w.l != e.l || w.from != began || w.could_stop) return;
+    for (int k = 1; k <= kOpposingLinks; ++k) {
+        const int o = s_.link1.opslin(e.l, k);
+        if (link_ok(o) && signalised(o) && s_.link3.signal(o, 1) <= kIndicationRed)
+            lags_.committed.insert({e.car, o});
     }
 }
 

@@ -426,6 +426,7 @@ class HourChecks final : public StepProbe {
     void stop_line(const Exit& e, int t10);
     void crossing(const Exit& e, int t10);
     void crossed_green(const Exit& e);
+    void committed(const Exit& e, int t10);
 
     void spacing();
     void occupancy();

@@ -300,6 +300,44 @@ TEST(HourChecks, PermittedLeftTurnsAreTimedAgainstTheNextOpposingVehicle) {
     }
 }
 
+// A heavy left turner (critical lag 5 s) crosses 0.2 s into the clearance
+// that ends its green; the opposing approach, on red then, gets its green
+// 3 s later and its vehicle crosses 4.5 s after the turner. One that could
+// still stop short of its line when the clearance began chose the lag; one
+// that could not made no choice. An opposing approach that shared the
+// turner's green was there to give way to all along.
+TEST(HourChecks, AHeavyTurnerCommittedToTheClearanceIsNotTimedAgainstTheNextGreen) {
+    struct Case {
+        const char* what;
+        float       pos;            // m, when the clearance began, at 50 km/h
+        int         opposing_shows; // link 3's indication as the turner crosses
+        const char* fault;
+    } const cases[] = {
+        {"50 m back: it could have stopped", 250.0f, kIndicationRed, "critical lag 5.0"},
+        {"3 m back: it could not", 297.0f, kIndicationRed, ""},
+        {"3 m back, the opposing approach on the same green", 297.0f, 1, "critical lag 5.0"},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.vehicle.pcu(1) = 2.0f;
+        j.s.graph1.ang(2) = 270;
+        j.s.vehplot.dis(1, 1) = c.pos;
+        j.s.vehplot.spd(1, 1) = 50.0f;
+        j.show(1, kSignalGreen);
+        int t10 = 0;
+        for (; t10 < 10; ++t10) j.tick(t10);
+        j.show(1, kSignalIntergreen);
+        j.s.link3.signal(1, 1) = kIndicationAmberLast;
+        j.s.link3.signal(3, 1) = c.opposing_shows;
+        for (; t10 < 40; ++t10) j.tick(t10, t10 == 12 ? leave(1, 4) : nullptr);
+        j.show(2, kSignalGreen);
+        j.s.link3.signal(3, 1) = 1;
+        for (; t10 <= 57; ++t10) j.tick(t10, t10 == 57 ? leave(2, 5) : nullptr);
+        j.finish();
+        expect_found(j, Check::lag, c.fault, c.what);
+    }
+}
+
 TEST(HourChecks, AVehicleWaitingBehindOneHeldAtItsLineIsTimedAgainstTheTurnerAllTheSame) {
     // Trip 3 stands behind trip 2 on link 3. Trip 1 turns left at 10 s, trip
     // 2 turns left (clear of it) at 10.1 s and trip 3 goes straight on at

@@ -658,6 +658,71 @@ TEST(LanePass, AFollowerKeepsClearOfWhatALeaderChangingOutOfItsLaneUncovers) {
     }
 }
 
+// Trip 3 at 100 m is half-way through a change from lane 2 into lane 1,
+// behind trip 2, a car at 130 m in lane 1 at 40 km/h; trip 1, a truck of
+// weight 2, stands in lane 2, the lane it leaves, half a jam spacing further on by now
+// than where it is. The nearer of the two is the one whose gap reads less
+// over its weight: the truck (at 145 m it reads 22.5 m and more, the car 30
+// m), so it is the leader, standing, from now on, not once the car has gone
+// on past it, when the gap read would halve in one tick; the braking bound
+// reads the nearer of the two in metres over the truck's weight.
+TEST(LanePass, AChangerReadsWhatIsAheadInTheLaneItLeavesOverItsWeight) {
+    struct Case {
+        const char* what;
+        float       truck; // m, the standing vehicle of weight 2 in lane 2
+        bool        reads_truck;
+    } const cases[] = {
+        {"a truck 45 m on reads nearer than a car 30 m on", 145.0f, true},
+        {"a truck 70 m on reads further", 170.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass r(2);
+        r.vehicle(1, 2, c.truck, 0.0f);
+        r.s.vehicle.pcu(1) = 2.0f;
+        r.vehicle(2, 1, 130.0f, 40.0f);
+        const int v = r.vehicle(3, 1, 100.0f, 40.0f);
+        r.s.vehindx.lnchtm(v, 1) = kQuietTick + 10;
+        r.s.vehindx.lnchtm(v, 3) = 2;
+        r.run();
+        // The leader handed to car following (where it is seen), and the
+        // gap and speed the braking bound judges by.
+        const float seen = c.truck + 0.5f * r.s.link5.minhd(1, 1);
+        if (c.reads_truck) {
+            EXPECT_NEAR(r.s.vehplot.pre_spd(v, 1), seen, 1e-3f);
+            EXPECT_NEAR(r.s.vehplot.pre_spd(v, 5), (130.0f - 100.0f) / 2.0f, 1e-3f);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 4), 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 1), 130.0f);
+            EXPECT_NEAR(r.s.vehplot.pre_spd(v, 5), 30.0f, 1e-3f);
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 4), 40.0f);
+        }
+    }
+}
+
+// Trip 1 at 150 m of lane 2, which does not lead to the lane of link 2 it
+// is bound for, stands at its wall before the node; past the wall the lane
+// ends at link 2's tail (30 m in), a car or a truck of weight 2. The wall
+// is read as it stands, whatever the weight of what is past it.
+TEST(LanePass, AWallIsReadAsItStandsNotOverTheWeightPastIt) {
+    float first_gap = -1.0f;            // m, the gap read behind a car
+    for (const int weight : {10, 20}) { // tenths of a car, link 2's tail
+        SCOPED_TRACE(weight);
+        Pass      r(2, 1);
+        const int v = r.vehicle(1, 2, 150.0f, 40.0f);
+        r.bound_for_lane1(v);
+        r.s.lanexch.lanshf(r.lane_no(1, 2), 1) = -1;
+        r.link2_tail(30, 20);
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 6) = weight;
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(v, 1), 2);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 4), 0.0f); // the wall stands
+        EXPECT_LT(r.s.vehplot.pre_spd(v, 5), 300.0f - 150.0f);
+        if (first_gap < 0.0f) first_gap = r.s.vehplot.pre_spd(v, 5);
+        EXPECT_NEAR(r.s.vehplot.pre_spd(v, 5), first_gap, 1e-3f);
+    }
+}
+
 TEST(LanePass, StandingLeaderJustPastTheStopLine) {
     LanePass p;
     p.len = 500.0f;

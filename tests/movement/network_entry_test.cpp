@@ -59,13 +59,17 @@ TEST(Enternet, TwoTripsForOneLinkInOneTickShareOutItsLanes) {
     EXPECT_EQ(one.s.set1.totin, 1);
 }
 
-// Jam spacing 7 m and 40 m at capacity: a lane needs 0.8 x 40 + 0.2 x 7 = 33.4 m.
+// Jam spacing 7 m and 40 m at capacity: a lane needs 0.8 x 40 + 0.2 x 7 = 33.4 m,
+// counted as car following reads the spacing to the lane's last vehicle:
+// the gap over that vehicle's weight (a car's at the least).
 TEST(Enternet, BestLaneNeedsItsEntrySpaceAndClosedLanesOfferNone) {
     struct Case {
         const char*      name;
-        std::vector<int> space;  // last vehicle of lanes 1, 2, m
-        std::vector<int> closed; // lanpro of lanes 1, 2 for class 1
-        int              lane;   // 0 = deferred
+        std::vector<int> space;             // last vehicle of lanes 1, 2, m
+        std::vector<int> closed;            // lanpro of lanes 1, 2 for class 1
+        int              lane;              // 0 = deferred
+        std::vector<int> weight = {10, 10}; // tenths of a car, last vehicle of lanes 1, 2
+        float            pcu = 1.0f;        // of the trip
     };
     const std::vector<Case> cases = {
         {"33 m is too little", {33, 20}, {0, 0}, 0},
@@ -73,15 +77,26 @@ TEST(Enternet, BestLaneNeedsItsEntrySpaceAndClosedLanesOfferNone) {
         {"ties keep the lower lane", {90, 90}, {0, 0}, 1},
         {"a closed lane counts 0 m", {500, 60}, {2, 0}, 2},
         {"every lane closed", {500, 500}, {1, 9}, 0},
+        {"40 m behind a heavy vehicle of pcu 2 reads 20 m", {40, 20}, {0, 0}, 0, {20, 10}},
+        {"60 m behind a heavy vehicle reads less than 34 m behind a car",
+         {60, 34},
+         {0, 0},
+         2,
+         {20, 10}},
+        {"a lighter last vehicle gives no more room than a car", {30, 20}, {0, 0}, 0, {5, 1}},
+        {"a heavy vehicle enters 34 m behind a car", {20, 34}, {0, 0}, 2, {10, 10}, 2.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Origin r(2);
         for (int k = 1; k <= 2; ++k) {
-            r.s.link4.lanpro(r.lane_no(1, k), 1) = c.closed[static_cast<std::size_t>(k - 1)];
-            r.space(k, c.space[static_cast<std::size_t>(k - 1)]);
+            const auto i = static_cast<std::size_t>(k - 1);
+            r.s.link4.lanpro(r.lane_no(1, k), 1) = c.closed[i];
+            r.s.lanexch.lstveh(r.lane_no(1, k), 6) = c.weight[i];
+            r.space(k, c.space[i]);
         }
         r.trip(4, 1, 3, 50.0f, {1, 2});
+        r.s.vehicle.pcu(4) = c.pcu;
         r.tick(500);
         if (c.lane == 0) {
             EXPECT_EQ(r.s.link2.ntqu(1), 0);
@@ -202,22 +217,26 @@ TEST(Enternet, EntryStartsTheVehicleStateOnItsFirstLink) {
 // A new vehicle enters at the speed of its link's traffic (100 km/h here),
 // but no faster than lets it stop a jam spacing (7 m) behind the lane's
 // last vehicle braking at the hardest braking (0.8 g), as that vehicle
-// could: a queue reaching back to the origin is met slowing.
+// could, at the spacing car following will read (the gap over that
+// vehicle's weight): a queue reaching back to the origin is met slowing.
 TEST(Enternet, ANewVehicleEntersNoFasterThanStopsItBehindTheLanesLastVehicle) {
     struct Case {
         const char* name;
         int         space, last_kmh; // m to the lane's last vehicle, its speed
         bool        capped;
+        int         weight = 10; // tenths of a car, the lane's last vehicle
     } const cases[] = {
         {"150 m to a standing vehicle", 150, 0, false},
         {"40 m to a standing vehicle", 40, 0, true},
         {"40 m to one moving at 100 km/h", 40, 100, false},
+        {"80 m to a standing heavy vehicle of pcu 2, read as 40 m", 80, 0, true, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Origin r(1);
         r.s.delay.linspd(1, 1) = 100.0f;
         r.s.lanexch.lstveh(r.lane_no(1, 1), 4) = c.last_kmh;
+        r.s.lanexch.lstveh(r.lane_no(1, 1), 6) = c.weight;
         r.space(1, c.space);
         r.trip(6, 1, 3, 30.0f, {1, 2});
         r.tick(300);
@@ -229,8 +248,61 @@ TEST(Enternet, ANewVehicleEntersNoFasterThanStopsItBehindTheLanesLastVehicle) {
             EXPECT_FLOAT_EQ(u, 100.0f);
             continue;
         }
-        const float room = static_cast<float>(c.space) - 7.0f;
+        const float room =
+            static_cast<float>(c.space) * 10.0f / static_cast<float>(c.weight) - 7.0f;
         const float v = u / 3.6f, w = (u + 0.1f) / 3.6f;
+        EXPECT_LE(v * 0.1f + v * v / (2.0f * 7.8448f), room + 0.01f);
+        EXPECT_GT(w * 0.1f + w * w / (2.0f * 7.8448f), room);
+    }
+}
+
+// A vehicle still changing out of a lane holds it until its change ends, and
+// its followers there keep clear of it: a new vehicle reads its spacing to
+// the lane from it (over its weight), not from the lane's last vehicle. Lane
+// 2's last vehicle stands 150 m in; the changer, now in lane 1 (its last
+// vehicle too), stands `at` m in.
+TEST(Enternet, AVehicleChangingOutOfALaneHoldsItForEntry) {
+    struct Case {
+        const char* name;
+        float       at;     // m, the changer
+        int         weight; // tenths of a car, the changer
+        int         ends;   // ticks until its change ends
+        int         lane1;  // m to lane 1's last vehicle
+        int         lane;   // 0 = deferred
+        bool        capped; // its speed kept to stopping behind the changer
+    } const cases[] = {
+        {"a car changing out 20 m in", 20.0f, 10, 5, 20, 0, false},
+        {"a car whose change has ended", 20.0f, 10, 0, 20, 2, false},
+        {"a heavy vehicle changing out 60 m in reads 30 m", 60.0f, 20, 5, 60, 0, false},
+        {"a car changing out 50 m in, met slowing", 50.0f, 10, 5, 40, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Origin r(2);
+        r.s.delay.linspd(1, 1) = 100.0f;
+        r.trip(1, 1, 3, 10.0f, {1, 2});
+        const int changer = r.on_link(1, 1, c.at, 20.0f);
+        r.s.vehicle.pcu(1) = static_cast<float>(c.weight) / 10.0f;
+        r.s.vehindx.lnchtm(changer, 1) = 300 + c.ends;
+        r.s.vehindx.lnchtm(changer, 3) = 2;
+        r.s.lanexch.lstveh(r.lane_no(1, 1), 6) = c.weight;
+        r.s.lanexch.lstveh(r.lane_no(1, 2), 4) = 100;
+        r.space(1, c.lane1);
+        r.space(2, 150);
+        r.trip(6, 1, 3, 30.0f, {1, 2});
+        r.tick(300);
+        if (c.lane == 0) {
+            EXPECT_EQ(r.s.vehicle.strtrp(6, 2), -1.0f);
+            continue;
+        }
+        ASSERT_GT(r.vid(6), 0);
+        EXPECT_EQ(r.lane_of(6), c.lane);
+        const float u = r.s.vehplot.spd(r.vid(6), 1);
+        if (!c.capped) {
+            EXPECT_FLOAT_EQ(u, 100.0f);
+            continue;
+        }
+        const float room = c.at - 7.0f, v = u / 3.6f, w = (u + 0.1f) / 3.6f;
         EXPECT_LE(v * 0.1f + v * v / (2.0f * 7.8448f), room + 0.01f);
         EXPECT_GT(w * 0.1f + w * w / (2.0f * 7.8448f), room);
     }

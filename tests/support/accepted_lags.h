@@ -16,7 +16,11 @@
 // turner as it crossed (one that let it in, or whose turn it was not): it
 // follows the turner into that lane. Whatever held a crossing vehicle when the
 // turner went (a red, a vehicle held at its line ahead of it) counts for
-// nothing: it crossed within the lag all the same.
+// nothing: it crossed within the lag all the same; but a turner that crossed
+// on the clearance, which could no longer stop short of its line when the
+// clearance began, made no choice: it is not paired with the vehicles of an
+// opposing link that showed red as it crossed (the observer that knows when
+// clearances begin names those links in `committed`).
 // Feed it at the steps "vehpos5" (before the lane decisions), "moveveh"
 // (before the link transfers) and "enternet" (after them); read the lags when
 // the run is over, the run state still there.
@@ -30,6 +34,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -58,6 +64,9 @@ class LagWatch {
     bool every_conflict = false;
     // The movements the last call of lags() weighed.
     mutable long considered = 0;
+    // (turner trip, opposing link): a turner committed to the clearance and
+    // an opposing link on red as it crossed.
+    std::set<std::pair<int, int>> committed;
 
     // Before the lane decisions, as they will see the vehicles: which have
     // been refused a gap on the link they are on (a refusal holds its vehicle
@@ -133,7 +142,9 @@ class LagWatch {
                 for (int k = 1; k <= kOpposingLinks; ++k) {
                     const int  o = s.link1.opslin(c.from, k);
                     const auto it = by_link_.find(o);
-                    if (o < 1 || o == c.from || it == by_link_.end()) continue;
+                    if (o < 1 || o == c.from || it == by_link_.end() ||
+                        committed.contains({c.car, o}))
+                        continue;
                     for (const Crossing& d : it->second) {
                         if (d.t10 < c.t10 || !gives_way(s, c, o, d)) continue;
                         if (every_conflict && c.indication != kIndicationNoSignal &&
