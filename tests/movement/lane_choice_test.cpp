@@ -2,6 +2,7 @@
 // change, the stay margin, inertia, the timers after a change, restricted
 // lanes, incidents and lane-bias rules.
 #include "core/movement/lane_choice.h"
+#include "core/movement/lane_decisions.h"
 #include "movement/corridor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -509,21 +510,36 @@ struct Walls : Corridor {
 // queue behind each that needs its own lane. The one ahead moves on the room
 // of a change and changes in front of the other, which takes the lane it
 // left: within seconds each is in the lane it needs, and the lanes behind
-// them move.
+// them move. A heavy vehicle (pcu 2) ahead of a car must be 1.75 jam
+// spacings, 12.5 m here, clear of it: its moved wall leaves room for the
+// rounding of that sum, and it creeps on to that wall just as far with
+// another heavy vehicle standing past it.
 TEST(LaneChangesAtWalls, TwoVehiclesThatNeedEachOthersLaneExchange) {
     const struct {
         const char* what;
         float       ahead; // m trip 2 stands ahead of trip 1
-    } cases[] = {
-        {"exactly abreast", 0.0f}, {"trip 2 a metre ahead", 1.0f}, {"trip 1 a metre ahead", -1.0f}};
+        float       pcu1;  // trip 1's weight
+        int         ticks; // the exchange is over within
+        float       past;  // weight of a vehicle standing past trip 1's wall (0 none)
+    } cases[] = {{"exactly abreast", 0.0f, 1.0f, 150, 0.0f},
+                 {"trip 2 a metre ahead", 1.0f, 1.0f, 150, 0.0f},
+                 {"trip 1 a metre ahead", -1.0f, 1.0f, 150, 0.0f},
+                 {"trip 1 a heavy vehicle a metre ahead", -1.0f, 2.0f, 200, 0.0f},
+                 {"... and another heavy vehicle past its wall", -1.0f, 2.0f, 200, 2.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Walls       r;
         const float at = r.wall() - 0.875f * r.jam() - 1.0f;
         r.waiting(1, 1, at, 2, 60);
+        r.s.vehicle.pcu(1) = c.pcu1;
         r.waiting(2, 2, at + c.ahead, 3, 60);
+        if (c.past > 0.0f) {
+            r.standing(30, 1, r.wall() + 20.0f, 3);
+            r.s.vehicle.pcu(30) = c.past;
+        }
         for (int k = 1; k <= 3; ++k) {
-            r.standing(10 + k, 1, at - static_cast<float>(k) * r.jam(), 3);
+            const float behind = static_cast<float>(k) + c.pcu1 - 1.0f;
+            r.standing(10 + k, 1, at - behind * r.jam(), 3);
             r.standing(20 + k, 2, at + c.ahead - static_cast<float>(k) * r.jam(), 2);
         }
         int both = -1;
@@ -533,11 +549,34 @@ TEST(LaneChangesAtWalls, TwoVehiclesThatNeedEachOthersLaneExchange) {
         }
         ASSERT_GT(both, 0) << "trip 1 in lane " << r.lane(1) << " at " << r.pos(1)
                            << " m, trip 2 in lane " << r.lane(2) << " at " << r.pos(2) << " m";
-        EXPECT_LE(both, 150) << "ticks to exchange";
+        EXPECT_LE(both, c.ticks) << "ticks to exchange";
         for (int k = 1; k <= 3; ++k) {
             EXPECT_EQ(r.lane(10 + k), 1);
             EXPECT_EQ(r.lane(20 + k), 2);
         }
+    }
+}
+
+// Trip 1 drives up lane 1 to its wall, bound for link 2, beside a standing
+// queue of lane 2 that came first and does not let it in yet; past the wall
+// a vehicle stands in lane 1, a car or a heavy vehicle. Either way trip 1
+// stands its own standstill spacing short of the wall: the room to a wall is
+// not that of the vehicle beyond it (were it halved for a heavy one, the
+// vehicle would stop a spacing early, or stop dead while creeping on).
+TEST(LaneChangesAtWalls, TheRoomToAWallIsNotWeighedByTheVehicleBeyondIt) {
+    for (const float beyond : {1.0f, 2.0f}) {
+        SCOPED_TRACE(beyond);
+        Walls     r;
+        const int w = r.standing(1, 1, r.wall() - 30.0f, 2);
+        r.standing(2, 1, r.wall() + 30.0f, 3);
+        r.s.vehicle.pcu(2) = beyond;
+        int car = 100;
+        for (float pos = r.wall() + 40.0f; pos > r.wall() - 80.0f; pos -= r.jam())
+            r.standing(++car, 2, pos, 2);
+        for (int k = 1; k <= 300; ++k) r.step();
+        ASSERT_EQ(r.lane(1), 1);
+        EXPECT_FLOAT_EQ(r.s.vehplot.spd(w, 1), 0.0f);
+        EXPECT_NEAR(r.pos(1), r.wall() - own_standstill(r.s, w, r.jam()), 0.5f);
     }
 }
 
