@@ -1135,7 +1135,7 @@ bool HourChecks::permitted_turn(int l, int vid) const {
 // second of the green, and nothing it gives way to crossed the node in the
 // green or in the clearance that ends it, up to when it moved off.
 void HourChecks::green_over(LaneWatch& w, int t) {
-    if (w.permitted && w.green_room && !w.gave_way && !w.advised_stop && !w.told_starved) {
+    if (w.permitted && w.green_room && !w.gave_way && !w.told_starved) {
         w.told_starved = true;
         fault_lane(Check::starved, w, t,
                    "a permitted turn, through a whole green from t=" +
@@ -1159,18 +1159,11 @@ void HourChecks::stood_green(LaneWatch& w, int vid, int t) {
         w.permitted = false;
         w.green_room = true;
         w.gave_way = false;
-        w.advised_stop = false;
     }
     if (w.green_from < 0) return;
     if (green) {
         w.permitted = w.permitted || permitted_turn(w.l, vid);
         w.green_room = w.green_room && exit_has_room(w.l, w.lane, vid);
-        // Told by its intersection's distributed control to stop at its
-        // line, it is held there as at a red, whatever its signal shows.
-        const auto& adv = s_.divc.divcspd;
-        w.advised_stop =
-            w.advised_stop || (s_.divc.fmt_divc == 1 && static_cast<int>(adv(w.car, 2)) == w.l &&
-                               !(adv(w.car, 1) > 0.0f));
         return;
     }
     if (w.green_to < 0) w.green_to = t;

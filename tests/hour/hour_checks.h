@@ -62,8 +62,7 @@
 //   permitted turn (a left turn on a green that carries other movements, or
 //   one its gap acceptance refused), at its line through a whole green in
 //   which its exit had room while no vehicle it gives way to crossed the
-//   node in that green or its clearance (up to when it moved off) and the
-//   distributed control of its intersection never told it to stop there,
+//   node in that green or its clearance (up to when it moved off),
 //   nor, at a link end without control where its movement has the way (not
 //   a left turn, no other approach without control but the one straight
 //   ahead, or none), for kWayS while its exit had room all along;
@@ -362,10 +361,9 @@ class HourChecks final : public StepProbe {
         // green_from, -1 none) and since, to its end (second green_to, -1
         // not yet) and its clearance: its exit, whether it is a permitted
         // turn, whether its exit had room every second of the green and
-        // whether a vehicle it gives way to crossed the node, and whether the
-        // distributed control of its intersection told it to stop in it.
+        // whether a vehicle it gives way to crossed the node.
         int  green_from = -1, green_to = -1, next = 0;
-        bool permitted = false, green_room = true, gave_way = false, advised_stop = false;
+        bool permitted = false, green_room = true, gave_way = false;
     };
     std::vector<LaneWatch> lane_watch_;
     // The longest standing of a lane head at its wall with its lane empty

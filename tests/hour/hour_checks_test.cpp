@@ -1157,9 +1157,7 @@ TEST(HourChecks, ALaneHeadMustNotStandLongAtItsWallWithItsLaneEmptyAhead) {
 // a 5-s clearance, red between. A permitted turn that stands there through
 // the whole green from 60 s, its exit with room all along, is starved unless
 // a vehicle it gives way to crossed the node in it or in its clearance
-// before the turn went: trip 2 of the opposing link 3, straight on into 5,
-// or the distributed control of its intersection told it to stop at its line
-// in it (it holds the turn as a red does).
+// before the turn went: trip 2 of the opposing link 3, straight on into 5.
 TEST(HourChecks, APermittedTurnStarvesThroughAWholeGreenInWhichNothingItGivesWayToCrosses) {
     const auto green_from_60 = [](Sim& s, int t) {
         const bool green = t % 60 < 30;
@@ -1195,16 +1193,6 @@ TEST(HourChecks, APermittedTurnStarvesThroughAWholeGreenInWhichNothingItGivesWay
         return [a, b](Sim& s, int t) {
             a(s, t);
             b(s, t);
-        };
-    };
-    // The last advisory of the intersection's distributed control for trip 1
-    // on link 1 at second `at`, `kmh` (0: stop at the line), none else.
-    constexpr int t_advised_stop = 70;
-    const auto    advised = [](int at, float kmh) {
-        return [at, kmh](Sim& s, int t) {
-            s.divc.fmt_divc = 1;
-            s.divc.divcspd(1, 1) = t == at ? kmh : 50.0f;
-            s.divc.divcspd(1, 2) = 1.0f;
         };
     };
     const char*    starved = "a permitted turn, through a whole green from t=60 s to 90 s";
@@ -1253,10 +1241,6 @@ TEST(HourChecks, APermittedTurnStarvesThroughAWholeGreenInWhichNothingItGivesWay
              if (t == 0) s.vehplot.dis(1, 1) = 280.0f;
          },
          100, "", ""},
-        {"told by its intersection's distributed control to stop at its line for a second",
-         left(kAllMovements), with(green_from_60, advised(t_advised_stop, 0.0f)), 100, "", ""},
-        {"advised 30 km/h by its intersection's distributed control", left(kAllMovements),
-         with(green_from_60, advised(t_advised_stop, 30.0f)), 100, "", starved},
     };
     for (const Standing& c : cases) watch_standing(c);
 }
