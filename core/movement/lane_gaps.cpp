@@ -28,7 +28,7 @@ constexpr float kWeavingReach = 2000.0f;     // m to the next link's end
 constexpr float kStopBlock = 25.0f;          // bus-stop approach unit, jam spacings
 constexpr float kMinWeavingFactor = 0.1f;    // smallest weaving factor
 constexpr int   kLeftAfterTicks = 100;       // ticks of the run before the left neighbour caps
-constexpr float kExchangeMarginM = 1.0f;     // m an exchange wall stands past the change's room
+constexpr float kExchangeMarginM = 0.01f;    // m an exchange wall stands past the change's room
 
 int lanes_of(const Sim& s, int l) {
     return std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
@@ -65,9 +65,11 @@ float exchange_wall(const Sim& s, const LanePass& p) {
         return 0.0f;
     const float lag =
         std::max(std::fabs(s.vehicle.pcu(f)), kLeastLagGap * std::fabs(s.vehicle.pcu(p.car)));
-    // Past the least room: standing behind this wall at its own spacing the
-    // vehicle is then clear of the lag its change is refused under, which the
-    // same sum rounded would leave it a hair short of.
+    // A hair past the least room: standing behind this wall at its own
+    // spacing the vehicle is then clear of the lag its change is refused
+    // under, which the same sum rounded leaves it short of by a rounding
+    // (12.4999 m of 12.5 behind a car, for a heavy vehicle of pcu 2). A
+    // centimetre: well over that rounding, under anything a vehicle uses.
     return s.vehplot.dis(g, 1) + lag * p.jdhead + own_standstill(s, p.vid, p.jdhead) +
            kExchangeMarginM;
 }
