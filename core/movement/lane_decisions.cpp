@@ -561,10 +561,10 @@ struct Leader {
     float lstpcu = 1.0f;          // its weight
     float at = 0.0f;              // where the leader is, unstretched
     int   merger = 0;             // another lane's head bound for the lane it aims at, ahead of it
-    bool  across = false;         // the leader is on the next link
     float entering = 0.0f;        // where a vehicle entering the lane it aims at now is seen
     float across_at = -1.0f;      // where the tail across the node is held back
     float tail_exact = 0.0f;      // m into the next link that tail stands
+    bool  across = false;         // the leader is on the next link
     bool  behind_changer = false; // the leader is changing out of lane l
 };
 
@@ -582,10 +582,9 @@ void follow_lane(LanePass& p, int l, int m, float pos, Leader& f) {
 
 // Nothing ahead in lane l on the own link: the tail of lane nlan of the next
 // link across the node, or a head of another lane bound there ahead of it.
-Leader across_leader(Sim& s, LanePass& p, int l, int nlan) {
+void across_leader(Sim& s, LanePass& p, int l, int nlan, Leader& f) {
     const auto&      lstveh = s.lanexch.lstveh;
     const int        vid = p.vid;
-    Leader           f;
     const AcrossNode a = across_node(s, p, nlan);
     f.across = true;
     f.tpos = a.tpos;
@@ -627,13 +626,11 @@ Leader across_leader(Sim& s, LanePass& p, int l, int nlan) {
         p.preveh[l][2] = 0.0f;
         p.preveh[l][3] = 0.0f;
     }
-    return f;
 }
 
 // The trip ends here (or the next lane is unusable): the lane's own end.
-Leader lane_end_leader(const Sim& s, LanePass& p, int l) {
+void lane_end_leader(const Sim& s, LanePass& p, int l, Leader& f) {
     const auto& lstveh = s.lanexch.lstveh;
-    Leader      f;
     const int   lan = s.lanexch.lannum(p.nl, l);
     f.tpos = f.at = static_cast<float>(lstveh(lan, 1));
     p.spre[l] = p.lead[l] = static_cast<float>(lstveh(lan, 3));
@@ -641,32 +638,72 @@ Leader lane_end_leader(const Sim& s, LanePass& p, int l) {
     p.preveh[l][1] = f.tpos;
     p.preveh[l][2] = p.spre[l];
     p.preveh[l][3] = 0.0f;
-    return f;
 }
 
 // The lane's own leader on the own link.
-Leader own_lane_leader(LanePass& p, int l) {
-    Leader f;
+void own_lane_leader(LanePass& p, int l, Leader& f) {
     follow_lane(p, l, l, l == p.lane1 ? p.xpos[l][1] : p.xpos[l][2], f);
     // Where that leader is: a changer's trackers stand ahead of it.
     f.at = std::min(f.tpos, p.xat[l]);
     f.behind_changer = p.beyond_set[l];
-    return f;
 }
 
 // The leader of candidate lane l: on the own link, else across the node,
-// else the lane's own end.
-Leader find_leader(Sim& s, LanePass& p, int l) {
-    if (p.vinlan[l] != 0) return own_lane_leader(p, l);
+// else the lane's own end. Filled into f, as made, in place: the decision
+// runs for every candidate lane of every vehicle each tick.
+void find_leader(Sim& s, LanePass& p, int l, Leader& f) {
+    if (p.vinlan[l] != 0) return own_lane_leader(p, l, f);
     int nlan = 0;
-    if (p.ldest > 0 && next_link_tail(s, p, nlan)) return across_leader(s, p, l, nlan);
-    return lane_end_leader(s, p, l);
+    if (p.ldest > 0 && next_link_tail(s, p, nlan)) return across_leader(s, p, l, nlan, f);
+    lane_end_leader(s, p, l, f);
+}
+
+// A vehicle in the middle of a lane change, its change `changing` ticks
+// from done, in candidate lane l behind leader f. Out of line: most
+// vehicles are not changing.
+[[gnu::noinline]] void leaving_leader(const Sim& s, LanePass& p, int l, int changing, Leader& f) {
+    const int    vid = p.vid;
+    const float& tpos = f.tpos;
+    float&       at = f.at;
+    const float& lstpcu = f.lstpcu; // the leader's weight, the old lane's once it is followed
+    // A vehicle in the middle of a lane change still holds the lane it
+    // leaves, less of it the further the change has gone: what is ahead there
+    // counts up to a jam spacing further on by its end, whatever is ahead in
+    // the lane it enters (its line, a queue across the node). The braking
+    // bound judges by whichever of the two it must brake for more, not by
+    // the nearer: a slow vehicle of the lane it leaves, just beyond a faster
+    // leader of the lane it enters, binds once that leader pulls away.
+    const int  oldlane = s.vehindx.lnchtm(vid, 3);
+    const bool leaving = oldlane >= 1 && oldlane <= p.numlans && oldlane != l &&
+                         p.vinlan[oldlane] > 0 && p.weavedur > 0.0f;
+    // Of the two leaders the nearer is the one whose gap over its weight is
+    // the smaller, as car following reads them: a heavy vehicle in the lane
+    // it leaves ends the gap as soon as that reads less than the gap to a car
+    // ahead in the lane it enters, not once its metres are fewer, when the
+    // gap read would halve in one tick.
+    if (leaving) {
+        const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
+        const float weight = p.pcucar[oldlane];
+        if ((p.xpos[oldlane][1] + room - p.dnew) / weight < (tpos - p.dnew) / lstpcu) {
+            follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
+            f.merger = 0;
+            f.behind_changer = false;
+        }
+        const float standstill = own_standstill(s, vid, p.jdhead);
+        const float old_at = p.xat[oldlane] + room;
+        if (safe_speed((old_at - p.dnew) / lstpcu - standstill, p.xnow[oldlane], kHardestBraking) <
+            safe_speed((at - p.dnew) / lstpcu - standstill, p.lead[l], kHardestBraking)) {
+            at = old_at;
+            p.lead[l] = p.xnow[oldlane];
+        }
+    }
 }
 
 // For candidate lane l: the leader, the stop code, the gap.
 void lane_leader(Sim& s, LanePass& p, int l, int t10) {
-    const int   vid = p.vid;
-    Leader      f = find_leader(s, p, l);
+    const int vid = p.vid;
+    Leader    f;
+    find_leader(s, p, l, f);
     float&      tpos = f.tpos;
     float&      lstpcu = f.lstpcu;
     float&      at = f.at;
@@ -690,38 +727,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
-    // A vehicle in the middle of a lane change still holds the lane it
-    // leaves, less of it the further the change has gone: what is ahead there
-    // counts up to a jam spacing further on by its end, whatever is ahead in
-    // the lane it enters (its line, a queue across the node). The braking
-    // bound judges by whichever of the two it must brake for more, not by
-    // the nearer: a slow vehicle of the lane it leaves, just beyond a faster
-    // leader of the lane it enters, binds once that leader pulls away.
-    const int  changing = s.vehindx.lnchtm(vid, 1) - t10;
-    const int  oldlane = s.vehindx.lnchtm(vid, 3);
-    const bool leaving = changing > 0 && oldlane >= 1 && oldlane <= p.numlans && oldlane != l &&
-                         p.vinlan[oldlane] > 0 && p.weavedur > 0.0f;
-    // Of the two leaders the nearer is the one whose gap over its weight is
-    // the smaller, as car following reads them: a heavy vehicle in the lane
-    // it leaves ends the gap as soon as that reads less than the gap to a car
-    // ahead in the lane it enters, not once its metres are fewer, when the
-    // gap read would halve in one tick.
-    if (leaving) {
-        const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
-        const float weight = p.pcucar[oldlane];
-        if ((p.xpos[oldlane][1] + room - p.dnew) / weight < (tpos - p.dnew) / lstpcu) {
-            follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
-            merger = 0;
-            f.behind_changer = false;
-        }
-        const float standstill = own_standstill(s, vid, p.jdhead);
-        const float old_at = p.xat[oldlane] + room;
-        if (safe_speed((old_at - p.dnew) / lstpcu - standstill, p.xnow[oldlane], kHardestBraking) <
-            safe_speed((at - p.dnew) / lstpcu - standstill, p.lead[l], kHardestBraking)) {
-            at = old_at;
-            p.lead[l] = p.xnow[oldlane];
-        }
-    }
+    const int changing = s.vehindx.lnchtm(vid, 1) - t10;
+    if (changing > 0) leaving_leader(s, p, l, changing, f);
     if (l == p.lane1 && let_in_at_wall(s, p, l, tpos)) {
         at = tpos;
         lstpcu = std::fabs(s.vehicle.pcu(p.desmov_car[l]));
