@@ -455,6 +455,16 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
     }
 }
 
+// The braking bound of lane l judges by a second leader, `formed` m of
+// spacing ahead at `lead` km/h, where it must brake for that one more.
+void bind_tighter(LanePass& p, int l, float formed, float lead, float standstill) {
+    if (safe_speed(formed - standstill, lead, kHardestBraking) <
+        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
+        p.formed[l] = formed;
+        p.lead[l] = lead;
+    }
+}
+
 // The look across the node in the lane of the next link the vehicle is bound
 // for, where the gate could not decide it: kept out of the lane decision's
 // own code, which most vehicles pass through without it.
@@ -473,12 +483,7 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
     }
     if (across_cannot_bind(p, t, standstill, own)) return;
     const AcrossNode a = across_node(s, p, t.nlan);
-    const float      formed = (a.at - p.dnew) / a.pcu;
-    if (safe_speed(formed - standstill, a.lead, kHardestBraking) <
-        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
-        p.formed[l] = formed;
-        p.lead[l] = a.lead;
-    }
+    bind_tighter(p, l, (a.at - p.dnew) / a.pcu, a.lead, standstill);
 }
 
 // Behind a vehicle that leaves lane l for another, the vehicle faces what
@@ -486,13 +491,8 @@ void merge_at_node(const Sim& s, LanePass& p, int l, int m) {
 // slow vehicle hidden by one changing out of its way is met slowing, not
 // with a drop the tick the change ends.
 void behind_leaving(const Sim& s, LanePass& p, int l) {
-    const float standstill = own_standstill(s, p.vid, p.jdhead);
-    const float formed = (p.beyond[l][0] - p.dnew) / p.beyond[l][2];
-    if (safe_speed(formed - standstill, p.beyond[l][1], kHardestBraking) <
-        safe_speed(p.formed[l] - standstill, p.lead[l], kHardestBraking)) {
-        p.formed[l] = formed;
-        p.lead[l] = p.beyond[l][1];
-    }
+    bind_tighter(p, l, (p.beyond[l][0] - p.dnew) / p.beyond[l][2], p.beyond[l][1],
+                 own_standstill(s, p.vid, p.jdhead));
 }
 
 // The gate of next link `next`, read only the first time a vehicle of the
