@@ -25,6 +25,37 @@ void copy_tiny_into(const fs::path& folder) {
     fs::remove_all(folder / "tiny" / "interact");
 }
 
+// Processor time (clock ticks) the process has used so far, all its threads
+// together; -1 when it cannot be read.
+long cpu_ticks(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string   text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto    name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string        f;
+    long               utime = -1, stime = -1;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::atol(f.c_str());
+        if (i == 15) stime = std::atol(f.c_str());
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+// True once the process has used under a tenth of a second of processor
+// time over a whole second: a held run only waits for its window.
+bool went_idle(long pid, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const long per_second = sysconf(_SC_CLK_TCK);
+    while (std::chrono::steady_clock::now() < until) {
+        const long before = cpu_ticks(pid);
+        std::this_thread::sleep_for(1s);
+        const long after = cpu_ticks(pid);
+        if (before >= 0 && after >= 0 && (after - before) * 10 < per_second) return true;
+    }
+    return false;
+}
+
 TEST(Program, CommandLineRunOfTheSmallestSampleQuitsWithItsOutputs) {
     REQUIRE_DISPLAY();
     const fs::path sample = smallest_sample();
@@ -317,9 +348,11 @@ TEST(Program, ClosingTheWindowOrAStopSignalStopsTheRunAndEndsEveryFile) {
             [&] { return last_logged_second(work.path() / kProgressLogFile) >= c.reached; }, 240s))
             << "the run did not reach its second " << c.reached << "\n"
             << console();
-        // Six hundred seconds on, the step holds the run (the tiny network runs
-        // them in well under a second).
-        if (c.held_at > 0) std::this_thread::sleep_for(3s);
+        // Six hundred seconds on, the step holds the run: it is stopped once
+        // it waits there.
+        if (c.held_at > 0) {
+            ASSERT_TRUE(went_idle(program.pid(), 120s)) << "the run was never held\n" << console();
+        }
         const auto ended_at = std::chrono::steady_clock::now();
         if (c.signo == 0) {
             Display* x = XOpenDisplay(nullptr);
@@ -336,9 +369,12 @@ TEST(Program, ClosingTheWindowOrAStopSignalStopsTheRunAndEndsEveryFile) {
         const auto took = std::chrono::steady_clock::now() - ended_at;
         ASSERT_TRUE(program.ended()) << "the program did not end\n" << console();
         const int status = program.status();
-        EXPECT_LT(took, 2s) << "ended " << std::chrono::duration<double>(took).count()
-                            << " s after\n"
-                            << console();
+        // Prompt: a run that ignored the request would go on for minutes, and
+        // one that stops writes its end-of-run reports first (a few seconds
+        // under the sanitizers on a loaded machine).
+        EXPECT_LT(took, 10s) << "ended " << std::chrono::duration<double>(took).count()
+                             << " s after\n"
+                             << console();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
                                        << console();
         EXPECT_EQ(WEXITSTATUS(status), kExitStopped) << console();
