@@ -194,12 +194,18 @@ struct TransferPass {
 };
 
 // Whether a moving head of another link feeding ldest, bound for its lane r
-// and not held at its stop line, is so near the node that car would cut in
-// in front of it closer than a lane change may: car then waits a tick (it
-// stands, so the other, if it waits on car in turn, goes first).
-bool cuts_in_at_node(const Sim& s, int car, int l, int ldest, int r) {
+// and not held at its stop line, is so near the node that car (slot vid)
+// would cut in in front of it closer than a lane change may, or could no
+// longer give way to car entering that lane at its start: neither stop short
+// of the node nor keep behind car the spacing a lane change leaves, braking
+// no harder than the hardest braking. Car then waits a tick (it stands, so
+// the other, if it waits on car in turn, goes first).
+bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
     const auto& gr = s.graph1;
-    const float least = kLeastLagGap * s.link5.minhd(ldest, 1) * std::fabs(s.vehicle.pcu(car));
+    const float jam = s.link5.minhd(ldest, 1);
+    const float w = std::fabs(s.vehicle.pcu(car));
+    const float least = kLeastLagGap * jam * w;
+    const float ahead = s.vehplot.spd(vid, 1);
     for (int k = 1, n = std::min(gr.nlinin(ldest), kMaxNodeLinks); k <= n; ++k) {
         const int u = gr.linin(ldest, k);
         if (u == l || !is_link(u)) continue;
@@ -212,7 +218,9 @@ bool cuts_in_at_node(const Sim& s, int car, int l, int ldest, int r) {
                 s.vehicle.nxtlnk(hv, 1) != ldest || s.oddat.vlan(hv, 2) != r ||
                 s.oddat.vsigstp(hv, 1) > 0 || !(s.vehplot.spd(hv, 1) > 0.0f))
                 continue;
-            if (len - s.vehplot.dis(hv, 1) < least) return true;
+            const float to_node = len - s.vehplot.dis(hv, 1);
+            if (to_node < least || cannot_give_way(s, hv, to_node, to_node, ahead, w, jam))
+                return true;
         }
     }
     return false;
@@ -303,7 +311,7 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
                 hold_at_link_end(s, vid, lt);
                 return;
             }
-            if (cuts_in_at_node(s, car, l, ldest, r)) {
+            if (cuts_in_at_node(s, car, vid, l, ldest, r)) {
                 hold_at_link_end(s, vid);
                 return;
             }

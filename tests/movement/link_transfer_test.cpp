@@ -95,28 +95,34 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
 
 // Two approaches feeding one lane: the head of link 1 is due, link 2's head
 // is on its way to the node. Link 1's head cuts in only where a lane change
-// could (0.875 jam spacing = 6.1 m of link 3 in front of the other); a head
+// could (0.875 jam spacing = 6.1 m of link 3 in front of the other) and the
+// other could still give way to it braking no harder than 0.8 g: stop short
+// of the node, or keep behind it the spacing a lane change leaves. A head
 // standing or held at its line lets it go, and waits in turn.
 TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     struct Case {
         const char* name;
-        float       to_node; // m from link 2's head to the node
-        float       speed;   // km/h
-        int         held;    // its stop reasons
-        bool        enters;  // link 1's head passes into link 3
+        float       to_node;  // m from link 2's head to the node
+        float       speed;    // km/h, link 2's head
+        float       entering; // km/h, link 1's head
+        int         held;     // its stop reasons
+        bool        enters;   // link 1's head passes into link 3
     };
     const std::vector<Case> cases = {
-        {"moving 2 m from the node", 2.0f, 20.0f, 0, false},
-        {"moving 6 m from the node", 6.0f, 20.0f, 0, false},
-        {"moving 6.5 m from the node", 6.5f, 20.0f, 0, true},
-        {"standing 2 m from the node", 2.0f, 0.0f, 0, true},
-        {"held at its line 2 m from the node", 2.0f, 20.0f, 40, true},
+        {"moving 2 m from the node", 2.0f, 20.0f, 20.0f, 0, false},
+        {"moving 6 m from the node", 6.0f, 20.0f, 20.0f, 0, false},
+        {"moving 6.5 m from the node, stops short of it", 6.5f, 20.0f, 20.0f, 0, true},
+        {"at 97 km/h 23 m from the node behind one entering at 60", 23.0f, 97.0f, 60.0f, 0, false},
+        {"at 97 km/h 45 m from the node behind one entering at 90", 45.0f, 97.0f, 90.0f, 0, true},
+        {"standing 2 m from the node", 2.0f, 0.0f, 20.0f, 0, true},
+        {"held at its line 2 m from the node", 2.0f, 20.0f, 20.0f, 40, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Merge     r;
         const int v1 = r.due(1, 1, 50.0f);
         const int v2 = r.due(2, 2, 60.0f);
+        r.s.vehplot.spd(v1, 1) = c.entering;
         r.s.vehplot.dis(v2, 1) = 200.0f - c.to_node;
         r.s.vehplot.spd(v2, 1) = c.speed;
         r.s.oddat.vsigstp(v2, 1) = c.held;
