@@ -134,6 +134,49 @@ struct Junction : MoveRun {
         s.link3.lotfl(lane, 1) = static_cast<int>(std::lround(left_s * 1000.0f));
     }
 
+    // Approaches 1 and 7 signalised, both showing every movement, and 1
+    // looking at 7.
+    void both_green() {
+        for (const int l : {1, 7}) {
+            s.opsgap.stopsign(l) = kSignalised;
+            show(l, 1, 111, 11111);
+        }
+        s.link1.opslin(1, 1) = 7;
+    }
+
+    // Trip 70 standing at approach 7's line, bound straight on into lane 1
+    // of 9 (or either lane, with `either`).
+    int oncoming_into_9(float tr, bool either = false) {
+        const int q = head(70, 7, 1, kLenM - 0.5f, 0.0f, tr, 9);
+        s.vehicle.nxtlnk(q, 2) = 1; // its connection into 9
+        s.lanexch.nxtlan(lane_no(7, 1), 1, 1) = 1;
+        s.lanexch.nxtlan(lane_no(7, 1), 1, 2) = either ? 2 : 1;
+        return q;
+    }
+
+    // Signal 1 on a 60-s cycle: phase 1 green from 0 to 20 s, clearance to
+    // 25 s; phase 2 green from 25 to 55 s, clearance to 60 s.
+    void two_phases() {
+        auto& sg = s.signal;
+        sg.msignal = 1;
+        sg.cycle(1) = 60.0f;
+        sg.phases(1) = 2;
+        const float times[3][4] = {{}, {0, 0, 20, 25}, {0, 25, 55, 60}};
+        for (int ph = 1; ph <= 2; ++ph) {
+            for (int k = 1; k <= 3; ++k) sg.phend(1, ph, k) = sg.phstr(1, ph, k) = times[ph][k];
+            sg.intgrn(1, ph) = 5.0f;
+        }
+    }
+
+    // Runs signal 1 from tick 100 up to tick t10.
+    void signals_to(int t10) {
+        for (int t = 100; t <= t10; ++t) {
+            s.control.t10 = t;
+            setsignal1(s);
+            setsignal2(s);
+        }
+    }
+
     int decide(int car, float tr) {
         int merge = 0;
         return decide(car, tr, merge);
@@ -989,15 +1032,7 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
     };
     for (const Case& c : cases) {
         Junction j;
-        auto&    sg = j.s.signal;
-        sg.msignal = 1;
-        sg.cycle(1) = 60.0f;
-        sg.phases(1) = 2;
-        const float times[3][4] = {{}, {0, 0, 20, 25}, {0, 25, 55, 60}};
-        for (int ph = 1; ph <= 2; ++ph) {
-            for (int k = 1; k <= 3; ++k) sg.phend(1, ph, k) = sg.phstr(1, ph, k) = times[ph][k];
-            sg.intgrn(1, ph) = 5.0f;
-        }
+        j.two_phases();
         const auto slot = [&](int l, int k, int ph, int moves) {
             j.s.link3.phase(l, k, 1) = ph;
             j.s.link3.phase(l, k, 2) = moves;
@@ -1012,11 +1047,7 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
         slot(7, 1, 2, 111);
         if (c.both_protected) slot(7, 2, 1, 100);
         j.s.link1.opslin(1, 1) = 7;
-        for (int t10 = 100; t10 <= c.t10; ++t10) {
-            j.s.control.t10 = t10;
-            setsignal1(j.s);
-            setsignal2(j.s);
-        }
+        j.signals_to(c.t10);
         ASSERT_EQ(j.s.link3.signal(1, 2), 100) << c.name << ": the protected slot shows";
         const float tr = static_cast<float>(c.t10) / 10.0f;
         j.own(6, static_cast<int>(tr) - 5);
@@ -1095,19 +1126,12 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     const float tr = 100.0f;
     for (const Case& c : cases) {
         Junction j;
-        for (const int l : {1, 7}) {
-            j.s.opsgap.stopsign(l) = kSignalised;
-            j.show(l, 1, 111, 11111);
-        }
-        j.s.link1.opslin(1, 1) = 7;
+        j.both_green();
         j.link(9, 2, Junction::kLenKm);
         j.own(6);
         j.s.lanexch.cq(j.lane_no(6, 1)) = c.own_room ? 50 : 0;
         j.s.lanexch.lstveh(j.lane_no(6, 1), 4) = 0;
-        const int q = j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, tr, 9);
-        j.s.vehicle.nxtlnk(q, 2) = 1; // its connection into 9
-        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 1) = 1;
-        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 2) = c.other_lane ? 2 : 1;
+        j.oncoming_into_9(tr, c.other_lane);
         j.s.lanexch.cq(j.lane_no(9, 2)) = 50;
         const int exit = j.lane_no(9, 1);
         j.s.lanexch.cq(exit) = 0;
@@ -1160,42 +1184,23 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
     const float tau_s = 0.4f;
     for (const Case& c : cases) {
         Junction j;
-        for (const int l : {1, 7}) {
-            j.s.opsgap.stopsign(l) = kSignalised;
-            j.show(l, 1, 111, 11111);
-        }
-        j.s.link1.opslin(1, 1) = 7;
+        j.both_green();
         const float tail = 6.0f;
         const float first = tail + c.leader_gap + c.spacing * static_cast<float>(c.ahead - 1);
         j.link(9, 1, (first + 4.4f) / 1000.0f);
         j.s.link1.spdvol(9, sv::kFreeSpeed) = Junction::kFreeKmh;
         j.s.link1.spdvol(9, sv::kC3) = tau_s / 3600.0f;
-        auto& sg = j.s.signal;
-        sg.msignal = 1;
-        sg.cycle(1) = 60.0f;
-        sg.phases(1) = 2;
-        const float times[3][4] = {{}, {0, 0, 20, 25}, {0, 25, 55, 60}};
-        for (int ph = 1; ph <= 2; ++ph) {
-            for (int k = 1; k <= 3; ++k) sg.phend(1, ph, k) = sg.phstr(1, ph, k) = times[ph][k];
-            sg.intgrn(1, ph) = 5.0f;
-        }
+        j.two_phases();
         j.s.opsgap.stopsign(9) = kSignalised;
         j.s.link3.tsignal(9) = 1;
         j.s.link3.phase(9, 1, 1) = 2;
         j.s.link3.phase(9, 1, 2) = 111;
         j.s.link3.phase(9, 1, 3) = 11111;
-        for (int t10 = 100; t10 <= c.t10; ++t10) {
-            j.s.control.t10 = t10;
-            setsignal1(j.s);
-            setsignal2(j.s);
-        }
+        j.signals_to(c.t10);
         const float tr = static_cast<float>(c.t10) / 10.0f;
         j.own(6, static_cast<int>(tr) - 5);
         j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
-        const int q = j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, tr, 9);
-        j.s.vehicle.nxtlnk(q, 2) = 1; // its connection into 9
-        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 1) = 1;
-        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 2) = 1;
+        j.oncoming_into_9(tr);
         // Exit 9's lane 1, front first, down to the tail.
         const bool red = j.s.link3.signal(9, 1) == kIndicationRed;
         for (int k = 0; k < c.ahead; ++k) {
