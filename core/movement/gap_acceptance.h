@@ -156,15 +156,18 @@ float capped_arrival(const Sim& s, int o, int q, float tr, float cap, float unti
 // which a vehicle keeps its lane.
 bool may_change_lanes(const Sim& s, int o, int q);
 
-// Seconds from now, at the soonest, before lane head q of link o, standing
-// for room on its next link, may set off: no lane of that link it may take
-// at the node offers the space sooner. Of the two its lane continues in
-// there, it takes the one that needs fewer lane changes further on, or,
-// where they need as many, the one with more room, so that either may be
-// taken. 0 when it moves, may still change lanes (its exit lanes may change
+// Seconds from now (tick t10), at the soonest, before lane head q of link o,
+// standing for room on its next link, may set off: no lane of that link it
+// may take at the node offers the space sooner. Of the two its lane
+// continues in there, it takes the one that needs fewer lane changes further
+// on, or, where they need as many, the one with more room, so that either
+// may be taken. A lane's room opens only once the vehicles standing packed
+// in front of its last vehicle have set off, the first of them no sooner
+// than a red holding it ends or the room it stands for on its own exit
+// opens. 0 when it moves, may still change lanes (its exit lanes may change
 // with it), or a lane it may take has the space or a moving last vehicle:
 // a head whose exit moves counts as moving.
-float stands_for_room(const Sim& s, int o, int q);
+float stands_for_room(Sim& s, int o, int q, int t10);
 
 // Whether the lane lane head vid aims at on its next link has entry space for
 // it and that link room.

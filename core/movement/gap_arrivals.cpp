@@ -2,6 +2,7 @@
 // lines at the soonest, gaining speed as their engines allow from where they
 // are, held until their green or until the room they stand for opens on
 // their exit.
+#include "core/control/signal_indications.h"
 #include "core/model/stop_codes.h"
 #include "core/movement/car_following.h"
 #include "core/movement/gap_acceptance.h"
@@ -49,36 +50,170 @@ float time_from_standstill(const Sim& s, int o, int q, float to_line) {
     return time_to_cover(std::max(to_line - in_tick, 0.0f), 0.0f, g.accel, g.top);
 }
 
-// The slot of the last vehicle in lane r of link l, 0 none.
-int last_in_lane(const Sim& s, int l, int r) {
-    const int base = s.link2.nbqu(l);
-    for (int i = s.link2.ntqu(l); i >= 1; --i) {
-        const int car = s.vehicle.big(base + i);
-        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
-        if (vid >= 1 && vid <= kMaxVehicleSlots && s.oddat.vlan(vid, 1) == r) return vid;
+// How many exits deep the look goes: the exit the opposing head stands for,
+// and the exit that exit's first vehicle stands for in turn.
+constexpr int kRoomLookLevels = 2;
+// Share of the relation's time constant counted per vehicle for the start
+// of a standing queue to reach its tail: it takes about the whole.
+constexpr float kStartWaveShare = 0.5f;
+// m over its jam spacing (over the pcu of the vehicle in front) within which
+// a standing vehicle is packed behind the one in front, or at its stop line.
+constexpr float kPackedSlackM = 1.0f;
+// s: the wait of a vehicle held by a red that does not end with the
+// clearance its signal shows, beyond any gap.
+constexpr float kBeyondAnyGap = static_cast<float>(kNever);
+
+// s a standing queue on link l takes to pass its start on by a vehicle: the
+// time constant of the link's relation at standstill, the spacing a vehicle
+// needs per unit of speed there (h(u) = c1 + c2/(vf - u) + c3 u).
+float start_wave_per_vehicle(const Sim& s, int l) {
+    const float vf = s.link1.spdvol(l, sv::kFreeSpeed);
+    if (!(vf > 0.0f)) return 0.0f;
+    const float hours = s.link1.spdvol(l, sv::kC2) / (vf * vf) + s.link1.spdvol(l, sv::kC3);
+    return std::max(hours * kSecondsPerHour, 0.0f);
+}
+
+float stands_for_room_at(Sim& s, int o, int q, int t10, int level);
+
+// Seconds from now, at the soonest, before the first vehicle h (trip car) of
+// a lane of link l, standing at its line, may set off: when the red that
+// holds it ends, and, `level` exits deep at most, when the room it stands
+// for on its own exit opens. 0 when nothing holds it but its turn.
+float first_sets_off_in(Sim& s, int l, int h, int car, int t10, int level) {
+    float     from = 0.0f;
+    const int code = s.oddat.vsigstp(h, 1);
+    // A turn on red waits only for its full stop.
+    if (s.link3.tsignal(l) != 0 && code > 0 && code_digit(code, kStopTurnOnRedNotStopped) != 4) {
+        Shows sh;
+        if (opposing_shows(s, l, t10, sh))
+            from = shows_for(s, l, h, car, sh).from;
+        else if (s.link3.signal(l, 1) == kIndicationRed)
+            return kBeyondAnyGap;
     }
-    return 0;
+    if (level < kRoomLookLevels) from = std::max(from, stands_for_room_at(s, l, h, t10, level + 1));
+    return from;
+}
+
+// Whether vehicle vid, the last of lane r of link l, may leave that lane
+// any tick: it may still change lanes, and a lane beside it has room for it
+// (its last vehicle a jam spacing ahead of it, or none).
+bool may_leave_lane(const Sim& s, int l, int r, int vid) {
+    if (!may_change_lanes(s, l, vid)) return false;
+    const int lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
+    for (const int k : {r - 1, r + 1}) {
+        const int lane = k >= 1 && k <= lanes ? s.lanexch.lannum(l, k) : 0;
+        if (lane >= 1 && lane <= kMaxLanes &&
+            static_cast<float>(s.lanexch.lstveh(lane, 2)) - s.vehplot.dis(vid, 1) >=
+                s.link5.minhd(l, 1))
+            return true;
+    }
+    return false;
 }
 
 // Seconds from now, at the soonest, before lane r of link next offers the
 // entry space the link transfer asks for (its last vehicle a jam spacing and
-// a metre in): a standing last vehicle must first cover what is missing from
-// standstill, gaining as its engine allows. 0 where the lane has the space or
-// its last vehicle moves: the room may open any tick.
-float room_opens_in(const Sim& s, int next, int r) {
+// a metre in): a standing last vehicle must cover what is missing, from
+// standstill, gaining as its engine allows. Where the vehicles standing
+// packed in front of it cannot let it close up that far where they stand,
+// they must set off first: the first of them no sooner than it is let go (at
+// once behind a vehicle that moves or has room in front; a red, or room on
+// its own exit, for the lane's first vehicle at its line), the others one by
+// one as the start passes back along the queue. 0 where the lane has the
+// space or its last vehicle moves: the room may open any tick.
+float room_opens_in(Sim& s, int next, int r, int t10, int level) {
     const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(next, r) : 0;
     if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1 ||
         static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
         return 0.0f;
-    const int tail = last_in_lane(s, next, r);
+    const auto& dis = s.vehplot.dis;
+    const auto  weight = [&](int car) {
+        const float w = std::fabs(s.vehicle.pcu(car));
+        return w > 0.0f ? w : 1.0f;
+    };
+    const float jam = s.link5.minhd(next, 1);
+    const int   base = s.link2.nbqu(next);
+    // The lane from its last vehicle forward, through those that stand
+    // packed each behind the next, to the front of that queue.
+    int  tail = 0, front = 0, front_at = 0, standing = 0;
+    bool lane_first = true; // no vehicle of the lane in front of the queue
+    for (int i = s.link2.ntqu(next); i >= 1; --i) {
+        const int car = s.vehicle.big(base + i);
+        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (vid < 1 || vid > kMaxVehicleSlots || s.oddat.vlan(vid, 1) != r) continue;
+        if (tail >= 1) {
+            if ((dis(vid, 1) - dis(front, 1)) / weight(car) > jam + kPackedSlackM ||
+                s.vehplot.spd(vid, 1) > kStandingKmh) {
+                lane_first = false;
+                break;
+            }
+            ++standing;
+        } else {
+            tail = vid;
+        }
+        front = vid;
+        front_at = i;
+    }
     if (tail < 1) return 0.0f;
     // The transfer counts the space in whole metres of the last vehicle's
     // position, rounded down: that position must reach the next whole metre
-    // at or beyond a jam spacing and a metre, from up to a metre beyond the
-    // one kept.
-    const float missing = std::ceil(s.link5.minhd(next, 1) + 1.0f) -
-                          static_cast<float>(s.lanexch.lstveh(lane, 2) + 1);
-    return time_to_cover(missing, 0.0f, std::max(s.vehplot.accmod(tail, 3), kLeastGain), 0.0f);
+    // at or beyond a jam spacing and a metre.
+    const float missing = std::ceil(jam + 1.0f) - dis(tail, 1);
+    const float cover =
+        time_to_cover(missing, 0.0f, std::max(s.vehplot.accmod(tail, 3), kLeastGain), 0.0f);
+    // How far the last vehicle may close up while the front of the queue
+    // stays where it is: the lane's first vehicle may still roll up to its
+    // line, or to where its stop-line braking stands it short of it.
+    const int   front_car = s.vehicle.big(base + front_at);
+    const float len = s.link4.llength(next) * kMetresPerKm;
+    float       reach = 0.0f;
+    if (lane_first)
+        reach = std::max(len - (s.oddat.vsigstp(front, 1) > 0 ? kLineStandoff * jam : 0.0f) -
+                             dis(front, 1),
+                         0.0f);
+    for (int i = front_at + 1, ahead = front_car; i <= s.link2.ntqu(next); ++i) {
+        const int car = s.vehicle.big(base + i);
+        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (vid < 1 || vid > kMaxVehicleSlots || s.oddat.vlan(vid, 1) != r) continue;
+        const int in_front = s.vehindx.vehid(ahead);
+        reach = std::max(reach + dis(in_front, 1) - dis(vid, 1) - jam * weight(ahead), 0.0f);
+        ahead = car;
+    }
+    if (reach >= missing || may_leave_lane(s, next, r, tail)) return cover;
+    float from = 0.0f;
+    if (lane_first) from = first_sets_off_in(s, next, front, front_car, t10, level);
+    if (from >= kBeyondAnyGap) return kBeyondAnyGap;
+    return from + kStartWaveShare * static_cast<float>(standing) * start_wave_per_vehicle(s, next) +
+           cover;
+}
+
+// stands_for_room, `level` exits deep.
+float stands_for_room_at(Sim& s, int o, int q, int t10, int level) {
+    const int next = s.vehicle.nxtlnk(q, 1);
+    const int k = s.oddat.vlan(q, 1);
+    const int j = s.vehicle.nxtlnk(q, 2);
+    if (s.vehplot.spd(q, 1) > kStandingKmh || !link_known(next) || k < 1 || k > kMaxLinkLanes ||
+        j < 1 || j > kMaxNodeLinks || may_change_lanes(s, o, q))
+        return 0.0f;
+    const int lan = s.lanexch.lannum(o, k);
+    if (lan < 1 || lan > kMaxLanes) return 0.0f;
+    // A lane its lane does not continue in is never taken.
+    const int j2 = s.vehicle.nxtlnk(q, 5);
+    int       r[2] = {}, shift[2] = {};
+    bool      known[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        r[c] = s.lanexch.nxtlan(lan, j, c + 1);
+        const int ln = r[c] >= 1 && r[c] <= kMaxLinkLanes ? s.lanexch.lannum(next, r[c]) : 0;
+        known[c] = ln >= 1 && ln <= kMaxLanes;
+        if (known[c] && j2 >= 1 && j2 <= kMaxNodeLinks)
+            shift[c] = std::abs(s.lanexch.lanshf(ln, j2));
+    }
+    if (!known[0] || !known[1])
+        return known[0] || known[1] ? room_opens_in(s, next, r[known[0] ? 0 : 1], t10, level)
+                                    : 0.0f;
+    if (shift[0] != shift[1])
+        return room_opens_in(s, next, r[shift[0] < shift[1] ? 0 : 1], t10, level);
+    return std::min(room_opens_in(s, next, r[0], t10, level),
+                    room_opens_in(s, next, r[1], t10, level));
 }
 
 } // namespace
@@ -130,30 +265,8 @@ bool may_change_lanes(const Sim& s, int o, int q) {
     return std::abs(s.link1.nulans(o)) > 1 && s.vehplot.dis(q, 1) < len - final_change_zone(len);
 }
 
-float stands_for_room(const Sim& s, int o, int q) {
-    const int next = s.vehicle.nxtlnk(q, 1);
-    const int k = s.oddat.vlan(q, 1);
-    const int j = s.vehicle.nxtlnk(q, 2);
-    if (s.vehplot.spd(q, 1) > kStandingKmh || !link_known(next) || k < 1 || k > kMaxLinkLanes ||
-        j < 1 || j > kMaxNodeLinks || may_change_lanes(s, o, q))
-        return 0.0f;
-    const int lan = s.lanexch.lannum(o, k);
-    if (lan < 1 || lan > kMaxLanes) return 0.0f;
-    // A lane its lane does not continue in is never taken.
-    const int j2 = s.vehicle.nxtlnk(q, 5);
-    int       r[2] = {}, shift[2] = {};
-    bool      known[2] = {};
-    for (int c = 0; c < 2; ++c) {
-        r[c] = s.lanexch.nxtlan(lan, j, c + 1);
-        const int ln = r[c] >= 1 && r[c] <= kMaxLinkLanes ? s.lanexch.lannum(next, r[c]) : 0;
-        known[c] = ln >= 1 && ln <= kMaxLanes;
-        if (known[c] && j2 >= 1 && j2 <= kMaxNodeLinks)
-            shift[c] = std::abs(s.lanexch.lanshf(ln, j2));
-    }
-    if (!known[0] || !known[1])
-        return known[0] || known[1] ? room_opens_in(s, next, r[known[0] ? 0 : 1]) : 0.0f;
-    if (shift[0] != shift[1]) return room_opens_in(s, next, r[shift[0] < shift[1] ? 0 : 1]);
-    return std::min(room_opens_in(s, next, r[0]), room_opens_in(s, next, r[1]));
+float stands_for_room(Sim& s, int o, int q, int t10) {
+    return stands_for_room_at(s, o, q, t10, 1);
 }
 
 bool has_room(const Sim& s, int vid) {

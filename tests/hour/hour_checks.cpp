@@ -390,6 +390,7 @@ void HourChecks::exits() {
         passed(e);
         stop_line(e, t10);
         crossing(e, t10);
+        crossed_green(e);
         committed(e, t10);
     }
 }
@@ -1109,6 +1110,94 @@ bool HourChecks::movement_shown(int l, int vid) const {
     return code_digit(moves, 10) != 0;
 }
 
+// The tick the green that the controller of link l's signal shows began,
+// -1 when it shows none (a clearance, or no signal).
+int HourChecks::green_began(int l) const {
+    if (!signalised(l)) return -1;
+    const auto n = static_cast<std::size_t>(std::abs(s_.link3.tsignal(l)));
+    if (n >= controllers_.size() || controllers_[n].green == 0) return -1;
+    return controllers_[n].green_from;
+}
+
+// The movement of vehicle vid at the signal of link l, now shown, is a
+// permitted turn: a left turn on a slot that carries other movements too,
+// or one its gap acceptance has refused (a refusal holds its vehicle to the
+// tick after it).
+bool HourChecks::permitted_turn(int l, int vid) const {
+    const int next = s_.vehicle.nxtlnk(vid, 1);
+    return (link_ok(next) && turn(l, next) > kLeftAbove &&
+            s_.link3.signal(l, 2) > kProtectedLeft) ||
+           s_.vehicle.wait(vid, 4) >= s_.control.t10;
+}
+
+// The green lane watch w stood through has been judged, at second t: it was
+// starved through it when it is a permitted turn, its exit had room every
+// second of the green, and nothing it gives way to crossed the node in the
+// green or in the clearance that ends it, up to when it moved off.
+void HourChecks::green_over(LaneWatch& w, int t) {
+    if (w.permitted && w.green_room && !w.gave_way && !w.advised_stop && !w.told_starved) {
+        w.told_starved = true;
+        fault_lane(Check::starved, w, t,
+                   "a permitted turn, through a whole green from t=" +
+                       std::to_string(w.green_from) + " s to " + std::to_string(w.green_to) +
+                       " s in which its exit had room and nothing it gives way to crossed");
+    }
+    w.green_from = w.green_to = -1;
+}
+
+// Once a second, lane head vid standing at its line at a signal: a green of
+// its movement that it stood through from its start to its end is judged
+// once its clearance has run, or it moved off in it (green_over).
+void HourChecks::stood_green(LaneWatch& w, int vid, int t) {
+    const float to_line = kMetresPerKm * s_.link4.llength(w.l) - s_.vehplot.dis(vid, 1);
+    const int   began = green_began(w.l);
+    const bool  green =
+        to_line < kAtLineJams * s_.link5.minhd(w.l, 1) && began >= 0 && movement_shown(w.l, vid);
+    if (green && w.green_from < 0 && 10 * w.since < began) {
+        w.green_from = began / 10;
+        w.next = s_.vehicle.nxtlnk(vid, 1);
+        w.permitted = false;
+        w.green_room = true;
+        w.gave_way = false;
+        w.advised_stop = false;
+    }
+    if (w.green_from < 0) return;
+    if (green) {
+        w.permitted = w.permitted || permitted_turn(w.l, vid);
+        w.green_room = w.green_room && exit_has_room(w.l, w.lane, vid);
+        // Told by its intersection's distributed control to stop at its
+        // line, it is held there as at a red, whatever its signal shows.
+        const auto& adv = s_.divc.divcspd;
+        w.advised_stop =
+            w.advised_stop || (s_.divc.fmt_divc == 1 && static_cast<int>(adv(w.car, 2)) == w.l &&
+                               !(adv(w.car, 1) > 0.0f));
+        return;
+    }
+    if (w.green_to < 0) w.green_to = t;
+    if (!movement_shown(w.l, vid)) green_over(w, t);
+}
+
+// An exit from a link of the node: a vehicle that the lane heads standing
+// through a green on an opposing link give way to (its path crosses or
+// joins theirs, and it has the way by control or, between equal controls,
+// by geometry) has crossed.
+void HourChecks::crossed_green(const Exit& e) {
+    const auto& ang = s_.graph1.ang;
+    if (!link_ok(e.next)) return;
+    for (const std::size_t i : green_watch_) {
+        LaneWatch& w = lane_watch_[i];
+        if (w.green_from < 0 || w.gave_way || !link_ok(w.next)) continue;
+        bool opposing = false;
+        for (int k = 1; k <= kOpposingLinks; ++k)
+            opposing = opposing || s_.link1.opslin(w.l, k) == e.l;
+        if (!opposing || e.l == w.l) continue;
+        int con = 0, pri = 0;
+        ops_ang(s_, 0.0f, ang(w.l), ang(w.next), ang(e.l), ang(e.next), con, pri);
+        const int own = s_.opsgap.stopsign(w.l), other = s_.opsgap.stopsign(e.l);
+        if (con >= 1 && (own > other || (own == other && pri == 0))) w.gave_way = true;
+    }
+}
+
 void HourChecks::fault_lane(Check c, const LaneWatch& w, int t, const std::string& why) {
     fault(c, w.since,
           trip_on_lane(w.car, w.l, w.lane) + " stood first in its lane " +
@@ -1155,7 +1244,10 @@ void HourChecks::lanes_standing() {
             ++f_[Check::lock].examined;
             ++f_[Check::starved].examined;
         }
-        if (!stands || car != w.car) w = LaneWatch{w.l, w.lane};
+        if (!stands || car != w.car) {
+            if (w.green_to >= 0) green_over(w, t); // it moved off in the clearance
+            w = LaneWatch{w.l, w.lane};
+        }
         if (!stands) continue;
         if (w.since < 0) {
             w.car = car;
@@ -1174,6 +1266,7 @@ void HourChecks::lanes_standing() {
             const bool shown = at_line && movement_shown(w.l, vid);
             if (shown && !w.shown && t > w.since) ++w.greens;
             w.shown = shown;
+            stood_green(w, vid, t);
         }
         const int   stood = t - w.since;
         const float bound = std::max(static_cast<float>(kLockS), kHeadCycles * signal_cycle(w.l));
@@ -1191,6 +1284,9 @@ void HourChecks::lanes_standing() {
             fault_lane(Check::starved, w, t, "it has the way and its exit had room all the while");
         }
     }
+    green_watch_.clear();
+    for (std::size_t i = 0; i < lane_watch_.size(); ++i)
+        if (lane_watch_[i].green_from >= 0) green_watch_.push_back(i);
 }
 
 // Once the run is over: no vehicle that gave way was followed through the

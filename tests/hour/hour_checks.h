@@ -58,10 +58,15 @@
 //   its own lane was empty ahead of it to the link end and that exit had
 //   room: a change it cannot make holds its lane;
 // - starved: no first vehicle of a lane stands through more than
-//   kStarvedGreens greens of its signal that carried its movement, nor, at a
-//   link end without control where its movement has the way (not a left
-//   turn, no other approach without control but the one straight ahead, or
-//   none), for kWayS while its exit had room all along;
+//   kStarvedGreens greens of its signal that carried its movement, nor, as a
+//   permitted turn (a left turn on a green that carries other movements, or
+//   one its gap acceptance refused), at its line through a whole green in
+//   which its exit had room while no vehicle it gives way to crossed the
+//   node in that green or its clearance (up to when it moved off) and the
+//   distributed control of its intersection never told it to stop there,
+//   nor, at a link end without control where its movement has the way (not
+//   a left turn, no other approach without control but the one straight
+//   ahead, or none), for kWayS while its exit had room all along;
 // - bound: no vehicle brakes harder than the hardest braking (0.8 g) in a
 //   tick, at any speed, but at a conflict at its stop line or node that
 //   appeared when 0.8 g could no longer stop it, or behind what ends its gap
@@ -147,6 +152,7 @@ inline constexpr int   kLockS = 180;       // s a lane head may stand with room 
 inline constexpr int   kWallS = 120;       // s a lane head may stand at its wall, its lane empty
 inline constexpr int   kStarvedGreens = 3; // greens of its movement a lane head may stand through
 inline constexpr int   kWayS = 60;         // s a lane head with the way may stand with room ahead
+inline constexpr float kAtLineJams = 2.0f; // jam spacings from its line a lane head waits at it
 inline constexpr float kPairS = 2.0f;     // s between a vehicle that gives way and one with the way
 inline constexpr float kMovingKmh = 5.0f; // a vehicle crossing its line this fast was moving
 
@@ -352,6 +358,14 @@ class HourChecks final : public StepProbe {
         // empty ahead and its exit with room every second since.
         int  walled = -1;
         bool told_wall = false;
+        // Standing at its line as a green of its movement began (second
+        // green_from, -1 none) and since, to its end (second green_to, -1
+        // not yet) and its clearance: its exit, whether it is a permitted
+        // turn, whether its exit had room every second of the green and
+        // whether a vehicle it gives way to crossed the node, and whether the
+        // distributed control of its intersection told it to stop in it.
+        int  green_from = -1, green_to = -1, next = 0;
+        bool permitted = false, green_room = true, gave_way = false, advised_stop = false;
     };
     std::vector<LaneWatch> lane_watch_;
     // The longest standing of a lane head at its wall with its lane empty
@@ -360,6 +374,8 @@ class HourChecks final : public StepProbe {
     std::string      wall_worst_;
     std::vector<int> trip_seen_; // scratch of the trip-state check
     LagWatch         pairs_;     // every crossing where one gives way
+
+    std::vector<std::size_t> green_watch_; // the lane watches standing through a green
 
     void fault_lane(Check c, const LaneWatch& w, int t, const std::string& why);
 
@@ -380,6 +396,8 @@ class HourChecks final : public StepProbe {
     bool  exit_has_room(int l, int k, int vid) const;
     bool  at_wall_lane_empty(int l, int k, int vid) const;
     bool  movement_shown(int l, int vid) const;
+    int   green_began(int l) const;
+    bool  permitted_turn(int l, int vid) const;
     float signal_cycle(int l) const;
     float turn(int from, int to) const;
 
@@ -397,6 +415,8 @@ class HourChecks final : public StepProbe {
     void lanes_standing();
     void wall_standing(LaneWatch& w, int vid, int t);
     bool standing_free(int l, int k, int vid) const;
+    void stood_green(LaneWatch& w, int vid, int t);
+    void green_over(LaneWatch& w, int t);
     void lane_heads();
 
     // After them.
@@ -405,6 +425,7 @@ class HourChecks final : public StepProbe {
     void passed(const Exit& e);
     void stop_line(const Exit& e, int t10);
     void crossing(const Exit& e, int t10);
+    void crossed_green(const Exit& e);
     void committed(const Exit& e, int t10);
 
     void spacing();

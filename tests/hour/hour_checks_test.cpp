@@ -981,8 +981,9 @@ struct Standing {
     std::function<void(Sim&)>      plant;
     std::function<void(Sim&, int)> each;
     int                            seconds;
-    const char*                    lock;    // fault text, "" none
-    const char*                    starved; // fault text, "" none
+    const char*                    lock;           // fault text, "" none
+    const char*                    starved;        // fault text, "" none
+    std::function<void(Sim&, int)> transfers = {}; // the link transfers of second t
 };
 
 void watch_standing(const Standing& c) {
@@ -995,7 +996,8 @@ void watch_standing(const Standing& c) {
     c.plant(j.s);
     for (int t = 0; t <= c.seconds; ++t) {
         if (c.each) c.each(j.s, t);
-        j.tick(10 * t);
+        j.tick(10 * t,
+               c.transfers ? [&](Sim& s) { c.transfers(s, t); } : std::function<void(Sim&)>{});
     }
     j.finish();
     expect_found(j, Check::lock, c.lock, c.what);
@@ -1146,6 +1148,115 @@ TEST(HourChecks, ALaneHeadMustNotStandLongAtItsWallWithItsLaneEmptyAhead) {
          ""},
         {"its lane occupied ahead for a second", ahead(2, 0),
          [](Sim& s, int t) { s.oddat.vlan(3, 1) = t == 20 ? 1 : 2; }, 130, "", ""},
+    };
+    for (const Standing& c : cases) watch_standing(c);
+}
+
+// Trip 1 stands at its line from 0 s at a signal whose controller shows a
+// green for every movement from 0 to 30 s and from 60 to 90 s, each ended by
+// a 5-s clearance, red between. A permitted turn that stands there through
+// the whole green from 60 s, its exit with room all along, is starved unless
+// a vehicle it gives way to crossed the node in it or in its clearance
+// before the turn went: trip 2 of the opposing link 3, straight on into 5,
+// or the distributed control of its intersection told it to stop at its line
+// in it (it holds the turn as a red does).
+TEST(HourChecks, APermittedTurnStarvesThroughAWholeGreenInWhichNothingItGivesWayToCrosses) {
+    const auto green_from_60 = [](Sim& s, int t) {
+        const bool green = t % 60 < 30;
+        s.link3.signal(1, 1) = green ? 1 : t % 60 < 35 ? kIndicationAmberLast : kIndicationRed;
+        s.signal.sigstat(1, 1) = 1;
+        s.signal.sigstat(1, 2) = green ? kSignalGreen : kSignalIntergreen;
+    };
+    const auto left = [](int moves) {
+        return [moves](Sim& s) {
+            s.link3.tsignal(1) = 1;
+            s.link3.signal(1, 2) = moves;
+            s.vehicle.nxtlnk(1, 1) = 4;
+            s.lanexch.cq(s.lanexch.lannum(4, 1)) = 50;
+            s.link2.amaxq(4) = 10;
+        };
+    };
+    // Trip 2 at the head of link 3 from second `at`, leaving it into 5 then.
+    const auto oncoming_at = [](int at) {
+        return [at](Sim& s, int t) {
+            if (t != at) return;
+            s.oddat.curlnk(2) = 3;
+            s.vehicle.nxtlnk(2, 1) = 5;
+            s.link2.ntqu(3) = 1;
+            s.link2.fvehlan(3) = 2;
+        };
+    };
+    const auto leaves_at = [](int at) {
+        return [at](Sim& s, int t) {
+            if (t == at) leave(2, 5)(s);
+        };
+    };
+    const auto with = [](auto a, auto b) {
+        return [a, b](Sim& s, int t) {
+            a(s, t);
+            b(s, t);
+        };
+    };
+    // The last advisory of the intersection's distributed control for trip 1
+    // on link 1 at second `at`, `kmh` (0: stop at the line), none else.
+    constexpr int t_advised_stop = 70;
+    const auto    advised = [](int at, float kmh) {
+        return [at, kmh](Sim& s, int t) {
+            s.divc.fmt_divc = 1;
+            s.divc.divcspd(1, 1) = t == at ? kmh : 50.0f;
+            s.divc.divcspd(1, 2) = 1.0f;
+        };
+    };
+    const char*    starved = "a permitted turn, through a whole green from t=60 s to 90 s";
+    const Standing cases[] = {
+        {"a left turn on a green for every movement", left(kAllMovements), green_from_60, 100, "",
+         starved},
+        {"the oncoming vehicle crosses in that green", left(kAllMovements),
+         with(green_from_60, oncoming_at(75)), 100, "", "", leaves_at(75)},
+        {"the oncoming vehicle crosses in its clearance", left(kAllMovements),
+         with(green_from_60, oncoming_at(92)), 100, "", "", leaves_at(92)},
+        {"the oncoming vehicle crosses after its clearance", left(kAllMovements),
+         with(green_from_60, oncoming_at(97)), 100, "", starved, leaves_at(97)},
+        {"it turns in its clearance, nothing crossing", left(kAllMovements), green_from_60, 100, "",
+         starved,
+         [](Sim& s, int t) {
+             if (t == 92) leave(1, 4)(s);
+         }},
+        {"a protected left turn", left(kProtectedLeft), green_from_60, 100, "", ""},
+        {"a left turn refused its gap on a protected green",
+         [&](Sim& s) {
+             left(kProtectedLeft)(s);
+             s.vehicle.wait(1, 4) = 1000000;
+         },
+         green_from_60, 100, "", starved},
+        {"straight on",
+         [](Sim& s) {
+             s.link3.tsignal(1) = 1;
+             s.link3.signal(1, 2) = kAllMovements;
+         },
+         green_from_60, 100, "", ""},
+        {"its exit without room for a second of it", left(kAllMovements),
+         [&](Sim& s, int t) {
+             green_from_60(s, t);
+             s.lanexch.cq(s.lanexch.lannum(4, 1)) = t == 70 ? 0 : 50;
+         },
+         100, "", ""},
+        {"rolling up to its line until 65 s", left(kAllMovements),
+         [&](Sim& s, int t) {
+             green_from_60(s, t);
+             s.vehplot.spd(1, 1) = t < 65 ? 5.0f : 0.0f;
+         },
+         100, "", ""},
+        {"standing 20 m before its line", left(kAllMovements),
+         [&](Sim& s, int t) {
+             green_from_60(s, t);
+             if (t == 0) s.vehplot.dis(1, 1) = 280.0f;
+         },
+         100, "", ""},
+        {"told by its intersection's distributed control to stop at its line for a second",
+         left(kAllMovements), with(green_from_60, advised(t_advised_stop, 0.0f)), 100, "", ""},
+        {"advised 30 km/h by its intersection's distributed control", left(kAllMovements),
+         with(green_from_60, advised(t_advised_stop, 30.0f)), 100, "", starved},
     };
     for (const Standing& c : cases) watch_standing(c);
 }

@@ -134,6 +134,49 @@ struct Junction : MoveRun {
         s.link3.lotfl(lane, 1) = static_cast<int>(std::lround(left_s * 1000.0f));
     }
 
+    // Approaches 1 and 7 signalised, both showing every movement, and 1
+    // looking at 7.
+    void both_green() {
+        for (const int l : {1, 7}) {
+            s.opsgap.stopsign(l) = kSignalised;
+            show(l, 1, 111, 11111);
+        }
+        s.link1.opslin(1, 1) = 7;
+    }
+
+    // Trip 70 standing at approach 7's line, bound straight on into lane 1
+    // of 9 (or either lane, with `either`).
+    int oncoming_into_9(float tr, bool either = false) {
+        const int q = head(70, 7, 1, kLenM - 0.5f, 0.0f, tr, 9);
+        s.vehicle.nxtlnk(q, 2) = 1; // its connection into 9
+        s.lanexch.nxtlan(lane_no(7, 1), 1, 1) = 1;
+        s.lanexch.nxtlan(lane_no(7, 1), 1, 2) = either ? 2 : 1;
+        return q;
+    }
+
+    // Signal 1 on a 60-s cycle: phase 1 green from 0 to 20 s, clearance to
+    // 25 s; phase 2 green from 25 to 55 s, clearance to 60 s.
+    void two_phases() {
+        auto& sg = s.signal;
+        sg.msignal = 1;
+        sg.cycle(1) = 60.0f;
+        sg.phases(1) = 2;
+        const float times[3][4] = {{}, {0, 0, 20, 25}, {0, 25, 55, 60}};
+        for (int ph = 1; ph <= 2; ++ph) {
+            for (int k = 1; k <= 3; ++k) sg.phend(1, ph, k) = sg.phstr(1, ph, k) = times[ph][k];
+            sg.intgrn(1, ph) = 5.0f;
+        }
+    }
+
+    // Runs signal 1 from tick 100 up to tick t10.
+    void signals_to(int t10) {
+        for (int t = 100; t <= t10; ++t) {
+            s.control.t10 = t;
+            setsignal1(s);
+            setsignal2(s);
+        }
+    }
+
     int decide(int car, float tr) {
         int merge = 0;
         return decide(car, tr, merge);
@@ -1025,15 +1068,7 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
     };
     for (const Case& c : cases) {
         Junction j;
-        auto&    sg = j.s.signal;
-        sg.msignal = 1;
-        sg.cycle(1) = 60.0f;
-        sg.phases(1) = 2;
-        const float times[3][4] = {{}, {0, 0, 20, 25}, {0, 25, 55, 60}};
-        for (int ph = 1; ph <= 2; ++ph) {
-            for (int k = 1; k <= 3; ++k) sg.phend(1, ph, k) = sg.phstr(1, ph, k) = times[ph][k];
-            sg.intgrn(1, ph) = 5.0f;
-        }
+        j.two_phases();
         const auto slot = [&](int l, int k, int ph, int moves) {
             j.s.link3.phase(l, k, 1) = ph;
             j.s.link3.phase(l, k, 2) = moves;
@@ -1048,11 +1083,7 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
         slot(7, 1, 2, 111);
         if (c.both_protected) slot(7, 2, 1, 100);
         j.s.link1.opslin(1, 1) = 7;
-        for (int t10 = 100; t10 <= c.t10; ++t10) {
-            j.s.control.t10 = t10;
-            setsignal1(j.s);
-            setsignal2(j.s);
-        }
+        j.signals_to(c.t10);
         ASSERT_EQ(j.s.link3.signal(1, 2), 100) << c.name << ": the protected slot shows";
         const float tr = static_cast<float>(c.t10) / 10.0f;
         j.own(6, static_cast<int>(tr) - 5);
@@ -1108,11 +1139,9 @@ TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
 // needs 2.5 s (the critical lag of 2 s and 0.5 s for its left turn). Trip 70,
 // the oncoming head, stands at approach 7's line to go straight on into 9,
 // whose lane 1 has no entry space: its last vehicle, trip 90, stands `tail`
-// m in (kept in whole metres: up to a metre more) and must reach 8 m in (a
-// jam spacing and a metre) from standstill at 2 m/s2 (7 m: 2.65 s; 2 m:
-// 1.4 s) before trip 70 may cross. A moving tail may make the room any tick: trip
-// 70 counts as moving then. Trip 71 stands queued behind it, bound for 6 as
-// well.
+// m in and must reach 8 m in (a jam spacing and a metre) from standstill at
+// 2 m/s2 (8 m: 2.83 s; 3 m: 1.73 s) before trip 70 may cross. A moving tail may make the room any
+// tick: trip 70 counts as moving then. Trip 71 stands queued behind it, bound for 6 as well.
 TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     struct Case {
         const char* name;
@@ -1125,7 +1154,7 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     } const cases[] = {
         {"its exit's tail standing at the start", 0.0f, 0.0f, 0},
         {"its exit's tail moving", 0.0f, 5.0f, 1},
-        {"its exit's tail standing 5 m in: room in 1.4 s", 5.0f, 0.0f, 1},
+        {"its exit's tail standing 5 m in: room in 1.7 s", 5.0f, 0.0f, 1},
         {"the turner's own exit without room", 0.0f, 0.0f, 1, false},
         {"it may take the other lane of its exit, with room", 0.0f, 0.0f, 1, true, true},
         {"a vehicle queued behind it", 0.0f, 0.0f, 0, true, false, true},
@@ -1133,19 +1162,12 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     const float tr = 100.0f;
     for (const Case& c : cases) {
         Junction j;
-        for (const int l : {1, 7}) {
-            j.s.opsgap.stopsign(l) = kSignalised;
-            j.show(l, 1, 111, 11111);
-        }
-        j.s.link1.opslin(1, 1) = 7;
+        j.both_green();
         j.link(9, 2, Junction::kLenKm);
         j.own(6);
         j.s.lanexch.cq(j.lane_no(6, 1)) = c.own_room ? 50 : 0;
         j.s.lanexch.lstveh(j.lane_no(6, 1), 4) = 0;
-        const int q = j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, tr, 9);
-        j.s.vehicle.nxtlnk(q, 2) = 1; // its connection into 9
-        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 1) = 1;
-        j.s.lanexch.nxtlan(j.lane_no(7, 1), 1, 2) = c.other_lane ? 2 : 1;
+        j.oncoming_into_9(tr, c.other_lane);
         j.s.lanexch.cq(j.lane_no(9, 2)) = 50;
         const int exit = j.lane_no(9, 1);
         j.s.lanexch.cq(exit) = 0;
@@ -1155,6 +1177,79 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
         j.s.vehplot.spd(tail, 1) = c.tail_kmh;
         j.s.vehplot.accmod(tail, 3) = 2.0f;
         if (c.queued) j.behind(71, 7, 1, Junction::kLenM - 8.0f, 0.0f, tr, 6);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
+// As above, with exit 9 a short link on signal 1 (60-s cycle: phase 1 green
+// 0 to 20 s, clearance to 25 s; phase 2, which serves 9, green 25 to 55 s,
+// clearance to 60 s). Its lane 1 holds a queue from its stop line back: the
+// lane's first vehicle stands 4.4 m short of its line, held there by the red
+// or waiting for a gap, and `ahead` vehicles stand 7.1 m apart (jam spacing
+// 7 m) in front of the tail, trip 90, which stands 6 m in (2 m short of
+// room: 1.4 s from standstill). The tail cannot close up those 2 m on the
+// queue as it stands: the room opens only as the queue sets off, no sooner
+// than the red ahead of it ends, and the start of a standing queue reaches
+// its tail in half the time constant of the link's relation (0.4 s here) per
+// vehicle at the least. A tail that moves, or has room enough in front where
+// the queue stands, may make the room at once; one creeping at walking pace
+// still stands.
+TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
+    struct Case {
+        const char* name;
+        int         t10;   // tick of the decision: exit 9's signal
+        int         ahead; // vehicles standing in front of the tail
+        int         flag;
+        float       tail_kmh = 0.0f;
+        float       leader_kmh = 0.0f; // the vehicle in front of the tail
+        float       leader_gap = 7.1f; // m from the tail to it
+        float       spacing = 7.1f;    // m between the others
+    } const cases[] = {
+        {"the exit's red ends in 4.5 s", 205, 2, 0},
+        {"the exit's red ends in 0.5 s", 245, 2, 1},
+        {"the exit's red ends after the next green of phase 1", 150, 2, 0},
+        {"the exit's green: two vehicles to set off", 300, 2, 1},
+        {"the exit's green: six vehicles to set off", 300, 6, 0},
+        {"the red ends in 4.5 s, the tail creeping", 205, 2, 0, 0.4f},
+        {"the red ends in 4.5 s, the tail moving", 205, 2, 1, 5.0f},
+        {"the red ends in 4.5 s, the vehicle in front of the tail moving", 205, 2, 1, 0.0f, 3.0f},
+        {"the red ends in 4.5 s, room in front of the tail", 205, 2, 1, 0.0f, 0.0f, 10.0f},
+        {"the red ends in 4.5 s, the queue loose enough to close up", 205, 4, 1, 0.0f, 0.0f, 7.6f,
+         7.6f},
+    };
+    const float tau_s = 0.4f;
+    for (const Case& c : cases) {
+        Junction j;
+        j.both_green();
+        const float tail = 6.0f;
+        const float first = tail + c.leader_gap + c.spacing * static_cast<float>(c.ahead - 1);
+        j.link(9, 1, (first + 4.4f) / 1000.0f);
+        j.s.link1.spdvol(9, sv::kFreeSpeed) = Junction::kFreeKmh;
+        j.s.link1.spdvol(9, sv::kC3) = tau_s / 3600.0f;
+        j.two_phases();
+        j.s.opsgap.stopsign(9) = kSignalised;
+        j.s.link3.tsignal(9) = 1;
+        j.s.link3.phase(9, 1, 1) = 2;
+        j.s.link3.phase(9, 1, 2) = 111;
+        j.s.link3.phase(9, 1, 3) = 11111;
+        j.signals_to(c.t10);
+        const float tr = static_cast<float>(c.t10) / 10.0f;
+        j.own(6, static_cast<int>(tr) - 5);
+        j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
+        j.oncoming_into_9(tr);
+        // Exit 9's lane 1, front first, down to the tail.
+        const bool red = j.s.link3.signal(9, 1) == kIndicationRed;
+        for (int k = 0; k < c.ahead; ++k) {
+            const float at = first - c.spacing * static_cast<float>(k);
+            const float kmh = k == c.ahead - 1 ? c.leader_kmh : 0.0f;
+            const int   v = j.behind(80 + k, 9, 1, at, kmh, tr + 10.0f, 0);
+            if (k == 0) j.s.oddat.vsigstp(v, 1) = red ? kStopRedNoTurn : kStopGapRefused;
+        }
+        const int exit = j.lane_no(9, 1);
+        j.s.lanexch.cq(exit) = 0;
+        j.s.lanexch.lstveh(exit, 2) = static_cast<int>(tail);
+        j.s.lanexch.lstveh(exit, 4) = static_cast<int>(c.tail_kmh);
+        j.behind(90, 9, 1, tail, c.tail_kmh, tr + 10.0f, 0);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
