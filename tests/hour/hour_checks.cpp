@@ -25,6 +25,8 @@ constexpr int   kLeftTurns = 1;         // turncnt row of the left turns
 constexpr int   kStuckS = 60;           // s a free vehicle may stand at a link end
 constexpr int   kCrossingS = 2;         // s between crossing paths at an all-way stop
 constexpr float kAppearedM = 1.0f;      // m a gap falls beyond its closing: a new leader
+constexpr float kEntryMetreM = 1.0f;    // m beyond a jam spacing the link transfer asks of a tail
+constexpr float kTenthsPerPcu = 10.0f;  // lstveh(ln, 6) keeps the tail's pcu in tenths
 
 // Indexed by Conflict.
 constexpr const char* kConflictNames[kConflicts] = {"",
@@ -994,8 +996,22 @@ bool HourChecks::standing_free(int l, int k, int vid) const {
         return false;
     const int r = s_.oddat.vlan(vid, 2);
     if (r < 1 || r > lanes(next) || s_.link1.capred(next, r, 1) != 0.0f) return false;
-    return s_.lanexch.cq(s_.lanexch.lannum(next, r)) >= 1 &&
+    const int ln = s_.lanexch.lannum(next, r);
+    return s_.lanexch.cq(ln) >= 1 && fits_behind_tail(next, ln) &&
            s_.link2.ntqu(next) < s_.link2.amaxq(next);
+}
+
+// Whether a vehicle may close up to its line behind the last vehicle of
+// network lane ln of link next. Car following keeps its standstill spacing
+// over the pcu of the vehicle in front, so a tail heavier than a car holds it
+// that many jam spacings back: until the tail is that far and the transfer's
+// metre into the link, the lane has no room for it, whatever the entry space
+// (counted for a car) says.
+bool HourChecks::fits_behind_tail(int next, int ln) const {
+    const float w = static_cast<float>(std::abs(s_.lanexch.lstveh(ln, 6))) / kTenthsPerPcu;
+    if (!(w > 1.0f)) return true;
+    return static_cast<float>(s_.lanexch.lstveh(ln, 2)) - w * s_.link5.minhd(next, 1) >=
+           kEntryMetreM;
 }
 
 // Once a second, before the link transfers: the lane heads standing free
@@ -1074,7 +1090,8 @@ bool HourChecks::exit_has_room(int l, int k, int vid) const {
     if (!link_ok(next)) return false;
     const int r = s_.oddat.vlan(vid, 2);
     if (r < 1 || r > lanes(next) || s_.link1.capred(next, r, 1) != 0.0f) return false;
-    return s_.lanexch.cq(s_.lanexch.lannum(next, r)) >= 1 &&
+    const int ln = s_.lanexch.lannum(next, r);
+    return s_.lanexch.cq(ln) >= 1 && fits_behind_tail(next, ln) &&
            s_.link2.ntqu(next) < s_.link2.amaxq(next);
 }
 

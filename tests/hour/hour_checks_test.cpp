@@ -907,6 +907,14 @@ TEST(HourChecks, AVehicleStandingAtAFreeLinkEndIsFound) {
         {"a refused gap and another reason", [](Sim& s) { s.oddat.vsigstp(1, 1) = 3040; }, 70, -1,
          ""},
         {"no entry space", [](Sim& s) { s.lanexch.cq(s.lanexch.lannum(2, 1)) = 0; }, 70, -1, ""},
+        {"a truck (2 pcu) last in that lane, under two jam spacings and a metre in",
+         [](Sim& s) {
+             const int ln = s.lanexch.lannum(2, 1);
+             s.link5.minhd(2, 1) = 7.5f;
+             s.lanexch.lstveh(ln, 2) = 15;
+             s.lanexch.lstveh(ln, 6) = 20;
+         },
+         70, -1, ""},
         {"the next link full", [](Sim& s) { s.link2.amaxq(2) = 0; }, 70, -1, ""},
         {"a signal at its end", [](Sim& s) { s.link3.tsignal(1) = 1; }, 70, -1, "", false},
         {"a lane that needs a change",
@@ -1207,6 +1215,17 @@ TEST(HourChecks, APermittedTurnStarvesThroughAWholeGreenInWhichNothingItGivesWay
             s.divc.divcspd(1, 2) = 1.0f;
         };
     };
+    // The last vehicle of the lane it aims at is a truck (2 pcu) `at` m into
+    // link 4, whose jam spacing is 7.5 m.
+    const auto truck_ahead_at = [&](int at) {
+        return [at, left](Sim& s) {
+            left(kAllMovements)(s);
+            const int ln = s.lanexch.lannum(4, 1);
+            s.link5.minhd(4, 1) = 7.5f;
+            s.lanexch.lstveh(ln, 2) = at;
+            s.lanexch.lstveh(ln, 6) = 20;
+        };
+    };
     const char*    starved = "a permitted turn, through a whole green from t=60 s to 90 s";
     const Standing cases[] = {
         {"a left turn on a green for every movement", left(kAllMovements), green_from_60, 100, "",
@@ -1241,6 +1260,10 @@ TEST(HourChecks, APermittedTurnStarvesThroughAWholeGreenInWhichNothingItGivesWay
              s.lanexch.cq(s.lanexch.lannum(4, 1)) = t == 70 ? 0 : 50;
          },
          100, "", ""},
+        {"its exit's last vehicle a truck under two jam spacings and a metre in",
+         truck_ahead_at(15), green_from_60, 100, "", ""},
+        {"its exit's last vehicle a truck two jam spacings and a metre in", truck_ahead_at(16),
+         green_from_60, 100, "", starved},
         {"rolling up to its line until 65 s", left(kAllMovements),
          [&](Sim& s, int t) {
              green_from_60(s, t);
