@@ -100,6 +100,21 @@ int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_tur
         if (!own_room && !stops_in_room(s, v.vid, v.to_line)) return 0;
         return p.first_come(v);
     }
+    // A head that set off from its line (in its turn, or let in) and can no
+    // longer stop short of it still goes first when the turns end (the
+    // exit's queue moves up a space, or the head let in no longer stands):
+    // the other, standing or able to stop, waits for it rather than start
+    // into the node in front of it.
+    const bool own_late = s.vehplot.spd(v.vid, 1) > 0.0f && !stops_in_room(s, v.vid, v.to_line);
+    const bool opp_late = s.vehplot.spd(q, 1) > 0.0f && !stops_in_room(s, q, q_to_line - in_tick);
+    if (opp_late && !own_late && p.opp_w <= v.tr) {
+        in_turn = true;
+        return 1;
+    }
+    if (own_late && !opp_late && p.own_w <= v.tr) {
+        in_turn = true;
+        return p.lag_fails ? 1 : 0;
+    }
     // A head that has stood at its line through a whole cycle of its signal
     // is let into the exit it shares with a stream that has the way over it:
     // that stream's next vehicle, while it can still stop short of its line,

@@ -75,10 +75,7 @@ std::string verdict(const Finding& f) {
 }
 
 bool fails(const Findings& found, Check c) {
-    const Finding& f = found[c];
-    if (c != Check::decel) return !verdict(f).empty();
-    const MotionTable& m = found.motion;
-    return f.examined == 0 || m.one_tick_stops > m.late_stops || f.faults * kHardShare > f.examined;
+    return !verdict(found[c]).empty();
 }
 
 void HourChecks::step(std::string_view name) {
@@ -940,8 +937,10 @@ void HourChecks::motion_tick() {
             }
             const bool over = w.u - u > kHardestStep + kBoundSlackKmh;
             const bool behind = w.leader_late && w.at == Conflict::none;
+            // A late conflict or a leader that appeared too close excuses
+            // braking beyond the bound only as hard as a car can.
             const bool hard = -a > kHardDecel;
-            const bool excused = over && (late || behind);
+            const bool excused = over && !hard && (late || behind);
             if (over) ++(!excused ? m.over_bound : late ? m.late_over_bound : m.leader_over_bound);
             const auto text = [&] {
                 char out[256];
@@ -957,7 +956,7 @@ void HourChecks::motion_tick() {
                 return time_text(t10 - 1) + trip_on_lane(car, l, lane) + out +
                        (behind ? ", behind a leader that appeared too close" : "");
             };
-            if (hard && !late) fault_text(Check::decel, text());
+            if (hard) fault_text(Check::decel, text());
             if (over && !excused) fault_text(Check::bound, text());
             if (excused && m.excused.size() < f_.kept) m.excused.push_back(text());
         }

@@ -37,9 +37,7 @@
 //   lag away, and may miss a clearance or two; it tells how many stood
 //   longer than two cycles.
 // - decel: no vehicle stops from speed within one tick, nor brakes harder
-//   than a road vehicle can but in a rare vehicle-tick, apart from conflicts
-//   at its stop line or node that appeared too late to brake for (see
-//   MotionTable);
+//   than a road vehicle can (kHardDecel), whatever it met (see MotionTable);
 // - stuck: no vehicle stands at the end of a link without control for a
 //   minute while nothing but its gap acceptance holds it (its stop-line
 //   decision lets it pass, or only a refused gap stops it) and its next link
@@ -71,7 +69,7 @@
 //   tick, at any speed, but at a conflict at its stop line or node that
 //   appeared when 0.8 g could no longer stop it, or behind what ends its gap
 //   on its own link that came closer than 0.8 g keeps clear of since the
-//   last tick (see MotionTable);
+//   last tick, and those only up to kHardDecel (see MotionTable);
 // - pairs: no vehicle that gives way at a node without a signal, and no left
 //   turner at a signal (protected or permitted), is followed through the
 //   node within kPairS, across its path, by a vehicle it had to give way to
@@ -136,14 +134,12 @@ inline constexpr int kWholeRunCounts = 5;    // turncnt column of the whole run'
 // deceleration and acceleration; and of the hard ticks and the stops, those
 // at a conflict at the stop line or the node that appeared closer than
 // braking at the hardest braking can stop the vehicle, by the kind of
-// conflict: those are counted apart. A conflict the vehicle could still have
-// stopped for when it appeared is no excuse. The others are this check's
-// faults; a few remain where a leader appears closer than the hardest braking
-// keeps clear of: fewer than one vehicle-tick in kHardShare.
+// conflict: those are counted apart, for the table, but excuse nothing: no
+// decision may leave a vehicle where it must brake harder than a car can, so
+// every hard tick and every stop is this check's fault.
 inline constexpr float kHardDecel = 9.0f;     // m/s2
 inline constexpr float kNearEndM = 40.0f;     // m before a link's end
 inline constexpr float kStopFromKmh = 20.0f;  // km/h
-inline constexpr long  kHardShare = 20000;    // vehicle-ticks per hard tick allowed
 inline constexpr float kBoundSlackKmh = 0.1f; // km/h a tick above the hardest braking's step
 
 // A lane that stands while its exit has room, or starves while it has a green
@@ -170,7 +166,8 @@ struct MotionTable {
     // Ticks braking harder than 0.8 g, at any speed; of them, at a late
     // conflict at the line or node, and behind what ends its gap on its own
     // link turning closer than 0.8 g keeps clear of (a vehicle changing lanes
-    // in front of it, a blockage): neither is the bound's fault.
+    // in front of it, a blockage): neither is the bound's fault as long as
+    // the vehicle brakes no harder than kHardDecel.
     long  over_bound = 0, late_over_bound = 0, leader_over_bound = 0;
     long  hard = 0;
     long  at_entry = 0, near_end = 0, mid_link = 0;
@@ -212,9 +209,7 @@ std::string described(const Finding& f);
 // faults, or it looked at nothing where the sample has something for it.
 std::string verdict(const Finding& f);
 
-// Whether the run fails check c: verdict() of its finding, and for the
-// deceleration check its own rule (no stop from speed within one tick but at
-// a late conflict, fewer than one hard tick in kHardShare).
+// Whether the run fails check c: verdict() of its finding.
 bool fails(const Findings& found, Check c);
 
 class HourChecks final : public StepProbe {

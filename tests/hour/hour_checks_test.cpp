@@ -763,11 +763,12 @@ struct OneTick {
     }
 };
 
-// A conflict at the stop line or node excuses a stop from speed in one tick
-// only where it appeared when braking at 0.8 g could no longer stop the
-// vehicle short of its line, and a refused gap or a signal's word that did
-// not change in that tick never does. The excused ones are counted apart.
-TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
+// Braking harder than a car can is a fault whatever the vehicle met: a
+// conflict at the stop line or node that appeared when braking at 0.8 g could
+// no longer stop the vehicle short of its line is counted apart, by kind, but
+// excuses nothing; a refused gap or a signal's word that did not change in
+// that tick is not even counted so.
+TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundWhateverItMet) {
     using Plant = std::function<void(Sim&)>;
     const Plant nothing = [](Sim&) {};
     const Plant as_it_was; // the signal shows what it showed
@@ -795,7 +796,10 @@ TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
         // 296 m of 300: with 0.6 jam spacings short of the line, 4 m less
         // 4.2 m: no room at all to brake.
         {"told to stop at the line 4 m ahead, the red coming on in that tick", 296.0f, 50.0f, 0.0f,
-         told_red, red_now, "", 1, 1},
+         told_red, red_now,
+         "from 50.0 to 0.0 km/h in one tick (138.9 m/s2), at a conflict it could no longer stop "
+         "for: signal",
+         1, 1},
         {"told to stop at the line 4 m ahead, the signal as it was", 296.0f, 50.0f, 0.0f, told_red,
          as_it_was,
          "from 50.0 to 0.0 km/h in one tick (138.9 m/s2), at a conflict it had warning of: signal",
@@ -805,7 +809,7 @@ TEST(HourChecks, BrakingHarderThanAVehicleCanIsFoundButAtLateConflicts) {
         {"told to stop at the line 200 m ahead", 100.0f, 50.0f, 0.0f, told_red, red_now,
          "from 50.0 to 0.0", 1, 0},
         {"held at the link end: another vehicle entered its lane first", 299.0f, 30.0f, 0.0f,
-         lane_taken, as_it_was, "", 1, 1},
+         lane_taken, as_it_was, "it could no longer stop for: another vehicle first", 1, 1},
     };
     for (const Case& c : cases) {
         OneTick t(c.pos, c.from, c.to, c.plant, c.change);
@@ -853,7 +857,8 @@ TEST(HourChecks, ALateConflictIsJudgedFromWhenItAppeared) {
         EXPECT_EQ(j.found.motion.one_tick_stops, 1) << gone_between;
         EXPECT_EQ(j.found.motion.late_stops, gone_between ? 1 : 0) << gone_between;
         expect_found(j, Check::decel,
-                     gone_between ? "" : "at a conflict it had warning of: no entry space",
+                     gone_between ? "at a conflict it could no longer stop for: no entry space"
+                                  : "at a conflict it had warning of: no entry space",
                      gone_between ? "entry space there in between" : "no entry space throughout");
         if (gone_between) {
             EXPECT_EQ(late_by_kind(j.found.motion), "no entry space 1 / 1");
@@ -1300,9 +1305,9 @@ TEST(HourChecks, EveryTripIsInOneStateEverySecond) {
 }
 
 // The braking bound holds at every speed: a tick braking harder than 0.8 g
-// is a fault but at a late conflict at the line or node, or behind a leader
-// on its own link that appeared closer than 0.8 g keeps clear of. What stands
-// past its node was there to be seen.
+// is a fault but, up to 9 m/s2, at a late conflict at the line or node, or
+// behind a leader on its own link that appeared closer than 0.8 g keeps clear
+// of. What stands past its node was there to be seen.
 TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
     using Plant = std::function<void(Sim&)>;
     const Plant nothing = [](Sim&) {};
@@ -1326,10 +1331,12 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
         {"10 m/s2 from 10 km/h", 100.0f, 10.0f, 6.4f, nothing, {}, "from 10.0 to 6.4 km/h"},
         {"a stop from 6 km/h in one tick", 100.0f, 6.0f, 0.0f, nothing, {}, "from 6.0 to 0.0"},
         {"a stop from 3 km/h in one tick, within the bound", 100.0f, 2.8f, 0.0f, nothing, {}, ""},
-        {"told to stop 4 m ahead, the red coming on in that tick", 296.0f, 6.0f, 0.0f, told_red,
+        {"told to stop 4 m ahead, the red coming on in that tick", 296.0f, 6.0f, 3.0f, told_red,
          red_now, "", 0.0f,
-         "from 6.0 to 0.0 km/h in one tick (16.7 m/s2), at a conflict it could no longer stop "
-         "for: signal"},
+         "from 6.0 to 3.0 km/h in one tick (8.3 m/s2), at a conflict it could no longer stop for: "
+         "signal"},
+        {"told to stop 4 m ahead, the red coming on in that tick, braking at 16.7 m/s2", 296.0f,
+         6.0f, 0.0f, told_red, red_now, "(16.7 m/s2), at a conflict it could no longer stop for"},
         {"told to stop 4 m ahead, the signal as it was",
          296.0f,
          6.0f,
@@ -1340,13 +1347,19 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
         {"a leader appearing 5 m ahead on its link",
          100.0f,
          50.0f,
-         40.0f,
+         47.0f,
          gap(5.0f),
          {},
          "",
          0.0f,
-         "from 50.0 to 40.0 km/h in one tick (27.8 m/s2), behind a leader that appeared too "
-         "close"},
+         "from 50.0 to 47.0 km/h in one tick (8.3 m/s2), behind a leader that appeared too close"},
+        {"a leader appearing 5 m ahead on its link, braking at 27.8 m/s2",
+         100.0f,
+         50.0f,
+         40.0f,
+         gap(5.0f),
+         {},
+         "behind a leader that appeared too close"},
         {"a queue standing 12 m ahead, past its node 10 m on",
          290.0f,
          50.0f,
@@ -1367,7 +1380,7 @@ TEST(HourChecks, EveryTickIsBoundByTheHardestBrakingAtAnySpeed) {
         {"a vehicle changing lanes in 12 m ahead past its node, 30 m a tick before",
          290.0f,
          50.0f,
-         40.0f,
+         47.0f,
          gap(12.0f),
          {},
          "",

@@ -154,9 +154,8 @@ TEST_P(Hour, NoLaneHeadStandsLongWhereItGivesWay) {
 // decelerations by where they happen, stops from speed within one tick, the
 // strongest deceleration and acceleration, the trips completed, and the hard
 // decelerations and stops at conflicts at the line or node that came too late
-// to brake for, by the kind of conflict. No stop from speed within one tick,
-// and fewer than one vehicle-tick in kHardShare braking harder than a road
-// vehicle can, but at those conflicts.
+// to brake for, by the kind of conflict. No vehicle-tick braking harder than
+// a road vehicle can, those included.
 TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
     const HourRun& r = hour_run(GetParam());
     ASSERT_EQ(r.errt1, 0) << r.log;
@@ -174,8 +173,7 @@ TEST_P(Hour, NoVehicleBrakesHarderThanARoadVehicleCan) {
     RecordProperty("looked_at", std::to_string(f.examined));
     RecordProperty("faults", std::to_string(f.faults));
     EXPECT_GT(f.examined, 0) << "the check saw nothing to look at";
-    EXPECT_EQ(m.one_tick_stops - m.late_stops, 0) << described(f);
-    EXPECT_LE(f.faults * kHardShare, f.examined) << described(f);
+    EXPECT_EQ(m.hard, 0) << described(f);
     EXPECT_EQ(fails(r.found, Check::decel), HasFailure());
 }
 
@@ -199,9 +197,10 @@ TEST_P(Hour, NoMovementStarvesWhileItHasAGreenOrTheWay) {
     expect_none(Check::starved);
 }
 
-// Every tick at any speed: braking harder than 0.8 g is a fault but at a
-// conflict at the stop line or node that appeared when 0.8 g could no
-// longer stop the vehicle (counted apart).
+// Every tick at any speed: braking harder than 0.8 g is a fault but, up to
+// what a car can, at a conflict at the stop line or node that appeared when
+// 0.8 g could no longer stop the vehicle or behind a leader that appeared
+// too close (counted apart).
 TEST_P(Hour, NoVehicleBrakesHarderThanTheBoundAtAnySpeed) {
     const HourRun& r = hour_run(GetParam());
     ASSERT_EQ(r.errt1, 0) << r.log;

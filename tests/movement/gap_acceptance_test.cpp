@@ -889,7 +889,9 @@ TEST(Opslfac, WhereOtherStreamsMeetTheMainRoadLetsInAJoinerOnlyWhileItQueuesForR
 // otherwise the way decides. Neither enters in front of the other while
 // that one rolls up within the least spacing (5/8 of a jam spacing) of the
 // node: the one that came later stops at its line first, unless it can no
-// longer stop short of it, and then it goes first.
+// longer stop short of it, and then it goes first. Once the queue moves up
+// and the way decides again, one that set off in its turn and can no longer
+// stop still goes first, as one let in does.
 TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
     struct Case {
         const char* name;
@@ -901,6 +903,8 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
         int         f1, f30;        // their flags
         float       back_30 = 1.0f; // m trip 30 is before its line
         float       kmh_30 = 0.0f;  // its speed
+        float       back_1 = 0.0f;  // the same of trip 1
+        float       kmh_1 = 0.0f;
     } const cases[] = {
         {"queued to the node, trip 1 came first", 5.0f, 0, false, 480, 490, 0, 1},
         {"queued to the node, trip 30 came first", 5.0f, 0, false, 490, 480, 1, 0},
@@ -916,6 +920,17 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
          0, 0.7f, 7.0f},
         {"queued, trip 1 came first, trip 30 10 m out at 20 km/h, still stops short", 5.0f, 0,
          false, 480, 490, 0, 1, 10.0f, 20.0f},
+        {"the tail moved up, trip 1 set off 0.3 m out at 14 km/h, cannot stop", 21.0f, 0, false,
+         480, 490, 0, 1, 1.0f, 0.0f, 0.3f, 14.0f},
+        {"the tail moved up, trip 1 set off 1.5 m out at 14 km/h, still stops", 21.0f, 0, false,
+         480, 490, 1, 0, 1.0f, 0.0f, 1.5f, 14.0f},
+        {"the tail moved up, both set off and cannot stop", 21.0f, 0, false, 480, 490, 1, 0, 0.3f,
+         14.0f, 0.3f, 14.0f},
+        {"the tail moved up, trip 1 set off 0.3 m out at 14 km/h, trip 30 never stood, 10 m out "
+         "at 20 km/h",
+         21.0f, 0, false, 480, kNotWaiting, 0, 1, 10.0f, 20.0f, 0.3f, 14.0f},
+        {"the tail moved up, trip 1 never stood, 0.3 m out at 14 km/h", 21.0f, 0, false,
+         kNotWaiting, 490, 1, 0, 1.0f, 0.0f, 0.3f, 14.0f},
     };
     const float tr = 500.0f;
     for (const Case& c : cases) {
@@ -929,7 +944,10 @@ TEST(Opslfac, OnAGreenTwoHeadsBoundForOneQueuedExitGoFirstComeFirstServed) {
         j.s.lanexch.lstveh(exit, 2) = static_cast<int>(c.last_at);
         j.s.lanexch.lstveh(exit, 4) = c.last_kmh;
         if (c.full) j.s.link2.ntqu(2) = j.s.link2.amaxq(2);
-        j.own(2, c.since_1);
+        const int own = j.own(2, c.since_1);
+        j.s.vehplot.dis(own, 1) = Junction::kLenM - c.back_1;
+        j.s.vehplot.spd(own, 1) = j.s.vehplot.spd(own, 4) = c.kmh_1;
+        if (c.kmh_1 > 0.0f) j.s.vehicle.dept(1) = tr + c.back_1 / (c.kmh_1 / 3.6f);
         const float arrival = c.kmh_30 > 0.0f ? tr + c.back_30 / (c.kmh_30 / 3.6f) : tr;
         const int   q = j.head(30, 3, 1, Junction::kLenM - c.back_30, c.kmh_30, arrival, 2);
         j.s.vehicle.wait(q, 1) = c.since_30;
