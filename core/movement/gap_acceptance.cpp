@@ -323,6 +323,14 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     const bool signalised = s.opsgap.stopsign(nl) == kSignalised && s.link3.tsignal(nl) != 0;
     bool       refused = false;
     bool       firm = false; // refused other than for another head's turn
+    // Without control, a head that gave way until the last tick (a refusal
+    // holds to the tick after it) lets a vehicle that went in front of it
+    // against its way (by turn, or let in) cross its path before it sets
+    // off: that one left its link but is still in the junction, within the
+    // own critical lag (one standing there longer is its exit's queue). One
+    // with the way over the head was timed by its gap, and one that has the
+    // way and was not held runs on.
+    const bool gave_way = s.opsgap.stopsign(nl) == kNoControl && wait(vid, 4) >= tick;
     if (link_known(v.next)) {
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
@@ -335,6 +343,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
             // longer shows.
             if (signalised && s.link3.tsignal(o) != 0 && crossing_in_junction(s, v, o, true))
                 refused = true;
+            if (gave_way && crossing_in_junction(s, v, o, false, true)) refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
             if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;

@@ -681,6 +681,42 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
     }
 }
 
+TEST(Opslfac, WithoutControlAHeadThatGaveWayWaitsTillTheOtherHasCrossedItsPath) {
+    // Uncontrolled approaches: trip 1 stands at its line, straight on east
+    // (exit 2) or turning left (exit 6, north). Trip 40, the last to leave
+    // approach 7 (from the east, heading west), went first: it is now d m
+    // into its exit, 4 (south, a left turn across the own straight path) or
+    // 9 (west, straight on, across the own left turn). Trip 1 gave way in
+    // the last tick (a refusal holds to the tick after it) or was never
+    // refused: one that has the way and was not held is not stopped by a
+    // vehicle that took its gap in front of it. Only one that went against
+    // the own way is waited for (one with the way over it was timed by its
+    // gap), and only within the own critical lag (2 s) of leaving: one
+    // standing there longer is its exit's queue.
+    struct Case {
+        const char* name;
+        int         own_exit, exit;
+        float       d, left_s; // m into its exit, s when it left
+        int         refused;   // wait(., 4) of trip 1, ticks
+        int         flag;
+    } const cases[] = {
+        {"gave way, the other still across its path", 2, 4, 12.0f, 99.5f, 1000, 1},
+        {"gave way, the other has cleared its path", 2, 4, 18.0f, 99.5f, 1000, 0},
+        {"gave way, the other went straight on", 2, 9, 5.0f, 99.5f, 1000, 0},
+        {"gave way, the other stands in its exit's queue", 2, 4, 12.0f, 97.5f, 1000, 0},
+        {"turning left, the other had the way over it", 6, 9, 5.0f, 99.5f, 1000, 0},
+        {"never held here", 2, 4, 12.0f, 99.5f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.link1.opslin(1, 1) = 7;
+        const int own = j.own(c.own_exit, 90);
+        j.s.vehicle.wait(own, 4) = c.refused;
+        j.last_out(7, c.exit, c.d, c.left_s);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
 TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
     // As above, on a main street of two lanes: trip 30 (approach 5) came
     // first, but when it looks it is refused by one more vehicle of approach
