@@ -236,9 +236,10 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         const int d = pair_decision(s, v, o, shq, pcar, q, arrival, gap, merge, in_turn);
         if (first) {
             by_turn[j] = in_turn;
-            // Its turn read as ours counts only while its own gap
-            // acceptance holds it.
-            lets_us[j] = in_turn && d == 0 && s.vehicle.wait(q, 4) >= v.t10;
+            // Its turn read as ours (first come, first served without
+            // control) counts only while its own gap acceptance holds it.
+            lets_us[j] = in_turn && d == 0 && s.opsgap.stopsign(v.nl) == kNoControl &&
+                         s.vehicle.wait(q, 4) >= v.t10;
         }
         if (d == 1) {
             refused = true;
