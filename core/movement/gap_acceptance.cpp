@@ -167,6 +167,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
     bool        behind[kMaxLinkLanes + 1] = {};  // a vehicle held at its line is ahead
     float       latest[kMaxLinkLanes + 1] = {};  // arrival of the vehicle ahead in the lane
     bool        by_turn[kMaxLinkLanes + 1] = {}; // the lane's head was decided by turns
+    bool        lets_us[kMaxLinkLanes + 1] = {}; // ... and lets the own vehicle go first
     int         open = 0;
     for (int j = 1; j <= lanes; ++j) {
         const int lan = s.lanexch.lannum(o, j);
@@ -177,6 +178,11 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
     const auto lane_done = [&](int j) {
         done[j] = true;
         --open;
+    };
+    const auto way_round = [&](int j) {
+        for (const int k : {j - 1, j + 1})
+            if (k >= 1 && k <= lanes && !lets_us[k]) return true;
+        return false;
     };
     bool      refused = false;
     const int base = s.link2.nbqu(o);
@@ -217,8 +223,9 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         const float for_room = first && v.exit_free ? stands_for_room(s, o, q, v.t10) : 0.0f;
         soonest = std::max(soonest, v.tr + for_room);
         // Behind a head held at its line, only a vehicle that may still
-        // change lanes can go round it.
-        const bool  round = behind[j] && may_change_lanes(s, o, q);
+        // change lanes can go round it, into a lane beside whose head does
+        // not wait for the own vehicle.
+        const bool  round = behind[j] && may_change_lanes(s, o, q) && way_round(j);
         const float arrival = first || round ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
         if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
@@ -227,7 +234,13 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         }
         bool      in_turn = false;
         const int d = pair_decision(s, v, o, shq, pcar, q, arrival, gap, merge, in_turn);
-        if (first) by_turn[j] = in_turn;
+        if (first) {
+            by_turn[j] = in_turn;
+            // Its turn read as ours (first come, first served without
+            // control) counts only while its own gap acceptance holds it.
+            lets_us[j] = in_turn && d == 0 && s.opsgap.stopsign(v.nl) == kNoControl &&
+                         s.vehicle.wait(q, 4) >= v.t10;
+        }
         if (d == 1) {
             refused = true;
             if (!in_turn && !by_turn[j]) firm = true;
@@ -235,7 +248,8 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
                 s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
                 joiner = true;
         }
-        latest[j] = arrival;
+        // Nor does one come before a head that lets the own vehicle go first.
+        latest[j] = lets_us[j] ? std::max(arrival, horizon) : arrival;
         // At a signal, an oncoming head that creeps on while it waits for a
         // gap of its own (a permitted turn) may take one any tick: the
         // vehicles behind it are not held by it. Away from signals a head
@@ -323,6 +337,14 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     const bool signalised = s.opsgap.stopsign(nl) == kSignalised && s.link3.tsignal(nl) != 0;
     bool       refused = false;
     bool       firm = false; // refused other than for another head's turn
+    // Without control, a head that gave way until the last tick (a refusal
+    // holds to the tick after it) lets a vehicle that went in front of it
+    // against its way (by turn, or let in) cross its path before it sets
+    // off: that one left its link but is still in the junction, within the
+    // own critical lag (one standing there longer is its exit's queue). One
+    // with the way over the head was timed by its gap, and one that has the
+    // way and was not held runs on.
+    const bool gave_way = s.opsgap.stopsign(nl) == kNoControl && wait(vid, 4) >= tick;
     if (link_known(v.next)) {
         for (int k = 1; k <= kOpposingLinks; ++k) {
             const int o = s.link1.opslin(nl, k);
@@ -335,6 +357,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
             // longer shows.
             if (signalised && s.link3.tsignal(o) != 0 && crossing_in_junction(s, v, o, true))
                 refused = true;
+            if (gave_way && crossing_in_junction(s, v, o, false, true)) refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
             if (!opposing_shows(s, o, tick, sh)) continue;
             if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;

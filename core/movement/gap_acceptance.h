@@ -118,8 +118,11 @@ bool opposing_shows(const Sim& s, int o, int t10, Shows& sh);
 // and only within the own vehicle's critical lag of its leaving: one held up
 // in its exit past that is the exit's queue, not a crossing. Where all of
 // o's movements end (red), their clearance is the intergreen before the
-// conflicting greens.
-bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only = false);
+// conflicting greens. With `against_way`, only one that went in front of the
+// own vehicle against its way (o has a sign, or the geometry gives the own
+// vehicle the way), within that critical lag too.
+bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only = false,
+                          bool against_way = false);
 
 // Whether the protection of link nl's left turns ends with the clearance its
 // signal shows now, the next phase carrying them as permitted turns: a left

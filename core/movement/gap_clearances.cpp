@@ -63,7 +63,7 @@ bool opposing_shows(const Sim& s, int o, int t10, Shows& sh) {
     return sh.moves > 0;
 }
 
-bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only) {
+bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only, bool against_way) {
     const auto& ang = s.graph1.ang;
     const int   ind = s.link3.signal(o, 1);
     if (ended_only && (ind <= kIndicationRed || ind > kPhaseSlots)) return false;
@@ -77,9 +77,11 @@ bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only) {
         if (!link_known(x) || s.link1.frnode(x) != s.link1.tonode(o)) continue;
         const float rear = kJunctionAcrossM + s.link5.minhd(x, 1) * std::fabs(s.vehicle.pcu(car));
         if (s.vehplot.dis(q, 1) >= rear) continue;
-        if (ended_only) {
+        if (ended_only || against_way) {
             const float left_at = static_cast<float>(s.link3.lotfl(lan, 1)) / kMillisPerSecond;
             if (v.tr - left_at >= v.g1) continue;
+        }
+        if (ended_only) {
             float rel = 0.0f;
             crelang2(s, ang(o), ang(x), rel);
             if (carries(s.link3.signal(o, 2), s.link3.signal(o, 3), rel, s.oddat.vtyp(car)))
@@ -87,6 +89,7 @@ bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only) {
         }
         int con = 0, pri = 0;
         ops_ang(s, 0.0f, ang(v.nl), ang(v.next), ang(o), ang(x), con, pri);
+        if (against_way && pri <= 0 && s.opsgap.stopsign(o) <= s.opsgap.stopsign(v.nl)) continue;
         if (con > 1) return true;
     }
     return false;

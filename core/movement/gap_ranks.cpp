@@ -1,6 +1,7 @@
 // Gap acceptance: the right of way within a conflicting pair by the ranks
 // of the two controls, then between equals by who stopped or came first or
 // by the geometry; and at a merge, the heads that zip in turn.
+#include "core/movement/car_following.h"
 #include "core/movement/gap_acceptance.h"
 #include "core/movement/lane_decisions.h"
 
@@ -37,11 +38,33 @@ bool held_here(const Sim& s, int vid) {
     return wait(vid, 4) > kTicksPerSecond * wait(vid, 1);
 }
 
-// Whether lane head vid waits at the junction: this junction has held it, or
-// a queue from downstream leaves it no room. One that stood in a queue that
-// moves again waits for nothing and keeps its priority.
-bool waits_here(const Sim& s, int vid) {
-    return held_here(s, vid) || waits_for_room(s, vid);
+// Whether lane head vid of link l will stand at its line for room: the last
+// vehicle of its exit lane creeps on too slowly to open the entry space
+// within `lag` s of the head having covered its way to the line (a vehicle
+// crossing in front of it then costs it nothing).
+bool creeps_for_room(const Sim& s, int vid, int l, float lag) {
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int r = s.oddat.vlan(vid, 2);
+    if (!link_known(next) || !link_known(l) || r < 1 || r > kMaxLinkLanes) return false;
+    const int lane = s.lanexch.lannum(next, r);
+    if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1) return false;
+    const float tail_mps = static_cast<float>(s.lanexch.lstveh(lane, 4)) / kKmhPerMps;
+    const float missing = entry_space(s, next) - static_cast<float>(s.lanexch.lstveh(lane, 2));
+    if (!(tail_mps > 0.0f) || !(missing > 0.0f)) return false;
+    const float to_line = s.link4.llength(l) * kMetresPerKm - s.vehplot.dis(vid, 1);
+    const float reach = time_to_cover(to_line, s.vehplot.spd(vid, 1),
+                                      std::max(s.vehplot.accmod(vid, 3), kLeastGain),
+                                      s.link1.spdvol(l, sv::kFreeSpeed));
+    return missing / tail_mps > reach + lag;
+}
+
+// Whether lane head vid of link l waits at the junction: this junction has
+// held it, or a queue from downstream leaves it no room, standing, or
+// creeping on too slowly to let it in within `lag` s of its reaching its
+// line. One that stood in a queue that moves again waits for nothing and
+// keeps its priority.
+bool waits_here(const Sim& s, int vid, int l, float lag) {
+    return held_here(s, vid) || waits_for_room(s, vid) || creeps_for_room(s, vid, l, lag);
 }
 
 // Whether a vehicle has left link l since a lane head began waiting at
@@ -175,7 +198,8 @@ int by_ranks(Sim& s, const Own& v, const Pair& p, const PairRanks& r, bool& in_t
         // before it may go, and is not waited for.
         in_turn = true;
         if (p.opp_w <= v.tr) d = p.own_w <= v.tr ? p.first_come(v) : 1;
-    } else if (r.s_veh == kNoControl && p.both_waited && waits_here(s, v.vid) && waits_here(s, q) &&
+    } else if (r.s_veh == kNoControl && p.both_waited && waits_here(s, v.vid, v.nl, v.g1) &&
+               waits_here(s, q, p.o, v.g1) &&
                !(p.first_come(v) == 1 && refused_by_others(s, q, v.t10))) {
         in_turn = true;
         d = p.first_come(v);

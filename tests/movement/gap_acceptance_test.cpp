@@ -651,25 +651,30 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
     // Uncontrolled approaches: trip 1 goes straight east, trip 30 comes from
     // its left (approach 5, heading south) straight across it, so trip 1 has
     // the priority. Both have waited, trip 30 longer. Only where this
-    // junction refused trip 1 too, or a standing queue on its exit leaves it
-    // no room, does the longer wait win; one that stood in a queue that moves
-    // again keeps its priority.
+    // junction refused trip 1 too, or a queue on its exit leaves it no room,
+    // standing or creeping on too slowly to let it in within its critical
+    // lag (2 s), does the longer wait win; one that stood in a queue that
+    // moves again keeps its priority.
     struct Case {
         const char* name;
         int         refused;     // wait(., 4) of trip 1, ticks
         int         room, speed; // entry space (m) of its lane of exit 2, its last vehicle's km/h
+        int         in;          // m its last vehicle is in (8 m of entry space asked)
         int         flag;
     } const cases[] = {
-        {"refused here since it waits", 995, 50, 50, 1},
-        {"no room, the exit's queue standing", 0, 0, 0, 1},
-        {"no room for a moment in a moving stream", 0, 0, 30, 0},
-        {"room, never refused here", 0, 50, 50, 0},
+        {"refused here since it waits", 995, 50, 50, 57, 1},
+        {"no room, the exit's queue standing", 0, 0, 0, 2, 1},
+        {"no room, the exit's queue creeping on 6 m short", 0, 0, 2, 2, 1},
+        {"no room, the exit's queue creeping on 2 m short", 0, 0, 5, 6, 0},
+        {"no room for a moment in a moving stream", 0, 0, 30, 0, 0},
+        {"room, never refused here", 0, 50, 50, 57, 0},
     };
     for (const Case& c : cases) {
         Junction  j;
         const int lane = j.lane_no(2, 1);
         j.s.lanexch.cq(lane) = c.room;
         j.s.lanexch.lstveh(lane, 4) = c.speed;
+        j.s.lanexch.lstveh(lane, 2) = c.in;
         j.s.link1.opslin(1, 1) = 5;
         j.looks_at(5, 1);
         const int own = j.own(2, 90);
@@ -677,6 +682,42 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
         const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
         j.s.vehicle.wait(q, 1) = 80;
         j.s.vehicle.wait(q, 4) = 996;
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, WithoutControlAHeadThatGaveWayWaitsTillTheOtherHasCrossedItsPath) {
+    // Uncontrolled approaches: trip 1 stands at its line, straight on east
+    // (exit 2) or turning left (exit 6, north). Trip 40, the last to leave
+    // approach 7 (from the east, heading west), went first: it is now d m
+    // into its exit, 4 (south, a left turn across the own straight path) or
+    // 9 (west, straight on, across the own left turn). Trip 1 gave way in
+    // the last tick (a refusal holds to the tick after it) or was never
+    // refused: one that has the way and was not held is not stopped by a
+    // vehicle that took its gap in front of it. Only one that went against
+    // the own way is waited for (one with the way over it was timed by its
+    // gap), and only within the own critical lag (2 s) of leaving: one
+    // standing there longer is its exit's queue.
+    struct Case {
+        const char* name;
+        int         own_exit, exit;
+        float       d, left_s; // m into its exit, s when it left
+        int         refused;   // wait(., 4) of trip 1, ticks
+        int         flag;
+    } const cases[] = {
+        {"gave way, the other still across its path", 2, 4, 12.0f, 99.5f, 1000, 1},
+        {"gave way, the other has cleared its path", 2, 4, 18.0f, 99.5f, 1000, 0},
+        {"gave way, the other went straight on", 2, 9, 5.0f, 99.5f, 1000, 0},
+        {"gave way, the other stands in its exit's queue", 2, 4, 12.0f, 97.5f, 1000, 0},
+        {"turning left, the other had the way over it", 6, 9, 5.0f, 99.5f, 1000, 0},
+        {"never held here", 2, 4, 12.0f, 99.5f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.link1.opslin(1, 1) = 7;
+        const int own = j.own(c.own_exit, 90);
+        j.s.vehicle.wait(own, 4) = c.refused;
+        j.last_out(7, c.exit, c.d, c.left_s);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -711,6 +752,44 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
         j.s.vehicle.wait(q, 4) = 996;
         EXPECT_EQ(j.decide(30, 100.0f), 1) << c.name << ": trip 30 is refused";
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+TEST(Opslfac, AHeadThatLetsTheOwnVehicleGoFirstHoldsTheVehiclesBehindIt) {
+    // As above, on a main street of two lanes: trip 30 (approach 5) came
+    // first, and trip 1, refused by its own gap acceptance, lets it go first.
+    // Trip 31 comes up behind trip 1 soon enough to refuse trip 30, but it
+    // comes only after trip 1, so after trip 30, unless it can still change
+    // into a lane beside whose head does not let trip 30 go first too. A
+    // head whose refusal has lapsed (it may go any tick) holds nobody.
+    struct Case {
+        const char* name;
+        int         held;   // wait(., 4) of trip 1, ticks
+        float       pos;    // of trip 31, m (the last 20 m keep their lane)
+        bool        beside; // trip 32 heads lane 2 and lets trip 30 go first too
+        int         flag;   // trip 30's
+    } const cases[] = {
+        {"trip 31 can change lanes no more", 1001, Junction::kLenM - 8.0f, false, 0},
+        {"the head beside lets trip 30 go first too", 1001, Junction::kLenM - 25.0f, true, 0},
+        {"trip 31 may go round by the empty lane", 1001, Junction::kLenM - 25.0f, false, 1},
+        {"trip 1's refusal has lapsed", 995, Junction::kLenM - 8.0f, false, 1},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.link(1, 2, Junction::kLenKm);
+        j.s.link1.opslin(1, 1) = 5;
+        j.looks_at(5, 1);
+        const auto waits = [&](int vid) {
+            j.s.vehicle.wait(vid, 1) = 90;
+            j.s.vehicle.wait(vid, 4) = c.held;
+            j.s.oddat.vsigstp(vid, 1) = kStopGapRefused;
+        };
+        waits(j.own(2));
+        if (c.beside) waits(j.head(32, 1, 2, Junction::kLenM, 0.0f, 100.0f, 2));
+        j.behind(31, 1, 1, c.pos, 40.0f, 100.0f, 2);
+        const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
+        j.s.vehicle.wait(q, 1) = 80;
+        EXPECT_EQ(j.decide(30, 100.0f), c.flag) << c.name;
     }
 }
 
