@@ -83,8 +83,9 @@ struct Ahead {
 
 // The lane's last vehicle; or a vehicle behind it still changing out of the
 // lane, which holds both lanes until its change ends and which the lane's
-// followers keep clear of until then. The vehicles nearest the link's start
-// are the last of its list.
+// followers keep clear of until then; or one behind it in the lane already,
+// which changed into it after the lane's record was taken (this tick). The
+// vehicles nearest the link's start are the last of its list.
 Ahead ahead_in_lane(const Sim& s, int l, int k, int t10) {
     const auto& lx = s.lanexch;
     const int   ln = lx.lannum(l, k);
@@ -100,7 +101,8 @@ Ahead ahead_in_lane(const Sim& s, int l, int k, int t10) {
         if (vid < 1) continue;
         const float at = s.vehplot.dis(vid, 1);
         if (!(at < static_cast<float>(last_at))) break;
-        if (lnchtm(vid, 1) - t10 < 1 || lnchtm(vid, 3) != k || s.oddat.vlan(vid, 1) == k) continue;
+        const bool in_lane = s.oddat.vlan(vid, 1) == k;
+        if (!in_lane && (lnchtm(vid, 1) - t10 < 1 || lnchtm(vid, 3) != k)) continue;
         const float room = at / weight(s.vehicle.pcu(car));
         if (room < a.room) a = {room, s.vehplot.spd(vid, 1)};
     }

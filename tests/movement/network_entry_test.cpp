@@ -275,6 +275,9 @@ TEST(Enternet, AVehicleChangingOutOfALaneHoldsItForEntry) {
         {"a car whose change has ended", 20.0f, 10, 0, 20, 2, false},
         {"a heavy vehicle changing out 60 m in reads 30 m", 60.0f, 20, 5, 60, 0, false},
         {"a car changing out 50 m in, met slowing", 50.0f, 10, 5, 40, 2, true},
+        // The changer has just come into lane 1, whose record (taken before
+        // it did) still reads 150 m: it holds lane 1 too.
+        {"a car come into lane 1 20 m in after its record", 20.0f, 10, 5, 150, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,6 +437,7 @@ TEST(Enternet, StopsAtTheFirstTripNotYetDue) {
     r.tick(100);
     EXPECT_EQ(r.trips(1), (std::vector<int>{1}));
     EXPECT_EQ(r.vid(3), 0) << "never looked at";
+    r.s.vehplot.dis(r.vid(1), 1) = 100.0f; // trip 1 has moved on
     r.space(1, 100);
     r.space(2, 100);
     r.tick(101);
