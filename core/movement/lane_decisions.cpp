@@ -524,9 +524,12 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
 // that have wished a change less long: one at least the least lag gap of a
 // change behind it that can still stop short of it braking no harder than
 // the hardest braking stops behind it as behind a leader of its own lane;
-// one nearer goes on. Whoever came on the link first, a queue that moves as
-// a block would otherwise never leave it the room. Returns whether it does,
-// with tpos where the waiting vehicle is.
+// one nearer goes on. Both read the gap for the waiting vehicle's weight, as
+// car following reads it once that vehicle is its leader (a car 8.6 m
+// behind a truck reads 4.3 m, short of where it stands, and would stop
+// dead). Whoever came on the link first, a queue that moves as a block would
+// otherwise never leave it the room. Returns whether it does, with tpos
+// where the waiting vehicle is.
 bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     const int w = p.desmov_car[l];
     const int g = w > 0 && w != p.car ? s.vehindx.vehid(w) : 0;
@@ -538,11 +541,12 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     if (s.control.t10 / kTicksPerSecond - s.vehicle.wait(g, 2) < kLetInS) return false;
     const float at = s.vehplot.dis(g, 1);
     const float behind = at - p.dnew;
-    if (behind < kLeastLagGap * p.jdhead * std::fabs(s.vehicle.pcu(p.car)) || !(at < tpos))
-        return false;
+    const float weight = std::fabs(s.vehicle.pcu(w));
+    if (!(weight > 0.0f)) return false;
+    if (behind < kLeastLagGap * p.jdhead * weight || !(at < tpos)) return false;
     const float lead = s.vehplot.spd(g, 1);
-    if (!stops_within(s.vehplot.spd(p.vid, 1), behind - own_standstill(s, p.vid, p.jdhead), lead,
-                      kHardestBraking))
+    if (!stops_within(s.vehplot.spd(p.vid, 1), behind / weight - own_standstill(s, p.vid, p.jdhead),
+                      lead, kHardestBraking))
         return false;
     tpos = at;
     p.spre[l] = s.vehplot.spd(g, 4);

@@ -1,6 +1,7 @@
 // Lane choice and lane changing through the lane-decision pass: one lane per
 // change, the stay margin, inertia, the timers after a change, restricted
 // lanes, incidents and lane-bias rules.
+#include "core/movement/car_following.h"
 #include "core/movement/lane_choice.h"
 #include "core/movement/lane_decisions.h"
 #include "movement/corridor_fixture.h"
@@ -617,6 +618,49 @@ TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoAQueueThatCameFirst) {
         }
         EXPECT_EQ(in > 0, c.in) << "trip 1 at " << r.pos(1) << " m, lane " << r.lane(1) << ", "
                                 << r.s.vehplot.spd(w, 1) << " km/h";
+    }
+}
+
+// Trip 1 has waited at its wall in lane 1 for a minute to come into lane 2;
+// trip 2 comes up lane 2 behind it, behind trip 3 standing further on. Trip
+// 2 lets it in only where it can then keep behind it as behind a leader of
+// its own lane, the gap read for trip 1's weight as car following reads it
+// once trip 1 is its leader: 8.6 m behind a truck reads 4.3 m, short of
+// where a car stands, and it would stop dead from 4.3 km/h in a tick.
+TEST(LaneChangesAtWalls, AVehicleIsLetInOnlyWhereTheOneLettingItInCanKeepBehindIt) {
+    const struct {
+        const char* what;
+        float       pcu;    // trip 1
+        float       behind; // m from trip 2 to trip 1
+        float       kmh;    // trip 2
+        bool        let_in;
+    } cases[] = {
+        {"a car 8.6 m behind a car", 1.0f, 8.6f, 4.3f, true},
+        {"a car 8.6 m behind a truck", 2.0f, 8.6f, 4.3f, false},
+        {"a standing car 16 m behind a truck", 2.0f, 16.0f, 0.0f, true},
+        {"a car at 30 km/h 16 m behind a truck", 2.0f, 16.0f, 30.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Walls       r;
+        const float at = r.wall() - 0.875f * r.jam() - 1.0f;
+        const int   w = r.waiting(1, 1, at, 2, 60);
+        r.s.vehicle.pcu(1) = c.pcu;
+        // It does not change on its own in this tick: only a let-in moves it.
+        r.s.vehindx.lnchtm(w, 2) = 1000000;
+        r.s.vehindx.lnchtm(w, 4) = 100000;
+        r.standing(3, 2, at + 20.0f, 2); // trip 2 is not the head of its lane
+        const int f = r.standing(2, 2, at - c.behind, 2);
+        for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(f, k) = c.kmh;
+        r.decide(Walls::kFrom);
+        ASSERT_EQ(r.lane(2), 2);
+        EXPECT_EQ(r.s.vehplot.pre_spd(f, 1) == at, c.let_in);
+        // Whatever it follows, it can stop behind it braking no harder than
+        // the hardest braking.
+        EXPECT_TRUE(stops_within(c.kmh, r.s.vehplot.pre_spd(f, 5) - own_standstill(r.s, f, r.jam()),
+                                 r.s.vehplot.pre_spd(f, 4), kHardestBraking))
+            << "handed " << r.s.vehplot.pre_spd(f, 5) << " m at " << r.s.vehplot.pre_spd(f, 4)
+            << " km/h";
     }
 }
 
