@@ -118,7 +118,7 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     const bool zip_ok = meets_one_stream(s, v.nl);
     if (r.s_veh < r.s_ops)
         return p.merging && zips(r.s_ops) && (zip_ok || waits_for_room(s, v.vid)) &&
-                       lets_in(s, v, o, q) && !crosses_another_stream(s, o, onext)
+                       lets_in(s, v, o, pcar, q) && !crosses_another_stream(s, o, onext)
                    ? 1
                    : -1;
     const auto& wait = s.vehicle.wait;
@@ -150,10 +150,11 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // gap after the own vehicle. True when some decision says yield; `firm` set
 // when one says so other than by turns: a vehicle behind a head whose
 // decision went by turns comes only after it, so its refusal is part of
-// that turn too; `joiner` set when, on an approach without signals, one says
-// yield to a vehicle bound for the lane the own vehicle aims at.
+// that turn too; `joiner` raised to the weight of a vehicle bound for the
+// lane the own vehicle aims at when, on an approach without signals, one
+// says yield to it.
 bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm,
-                   bool& joiner) {
+                   float& joiner) {
     // On its last amber only the vehicles that still pass count: one that
     // stops for it holds the lane behind it.
     const bool  last_amber = sh.ind == kIndicationAmberLast;
@@ -246,7 +247,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
             if (!in_turn && !by_turn[j]) firm = true;
             if (s.opsgap.stopsign(v.nl) != kSignalised && s.vehicle.nxtlnk(q, 1) == v.next &&
                 s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
-                joiner = true;
+                joiner = std::max(joiner, std::fabs(s.vehicle.pcu(pcar)));
         }
         // Nor does one come before a head that lets the own vehicle go first.
         latest[j] = lets_us[j] ? std::max(arrival, horizon) : arrival;
@@ -293,9 +294,9 @@ void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in
     pri = a > b + 5.0f ? 0 : 1;
 }
 
-void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, bool& joiner) {
+void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, float& joiner) {
     flag = 0;
-    joiner = false;
+    joiner = 0.0f;
     if (!link_known(nl) || car < 1 || car > kMaxTrips) return;
     if (s.link3.signal(nl, 2) == kProtectedLeft &&
         !protection_ends(s, nl, static_cast<int>(std::lround(tr * kTicksPerSecond))))

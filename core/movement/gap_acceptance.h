@@ -201,21 +201,23 @@ bool meets_one_stream(const Sim& s, int l);
 // was given and the next (wait column 5 keeps the tick after it).
 bool refused_by_others(const Sim& s, int q, int t10);
 
-// Whether head q of opposing link o, standing at its line to join the lane
-// the own vehicle takes, goes in front of it: it has given way here since it
-// began waiting, and now its stop code lets it go or its turn has come (a
-// vehicle of the own link has gone since it began waiting). The own vehicle
-// then lets it in, even where it has the priority, as long as it can still
-// stop short of its line: where both streams queue for room on the exit,
-// they go one by one.
-bool lets_in(const Sim& s, const Own& v, int o, int q);
+// Whether head q (trip pcar) of opposing link o, standing at its line to
+// join the lane the own vehicle takes, goes in front of it: it has given way
+// here since it began waiting, and now its stop code lets it go or its turn
+// has come (a vehicle of the own link has gone since it began waiting). The
+// own vehicle then lets it in, even where it has the priority, as long as it
+// can still stop short of its line with the gap to q read over q's weight,
+// as it will follow q: where both streams queue for room on the exit, they
+// go one by one.
+bool lets_in(const Sim& s, const Own& v, int o, int pcar, int q);
 
 // Whether the own vehicle, waiting at a merge where it has given way (at its
 // line, or where it waits behind a vehicle joining the lane it aims at),
 // joins in front of vehicle q of opposing link o (arriving at `arrival` s,
 // bound for the lane it takes) all the same: q can still stop short of its
 // line braking no harder than the hardest braking, a tick from now too (it
-// lets the own vehicle in, lets_in, as it learns of it), and either the gap
+// lets the own vehicle in, lets_in, as it learns of it), with the gap read
+// over the own vehicle's weight, as q will follow it; and either the gap
 // the wait has shrunk (below the critical lag here) is there, or its turn
 // has come: a vehicle of o has gone since it began waiting, as drivers at a
 // congested merge zip in turn.

@@ -67,6 +67,42 @@ bool waits_here(const Sim& s, int vid, int l, float lag) {
     return held_here(s, vid) || waits_for_room(s, vid) || creeps_for_room(s, vid, l, lag);
 }
 
+// Whether vehicle g, `to_node` m before its link's end, keeps the braking
+// bound behind a vehicle of weight w that enters the lane it aims at at the
+// node `after` s from now, where car following reads the gap to it over its
+// weight: braking no harder than the hardest braking from the next tick on,
+// g can then still stop short of it (taken as standing at the node) with
+// that gap read over w, down to the emergency spacing its braking bound
+// keeps; and, as for a car let in, a standstill spacing short of the node.
+// Judged on a car's spacing alone, a main-road head let a truck of pcu 2 in
+// 27 m ahead and lost 6 km/h in a tick once it read that truck 13 m off.
+bool stops_behind_entering(const Sim& s, int g, float to_node, float w, float after, float jam) {
+    if (!stops_short_of_node(s, g, to_node, jam)) return false;
+    if (!(w > kCarWeight)) return true;
+    const float u = s.vehplot.spd(g, 1) / kKmhPerMps;
+    const float braking = std::max(after - kSecondsPerTick, 0.0f);
+    float       run = u * std::min(after, kSecondsPerTick);
+    float       left = u - kHardestBraking * braking;
+    if (left > 0.0f) {
+        run += u * braking - 0.5f * kHardestBraking * braking * braking;
+    } else {
+        run += u * u / (2.0f * kHardestBraking);
+        left = 0.0f;
+    }
+    return stops_within(left * kKmhPerMps, (to_node - run) / w - kEmergencyJams * jam, 0.0f,
+                        kHardestBraking);
+}
+
+// The weight with which vehicle `behind` will read vehicle `ahead` (trip
+// car) once that one has joined the exit in front of it: its own, where both
+// aim at the same lane; a car's where `behind` aims at another, as it reads
+// `ahead` only if it changes into that lane, and that change's acceptance
+// judges the gap then.
+float weight_followed(const Sim& s, int car, int ahead, int behind) {
+    if (s.oddat.vlan(ahead, 2) != s.oddat.vlan(behind, 2)) return kCarWeight;
+    return std::fabs(s.vehicle.pcu(car));
+}
+
 // Whether a vehicle has left link l since a lane head began waiting at
 // `waiting_from` s (its waiting clock, whole s): one has gone in front of it.
 bool gone_since(const Sim& s, int l, float waiting_from) {
@@ -116,13 +152,21 @@ bool refused_by_others(const Sim& s, int q, int t10) {
     return s.vehicle.wait(q, 5) >= t10;
 }
 
-bool lets_in(const Sim& s, const Own& v, int o, int q) {
+bool lets_in(const Sim& s, const Own& v, int o, int pcar, int q) {
     const auto& wait = s.vehicle.wait;
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     const float waiting_from = static_cast<float>(wait(q, 1));
-    if (q_to_line > s.link5.minhd(o, 1) || waiting_from > v.tr || !held_here(s, q)) return false;
+    // A heavy vehicle stands further back from its line: it counts as at
+    // its line within one jam spacing of its weight.
+    const float at_line =
+        s.link5.minhd(o, 1) * std::max(std::fabs(s.vehicle.pcu(pcar)), kCarWeight);
+    if (q_to_line > at_line || waiting_from > v.tr || !held_here(s, q)) return false;
     if (s.oddat.vsigstp(q, 1) != 0 && !gone_since(s, v.nl, waiting_from)) return false;
-    return stops_short_of_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
+    const float joins_in =
+        time_to_cover(q_to_line, s.vehplot.spd(q, 1), std::max(s.vehplot.accmod(q, 3), kLeastGain),
+                      s.link1.spdvol(o, sv::kFreeSpeed));
+    return stops_behind_entering(s, v.vid, v.to_line, weight_followed(s, pcar, q, v.vid), joins_in,
+                                 s.link5.minhd(v.nl, 1));
 }
 
 bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, const Gaps& gap) {
@@ -136,7 +180,10 @@ bool joins_in_front(const Sim& s, const Own& v, int o, int q, float arrival, con
     if (v.to_line > reach) return false;
     const float in_tick = s.vehplot.spd(q, 1) / kKmhPerMps / static_cast<float>(kTicksPerSecond);
     const float q_to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
-    if (!stops_short_of_node(s, q, q_to_line - in_tick, s.link5.minhd(o, 1))) return false;
+    const float joins_in = std::max(v.arrival_late - v.tr - kSecondsPerTick, 0.0f);
+    if (!stops_behind_entering(s, q, q_to_line - in_tick, weight_followed(s, v.car, v.vid, q),
+                               joins_in, s.link5.minhd(o, 1)))
+        return false;
     if (gone_since(s, o, v.waiting_from)) return true;
     const float clear = std::max(v.arrival + gap.merging, v.arrival_late + gap.merging_lag);
     return arrival - v.tr >= gap.merging && !(arrival > v.arrival - gap.merging && arrival < clear);
@@ -208,7 +255,7 @@ int by_ranks(Sim& s, const Own& v, const Pair& p, const PairRanks& r, bool& in_t
             d = lanes_known && vlan(q, 2) < vlan(v.vid, 2) ? 0 : 1;
         else
             d = 1;
-    } else if (p.merging && zips(r.s_veh) && lets_in(s, v, p.o, q) &&
+    } else if (p.merging && zips(r.s_veh) && lets_in(s, v, p.o, p.pcar, q) &&
                !crosses_another_stream(s, p.o, p.onext)) {
         d = 1;
         in_turn = true;

@@ -722,10 +722,16 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     // One giving way to a vehicle that will enter the lane it aims at first
     // waits where it is to follow that vehicle once it has entered: from
     // the line it would have to stop dead the tick that vehicle is its leader.
+    // One with the way sees that vehicle's gap over its weight, as it will
+    // read it then; one at a sign stops at its line anyway and sets off
+    // behind it from there.
     const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
     if (p.stopcode > 0 && (across || tpos > p.len)) {
         float wanted = stop_line_leader(p, jam9);
-        if (across && p.behind_joiner) wanted = std::min(wanted, entering);
+        if (across && p.behind_joiner > 0.0f) {
+            const float w = s.opsgap.stopsign(p.nl) == kNoControl ? p.behind_joiner : kCarWeight;
+            wanted = std::min(wanted, p.dnew + (entering - p.dnew) / std::max(w, kCarWeight));
+        }
         tpos = at = stop_leader_within_bound(s, p, wanted);
         f.behind_changer = false;
         lstpcu = 1.0f;

@@ -133,10 +133,10 @@ struct LanePass {
     int   stopcode = 0;       // stop code of this tick (0 = may pass)
     int   stopthr = 0;        // speed km/h below which car following stops braking for it
     // Its gap is refused for a vehicle that will enter the lane of the next
-    // link it aims at, ahead of it.
-    bool behind_joiner = false;
-    int  fl_blk = 0; // 1: some open candidate lane is free of incidents ahead
-    int  lmax = 0;   // lane chosen
+    // link it aims at, ahead of it: that vehicle's weight (0: none).
+    float behind_joiner = 0.0f;
+    int   fl_blk = 0; // 1: some open candidate lane is free of incidents ahead
+    int   lmax = 0;   // lane chosen
 
     // --- per-lane tables of the vehicle ---------------------------------------
     float preveh[kPassLanes][4] = {}; // leader position m, speed km/h, acceleration

@@ -65,8 +65,9 @@ void vehpos5(Sim& s, int t10);
 // time it began waiting (999999: not waiting). flag = 1: it must yield this
 // tick. merge is set to 1 when a merge conflict is met (left alone otherwise).
 // joiner: away from signals, it yields to a vehicle bound for the lane of the
-// next link it aims at, which will enter that lane ahead of it.
-void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, bool& joiner);
+// next link it aims at, which will enter that lane ahead of it: the heaviest
+// such vehicle's weight (pcu), 0 when there is none.
+void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, float& joiner);
 // Conflict between a movement (entering and leaving headings a_veh_in,
 // a_veh_ot, degrees) and an opposing one (a_ops_in, a_ops_ot): con 1 merge
 // (same exit), 2 or 3 crossing, negative none; pri 1 when the movement has

@@ -243,7 +243,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // line too, whatever its exit time says. A refusal that comes later than
     // that is not given: the vehicle was judged while it could still stop,
     // and goes.
-    bool joiner = false;
+    float joiner = 0.0f;
     if (head && p.remtim <= kGapHorizonS) {
         int flag = 0;
         opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge, joiner);
@@ -252,7 +252,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
             thr = 0;
             s.oddat.vsigstp(vid, 3) += kStopGapRefused;
         } else {
-            joiner = false;
+            joiner = 0.0f;
         }
     }
 

@@ -182,10 +182,10 @@ struct Junction : MoveRun {
         return decide(car, tr, merge);
     }
     int decide(int car, float tr, int& merge) {
-        bool joiner = false;
+        float joiner = 0.0f;
         return decide(car, tr, merge, joiner);
     }
-    int decide(int car, float tr, int& merge, bool& joiner) {
+    int decide(int car, float tr, int& merge, float& joiner) {
         int flag = -1;
         opslfac(s, car, curlnk_of(car), flag, tr, static_cast<float>(s.vehicle.wait(vid(car), 1)),
                 merge, joiner);
@@ -469,19 +469,20 @@ TEST(Opslfac, ARefusalHoldsUntilTheNextTick) {
 TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     // Own right turn east -> south, the head of approach 5 goes straight south
     // into the same exit and the same target lane: the own vehicle gives way
-    // to a vehicle joining the lane it aims at, except at a signal, where it
-    // waits at its line.
+    // to a vehicle joining the lane it aims at (a truck of pcu 2: the weight
+    // it will follow), except at a signal, where it waits at its line.
     for (const int control : {kYieldSign, kSignalised}) {
         Junction j;
         j.s.opsgap.stopsign(1) = control;
         j.s.link1.opslin(1, 1) = 5;
         j.own(4);
         j.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
-        int  merge = 0;
-        bool joiner = control == kSignalised;
+        j.s.vehicle.pcu(50) = 2.0f;
+        int   merge = 0;
+        float joiner = control == kSignalised ? 1.0f : 0.0f;
         EXPECT_EQ(j.decide(1, 100.0f, merge, joiner), 1) << control;
         EXPECT_EQ(merge, 1) << control;
-        EXPECT_EQ(joiner, control == kYieldSign) << control;
+        EXPECT_EQ(joiner, control == kYieldSign ? 2.0f : 0.0f) << control;
     }
     int merge = 0;
 
@@ -493,10 +494,10 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     const int q = k.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
     k.s.oddat.vlan(q, 2) = 2;
     merge = 0;
-    bool joiner = true;
+    float joiner = 1.0f;
     EXPECT_EQ(k.decide(1, 100.0f, merge, joiner), 0);
     EXPECT_EQ(merge, 0);
-    EXPECT_FALSE(joiner);
+    EXPECT_EQ(joiner, 0.0f);
 
     // On an approach of two lanes, one bound for the other lane of the exit
     // may still change lanes and take ours, up to the last 20 m of its link
@@ -512,10 +513,10 @@ TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
         const int o = m.head(50, 5, 2, Junction::kLenM - back, 50.0f, 110.0f, 4);
         m.s.oddat.vlan(o, 2) = 2;
         merge = 0;
-        joiner = true;
+        joiner = 1.0f;
         EXPECT_EQ(m.decide(1, 100.0f, merge, joiner), back > 20.0f ? 1 : 0) << back << " m back";
         EXPECT_EQ(merge, back > 20.0f ? 1 : 0) << back << " m back";
-        EXPECT_FALSE(joiner) << "bound for the other lane, " << back << " m back";
+        EXPECT_EQ(joiner, 0.0f) << "bound for the other lane, " << back << " m back";
     }
 }
 
@@ -531,6 +532,7 @@ struct MergeCase {
     int         exit;     // where trip 30 goes: 2 joins the own lane, 8 crosses its path
     int         flag;
     float       back = 0.0f; // m the own vehicle stands before its line
+    float       pcu = 1.0f;  // the own vehicle's weight
 };
 
 TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
@@ -540,7 +542,9 @@ TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
     // not. Giving way to a vehicle joining its lane, it waits a standstill
     // spacing (7 m) behind the metre of entry space where it will see that
     // vehicle, 8 m before its line, and counts as there within half a jam
-    // spacing more: 11.5 m.
+    // spacing more: 11.5 m. A truck of pcu 2 zips in only where the other
+    // can still stop with the gap read over the truck's weight, as it will
+    // follow it: 22 m off it would read 11 m.
     const float     tr = 500.0f;
     const MergeCase cases[] = {
         {"fresh", kNotWaiting, 490.0f, 1.5f, 2, 1},
@@ -551,11 +555,14 @@ TEST(Opslfac, AtAMergeAHeadThatHasWaitedZipsInWhereTheOtherCanStillStop) {
         {"the same across its path: the critical lag holds", 440, 490.0f, 1.5f, 8, 1},
         {"its turn, creeping up behind the joiner", 470, 490.0f, 1.5f, 2, 0, 11.0f},
         {"its turn, further back than it waits", 470, 490.0f, 1.5f, 2, 1, 12.0f},
+        {"its turn, a truck the other could not stop behind", 470, 490.0f, 1.5f, 2, 1, 0.0f, 2.0f},
+        {"its turn, a truck the other can stop behind", 470, 490.0f, 3.5f, 2, 0, 0.0f, 2.0f},
     };
     for (const MergeCase& c : cases) {
         Junction j;
         j.s.link1.opsgap(1, 1) = 400;
         const int vid = j.own(2, c.since);
+        j.s.vehicle.pcu(1) = c.pcu;
         j.s.vehplot.dis(vid, 1) = Junction::kLenM - c.back;
         j.s.link3.otflwt(3, 2) = static_cast<int>(c.last_out * 1000.0f);
         j.head(30, 3, 1, Junction::at(c.lead), 50.0f, tr + c.lead, c.exit);
@@ -569,7 +576,10 @@ TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
     // priority over approach 1; trip 1 stands at approach 1's line, bound for
     // the same lane of 2, and has been refused there. Once one of approach 3
     // has gone since trip 1 began waiting, or trip 1's own decision lets it
-    // go, trip 30 lets it in, as long as it can still stop short of its line.
+    // go, trip 30 lets it in, as long as it can still stop short of its line
+    // with the gap read over trip 1's weight, as it will follow it: at 50
+    // km/h it stops in 12.3 m, so 20 m off it lets a car in, a truck of pcu
+    // 2 (10 m read) only from 40 m.
     struct Case {
         const char* name;
         float       last_out;      // s, the last exit from approach 3
@@ -578,6 +588,7 @@ TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
         int         refused;       // wait(., 4) of trip 1: its last refusal, ticks
         float       opp_back, kmh; // trip 30: m before its line, speed
         int         flag;
+        float       pcu = 1.0f; // trip 1's weight
     } const cases[] = {
         {"one of them went since it waits", 495.0f, 40, 2.0f, 4995, 1.0f, 0.0f, 1},
         {"its decision lets it go", 480.0f, 0, 2.0f, 4995, 1.0f, 0.0f, 1},
@@ -585,11 +596,15 @@ TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
         {"it stands 20 m back", 495.0f, 40, 20.0f, 4995, 1.0f, 0.0f, 0},
         {"it was never refused", 495.0f, 0, 2.0f, 0, 1.0f, 0.0f, 0},
         {"too close to its line to stop", 495.0f, 40, 2.0f, 4995, 5.0f, 50.0f, 0},
+        {"a car 20 m ahead at 50 km/h", 495.0f, 40, 2.0f, 4995, 20.0f, 50.0f, 1},
+        {"a truck 20 m ahead at 50 km/h", 495.0f, 40, 2.0f, 4995, 20.0f, 50.0f, 0, 2.0f},
+        {"a truck 40 m ahead at 50 km/h", 495.0f, 40, 2.0f, 4995, 40.0f, 50.0f, 1, 2.0f},
     };
     for (const Case& c : cases) {
         Junction j;
         j.looks_at(3, 1);
         const int q = j.own(2, 490);
+        j.s.vehicle.pcu(1) = c.pcu;
         j.s.vehplot.dis(q, 1) = Junction::kLenM - c.back;
         j.s.vehicle.wait(q, 4) = c.refused;
         j.s.oddat.vsigstp(q, 1) = c.code;

@@ -35,6 +35,7 @@ struct Record {
     float rate; // veh/h
     float spread;
     int   start, end;
+    float pcu = 1.0f;
 };
 
 std::string demand(const std::vector<Record>& records) {
@@ -42,9 +43,9 @@ std::string demand(const std::vector<Record>& records) {
     int         n = 0;
     for (const Record& r : records) {
         char line[160];
-        std::snprintf(line, sizeof line, "%d  %d  %d  %.1f  %.1f  %d  %d  1 0 0 0 0  0  1\n", ++n,
-                      r.o, r.d, static_cast<double>(r.rate), static_cast<double>(r.spread), r.start,
-                      r.end);
+        std::snprintf(line, sizeof line, "%d  %d  %d  %.1f  %.1f  %d  %d  1 0 0 0 0  0  %.1f\n",
+                      ++n, r.o, r.d, static_cast<double>(r.rate), static_cast<double>(r.spread),
+                      r.start, r.end, static_cast<double>(r.pcu));
         out += line;
     }
     return out;
@@ -228,6 +229,36 @@ TEST(MergeEndToEnd, AHeadCreepingUpWhileItGivesWayStopsNoHarderThanARoadVehicleC
     EXPECT_LE(b.decel, kHardestBraking + 0.01f)
         << "trip " << b.car << " at t=" << b.t10 / 10.0 << " s from " << b.from << " km/h";
     EXPECT_GT(in, 80) << "the main road still gets in";
+}
+
+TEST(MergeEndToEnd, AMainRoadHeadLettingInATruckKeepsTheBrakingBoundBehindIt) {
+    // A 100-km/h main road without control, 1200 cars an hour, joined at a
+    // yield sign by a ramp of trucks of pcu 2. A truck at its line goes in
+    // front of a main-road head that lets it in, or zips in, only where that
+    // head can keep the braking bound behind it with the gap read over the
+    // truck's weight, as it follows it once the truck has entered; and the
+    // head giving way to it sees it so. Judged on a car's spacing, a head
+    // let a truck in 27 m ahead and lost 6 km/h in the tick it read that
+    // truck 13 m off.
+    const std::string links =
+        "Merge: a 100-km/h main road, a ramp of trucks at a yield sign\n"
+        "3  1.0  1.0  1.0  1.0  1.0\n"
+        "1  1  10  1.2  100  2000  1  0  55  120  0  0  0  0  0  0  0  0  0  0\n"
+        "3  3  10  0.3  60  1800  1  0  35  140  0  0  0  0  0  10002  0  0  0  0\n"
+        "2  10  2  1.4  100  2000  1  0  55  120  0  0  0  0  0  0  0  0  0  0\n";
+    const NetworkRun r("merge",
+                       {{1, 2, 1200.0f, -1.0f, 0, 1800}, {3, 2, 200.0f, -1.0f, 0, 1800, 2.0f}},
+                       1800, links);
+    ASSERT_EQ(r.s.errcount.errt1, 0) << r.log();
+    const Watch::Braking b = r.watch.hardest(1);
+    const int            ramp = r.watch.count(3, 2, 0, 1800);
+    std::printf("[ merge ] main road heads brake at most %.1f m/s2 behind trucks (trip %d, t=%.1f "
+                "s, from %.1f km/h); %d trucks in\n",
+                static_cast<double>(b.decel), b.car, b.t10 / 10.0, static_cast<double>(b.from),
+                ramp);
+    EXPECT_LE(b.decel, kHardestBraking + 0.01f)
+        << "trip " << b.car << " at t=" << b.t10 / 10.0 << " s from " << b.from << " km/h";
+    EXPECT_GT(ramp, 60) << "the trucks still get in";
 }
 
 // The all-way stop of the whole-hour checks: node 10 with four single-lane
