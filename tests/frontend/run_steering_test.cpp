@@ -255,7 +255,9 @@ TEST(RunSteering, EveryStepRunsItsSizeFromTheHoldWhateverWayItIsAskedFor) {
 }
 
 TEST(RunSteering, ARunningRunParksFirstThenRunsItsStep) {
-    Steered r;
+    // Long enough that the run cannot end while a loaded machine keeps the
+    // test from choosing its last step; stopped when the test ends.
+    Steered r(100 * kHorizon);
     r.loop.start();
     ASSERT_TRUE(r.ran_past(50));
     r.steering.hold();
