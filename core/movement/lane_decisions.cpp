@@ -684,14 +684,21 @@ void find_leader(Sim& s, LanePass& p, int l, Leader& f) {
     // the smaller, as car following reads them: a heavy vehicle in the lane
     // it leaves ends the gap as soon as that reads less than the gap to a car
     // ahead in the lane it enters, not once its metres are fewer, when the
-    // gap read would halve in one tick.
+    // gap read would halve in one tick. Where the leader of the lane it
+    // enters is still the nearer in metres, its place is read with the slower
+    // of the two speeds, never with the speed of a vehicle further on; and
+    // what a vehicle changing out of the lane it enters uncovers there is
+    // still ahead of it (a slow vehicle hidden by one leaving its way, met at
+    // the speed of a fast one in the other lane, was met at 60 km/h 17 m
+    // behind).
     if (leaving) {
         const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
         const float weight = p.pcucar[oldlane];
         if ((p.xpos[oldlane][1] + room - p.dnew) / weight < (tpos - p.dnew) / lstpcu) {
+            const float entered = p.lead[l];
             follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
+            p.lead[l] = std::min(p.lead[l], entered);
             f.merger = 0;
-            f.behind_changer = false;
         }
         const float standstill = own_standstill(s, vid, p.jdhead);
         const float old_at = p.xat[oldlane] + room;

@@ -700,6 +700,37 @@ TEST(LanePass, AChangerReadsWhatIsAheadInTheLaneItLeavesOverItsWeight) {
     }
 }
 
+// Trip 4 is half-way through a change from lane 3 into lane 2 at 150 m, 57
+// km/h; ahead in lane 3, the lane it leaves, trip 1 runs at 90 km/h. In lane
+// 2 trip 3 is changing out into lane 1 at 50 km/h, 22 m ahead, and beyond it
+// trip 2 stands, near enough to bind more than trip 3 or not. Whichever
+// lane's leader it follows, the gap and speed the braking bound is handed
+// keep it behind every vehicle ahead in the lane it enters: trip 3 at its
+// own speed (not trip 1's), and trip 2, which trip 3 uncovers.
+TEST(LanePass, AChangerKeepsClearOfEveryVehicleAheadInTheLaneItEnters) {
+    for (const float standing : {182.0f, 200.0f}) { // m, trip 2
+        SCOPED_TRACE(standing);
+        Pass r(3);
+        r.vehicle(2, 2, standing, 0.0f);
+        r.vehicle(1, 3, 176.0f, 90.0f);
+        const int leaver = r.vehicle(3, 1, 172.0f, 50.0f);
+        r.s.vehindx.lnchtm(leaver, 1) = kQuietTick + 15;
+        r.s.vehindx.lnchtm(leaver, 3) = 2;
+        const int a = r.vehicle(4, 2, 150.0f, 57.0f);
+        r.s.vehindx.lnchtm(a, 1) = kQuietTick + 10;
+        r.s.vehindx.lnchtm(a, 3) = 3;
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(a, 1), 2);
+        const float standstill = own_standstill(r.s, a, r.s.link5.minhd(1, 1));
+        const float handed = safe_speed(r.s.vehplot.pre_spd(a, 5) - standstill,
+                                        r.s.vehplot.pre_spd(a, 4), kHardestBraking);
+        EXPECT_LE(handed, safe_speed(22.0f - standstill, 50.0f, kHardestBraking) + 1e-3f)
+            << "behind trip 3";
+        EXPECT_LE(handed, safe_speed(standing - 150.0f - standstill, 0.0f, kHardestBraking) + 1e-3f)
+            << "behind trip 2";
+    }
+}
+
 // Trip 1 at 150 m of lane 2, which does not lead to the lane of link 2 it
 // is bound for, stands at its wall before the node; past the wall the lane
 // ends at link 2's tail (30 m in), a car or a truck of weight 2. The wall
