@@ -662,6 +662,17 @@ void find_leader(Sim& s, LanePass& p, int l, Leader& f) {
     lane_end_leader(s, p, l, f);
 }
 
+// Whether a leader `gap` m ahead (read over its weight) at `lead` km/h
+// binds the vehicle more than one `other` m ahead at `other_lead` km/h: the
+// speed it may keep and still stop behind it braking no harder than the
+// hardest braking is the lower.
+bool binds_more(const Sim& s, const LanePass& p, float gap, float lead, float other,
+                float other_lead) {
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
+    return safe_speed(gap - standstill, lead, kHardestBraking) <
+           safe_speed(other - standstill, other_lead, kHardestBraking);
+}
+
 // A vehicle in the middle of a lane change, its change `changing` ticks
 // from done, in candidate lane l behind leader f. Out of line: most
 // vehicles are not changing.
@@ -700,10 +711,9 @@ void find_leader(Sim& s, LanePass& p, int l, Leader& f) {
             p.lead[l] = std::min(p.lead[l], entered);
             f.merger = 0;
         }
-        const float standstill = own_standstill(s, vid, p.jdhead);
         const float old_at = p.xat[oldlane] + room;
-        if (safe_speed((old_at - p.dnew) / lstpcu - standstill, p.xnow[oldlane], kHardestBraking) <
-            safe_speed((at - p.dnew) / lstpcu - standstill, p.lead[l], kHardestBraking)) {
+        if (binds_more(s, p, (old_at - p.dnew) / lstpcu, p.xnow[oldlane], (at - p.dnew) / lstpcu,
+                       p.lead[l])) {
             at = old_at;
             p.lead[l] = p.xnow[oldlane];
         }
@@ -746,10 +756,22 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     }
     const int changing = s.vehindx.lnchtm(vid, 1) - t10;
     if (changing > 0) leaving_leader(s, p, l, changing, f);
+    // Letting a vehicle in holds the vehicle back, never less: the braking
+    // bound found so far (the leader over its weight, what is ahead in a lane
+    // it is leaving, a vehicle still half in its lane) still holds where it
+    // binds more than the waiting vehicle. A car 4 m short of a standing
+    // truck reads further than the truck over its weight, and a changer that
+    // braked only for the car sped up toward the truck.
+    const float held = (at - p.dnew) / lstpcu; // m, over the leader's weight
+    const float held_lead = p.lead[l];
     if (l == p.lane1 && let_in_at_wall(s, p, l, tpos)) {
         at = tpos;
         lstpcu = std::fabs(s.vehicle.pcu(p.desmov_car[l]));
         merger = 0;
+        if (binds_more(s, p, held, held_lead, (at - p.dnew) / lstpcu, p.lead[l])) {
+            at = p.dnew + held * lstpcu;
+            p.lead[l] = held_lead;
+        }
     }
     s.oddat.vsigstp(vid, 1) = p.stopcode;
     s.oddat.vsigstp(vid, 2) = p.stopthr;

@@ -626,7 +626,12 @@ TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoAQueueThatCameFirst) {
 // 2 lets it in only where it can then keep behind it as behind a leader of
 // its own lane, the gap read for trip 1's weight as car following reads it
 // once trip 1 is its leader: 8.6 m behind a truck reads 4.3 m, short of
-// where a car stands, and it would stop dead from 4.3 km/h in a tick.
+// where a car stands, and it would stop dead from 4.3 km/h in a tick. Nor
+// does letting it in hand trip 2 a looser braking bound than the one it
+// had: with a truck standing 4.2 m past trip 1 the truck reads nearer over
+// its weight, and trip 2, whether in lane 2 or half-way into it from lane 1,
+// keeps behind the truck (it sped up toward it and then lost 10 km/h in a
+// tick).
 TEST(LaneChangesAtWalls, AVehicleIsLetInOnlyWhereTheOneLettingItInCanKeepBehindIt) {
     const struct {
         const char* what;
@@ -634,11 +639,16 @@ TEST(LaneChangesAtWalls, AVehicleIsLetInOnlyWhereTheOneLettingItInCanKeepBehindI
         float       behind; // m from trip 2 to trip 1
         float       kmh;    // trip 2
         bool        let_in;
+        float       past = 20.0f; // m trip 3 stands past trip 1
+        float       pcu3 = 1.0f;
+        bool        changing = false; // trip 2 is half-way in from lane 1
     } cases[] = {
         {"a car 8.6 m behind a car", 1.0f, 8.6f, 4.3f, true},
         {"a car 8.6 m behind a truck", 2.0f, 8.6f, 4.3f, false},
         {"a standing car 16 m behind a truck", 2.0f, 16.0f, 0.0f, true},
         {"a car at 30 km/h 16 m behind a truck", 2.0f, 16.0f, 30.0f, false},
+        {"a car 14 m behind a car short of a truck", 1.0f, 14.1f, 10.0f, true, 4.2f, 2.0f},
+        {"... changing in behind it", 1.0f, 14.1f, 10.0f, true, 4.2f, 2.0f, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -649,9 +659,15 @@ TEST(LaneChangesAtWalls, AVehicleIsLetInOnlyWhereTheOneLettingItInCanKeepBehindI
         // It does not change on its own in this tick: only a let-in moves it.
         r.s.vehindx.lnchtm(w, 2) = 1000000;
         r.s.vehindx.lnchtm(w, 4) = 100000;
-        r.standing(3, 2, at + 20.0f, 2); // trip 2 is not the head of its lane
+        r.standing(3, 2, at + c.past, 2); // trip 2 is not the head of its lane
+        r.s.vehicle.pcu(3) = c.pcu3;
         const int f = r.standing(2, 2, at - c.behind, 2);
         for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(f, k) = c.kmh;
+        if (c.changing) {
+            r.s.vehindx.lnchtm(f, 1) = Walls::kFrom + 10;
+            r.s.vehindx.lnchtm(f, 3) = 1;
+            r.s.vehindx.lanechan(f) = 0.5f;
+        }
         r.decide(Walls::kFrom);
         ASSERT_EQ(r.lane(2), 2);
         EXPECT_EQ(r.s.vehplot.pre_spd(f, 1) == at, c.let_in);
@@ -661,6 +677,12 @@ TEST(LaneChangesAtWalls, AVehicleIsLetInOnlyWhereTheOneLettingItInCanKeepBehindI
                                  r.s.vehplot.pre_spd(f, 4), kHardestBraking))
             << "handed " << r.s.vehplot.pre_spd(f, 5) << " m at " << r.s.vehplot.pre_spd(f, 4)
             << " km/h";
+        const float standstill = own_standstill(r.s, f, r.jam());
+        EXPECT_LE(safe_speed(r.s.vehplot.pre_spd(f, 5) - standstill, r.s.vehplot.pre_spd(f, 4),
+                             kHardestBraking),
+                  safe_speed((c.past + c.behind) / c.pcu3 - standstill, 0.0f, kHardestBraking) +
+                      1e-3f)
+            << "behind trip 3";
     }
 }
 
