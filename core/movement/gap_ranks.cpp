@@ -158,8 +158,7 @@ bool lets_in(const Sim& s, const Own& v, int o, int pcar, int q) {
     const float waiting_from = static_cast<float>(wait(q, 1));
     // A heavy vehicle stands further back from its line: it counts as at
     // its line within one jam spacing of its weight.
-    const float at_line =
-        s.link5.minhd(o, 1) * std::max(std::fabs(s.vehicle.pcu(pcar)), kCarWeight);
+    const float at_line = s.link5.minhd(o, 1) * weight(s.vehicle.pcu(pcar));
     if (q_to_line > at_line || waiting_from > v.tr || !held_here(s, q)) return false;
     if (s.oddat.vsigstp(q, 1) != 0 && !gone_since(s, v.nl, waiting_from)) return false;
     const float joins_in =

@@ -747,7 +747,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         float wanted = stop_line_leader(p, jam9);
         if (across && p.behind_joiner > 0.0f) {
             const float w = s.opsgap.stopsign(p.nl) == kNoControl ? p.behind_joiner : kCarWeight;
-            wanted = std::min(wanted, p.dnew + (entering - p.dnew) / std::max(w, kCarWeight));
+            wanted = std::min(wanted, p.dnew + (entering - p.dnew) / weight(w));
         }
         tpos = at = stop_leader_within_bound(s, p, wanted);
         f.behind_changer = false;

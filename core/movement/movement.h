@@ -3,10 +3,19 @@
 #include "core/model/sim.h"
 #include "core/network/turn_geometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velm {
 
 // The pcu of a car: car following reads a gap over the pcu of what ends it.
 inline constexpr float kCarWeight = 1.0f;
+// The weight a vehicle of `pcu` is read by where a gap to it must hold its
+// spacing: a car's at the least, so an empty lane's record and a lighter
+// vehicle get no more room than a car.
+inline float weight(float pcu) {
+    return std::max(kCarWeight, std::fabs(pcu));
+}
 
 // --- called by the input phase ---------------------------------------------
 // Empties the vehicle index: no trip on the network, every slot free.

@@ -66,13 +66,6 @@ void abandon(Sim& s, int car, int o) {
     rstvid(s, car);
 }
 
-// The weight car following reads a vehicle of `pcu` by: its follower's gap to
-// it is read over this. A car's at the least: an empty lane's record and a
-// lighter vehicle get no more room than a car.
-float weight(float pcu) {
-    return std::max(kCarWeight, std::fabs(pcu));
-}
-
 // What a vehicle entering lane k of link l would follow, as car following
 // reads it the next tick: the spacing (m, the gap over the weight of what
 // ends it) and that vehicle's speed (km/h).
