@@ -742,9 +742,16 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     // One with the way sees that vehicle's gap over its weight, as it will
     // read it then; one at a sign stops at its line anyway and sets off
     // behind it from there.
+    //
+    // Nor does it stand further on than the tail across the node, held back
+    // by the entry space and read over its weight, where it can still stop
+    // behind that: a head held by a refused gap ran up to its line behind a
+    // slow truck just past the node and stopped dead the tick the refusal
+    // ended.
     const float jam9 = s.link1.spdvol(p.nl, sv::kJamSpacing);
     if (p.stopcode > 0 && (across || tpos > p.len)) {
         float wanted = stop_line_leader(p, jam9);
+        if (across && merger == 0) wanted = std::min(wanted, p.dnew + (at - p.dnew) / lstpcu);
         if (across && p.behind_joiner > 0.0f) {
             const float w = s.opsgap.stopsign(p.nl) == kNoControl ? p.behind_joiner : kCarWeight;
             wanted = std::min(wanted, p.dnew + (entering - p.dnew) / weight(w));

@@ -21,12 +21,38 @@ namespace VELM_UNITY_ID {
 constexpr int kQuietTick = 3;
 
 // Link 1: `lanes` lanes, 300 m, free speed 100; link 2: `next_lanes` lanes,
-// free speed 50.
+// free speed 50. With `crossing`, link 1 runs east into link 2 and ends at
+// a stop sign, across the path of link 3 running south into link 4.
 struct Pass : Corridor {
-    explicit Pass(int lanes = 1, int next_lanes = 1) {
+    explicit Pass(int lanes = 1, int next_lanes = 1, bool crossing = false) {
         road(1, lanes, 0.3f, 100.0f, 60.0f, 140.0f, 2000.0f);
         road(2, next_lanes, 0.5f, 50.0f, 30.0f, 140.0f, 2000.0f);
+        if (crossing) {
+            road(3, 1, 0.3f, 50.0f, 30.0f, 140.0f, 2000.0f);
+            road(4, 1, 0.3f, 50.0f, 30.0f, 140.0f, 2000.0f);
+        }
         calibrate();
+        if (!crossing) return;
+        const float heading[] = {0.0f, 0.0f, 0.0f, 270.0f, 270.0f}; // east, east, south, south
+        for (int l = 1; l <= 4; ++l) {
+            s.graph1.ang(l) = heading[l];
+            s.link3.signal(l, 1) = kIndicationNoSignal; // every movement may go
+            s.link3.signal(l, 2) = 111;
+            s.link3.signal(l, 3) = 11111;
+        }
+        s.opsgap.stopsign(1) = kStopSign;
+        s.link1.opslin(1, 1) = 3;
+        s.link1.opsgap(1, 1) = 400; // a critical gap of 4 s
+    }
+    // Trip car heads link 3, at 50 km/h 0.5 s from its line at tick `tick`,
+    // bound for link 4: trip 1's gap is refused.
+    void crossing_head(int car, int tick) {
+        const int q = add(car, 3, 1, 293.0f, 50.0f);
+        s.link2.fvehlan(lane_no(3, 1)) = car;
+        s.vehicle.nxtlnk(q, 1) = 4;
+        s.oddat.vlan(q, 2) = 1;
+        s.vehicle.dept(car) = static_cast<float>(tick) / 10.0f + 0.5f;
+        s.vehplot.accmod(q, 3) = 2.0f;
     }
     int vehicle(int car, int lane, float pos, float speed) {
         const int vid = add(car, 1, lane, pos, speed);
@@ -298,6 +324,47 @@ TEST(LanePass, WhatEndsTheGapIsHandedOnWithItsOwnSpeed) {
             EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), c.gap, 1e-3f) << c.what;
         }
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), c.speed) << c.what;
+    }
+}
+
+// A head held at its stop sign by a refused gap, which may end any tick,
+// sees a standing leader just past the line, but no further on than the
+// tail across the node: a truck of pcu 2 standing or crawling 2 m into link
+// 2, read over its weight from where the transfer lets the head in behind
+// it. Following the line alone, a head ran up to it and stopped dead the
+// tick the refusal ended.
+TEST(LanePass, AHeadHeldByARefusedGapKeepsBehindTheTailAcrossTheNode) {
+    struct Case {
+        const char* what;
+        int         tail, kmh, tenths; // link 2's last vehicle: m into it, speed, pcu in tenths
+        bool        line;              // the line binds more
+    } const cases[] = {
+        {"a car far on", 30, 20, 10, true},
+        {"a truck standing 2 m in", 2, 0, 20, false},
+        {"a truck crawling 2 m in", 2, 1, 20, false},
+    };
+    for (const Case& c : cases) {
+        Pass      r(1, 1, true);
+        const int vid = r.vehicle(2, 1, 150.0f, 40.0f);
+        r.bound_for_lane1(vid);
+        r.s.vehicle.dept(2) = static_cast<float>(kQuietTick) / 10.0f + 5.0f;
+        r.s.vehicle.wait(vid, 1) = 0; // its full stop made long ago
+        r.link2_tail(c.tail, c.kmh);
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 6) = c.tenths;
+        r.crossing_head(30, kQuietTick);
+        r.run();
+        ASSERT_EQ(r.s.oddat.vsigstp(vid, 3), kStopGapRefused) << c.what; // its gap refused
+        const float gap = r.s.vehplot.pre_spd(vid, 5);
+        if (c.line) {
+            EXPECT_GT(gap, 300.0f - 150.0f) << c.what;
+            EXPECT_LT(gap, 300.0f - 150.0f + 5.0f) << c.what;
+        } else {
+            const float weight = static_cast<float>(c.tenths) / 10.0f;
+            EXPECT_NEAR(gap, (Pass::held_behind(static_cast<float>(c.tail)) - 150.0f) / weight,
+                        1e-3f)
+                << c.what;
+        }
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), 0.0f) << c.what;
     }
 }
 
