@@ -790,10 +790,17 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         // of a heavy leader past it (the gap to it would halve when a truck
         // became that leader), but where that leader reads nearer, it ends
         // the gap. Kept as a position read over lstpcu.
+        const float wall = tpos - p.dnew;
         if (lstpcu > kCarWeight)
-            tpos = p.dnew + std::min(tpos - p.dnew, (leader - p.dnew) / lstpcu) * lstpcu;
-        p.lead[l] = 0.0f;
-        at = std::min(at, tpos);
+            tpos = p.dnew + std::min(wall, (leader - p.dnew) / lstpcu) * lstpcu;
+        // The braking bound is handed whichever binds more, each as it is:
+        // the wall standing where it stands, or what it had found so far at
+        // that one's own speed. A truck pulling away just past the wall,
+        // its gap read over its weight, is no standing wall half as far.
+        if (binds_more(s, p, wall, 0.0f, (at - p.dnew) / lstpcu, p.lead[l])) {
+            p.lead[l] = 0.0f;
+            at = p.dnew + wall * lstpcu;
+        }
     }
     p.xgap[l] = (tpos - p.dnew) * p.incpen[l];
     p.agap[l] = p.xgap[l];

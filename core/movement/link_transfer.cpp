@@ -4,6 +4,7 @@
 // A head that may not pass stays at the link end: queues spill back.
 #include "core/display/display.h"
 #include "core/io/writers.h"
+#include "core/movement/car_following.h"
 #include "core/movement/exit_statistics.h"
 #include "core/movement/lane_choice.h"
 #include "core/movement/lane_decisions.h"
@@ -199,13 +200,17 @@ struct TransferPass {
 // longer give way to car entering that lane at its start: neither stop short
 // of the node nor keep behind car the spacing a lane change leaves, braking
 // no harder than the hardest braking. Car then waits a tick (it stands, so
-// the other, if it waits on car in turn, goes first).
+// the other, if it waits on car in turn, goes first). Only a car that can
+// still stop at its line so waits: one that no longer can is on its way in
+// (held, it would stop dead at the line), and the other keeps clear of it.
 bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
     const auto& gr = s.graph1;
     const float jam = s.link5.minhd(ldest, 1);
     const float w = std::fabs(s.vehicle.pcu(car));
     const float least = kLeastLagGap * jam * w;
     const float ahead = s.vehplot.spd(vid, 1);
+    if (!stops_at_bound(ahead, kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1)))
+        return false;
     for (int k = 1, n = std::min(gr.nlinin(ldest), kMaxNodeLinks); k <= n; ++k) {
         const int u = gr.linin(ldest, k);
         if (u == l || !is_link(u)) continue;

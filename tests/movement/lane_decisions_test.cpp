@@ -821,6 +821,55 @@ TEST(LanePass, AWallIsReadAsItStandsNotOverTheWeightPastIt) {
     }
 }
 
+// The same wall with the head of lane 1, bound for the same lane of link 2,
+// just past it: a truck of weight 2 or a car pulling away, or a truck
+// standing. The braking bound reads the wall as it stands; never the head's
+// gap over its weight as a standing wall (a car crawling to the end of an
+// acceleration lane read a truck at 46 km/h 10 m ahead as standing 5 m ahead
+// and stopped in one tick), and no looser than the wall where the head stands.
+TEST(LanePass, AWallAndAHeadPastItAreEachReadAsTheyAre) {
+    struct Case {
+        const char* what;
+        float       pcu, kmh; // the head of lane 1
+    };
+    const Case cases[] = {
+        {"a truck pulling away", 2.0f, 45.0f},
+        {"a car pulling away", 1.0f, 45.0f},
+        {"a standing truck", 2.0f, 0.0f},
+    };
+    float wall_gap = -1.0f; // m, the wall read with nothing past it
+    {
+        Pass      r(2, 1);
+        const int v = r.vehicle(1, 2, 150.0f, 10.0f);
+        r.bound_for_lane1(v);
+        r.s.lanexch.lanshf(r.lane_no(1, 2), 1) = -1;
+        r.link2_tail(30, 20);
+        r.run();
+        wall_gap = r.s.vehplot.pre_spd(v, 5);
+        ASSERT_GT(wall_gap, 1.0f);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass        r(2, 1);
+        const float head_at = 150.0f + wall_gap + 0.5f;
+        const int   h = r.vehicle(2, 1, head_at, c.kmh);
+        r.s.vehicle.pcu(2) = c.pcu;
+        r.bound_for_lane1(h);
+        const int v = r.vehicle(1, 2, 150.0f, 10.0f);
+        r.bound_for_lane1(v);
+        r.s.lanexch.lanshf(r.lane_no(1, 2), 1) = -1;
+        r.link2_tail(30, 20);
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(v, 1), 2);
+        const float lead = r.s.vehplot.pre_spd(v, 4), gap = r.s.vehplot.pre_spd(v, 5);
+        EXPECT_FLOAT_EQ(lead, 0.0f);
+        if (c.kmh > 0.0f)
+            EXPECT_NEAR(gap, wall_gap, 1e-3f);
+        else
+            EXPECT_LE(gap, wall_gap);
+    }
+}
+
 TEST(LanePass, StandingLeaderJustPastTheStopLine) {
     LanePass p;
     p.len = 500.0f;

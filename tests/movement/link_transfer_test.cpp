@@ -93,12 +93,14 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
     }
 }
 
-// Two approaches feeding one lane: the head of link 1 is due, link 2's head
-// is on its way to the node. Link 1's head cuts in only where a lane change
-// could (0.875 jam spacing = 6.1 m of link 3 in front of the other) and the
-// other could still give way to it braking no harder than 0.8 g: stop short
-// of the node, or keep behind it the spacing a lane change leaves. A head
-// standing or held at its line lets it go, and waits in turn.
+// Two approaches feeding one lane: the head of link 1 is due 10 m from its
+// line, link 2's head is on its way to the node. Link 1's head cuts in only
+// where a lane change could (0.875 jam spacing = 6.1 m of link 3 in front of
+// the other) and the other could still give way to it braking no harder than
+// 0.8 g: stop short of the node, or keep behind it the spacing a lane change
+// leaves. A head standing or held at its line lets it go, and waits in turn.
+// One that can no longer stop at its own line goes whatever comes: held, it
+// would stop dead there.
 TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     struct Case {
         const char* name;
@@ -112,8 +114,9 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
         {"moving 2 m from the node", 2.0f, 20.0f, 20.0f, 0, false},
         {"moving 6 m from the node", 6.0f, 20.0f, 20.0f, 0, false},
         {"moving 6.5 m from the node, stops short of it", 6.5f, 20.0f, 20.0f, 0, true},
-        {"at 97 km/h 23 m from the node behind one entering at 60", 23.0f, 97.0f, 60.0f, 0, false},
-        {"at 97 km/h 45 m from the node behind one entering at 90", 45.0f, 97.0f, 90.0f, 0, true},
+        {"at 97 km/h 23 m from the node behind one entering at 40", 23.0f, 97.0f, 40.0f, 0, false},
+        {"at 97 km/h 45 m from the node behind one entering at 40", 45.0f, 97.0f, 40.0f, 0, true},
+        {"moving 2 m from the node, one entering at 60 cannot stop", 2.0f, 20.0f, 60.0f, 0, true},
         {"standing 2 m from the node", 2.0f, 0.0f, 20.0f, 0, true},
         {"held at its line 2 m from the node", 2.0f, 20.0f, 20.0f, 40, true},
     };
