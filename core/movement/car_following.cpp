@@ -154,7 +154,7 @@ float brake_to_line(float u, float s0, float x, float jam) {
         return q >= -kHardestBraking * kKmhPerMps ? s0 + kSecondsPerTick * q : u;
     }
     if (q >= kComfortBrakeRate || c <= q)
-        return tb <= 2.0f ? s0 + kSecondsPerTick * q : s0 + kSecondsPerTick * c;
+        return tb <= kLineBrakeOnset ? s0 + kSecondsPerTick * q : s0 + kSecondsPerTick * c;
     return s0 + kSecondsPerTick * q;
 }
 

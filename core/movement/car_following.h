@@ -37,6 +37,9 @@ inline constexpr float kMinDispersion = 0.667f;     // driver factors are kept i
 inline constexpr float kMaxDispersion = 1.5f;
 // km/h per s: stop-line braking gentler than this is left to car following.
 inline constexpr float kComfortBrakeRate = -3.6f;
+// s: within this of standing at its line, stop-line braking gentler than that
+// rate takes over from car following all the same.
+inline constexpr float kLineBrakeOnset = 2.0f;
 // km/h per s: a slower link ahead that asks less than this is not slowed for.
 inline constexpr float kAnticipationRate = 5.0f;
 

@@ -74,7 +74,10 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     const auto& ang = s.graph1.ang;
     const int   onext = s.vehicle.nxtlnk(q, 1);
     if (!link_known(v.next) || !link_known(onext)) return -1;
-    if (onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext)) return -1;
+    // Bound for another exit that holds all it can, it crosses no sooner than
+    // that exit takes it: once one of its vehicles has left it.
+    if (onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext))
+        arrival = std::max(arrival, v.tr + full_link_opens_in(s, onext, v.t10));
     // Bound for the same exit into another lane of it: no conflict once it
     // keeps its lane, but it may still change lanes and take ours.
     const bool may_meet =

@@ -140,9 +140,10 @@ float time_to_cover(float d, float v, float a, float top);
 
 // The time (s) at which vehicle q of opposing link o may reach its stop line
 // at the soonest, from where it is at the speed it has; when its link shows
-// a green only from sh.from s on, no sooner than it could from standstill
-// then: it is held at its line until that green, at least as far short of
-// it as the stop-line braking stops a vehicle, or where it already stands.
+// a green only from sh.from s on, no sooner than it could from where its
+// stop-line braking has brought it by then: standing at least as far short
+// of its line as that braking stops a vehicle (or where it already stands),
+// or still rolling. One that can no longer stop before its line runs on.
 float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh);
 
 // The time (s) at which vehicle q of opposing link o, capped at `cap` km/h
@@ -172,6 +173,13 @@ float stands_for_room(Sim& s, int o, int q, int t10);
 // Whether the lane lane head vid aims at on its next link has entry space for
 // it and that link room.
 bool has_room(const Sim& s, int vid);
+
+// Seconds from now (tick t10), at the soonest, before link l, holding all the
+// vehicles it can, takes another: once one of its lane heads has left it.
+// 0 where a head moves; one standing sets off no sooner than the red or the
+// room it waits for lets it, and covers its way to its line from standstill.
+// Never (kNever) where no head may go.
+float full_link_opens_in(Sim& s, int l, int t10);
 
 // gap_ranks.cpp: right of way by rank and turn, zipping at merges.
 

@@ -2,6 +2,7 @@
 // lines at the soonest, gaining speed as their engines allow from where they
 // are, held until their green or until the room they stand for opens on
 // their exit.
+#include "core/control/line_braking.h"
 #include "core/control/signal_indications.h"
 #include "core/model/stop_codes.h"
 #include "core/movement/car_following.h"
@@ -48,6 +49,35 @@ float time_from_standstill(const Sim& s, int o, int q, float to_line) {
         std::min(g.top / kKmhPerMps, std::sqrt(2.0f * g.accel * std::max(to_line, 0.0f)));
     const float in_tick = at_line / static_cast<float>(kTicksPerSecond);
     return time_to_cover(std::max(to_line - in_tick, 0.0f), 0.0f, g.accel, g.top);
+}
+
+// The time (s) from its green, `from` s on, that vehicle q of opposing link o,
+// held by the red at u km/h `to_line` m before its line, needs to reach the
+// line where the stop-line braking has not stood it by then: the speed
+// update keeps its speed until standing kLineStandoff jam spacings short of
+// the line asks the comfort rate, or it is kLineBrakeOnset from standing,
+// then brings it down evenly (no harder than the stop-line braking attempts);
+// rolling at its green, it gains speed from where it is. kNever where it
+// stands by then.
+float rolling_at_green(const Sim& s, int o, int q, float to_line, float u, float from) {
+    const float v0 = u / kKmhPerMps;
+    const float stop_at = to_line - kLineStandoff * s.link5.minhd(o, 1);
+    if (!(v0 > 0.0f) || !(stop_at > 0.0f)) return static_cast<float>(kNever);
+    const float comfort = -kComfortBrakeRate / kKmhPerMps; // m/s2
+    const float brake_from =
+        std::min(stop_at, std::max(v0 * v0 / (2.0f * comfort), v0 * kLineBrakeOnset / 2.0f));
+    const float cruise = (stop_at - brake_from) / v0; // s at its speed first
+    float       x = to_line, v = v0;
+    if (from <= cruise) {
+        x -= v0 * from;
+    } else {
+        const float b = std::min(v0 * v0 / (2.0f * brake_from), -kHardestBrakeRate / kKmhPerMps);
+        const float t = from - cruise;
+        if (t >= v0 / b) return static_cast<float>(kNever);
+        v = v0 - b * t;
+        x -= stop_at - brake_from + v0 * t - b * t * t / 2.0f;
+    }
+    return time_to_line(s, o, q, x, v * kKmhPerMps);
 }
 
 // How many exits deep the look goes: the exit the opposing head stands for,
@@ -234,10 +264,13 @@ float soonest_arrival(const Sim& s, int o, int q, float tr, const Shows& sh) {
     const float u = s.vehplot.spd(q, 1);
     const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
     const float now = tr + time_to_line(s, o, q, to_line, u);
-    if (!(sh.from > 0.0f)) return now;
-    const float held_at =
-        u <= kStandingKmh ? to_line : std::min(to_line, kLineStandoff * s.link5.minhd(o, 1));
-    return std::max(now, tr + sh.from + time_from_standstill(s, o, q, held_at));
+    // One that can no longer stop before its line runs on, whatever holds it.
+    if (!(sh.from > 0.0f) || !stops_before_line(u, to_line)) return now;
+    const float jam = s.link5.minhd(o, 1);
+    const float held_at = u <= kStandingKmh ? to_line : std::min(to_line, kLineStandoff * jam);
+    float       after = time_from_standstill(s, o, q, held_at);
+    if (u > kStandingKmh) after = std::min(after, rolling_at_green(s, o, q, to_line, u, sh.from));
+    return std::max(now, tr + sh.from + after);
 }
 
 float capped_arrival(const Sim& s, int o, int q, float tr, float cap, float until) {
@@ -267,6 +300,24 @@ bool may_change_lanes(const Sim& s, int o, int q) {
 
 float stands_for_room(Sim& s, int o, int q, int t10) {
     return stands_for_room_at(s, o, q, t10, 1);
+}
+
+float full_link_opens_in(Sim& s, int l, int t10) {
+    const int   lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
+    const float len = s.link4.llength(l) * kMetresPerKm;
+    float       soonest = kBeyondAnyGap;
+    for (int j = 1; j <= lanes; ++j) {
+        const int lan = s.lanexch.lannum(l, j);
+        const int car = lan >= 1 && lan <= kMaxLanes ? s.link2.fvehlan(lan) : 0;
+        const int h = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (h < 1 || h > kMaxVehicleSlots) continue;
+        if (s.vehplot.spd(h, 1) > kStandingKmh) return 0.0f;
+        const float from = first_sets_off_in(s, l, h, car, t10, 1);
+        if (from < kBeyondAnyGap)
+            soonest =
+                std::min(soonest, from + time_from_standstill(s, l, h, len - s.vehplot.dis(h, 1)));
+    }
+    return soonest;
 }
 
 bool has_room(const Sim& s, int vid) {

@@ -3,6 +3,7 @@
 // the first-come rule between equal approaches, and which opposing heads count.
 #include "core/control/control.h"
 #include "core/model/stop_codes.h"
+#include "core/movement/gap_acceptance.h"
 #include "movement_fixture.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,73 @@ TEST(Opslfac, OpposingVehiclesCountAtTheSoonestTheyMayReachTheirLine) {
         j.own();
         j.head(30, 3, 1, Junction::kLenM - c.back, c.kmh, 110.0f, 8);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+// The own stop-sign approach needs 2 s; the opposing head, 20 m back at
+// 30 km/h, reaches its line in 1.8 s, bound for link 8, another exit than
+// the own vehicle's. Link 8 holding all it can takes it only once a vehicle
+// has left it: at once where its head (trip 80) moves, or stands at its
+// line with nothing holding it; not while a red holds that head.
+TEST(Opslfac, AnOpposingVehicleBoundForAFullExitComesOnceThatExitCanTakeIt) {
+    struct Case {
+        const char* name;
+        bool        full;
+        float       head_kmh; // trip 80, 1 m short of link 8's end
+        bool        red;      // a red holds trip 80
+        int         flag;
+    } const cases[] = {
+        {"its exit has room", false, 0.0f, false, 1},
+        {"its exit full, the exit's head moving", true, 20.0f, false, 1},
+        {"its exit full, the exit's head free to go", true, 0.0f, false, 1},
+        {"its exit full, the exit's head held by a red", true, 0.0f, true, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.opsgap.stopsign(1) = kStopSign;
+        j.own();
+        j.head(30, 3, 1, Junction::kLenM - 20.0f, 30.0f, 110.0f, 8);
+        const int h = j.head(80, 8, 1, Junction::kLenM - 1.0f, c.head_kmh, 110.0f, 0);
+        if (c.red) {
+            j.s.opsgap.stopsign(8) = kSignalised;
+            j.s.link3.tsignal(8) = 1;
+            j.show(8, kIndicationRed, 0, 0);
+            j.s.oddat.vsigstp(h, 1) = kStopRedNoTurn;
+        }
+        if (c.full) j.s.link2.amaxq(8) = j.s.link2.ntqu(8);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+// An opposing vehicle held by its red, its green `from` s away (link of 7-m
+// jam spacing: it stands 4.2 m short of its line; it gains 2 m/s2 toward
+// 50 km/h; the link transfer lets it go 1.39 m short of the line). One still
+// rolling when its green comes goes on from where its braking has brought
+// it, not from standing: at 7.2 km/h 5 m short it brakes at once, at 2 m/s2
+// (standing 4.2 m short would ask 2.5), and at a green 0.3 s on it is 4.49 m
+// short at 5 km/h, 1.2 s from its line; from standing 4.2 m short it would
+// take 1.95 s. One that stands before its green sets off from standing; one
+// far off is timed gaining speed from where it is; one that can no longer
+// stop before its line runs on.
+TEST(Opslfac, AVehicleHeldByARedIsTimedFromWhereItIsWhenItsGreenComes) {
+    struct Case {
+        const char* name;
+        float       back, kmh, from; // m before its line, speed, s to its green
+        float       arrival;         // s from now
+    } const cases[] = {
+        {"standing 4.2 m short", 4.2f, 0.0f, 1.0f, 1.0f + 1.947f},
+        {"rolling 5 m short, its green in 0.3 s", 5.0f, 7.2f, 0.3f, 0.3f + 1.195f},
+        {"rolling 5 m short, its green in 1.5 s", 5.0f, 7.2f, 1.5f, 1.5f + 1.947f},
+        {"at 50 km/h 100 m back, its green in 4 s", 100.0f, 50.0f, 4.0f, 98.61f / (50.0f / 3.6f)},
+        {"at 50 km/h 10 m back, its green in 4 s", 10.0f, 50.0f, 4.0f, 8.61f / (50.0f / 3.6f)},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.s.link5.minhd(3, 1) = 7.0f;
+        const int q = j.head(30, 3, 1, Junction::kLenM - c.back, c.kmh, 110.0f, 8);
+        Shows     sh;
+        sh.from = c.from;
+        EXPECT_NEAR(soonest_arrival(j.s, 3, q, 100.0f, sh) - 100.0f, c.arrival, 0.02f) << c.name;
     }
 }
 
