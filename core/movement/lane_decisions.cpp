@@ -786,13 +786,13 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     const float leader = tpos;
     lane_walls_incidents(s, p, l, tpos);
     if (tpos < leader) { // a wall or a blockage stands in front
-        // It is read over a car's weight at the most, not over the weight
-        // of a heavy leader past it (the gap to it would halve when a truck
-        // became that leader), but where that leader reads nearer, it ends
-        // the gap. Kept as a position read over lstpcu.
+        // It is read as it stands, not over the weight of a leader past it
+        // (the gap to it would halve when a truck became that leader, and
+        // read over the tenth of a car an empty lane beyond counts as, the
+        // wall stood ten times as far), but where that leader reads nearer,
+        // it ends the gap. Kept as a position read over lstpcu.
         const float wall = tpos - p.dnew;
-        if (lstpcu > kCarWeight)
-            tpos = p.dnew + std::min(wall, (leader - p.dnew) / lstpcu) * lstpcu;
+        tpos = p.dnew + std::min(wall, (leader - p.dnew) / lstpcu) * lstpcu;
         // The braking bound is handed whichever binds more, each as it is:
         // the wall standing where it stands, or what it had found so far at
         // that one's own speed. A truck pulling away just past the wall,

@@ -154,8 +154,14 @@ void apply_incidents(Sim& s, LanePass& p, int l, float& tpos) {
         }
     }
 
-    // A blockage on the next link, in the lane this one continues in.
-    if (p.ldest <= 0 || p.numlans <= 1 || !valid_link(s, p.ldest)) return;
+    // A blockage on the next link, in the lane this one continues in. Where
+    // the vehicle can no longer leave that lane on this link (a link of one
+    // lane, or its last metres, where it keeps its lane), it meets the
+    // blockage on the next link, not at the node: held short of the node
+    // it would wait for the incident to end.
+    if (p.ldest <= 0 || p.numlans <= 1 || !valid_link(s, p.ldest) ||
+        p.dnew >= p.len - final_change_zone(p.len))
+        return;
     if (!next_link_blocked(s, p)) {
         // Every lane's section starts 1000 m past the next link's end: when
         // that is beyond the reach, whichever lane this one continues in,

@@ -800,11 +800,13 @@ TEST(LanePass, AChangerKeepsClearOfEveryVehicleAheadInTheLaneItEnters) {
 
 // Trip 1 at 150 m of lane 2, which does not lead to the lane of link 2 it
 // is bound for, stands at its wall before the node; past the wall the lane
-// ends at link 2's tail (30 m in), a car or a truck of weight 2. The wall
-// is read as it stands, whatever the weight of what is past it.
+// ends at link 2's tail (30 m in), a car, a truck of weight 2 or the tenth
+// of a car an empty lane's record counts as. The wall is read as it stands,
+// whatever the weight of what is past it, by the braking bound and by the
+// headway car following is handed.
 TEST(LanePass, AWallIsReadAsItStandsNotOverTheWeightPastIt) {
-    float first_gap = -1.0f;            // m, the gap read behind a car
-    for (const int weight : {10, 20}) { // tenths of a car, link 2's tail
+    float first_gap = -1.0f;               // m, the gap read behind a car
+    for (const int weight : {10, 20, 1}) { // tenths of a car, link 2's tail
         SCOPED_TRACE(weight);
         Pass      r(2, 1);
         const int v = r.vehicle(1, 2, 150.0f, 40.0f);
@@ -818,6 +820,7 @@ TEST(LanePass, AWallIsReadAsItStandsNotOverTheWeightPastIt) {
         EXPECT_LT(r.s.vehplot.pre_spd(v, 5), 300.0f - 150.0f);
         if (first_gap < 0.0f) first_gap = r.s.vehplot.pre_spd(v, 5);
         EXPECT_NEAR(r.s.vehplot.pre_spd(v, 5), first_gap, 1e-3f);
+        EXPECT_NEAR(r.hdwy(1), first_gap, 1e-3f);
     }
 }
 

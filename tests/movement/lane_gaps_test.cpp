@@ -250,24 +250,36 @@ TEST(LaneIncidents, InsideTheBlockageAndPartialBlockages) {
     EXPECT_FLOAT_EQ(closed.p.incpen[1], 100.0f / 200.0f);
 }
 
+// A blockage on the next link is seen from this one while the vehicle may
+// still leave the lane that continues in it; in the link's last 20 m, where
+// it keeps its lane, it meets the blockage on the next link instead of
+// standing short of the node until the incident ends.
 TEST(LaneIncidents, BlockageOnTheNextLinkWithin500m) {
-    GapRun r(2, 0.5f, 1, 300.0f);
-    r.link(2, 2, 0.5f, 50, 7.0f);
-    r.s.graph1.nlinot(1) = 1;
-    r.p.ldest = 2;
-    r.p.linkot = 1;
-    const int g1 = r.lane_no(1, 1), g2 = r.lane_no(1, 2);
-    r.s.lanexch.nxtlan(g1, 1, 1) = 1;
-    r.s.lanexch.nxtlan(g2, 1, 1) = 2;
-    r.s.link1.capred(2, 1, 1) = 1.0f;
-    r.s.link1.incdist(r.lane_no(2, 1), 1) = 100;
-    // A lane without a blockage value has no section, whatever its columns hold.
-    r.s.link1.incdist(r.lane_no(2, 2), 1) = 0;
-    // Lane 1 continues in edge lane 1: the start is seen one spacing earlier.
-    EXPECT_FLOAT_EQ(r.leader(1, 2000.0f), 500.0f + 100.0f - 30.0f);
-    EXPECT_FLOAT_EQ(r.p.incpen[1], 270.0f / 500.0f);
-    EXPECT_FLOAT_EQ(r.leader(2, 2000.0f), 2000.0f);
-    EXPECT_FLOAT_EQ(r.p.incpen[2], 1.0f);
+    struct Case {
+        float pos; // m into the 500-m link
+        bool  seen;
+    } const cases[] = {{300.0f, true}, {479.0f, true}, {481.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos);
+        GapRun r(2, 0.5f, 1, c.pos);
+        r.link(2, 2, 0.5f, 50, 7.0f);
+        r.s.graph1.nlinot(1) = 1;
+        r.p.ldest = 2;
+        r.p.linkot = 1;
+        const int g1 = r.lane_no(1, 1), g2 = r.lane_no(1, 2);
+        r.s.lanexch.nxtlan(g1, 1, 1) = 1;
+        r.s.lanexch.nxtlan(g2, 1, 1) = 2;
+        r.s.link1.capred(2, 1, 1) = 1.0f;
+        r.s.link1.incdist(r.lane_no(2, 1), 1) = 100;
+        // A lane without a blockage value has no section, whatever its columns hold.
+        r.s.link1.incdist(r.lane_no(2, 2), 1) = 0;
+        // Lane 1 continues in edge lane 1: the start is seen one spacing earlier.
+        const float start = 500.0f + 100.0f - 30.0f;
+        EXPECT_FLOAT_EQ(r.leader(1, 2000.0f), c.seen ? start : 2000.0f);
+        EXPECT_FLOAT_EQ(r.p.incpen[1], c.seen ? (start - c.pos) / 500.0f : 1.0f);
+        EXPECT_FLOAT_EQ(r.leader(2, 2000.0f), 2000.0f);
+        EXPECT_FLOAT_EQ(r.p.incpen[2], 1.0f);
+    }
 }
 
 TEST(LaneIncidents, VehiclesOfOneLinkSeeTheBlockageOfTheirOwnNextLink) {
