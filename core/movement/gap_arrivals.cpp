@@ -51,35 +51,6 @@ float time_from_standstill(const Sim& s, int o, int q, float to_line) {
     return time_to_cover(std::max(to_line - in_tick, 0.0f), 0.0f, g.accel, g.top);
 }
 
-// The time (s) from its green, `from` s on, that vehicle q of opposing link o,
-// held by the red at u km/h `to_line` m before its line, needs to reach the
-// line where the stop-line braking has not stood it by then: the speed
-// update keeps its speed until standing kLineStandoff jam spacings short of
-// the line asks the comfort rate, or it is kLineBrakeOnset from standing,
-// then brings it down evenly (no harder than the stop-line braking attempts);
-// rolling at its green, it gains speed from where it is. kNever where it
-// stands by then.
-float rolling_at_green(const Sim& s, int o, int q, float to_line, float u, float from) {
-    const float v0 = u / kKmhPerMps;
-    const float stop_at = to_line - kLineStandoff * s.link5.minhd(o, 1);
-    if (!(v0 > 0.0f) || !(stop_at > 0.0f)) return static_cast<float>(kNever);
-    const float comfort = -kComfortBrakeRate / kKmhPerMps; // m/s2
-    const float brake_from =
-        std::min(stop_at, std::max(v0 * v0 / (2.0f * comfort), v0 * kLineBrakeOnset / 2.0f));
-    const float cruise = (stop_at - brake_from) / v0; // s at its speed first
-    float       x = to_line, v = v0;
-    if (from <= cruise) {
-        x -= v0 * from;
-    } else {
-        const float b = std::min(v0 * v0 / (2.0f * brake_from), -kHardestBrakeRate / kKmhPerMps);
-        const float t = from - cruise;
-        if (t >= v0 / b) return static_cast<float>(kNever);
-        v = v0 - b * t;
-        x -= stop_at - brake_from + v0 * t - b * t * t / 2.0f;
-    }
-    return time_to_line(s, o, q, x, v * kKmhPerMps);
-}
-
 // How many exits deep the look goes: the exit the opposing head stands for,
 // and the exit that exit's first vehicle stands for in turn.
 constexpr int kRoomLookLevels = 2;
@@ -92,6 +63,35 @@ constexpr float kPackedSlackM = 1.0f;
 // s: the wait of a vehicle held by a red that does not end with the
 // clearance its signal shows, beyond any gap.
 constexpr float kBeyondAnyGap = static_cast<float>(kNever);
+
+// The time (s) from its green, `from` s on, that vehicle q of opposing link o,
+// held by the red at u km/h `to_line` m before its line, needs to reach the
+// line where the stop-line braking has not stood it by then: the speed
+// update keeps its speed until standing kLineStandoff jam spacings short of
+// the line asks the comfort rate, or it is kLineBrakeOnset from standing,
+// then brings it down evenly (no harder than the stop-line braking attempts);
+// rolling at its green, it gains speed from where it is. kBeyondAnyGap
+// where it stands by then.
+float rolling_at_green(const Sim& s, int o, int q, float to_line, float u, float from) {
+    const float v0 = u / kKmhPerMps;
+    const float stop_at = to_line - kLineStandoff * s.link5.minhd(o, 1);
+    if (!(v0 > 0.0f) || !(stop_at > 0.0f)) return kBeyondAnyGap;
+    const float comfort = -kComfortBrakeRate / kKmhPerMps; // m/s2
+    const float brake_from =
+        std::min(stop_at, std::max(v0 * v0 / (2.0f * comfort), v0 * kLineBrakeOnset / 2.0f));
+    const float cruise = (stop_at - brake_from) / v0; // s at its speed first
+    float       x = to_line, v = v0;
+    if (from <= cruise) {
+        x -= v0 * from;
+    } else {
+        const float b = std::min(v0 * v0 / (2.0f * brake_from), -kHardestBrakeRate / kKmhPerMps);
+        const float t = from - cruise;
+        if (t >= v0 / b) return kBeyondAnyGap;
+        v = v0 - b * t;
+        x -= stop_at - brake_from + v0 * t - b * t * t / 2.0f;
+    }
+    return time_to_line(s, o, q, x, v * kKmhPerMps);
+}
 
 // s a standing queue on link l takes to pass its start on by a vehicle: the
 // time constant of the link's relation at standstill, the spacing a vehicle

@@ -160,7 +160,7 @@ void apply_incidents(Sim& s, LanePass& p, int l, float& tpos) {
     // blockage on the next link, not at the node: held short of the node
     // it would wait for the incident to end.
     if (p.ldest <= 0 || p.numlans <= 1 || !valid_link(s, p.ldest) ||
-        p.dnew >= p.len - final_change_zone(p.len))
+        p.remdis < final_change_zone(p.len))
         return;
     if (!next_link_blocked(s, p)) {
         // Every lane's section starts 1000 m past the next link's end: when
