@@ -11,6 +11,7 @@
 #include "core/control/signal_clearances.h"
 
 #include "core/control/control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/signal_indications.h"
 #include "core/io/units.h"
 #include "core/model/codes.h"
@@ -203,6 +204,22 @@ bool clearance_left(const Sim& s, int n, int t10, float& left, int& began) {
     if (run(n, kShownState) != kSignalIntergreen) return false;
     left = static_cast<float>(run(n, kClearUntil) - t10) / kTicksPerSecond;
     began = run(n, kGreenEnded);
+    return true;
+}
+
+bool next_green_in(const Sim& s, int n, int t10, float& from) {
+    if (n < 1 || n > kMaxSignals) return false;
+    const auto& sg = s.signal;
+    const auto& run = sg.sigrun;
+    const int   p = run(n, kShownPhase);
+    if (run(n, kShownState) != kSignalGreen || !phase_ok(sg, n, p)) return false;
+    // Every controller holds a green to its minimum; a plan run as read
+    // ends it with its window.
+    int ends = run(n, kGreenFrom) + ticks(min_green(sg, n, p));
+    if (plan_writer(s, n) == PlanWriter::fixed && sg.cycle(n) > 0.0f &&
+        sg.sigstat(n, ss::kPhase) == p && sg.sigstat(n, ss::kState) == kSignalGreen)
+        ends = std::max(ends, t10 + ticks_to(sg, n, t10, sg.phend(n, p, 2)));
+    from = static_cast<float>(std::max(ends - t10, 0)) / kTicksPerSecond + intergreen(sg, n, p);
     return true;
 }
 

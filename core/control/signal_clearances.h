@@ -25,6 +25,12 @@ void watch_external_states(Sim& s, int t10);
 // the least and the tick it began; false when it shows none.
 bool clearance_left(const Sim& s, int n, int t10, float& left, int& began);
 
+// The time (s) from tick t10 at the soonest until the green that follows
+// the one signal n shows begins: the green shown ends no sooner than its
+// minimum, under a plan run as read no sooner than its window, and its
+// clearance runs its intergreen. False when signal n shows no green.
+bool next_green_in(const Sim& s, int n, int t10, float& from);
+
 // The movement and class codes link l keeps when the clearance of the phase
 // its signal n shows ends: those of its slot in the next phase, 0 and 0 when
 // the next phase does not serve it.

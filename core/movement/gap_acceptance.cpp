@@ -363,7 +363,12 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
                 refused = true;
             if (gave_way && crossing_in_junction(s, v, o, false, true)) refused = true;
             if (s.link2.ntqu(o) <= 0) continue;
-            if (!opposing_shows(s, o, tick, sh)) continue;
+            // A red whose green follows the own one counts once that green
+            // may begin before a turn begun now is clear of it.
+            if (!opposing_shows(s, o, tick, sh) &&
+                !(signalised && next_green_shows(s, o, tick, sh) &&
+                  v.tr + sh.from < clear_after(v, required_gap(s, v, o).crossing)))
+                continue;
             if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;
         }
     }

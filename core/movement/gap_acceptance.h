@@ -108,6 +108,11 @@ Shows shows_for(Sim& s, int o, int q, int pcar, const Shows& sh);
 // where they are for longer than it takes to reach their own green).
 bool opposing_shows(const Sim& s, int o, int t10, Shows& sh);
 
+// What opposing link o, red while its signal shows another green, shows
+// once the green that follows begins, at the soonest; false when that green
+// does not serve it (or its signal shows no green).
+bool next_green_shows(const Sim& s, int o, int t10, Shows& sh);
+
 // Whether a vehicle that left opposing link o is still in the junction
 // across the own path: at an all-way stop the next conflicting vehicle
 // starts only once the last one has cleared the junction. Each lane of o

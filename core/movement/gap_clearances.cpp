@@ -63,6 +63,17 @@ bool opposing_shows(const Sim& s, int o, int t10, Shows& sh) {
     return sh.moves > 0;
 }
 
+bool next_green_shows(const Sim& s, int o, int t10, Shows& sh) {
+    if (s.link3.signal(o, 1) != kIndicationRed) return false;
+    const int n = std::abs(s.link3.tsignal(o));
+    float     from = 0.0f;
+    if (!next_green_in(s, n, t10, from)) return false;
+    int moves = 0, classes = 0;
+    kept_after_clearance(s, o, n, moves, classes);
+    sh = {1, moves, classes, from};
+    return moves > 0;
+}
+
 bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only, bool against_way) {
     const auto& ang = s.graph1.ang;
     const int   ind = s.link3.signal(o, 1);

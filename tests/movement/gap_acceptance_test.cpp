@@ -1236,6 +1236,63 @@ TEST(Opslfac, AProtectedLeftTurnerGivesWayFromTheClearanceThatEndsItsProtection)
     }
 }
 
+// Signal 1 on a 60-s cycle, offset 12 s, each approach on a phase of its
+// own: phase 1 (green 12 to 32 s of the run, 2 s of clearance) serves
+// approach 1, phase 2 the oncoming approach 7 (westbound into 9). Trip 1
+// stands at approach 1's line to turn left into 6 across approach 7, whose
+// first vehicle, trip 70, stands at its red 1 m short of its line: it crosses
+// about 0.9 s after its green comes.
+// A truck (critical lag 4 s, 4.5 s with the left turn) turning as the green
+// ends would have it cross 3.1 s behind; a car needs 2.5 s. Under a plan run
+// as read the green ends with its window; an actuated green may end as soon
+// as its minimum (10 s) is over.
+TEST(Opslfac, ATurnerOnItsGreenCountsTheRedWhoseGreenMayComeBeforeItIsClear) {
+    struct Case {
+        const char* name;
+        int         t10;
+        float       pcu;
+        bool        actuated;
+        int         cross_phase; // the phase serving approach 7 (3: none that follows)
+        int         flag;
+    } const cases[] = {
+        {"truck, 0.2 s of the window left", 318, 2.0f, false, 2, 1},
+        {"car, 0.2 s of the window left", 318, 1.0f, false, 2, 0},
+        {"truck, 9 s of the window left", 230, 2.0f, false, 2, 0},
+        {"truck, actuated, its minimum over", 230, 2.0f, true, 2, 1},
+        {"truck, actuated, 7 s of its minimum left", 150, 2.0f, true, 2, 0},
+        {"truck, 0.2 s left, the next green not serving it", 318, 2.0f, false, 3, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.two_phases();
+        auto& sg = j.s.signal;
+        sg.offset(1) = 12.0f;
+        sg.intgrn(1, 1) = 2.0f;
+        sg.phend(1, 1, 3) = sg.phend(1, 2, 1) = 22.0f;
+        sg.mingrn(1, 1, 1) = 10.0f;
+        if (c.actuated) j.s.lnkvdet.actsig(1) = 1;
+        for (const int l : {1, 7}) {
+            j.s.opsgap.stopsign(l) = kSignalised;
+            j.s.link3.tsignal(l) = 1;
+        }
+        j.s.link3.phase(1, 1, 1) = 1;
+        j.s.link3.phase(7, 1, 1) = c.cross_phase;
+        for (const int l : {1, 7}) {
+            j.s.link3.phase(l, 1, 2) = 111;
+            j.s.link3.phase(l, 1, 3) = 11111;
+        }
+        j.s.link1.opslin(1, 1) = 7;
+        j.signals_to(c.t10);
+        ASSERT_EQ(j.s.link3.signal(1, 1), 1) << c.name << ": approach 1 shows green";
+        ASSERT_EQ(j.s.link3.signal(7, 1), kIndicationRed) << c.name;
+        const float tr = static_cast<float>(c.t10) / 10.0f;
+        j.own(6, static_cast<int>(tr) - 1);
+        j.s.vehicle.pcu(1) = c.pcu;
+        j.head(70, 7, 1, Junction::kLenM - 1.0f, 0.0f, tr, 9);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
 // Both approaches signalised: approach 1 (east) has its green and trip 1
 // stands at its line to go straight on into 2 (critical lag 2 s). Trip 40,
 // the last to leave the oncoming approach 7, turned left into 4 (south)
