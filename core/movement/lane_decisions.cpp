@@ -975,13 +975,20 @@ bool stops_short_of_node(const Sim& s, int g, float to_node, float jam) {
     return stops_at_bound(s.vehplot.spd(g, 1), to_node - own_standstill(s, g, jam));
 }
 
+bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float ahead, float w,
+                         float jam) {
+    const float u = s.vehplot.spd(g, 1);
+    if (!(u > 0.0f) || stops_short_of_node(s, g, to_node, jam)) return false;
+    return safe_speed(behind / std::max(1.0f, w) - own_standstill(s, g, jam), ahead,
+                      kHardestBraking) < u - kHardestStep;
+}
+
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam) {
     const float u = s.vehplot.spd(g, 1);
     if (!(u > 0.0f) || stops_short_of_node(s, g, to_node, jam)) return false;
-    const float standstill = own_standstill(s, g, jam);
-    return behind < kLeastLagGap * jam * w || safe_speed(behind / std::max(1.0f, w) - standstill,
-                                                         ahead, kHardestBraking) < u - kHardestStep;
+    return behind < kLeastLagGap * jam * w ||
+           cannot_stand_behind(s, g, to_node, behind, ahead, w, jam);
 }
 
 float entry_space(const Sim& s, int next) {

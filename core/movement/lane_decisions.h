@@ -224,6 +224,11 @@ bool stops_short_of_node(const Sim& s, int g, float to_node, float jam);
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam);
 
+// The same without the spacing a lane change leaves: g could neither stop
+// short of the node nor stand behind that vehicle at its standstill spacing.
+bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float ahead, float w,
+                         float jam);
+
 // What stands across the node in network lane nlan of the next link, as the
 // vehicle of pass p sees it: the lane's tail, seen stretched where the next
 // link is slower (tpos), and what it must be able to stop behind (at, with

@@ -2,6 +2,7 @@
 // ending their trip at its downstream node or passing into the next link of
 // their path when the lane they aim at has entry space and the link has room.
 // A head that may not pass stays at the link end: queues spill back.
+#include "core/control/line_braking.h"
 #include "core/display/display.h"
 #include "core/io/writers.h"
 #include "core/movement/car_following.h"
@@ -194,12 +195,16 @@ struct TransferPass {
     float wait_speed = kDefaultWaitSpeed;
 };
 
-// Whether a moving head of another link feeding ldest, bound for its lane r
-// and not held at its stop line, is so near the node that car (slot vid)
-// would cut in in front of it closer than a lane change may, or could no
-// longer give way to car entering that lane at its start: neither stop short
-// of the node nor keep behind car the spacing a lane change leaves, braking
-// no harder than the hardest braking. Car then waits a tick (it stands, so
+// Whether a moving head of another link feeding ldest, bound for its lane r,
+// is so near the node that car (slot vid) would cut in in front of it closer
+// than a lane change may, or could no longer give way to car entering that
+// lane at its start: neither stop short of the node nor keep behind car the
+// spacing a lane change leaves, braking no harder than the hardest braking.
+// One held at its stop line stops there anyway, and counts only where it
+// could not even stand behind car, and car can still stop at its own line
+// at the stop-line braking: car entering would stop it dead short of its
+// line (a head refused again 3.5 m short at 7 km/h, as another approach's
+// standing head went in), car waiting costs nothing. Car then waits a tick (it stands, so
 // the other, if it waits on car in turn, goes first). Only a car that can
 // still stop at its line so waits: one that no longer can is on its way in
 // (held, it would stop dead at the line), and the other keeps clear of it.
@@ -209,8 +214,9 @@ bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
     const float w = std::fabs(s.vehicle.pcu(car));
     const float least = kLeastLagGap * jam * w;
     const float ahead = s.vehplot.spd(vid, 1);
-    if (!stops_at_bound(ahead, kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1)))
-        return false;
+    const float to_line = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1);
+    if (!stops_at_bound(ahead, to_line)) return false;
+    const bool waits_gently = stops_before_line(ahead, to_line);
     for (int k = 1, n = std::min(gr.nlinin(ldest), kMaxNodeLinks); k <= n; ++k) {
         const int u = gr.linin(ldest, k);
         if (u == l || !is_link(u)) continue;
@@ -221,10 +227,12 @@ bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
             const int hv = h >= 1 && h <= kMaxTrips ? s.vehindx.vehid(h) : 0;
             if (hv < 1 || hv > kMaxVehicles || s.oddat.curlnk(hv) != u ||
                 s.vehicle.nxtlnk(hv, 1) != ldest || s.oddat.vlan(hv, 2) != r ||
-                s.oddat.vsigstp(hv, 1) > 0 || !(s.vehplot.spd(hv, 1) > 0.0f))
+                !(s.vehplot.spd(hv, 1) > 0.0f))
                 continue;
             const float to_node = len - s.vehplot.dis(hv, 1);
-            if (to_node < least || cannot_give_way(s, hv, to_node, to_node, ahead, w, jam))
+            if (s.oddat.vsigstp(hv, 1) > 0
+                    ? waits_gently && cannot_stand_behind(s, hv, to_node, to_node, ahead, w, jam)
+                    : to_node < least || cannot_give_way(s, hv, to_node, to_node, ahead, w, jam))
                 return true;
         }
     }

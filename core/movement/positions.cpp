@@ -64,6 +64,7 @@ void vehpos2(Sim& s, int t10) {
     const auto& vehid = s.vehindx.vehid;
     const auto& vlan = s.oddat.vlan;
     const auto& vtyp = s.oddat.vtyp;
+    const auto& lnchtm = s.vehindx.lnchtm;
     auto&       lstveh = s.lanexch.lstveh;
     auto&       tllink = s.delay.tllink;
     auto&       ns = s.netstats;
@@ -121,6 +122,16 @@ void vehpos2(Sim& s, int t10) {
                 ln = s.lanexch.lannum(l, k);
                 lstveh(ln, 2) = static_cast<int>(dn);
                 lstveh(ln, 6) = static_cast<int>(10.0f * std::fabs(pcu(car)));
+                // In the middle of a lane change it still holds the lane it
+                // leaves: a vehicle coming into that lane across the node
+                // finds it there, not the one beyond it.
+                const int old = lnchtm(vid, 3);
+                if (lnchtm(vid, 1) > t10 && old >= 1 && old <= nlanes && old != k) {
+                    const int lo = s.lanexch.lannum(l, old);
+                    lstveh(lo, 2) = lstveh(ln, 2);
+                    lstveh(lo, 4) = static_cast<int>(u);
+                    lstveh(lo, 6) = lstveh(ln, 6);
+                }
             } else {
                 wfree(s.units, kUnitRunLog, " vehpos2: lane out of range, trip", car, "link", l,
                       "lane", k);

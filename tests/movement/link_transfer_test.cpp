@@ -98,9 +98,13 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
 // where a lane change could (0.875 jam spacing = 6.1 m of link 3 in front of
 // the other) and the other could still give way to it braking no harder than
 // 0.8 g: stop short of the node, or keep behind it the spacing a lane change
-// leaves. A head standing or held at its line lets it go, and waits in turn.
-// One that can no longer stop at its own line goes whatever comes: held, it
-// would stop dead there.
+// leaves. A head standing lets it go, and waits in turn; so does one held at
+// its line that can still stand behind it, braking no harder than 0.8 g,
+// but not one that is too near and fast for that (refused again 3.5 m short
+// at 7 km/h, it stopped dead as another approach's head went in), while
+// link 1's head can stop at its own line at the stop-line braking (2 m/s2):
+// one coming faster goes. One that can no longer stop at its own line goes
+// whatever comes: held, it would stop dead there.
 TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     struct Case {
         const char* name;
@@ -118,7 +122,13 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
         {"at 97 km/h 45 m from the node behind one entering at 40", 45.0f, 97.0f, 40.0f, 0, true},
         {"moving 2 m from the node, one entering at 60 cannot stop", 2.0f, 20.0f, 60.0f, 0, true},
         {"standing 2 m from the node", 2.0f, 0.0f, 20.0f, 0, true},
-        {"held at its line 2 m from the node", 2.0f, 20.0f, 20.0f, 40, true},
+        {"held at its line 2 m from the node at 20 km/h", 2.0f, 20.0f, 20.0f, 40, false},
+        {"held at its line 3.5 m from the node at 7 km/h", 3.5f, 7.0f, 20.0f, 40, false},
+        {"held at its line 2 m from the node at 2 km/h", 2.0f, 2.0f, 20.0f, 40, true},
+        {"held at its line 3.5 m from the node at 7 km/h, one entering at 40", 3.5f, 7.0f, 40.0f,
+         40, true},
+        {"held at its line 2 m from the node, one entering at 60 cannot stop", 2.0f, 20.0f, 60.0f,
+         40, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

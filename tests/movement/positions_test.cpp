@@ -89,6 +89,29 @@ TEST(PositionUpdate, LaneUpstreamEndState) {
     EXPECT_EQ(r.s.lanexch.lstveh(l2, 2), 1200);
 }
 
+// A truck 60 m in, changing from lane 1 into lane 2 behind a car of lane 1
+// at 120 m, still holds lane 1 while the change lasts: it is that lane's
+// last vehicle too (a car across the node entered lane 1 11 m behind a
+// standing truck half in it and stopped from 17 km/h in one tick). Once
+// the change is over, lane 1 ends with the car again.
+TEST(PositionUpdate, AVehicleChangingLanesIsTheLastOfTheLaneItLeaves) {
+    for (const bool changing : {true, false}) {
+        SCOPED_TRACE(changing ? "changing" : "change over");
+        TwoLanes r;
+        r.add(1, 1, 1, 120.0f, 18.0f);
+        const int truck = r.add(2, 1, 2, 60.0f, 9.0f);
+        r.s.vehicle.pcu(2) = 2.0f;
+        r.s.vehindx.lnchtm(truck, 1) = changing ? 105 : 100;
+        r.s.vehindx.lnchtm(truck, 3) = 1;
+        r.move(100);
+        const int l1 = r.lane_no(1, 1), l2 = r.lane_no(1, 2);
+        EXPECT_EQ(r.s.lanexch.lstveh(l2, 2), 60);
+        EXPECT_EQ(r.s.lanexch.lstveh(l1, 2), changing ? 60 : 120);
+        EXPECT_EQ(r.s.lanexch.lstveh(l1, 4), changing ? 9 : 18);
+        EXPECT_EQ(r.s.lanexch.lstveh(l1, 6), changing ? 20 : 10);
+    }
+}
+
 TEST(PositionUpdate, EmptyLinkIndicatorsDecayOnWholeSeconds) {
     TwoLanes  r;
     const int l1 = r.lane_no(1, 1), l2 = r.lane_no(1, 2);
