@@ -204,10 +204,11 @@ struct TransferPass {
 // could not even stand behind car, and car can still stop at its own line
 // at the stop-line braking: car entering would stop it dead short of its
 // line (a head refused again 3.5 m short at 7 km/h, as another approach's
-// standing head went in), car waiting costs nothing. Car then waits a tick (it stands, so
-// the other, if it waits on car in turn, goes first). Only a car that can
-// still stop at its line so waits: one that no longer can is on its way in
-// (held, it would stop dead at the line), and the other keeps clear of it.
+// standing head went in), car waiting costs nothing. Car then waits a tick
+// (it stands, so the other, if it waits on car in turn, goes first). Only a
+// car that can still stop at its line so waits: one that no longer can is
+// on its way in (held, it would stop dead at the line), and the other keeps
+// clear of it.
 bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
     const auto& gr = s.graph1;
     const float jam = s.link5.minhd(ldest, 1);
