@@ -301,6 +301,24 @@ float tail_position(const Sim& s, int l, int nlan, int whole) {
     return static_cast<float>(whole);
 }
 
+// The next link has room for one vehicle more, and the head of another lane
+// placed before the vehicle is bound there too (any lane of it): that one
+// takes the last place. Not where the vehicle can no longer stop before the
+// node: it is on its way in.
+bool last_place_taken(const Sim& s, const LanePass& p) {
+    if (s.link2.ntqu(p.ldest) + 1 != s.link2.amaxq(p.ldest) ||
+        !stops_before_node(s, p.vid, p.remdis))
+        return false;
+    const int lanes = lanes_of(s, p.ldest);
+    for (int k = 1; k <= p.numlans; ++k) {
+        const int b = p.bound_lane[k];
+        if (b == 0 || (p.bound_walled[k] && p.bound[k][0] <= p.dnew)) continue;
+        for (int j = 1; j <= lanes; ++j)
+            if (s.lanexch.lannum(p.ldest, j) == b) return true;
+    }
+    return false;
+}
+
 // The weight (pcu) of the last vehicle of network lane nlan, as lstveh keeps it.
 float tail_weight(const Sim& s, int nlan) {
     return static_cast<float>(std::abs(s.lanexch.lstveh(nlan, 6))) / 10.0f;
@@ -314,7 +332,8 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     const float tail = static_cast<float>(lstveh(nlan, 2));
     a.tpos = p.len + next_link_stretch(s, p.nl, p.ldest) * (tail - kEntrySpaceM);
     const float node = p.len + own_standstill(s, p.vid, p.jdhead);
-    if (s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) && node < a.tpos) {
+    if ((s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) || last_place_taken(s, p)) &&
+        node < a.tpos) {
         a.tpos = a.at = node;
         a.exact = node - p.len;
         a.lead = 0.0f;
@@ -340,7 +359,7 @@ TailBound tail_bound(const Sim& s, int next, int nlan) {
     t.entry = s.link5.minhd(next, 1) + kEntrySpaceM + 1.0f;
     t.lead = static_cast<float>(lstveh(nlan, 4));
     t.pcu = tail_weight(s, nlan);
-    t.full = s.link2.ntqu(next) >= s.link2.amaxq(next);
+    t.full = s.link2.ntqu(next) + 1 >= s.link2.amaxq(next);
     return t;
 }
 
@@ -355,8 +374,9 @@ TailBound tail_bound(const Sim& s, int next, int nlan) {
 //   none of them gives less for a place further on; a weight of 0 makes the
 //   gap infinite, or undefined, which passes no test here.
 // - A full next link makes the node a wall (no lead, weight 1): the smaller
-//   of that reach and the tail's covers both; a link that is not full is
-//   never seen so, whatever the tail.
+//   of that reach and the tail's covers both; a link with room for two or
+//   more is never seen so, whatever the tail (one with room for one is, where
+//   a head ahead takes that place, and counts as full here).
 // - safe_speed depends on the reach alone, and of two positive reaches the
 //   larger never gives the lower speed.
 // So a least reach across no shorter than a positive `own` gives no lower
@@ -393,7 +413,8 @@ bool across_cannot_bind(const LanePass& p, const TailBound& t, float standstill,
 //   standstill spacing behind that point), so the bound is the lesser of
 //   the place and the place plus the tail's speed's share;
 // - a heavier tail (or one of no weight) leaves it to the lane's own test;
-// - a full link's node binds nowhere before the link's end.
+// - a full link's node (or that of one with room for one) binds nowhere
+//   before the link's end.
 // The comparison is made a margin short, for the rounding of the two ways
 // of summing; a gate so far on that its figures round by more is left shut
 // (a leader's stopping point before it bounds every figure summed). A gap a margin over the jam

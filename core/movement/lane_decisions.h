@@ -31,7 +31,8 @@ inline constexpr int kColumns = 6;
 // spacing and metre (entry, m), the tail's speed km/h and weight pcu. The
 // lane pass writes no tail record, so one reading serves the whole pass;
 // nor does it move a vehicle onto or off a link, so `full` (the next link
-// holds all it can: its node is a wall) holds for the whole pass too.
+// holds all it can, or all but one, which a head ahead may take: its node
+// may be a wall) holds for the whole pass too.
 struct TailBound {
     int   next = 0; // the next link; 0 none read yet
     int   nlan = 0;
@@ -237,6 +238,10 @@ bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float
 // the next link is full: so the vehicle must be able to stop at the node
 // behind the tail held back by that entry space, and at a full link's node as
 // at a wall, rather than running up to the node and being held there at speed.
+// A link with room for one more is full for it where the head of another lane
+// ahead of it is bound there too and it can still stop before the node: that
+// one takes the last place (two heads abreast that came up to it together,
+// the second stopped dead at its line when the first went in).
 struct AcrossNode {
     float tpos = 0.0f, at = 0.0f, lead = 0.0f, pcu = 1.0f;
     float exact = 0.0f; // m into the next link the tail stands (the node, for a full link)

@@ -247,6 +247,52 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
     }
 }
 
+// Two lane heads of link 1 bound for different lanes of link 2: trip 1 in
+// lane 1 at 180 m, trip 2 in lane 2 at 170 m, both tails 30 m into link 2.
+// Where link 2 has room for one vehicle more, trip 1 takes that place, and
+// trip 2 brakes for the node as for a full link (a standing wall a jam
+// spacing past the line), not for the tail of its lane; with room for two,
+// or trip 1 ending its trip here, it follows that tail. (Two heads abreast
+// that came up to the last place together: the second stopped dead at its
+// line when the first went in.)
+TEST(LanePass, TheLastPlaceOfTheNextLinkIsTheHeadAheadsToTake) {
+    struct Case {
+        const char* what;
+        int         room; // vehicles link 2 stores (none on it)
+        int         next1;
+        float       safety2, lead2; // the gap the braking bound judges trip 2 by, its speed
+    };
+    const float node = 300.0f + 1000.0f / 140.0f - 170.0f;
+    const Case  cases[] = {
+         {"room for one", 1, 2, node, 0.0f},
+         {"room for two", 2, 2, Pass::held_behind(30.0f) - 170.0f, 20.0f},
+         {"room for one, trip 1 ends here", 1, kTripEndsHere, Pass::held_behind(30.0f) - 170.0f,
+          20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass      r(2, 2);
+        const int a = r.vehicle(1, 1, 180.0f, 40.0f);
+        const int b = r.vehicle(2, 2, 170.0f, 30.0f);
+        r.s.vehicle.nxtlnk(a, 1) = c.next1;
+        r.s.oddat.vlan(a, 2) = c.next1 == 2 ? 1 : 0;
+        r.s.vehicle.nxtlnk(b, 1) = 2;
+        r.s.oddat.vlan(b, 2) = 2;
+        r.s.link2.amaxq(2) = c.room;
+        for (int k = 1; k <= 2; ++k) {
+            r.s.vehicle.nxtlnk(r.vid(k), 2) = 1;
+            const int nlan = r.lane_no(2, k);
+            r.s.lanexch.lstveh(nlan, 2) = 30;
+            r.s.lanexch.lstveh(nlan, 4) = 20;
+            r.s.lanexch.lstveh(nlan, 6) = 10;
+            r.s.lanexch.lstveh(r.lane_no(1, k), 5) = 10;
+        }
+        r.run();
+        EXPECT_NEAR(r.s.vehplot.pre_spd(b, 5), c.safety2, 1e-3f);
+        EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), c.lead2);
+    }
+}
+
 // A head in its last second does not switch to a lane of the next link that
 // another lane's head, ahead of it, is bound for, when it could neither keep
 // clear of that head nor stop short of the node braking at 0.8 g: trip 2 in
