@@ -84,6 +84,19 @@ struct Pass : Corridor {
         s.lanexch.lstveh(nlan, 4) = kmh;
         s.lanexch.lstveh(nlan, 6) = 10;
     }
+    // Trips 1 and 2, the heads of link 1's two lanes, take their first
+    // connection; each lane of link 2 ends in a car 30 m in at 20 km/h, and a
+    // car has left each lane of link 1.
+    void tails_30m_in() {
+        for (int k = 1; k <= 2; ++k) {
+            s.vehicle.nxtlnk(vid(k), 2) = 1;
+            const int nlan = lane_no(2, k);
+            s.lanexch.lstveh(nlan, 2) = 30;
+            s.lanexch.lstveh(nlan, 4) = 20;
+            s.lanexch.lstveh(nlan, 6) = 10;
+            s.lanexch.lstveh(lane_no(1, k), 5) = 10;
+        }
+    }
     // Two lane heads of link 1 bound for link 2, aiming at the given lanes of
     // it; link 2's lane 1 has 70 m more room than its lane 2, and lane 2 of
     // link 1 may aim at either.
@@ -223,14 +236,7 @@ TEST(LanePass, HeadsBoundForOneLaneOfTheNextLinkEnterItInTurn) {
         r.s.oddat.vlan(a, 2) = c.lane1;
         r.s.vehicle.nxtlnk(b, 1) = 2;
         r.s.oddat.vlan(b, 2) = 1;
-        for (int k = 1; k <= 2; ++k) {
-            r.s.vehicle.nxtlnk(r.vid(k), 2) = 1;
-            const int nlan = r.lane_no(2, k);
-            r.s.lanexch.lstveh(nlan, 2) = 30;
-            r.s.lanexch.lstveh(nlan, 4) = 20;
-            r.s.lanexch.lstveh(nlan, 6) = 10;
-            r.s.lanexch.lstveh(r.lane_no(1, k), 5) = 10; // a car left each lane of link 1
-        }
+        r.tails_30m_in();
         r.run();
         EXPECT_FLOAT_EQ(r.hdwy(1), c.hdwy1);
         EXPECT_FLOAT_EQ(r.hdwy(2), c.hdwy2);
@@ -279,14 +285,7 @@ TEST(LanePass, TheLastPlaceOfTheNextLinkIsTheHeadAheadsToTake) {
         r.s.vehicle.nxtlnk(b, 1) = 2;
         r.s.oddat.vlan(b, 2) = 2;
         r.s.link2.amaxq(2) = c.room;
-        for (int k = 1; k <= 2; ++k) {
-            r.s.vehicle.nxtlnk(r.vid(k), 2) = 1;
-            const int nlan = r.lane_no(2, k);
-            r.s.lanexch.lstveh(nlan, 2) = 30;
-            r.s.lanexch.lstveh(nlan, 4) = 20;
-            r.s.lanexch.lstveh(nlan, 6) = 10;
-            r.s.lanexch.lstveh(r.lane_no(1, k), 5) = 10;
-        }
+        r.tails_30m_in();
         r.run();
         EXPECT_NEAR(r.s.vehplot.pre_spd(b, 5), c.safety2, 1e-3f);
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), c.lead2);
