@@ -549,9 +549,14 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
 // car following reads it once that vehicle is its leader (a car 8.6 m
 // behind a truck reads 4.3 m, short of where it stands, and would stop
 // dead). Whoever came on the link first, a queue that moves as a block would
-// otherwise never leave it the room. Returns whether it does, with tpos
-// where the waiting vehicle is.
-bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
+// otherwise never leave it the room. The one that lets it in is the first
+// behind it so read: the first whose leader is further on than the waiting
+// vehicle, or reads further over its weight (held m) than the waiting
+// vehicle over its own. Behind a heavy vehicle the first vehicle whose leader
+// is past its front stands beside it, too near to let it in, and the next
+// one followed that one; so none ever did. Returns whether it does, with
+// tpos where the waiting vehicle is.
+bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos, float held) {
     const int w = p.desmov_car[l];
     const int g = w > 0 && w != p.car ? s.vehindx.vehid(w) : 0;
     if (g < 1 || g > kMaxVehicles) return false;
@@ -564,7 +569,8 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos) {
     const float behind = at - p.dnew;
     const float weight = std::fabs(s.vehicle.pcu(w));
     if (!(weight > 0.0f)) return false;
-    if (behind < kLeastLagGap * p.jdhead * weight || !(at < tpos)) return false;
+    if (behind < kLeastLagGap * p.jdhead * weight || !(at < tpos || behind / weight < held))
+        return false;
     const float lead = s.vehplot.spd(g, 1);
     if (!stops_within(s.vehplot.spd(p.vid, 1), behind / weight - own_standstill(s, p.vid, p.jdhead),
                       lead, kHardestBraking))
@@ -792,7 +798,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     // braked only for the car sped up toward the truck.
     const float held = (at - p.dnew) / lstpcu; // m, over the leader's weight
     const float held_lead = p.lead[l];
-    if (l == p.lane1 && let_in_at_wall(s, p, l, tpos)) {
+    if (l == p.lane1 && let_in_at_wall(s, p, l, tpos, held)) {
         at = tpos;
         lstpcu = std::fabs(s.vehicle.pcu(p.desmov_car[l]));
         merger = 0;
@@ -996,10 +1002,22 @@ bool stops_short_of_node(const Sim& s, int g, float to_node, float jam) {
     return stops_at_bound(s.vehplot.spd(g, 1), to_node - own_standstill(s, g, jam));
 }
 
+namespace {
+
+// Whether g can still stop short of where it would stand behind a vehicle of
+// weight w entering at the node: car following reads the gap to it over its
+// weight, so a truck's node lies nearer. Read as a car's, a car 12.5 m short
+// of the node at 24 km/h let a standing truck in and lost 5.6 km/h in a tick.
+bool stops_short_of_entering(const Sim& s, int g, float to_node, float w, float jam) {
+    return stops_short_of_node(s, g, to_node / weight(w), jam);
+}
+
+} // namespace
+
 bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                          float jam) {
     const float u = s.vehplot.spd(g, 1);
-    if (!(u > 0.0f) || stops_short_of_node(s, g, to_node, jam)) return false;
+    if (!(u > 0.0f) || stops_short_of_entering(s, g, to_node, w, jam)) return false;
     return safe_speed(behind / std::max(1.0f, w) - own_standstill(s, g, jam), ahead,
                       kHardestBraking) < u - kHardestStep;
 }
@@ -1007,7 +1025,7 @@ bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam) {
     const float u = s.vehplot.spd(g, 1);
-    if (!(u > 0.0f) || stops_short_of_node(s, g, to_node, jam)) return false;
+    if (!(u > 0.0f) || stops_short_of_entering(s, g, to_node, w, jam)) return false;
     return behind < kLeastLagGap * jam * w ||
            cannot_stand_behind(s, g, to_node, behind, ahead, w, jam);
 }

@@ -220,8 +220,10 @@ bool stops_short_of_node(const Sim& s, int g, float to_node, float jam);
 // Head g of a lane, moving `to_node` m before its link's end, bound for the
 // lane of the next link that a vehicle of weight w, `behind` m ahead of it at
 // `ahead` km/h, would enter first: it could neither stop short of the node
-// nor keep behind that vehicle the spacing a lane change leaves, braking at
-// the hardest braking. The vehicle would cut in at the node in front of it.
+// (the node read over w, as car following reads that vehicle once it has
+// entered there) nor keep behind that vehicle the spacing a lane change
+// leaves, braking at the hardest braking. The vehicle would cut in at the
+// node in front of it.
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                      float jam);
 

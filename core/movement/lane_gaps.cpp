@@ -8,6 +8,7 @@
 #include "core/base/random.h"
 #include "core/model/exact_float.h"
 #include "core/movement/lane_choice.h"
+#include "core/movement/movement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -462,12 +463,14 @@ void current_lane_caps(Sim& s, LanePass& p, int t10) {
     const float o = p.spdcap > 0.0f ? plus_scaled(p.jdhead, p.dencap - p.jdhead, p.spd, p.spdcap)
                                     : p.jdhead + 0.0f;
 
-    // Room for a vehicle in front that has waited longer to merge in.
+    // Room for a vehicle in front that has waited longer to merge in, the
+    // gap to it read over its weight as car following reads it once it is
+    // the leader: the room a heavy vehicle's change needs behind it.
     const int wisher = p.desmov_car[l1];
     const int g = wisher > 0 && wisher != p.car ? s.vehindx.vehid(wisher) : 0;
     if (g >= 1 && g <= kMaxVehicles && s.vehicle.arrt(p.car) > s.vehicle.arrt(wisher) &&
         carwal(g, cw::kChangeWaited) > carwal(vid, cw::kChangeWaited)) {
-        const float e = s.vehplot.dis(g, 1) - p.dnew;
+        const float e = (s.vehplot.dis(g, 1) - p.dnew) / weight(s.vehicle.pcu(wisher));
         const float o1 = o + 0.1f;
         const float w6 = s.wvedat.wvedat(6);
         float       cap = p.frespd;

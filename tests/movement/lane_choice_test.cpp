@@ -476,6 +476,9 @@ struct Walls : Corridor {
         const float x = s.wvedat.wvedat(1) * jam() * 2.5f;
         return len_m(1) - 0.5f * x;
     }
+    // Where the tests put a vehicle waiting at its wall: the least lag gap of
+    // a change and a metre short of it.
+    float at_wall() const { return wall() - kLeastLagGap * jam() - 1.0f; }
     // Trip car in lane `lane` at pos m, standing, bound for link `to`
     // (connection to - 1), its trip ending past the node in the far future.
     int standing(int car, int lane, float pos, int to) {
@@ -492,10 +495,11 @@ struct Walls : Corridor {
         s.vehtre.vehtre(car, 1) = to;
         return vid;
     }
-    // ... and one that has stood at its wall for `waited` s wishing the other
-    // lane, its spacing factor at the least.
-    int waiting(int car, int lane, float pos, int to, int waited) {
+    // ... and one of weight pcu that has stood at its wall for `waited` s
+    // wishing the other lane, its spacing factor at the least.
+    int waiting(int car, int lane, float pos, int to, int waited, float pcu = 1.0f) {
         const int vid = standing(car, lane, pos, to);
+        s.vehicle.pcu(car) = pcu;
         s.vehicle.wait(vid, 2) = kFrom / 10 - waited;
         s.vehicle.carwal(vid, cw::kWallFactor) = 0.05f;
         s.vehicle.carwal(vid, cw::kChangeWaited) = 10.0f;
@@ -530,9 +534,8 @@ TEST(LaneChangesAtWalls, TwoVehiclesThatNeedEachOthersLaneExchange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Walls       r;
-        const float at = r.wall() - 0.875f * r.jam() - 1.0f;
-        r.waiting(1, 1, at, 2, 60);
-        r.s.vehicle.pcu(1) = c.pcu1;
+        const float at = r.at_wall();
+        r.waiting(1, 1, at, 2, 60, c.pcu1);
         r.waiting(2, 2, at + c.ahead, 3, 60);
         if (c.past > 0.0f) {
             r.standing(30, 1, r.wall() + 20.0f, 3);
@@ -582,33 +585,41 @@ TEST(LaneChangesAtWalls, TheRoomToAWallIsNotWeighedByTheVehicleBeyondIt) {
 }
 
 // Trip 1 stands at its wall in lane 1, bound for link 2, beside a queue of
-// lane 2 at jam spacing that reaches back past it; every vehicle of that
-// queue came on the link before it (it drove up the empty lane 1), and the
-// queue moves up a vehicle every 4 s as its first vehicle's trip ends at
-// the node. A vehicle of lane 2 at least a change's room behind trip 1 lets
-// it in once it has waited at its wall: it changes within a minute. One that
-// has not waited that long is not let in yet.
-TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoAQueueThatCameFirst) {
+// lane 2 at jam spacing that reaches back past it; the queue moves up a
+// vehicle every 30 s as its first vehicle's trip ends at the node. A vehicle
+// of lane 2 at least a change's room behind trip 1 lets it in once it has
+// waited at its wall, whether the queue came on the link before it or after
+// it: it changes within two minutes. Trip 1 may be a truck: the one that
+// lets it in is the first that reads it nearer, over its weight, than its
+// own leader (the first whose leader was past the truck's front stood beside
+// the truck, too near to let it in, and the next one followed that one: none
+// ever did).
+TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoTheQueueBesideIt) {
     const struct {
-        int  waited;  // s at its wall before the test starts
-        int  seconds; // s watched
-        bool in;      // it is in lane 2 by then
-    } cases[] = {{60, 120, true}};
+        const char* what;
+        float       pcu;        // trip 1
+        bool        came_after; // the vehicles of lane 2 behind trip 1 came on the link after it
+    } cases[] = {{"a car, the queue came first", 1.0f, false},
+                 {"a car, those behind it came after it", 1.0f, true},
+                 {"a truck, the queue came first", 2.0f, false},
+                 {"a truck, those behind it came after it", 2.0f, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.waited);
+        SCOPED_TRACE(c.what);
         Walls       r;
-        const float at = r.wall() - 0.875f * r.jam() - 1.0f;
-        const int   w = r.waiting(1, 1, at, 2, c.waited);
+        const float at = r.at_wall();
+        const int   w = r.waiting(1, 1, at, 2, 60, c.pcu);
         r.s.vehicle.arrt(1) = 950.0f;
         // Lane 2 is bound for link 2 too, whose last vehicle stands 3 m in:
         // its first vehicle waits at the node until it is let go.
         r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 3;
         r.s.lanexch.lstveh(r.lane_no(2, 1), 4) = 0;
         int car = 100;
-        for (float pos = r.len_m(1) - 10.0f; pos > at - 60.0f; pos -= r.jam())
+        for (float pos = r.len_m(1) - 10.0f; pos > at - 60.0f; pos -= r.jam()) {
             r.standing(++car, 2, pos, 2);
+            if (c.came_after && pos < at) r.s.vehicle.arrt(car) = 960.0f;
+        }
         int in = -1;
-        for (int k = 1; k <= 10 * c.seconds && in < 0; ++k) {
+        for (int k = 1; k <= 1200 && in < 0; ++k) {
             r.step([&r] {
                 if (r.t10 % 300 != 0) return;
                 const int head = r.s.link2.fvehlan(r.lane_no(1, 2));
@@ -616,8 +627,38 @@ TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoAQueueThatCameFirst) {
             });
             if (r.lane(1) == 2) in = k;
         }
-        EXPECT_EQ(in > 0, c.in) << "trip 1 at " << r.pos(1) << " m, lane " << r.lane(1) << ", "
-                                << r.s.vehplot.spd(w, 1) << " km/h";
+        EXPECT_GT(in, 0) << "trip 1 at " << r.pos(1) << " m, lane " << r.lane(1) << ", "
+                         << r.s.vehplot.spd(w, 1) << " km/h";
+    }
+}
+
+// Trip 1 has come to its wall in lane 1 and waits there to come into lane
+// 2, not yet long enough to be let in; trip 2 came on the link after it and
+// creeps up lane 2 behind it at 2 km/h, the lane empty ahead. Trip 2 leaves
+// it room for its change, the room of its weight, or, already within that
+// room, goes on past it: it does not creep on beside it (behind a truck it
+// kept a car's room, which lies beside the truck, and crept there at
+// 1 km/h, where the truck could never change in behind it).
+TEST(LaneChangesAtWalls, OneBehindAVehicleWaitingToComeInLeavesItTheRoomOfItsWeight) {
+    const struct {
+        const char* what;
+        float       pcu;    // trip 1
+        float       behind; // m from trip 2 to trip 1 at the start
+    } cases[] = {{"a car 10 m behind a car", 1.0f, 10.0f},
+                 {"a car 10 m behind a truck", 2.0f, 10.0f},
+                 {"a car 20 m behind a truck", 2.0f, 20.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Walls       r;
+        const float at = r.at_wall();
+        r.waiting(1, 1, at, 2, 5, c.pcu);
+        const int f = r.standing(2, 2, at - c.behind, 2);
+        r.s.vehicle.arrt(2) = 960.0f;
+        for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(f, k) = 2.0f;
+        for (int k = 1; k <= 100; ++k) r.step();
+        const float gap = at - r.pos(2);
+        EXPECT_TRUE(gap < 0.0f || gap >= c.pcu * own_standstill(r.s, f, r.jam()))
+            << "trip 2 " << gap << " m behind trip 1 at " << r.s.vehplot.spd(f, 1) << " km/h";
     }
 }
 
@@ -653,9 +694,8 @@ TEST(LaneChangesAtWalls, AVehicleIsLetInOnlyWhereTheOneLettingItInCanKeepBehindI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Walls       r;
-        const float at = r.wall() - 0.875f * r.jam() - 1.0f;
-        const int   w = r.waiting(1, 1, at, 2, 60);
-        r.s.vehicle.pcu(1) = c.pcu;
+        const float at = r.at_wall();
+        const int   w = r.waiting(1, 1, at, 2, 60, c.pcu);
         // It does not change on its own in this tick: only a let-in moves it.
         r.s.vehindx.lnchtm(w, 2) = 1000000;
         r.s.vehindx.lnchtm(w, 4) = 100000;

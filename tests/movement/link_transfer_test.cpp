@@ -104,15 +104,19 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
 // at 7 km/h, it stopped dead as another approach's head went in), while
 // link 1's head can stop at its own line at the stop-line braking (2 m/s2):
 // one coming faster goes. One that can no longer stop at its own line goes
-// whatever comes: held, it would stop dead there.
+// whatever comes: held, it would stop dead there. A truck of pcu 2 entering
+// is read over its weight once in: the other must stop short of where it
+// stands behind the truck so read, nearer than a car's node (a car 12.5 m
+// short of the node at 24 km/h let a truck in and lost 5.6 km/h in a tick).
 TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     struct Case {
         const char* name;
-        float       to_node;  // m from link 2's head to the node
-        float       speed;    // km/h, link 2's head
-        float       entering; // km/h, link 1's head
-        int         held;     // its stop reasons
-        bool        enters;   // link 1's head passes into link 3
+        float       to_node;    // m from link 2's head to the node
+        float       speed;      // km/h, link 2's head
+        float       entering;   // km/h, link 1's head
+        int         held;       // its stop reasons
+        bool        enters;     // link 1's head passes into link 3
+        float       pcu = 1.0f; // link 1's head
     };
     const std::vector<Case> cases = {
         {"moving 2 m from the node", 2.0f, 20.0f, 20.0f, 0, false},
@@ -129,12 +133,16 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
          40, true},
         {"held at its line 2 m from the node, one entering at 60 cannot stop", 2.0f, 20.0f, 60.0f,
          40, true},
+        {"at 24 km/h 13 m from the node, a truck entering", 13.0f, 24.0f, 5.0f, 0, false, 2.0f},
+        {"at 24 km/h 13 m from the node, a car entering", 13.0f, 24.0f, 5.0f, 0, true},
+        {"at 24 km/h 30 m from the node, a truck entering", 30.0f, 24.0f, 5.0f, 0, true, 2.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Merge     r;
         const int v1 = r.due(1, 1, 50.0f);
         const int v2 = r.due(2, 2, 60.0f);
+        r.s.vehicle.pcu(1) = c.pcu;
         r.s.vehplot.spd(v1, 1) = c.entering;
         r.s.vehplot.dis(v2, 1) = 200.0f - c.to_node;
         r.s.vehplot.spd(v2, 1) = c.speed;
