@@ -1018,8 +1018,8 @@ bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float
                          float jam) {
     const float u = s.vehplot.spd(g, 1);
     if (!(u > 0.0f) || stops_short_of_entering(s, g, to_node, w, jam)) return false;
-    return safe_speed(behind / std::max(1.0f, w) - own_standstill(s, g, jam), ahead,
-                      kHardestBraking) < u - kHardestStep;
+    return safe_speed(behind / weight(w) - own_standstill(s, g, jam), ahead, kHardestBraking) <
+           u - kHardestStep;
 }
 
 bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahead, float w,
