@@ -154,8 +154,8 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
 // when one says so other than by turns: a vehicle behind a head whose
 // decision went by turns comes only after it, so its refusal is part of
 // that turn too; `joiner` raised to the weight of a vehicle bound for the
-// lane the own vehicle aims at when, on an approach without signals, one
-// says yield to it.
+// lane the own vehicle aims at when one says yield to it (at a signal only a
+// vehicle heavier than a car: the own vehicle waits at its line for a car).
 bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, bool& firm,
                    float& joiner) {
     // On its last amber only the vehicles that still pass count: one that
@@ -248,9 +248,10 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         if (d == 1) {
             refused = true;
             if (!in_turn && !by_turn[j]) firm = true;
-            if (s.opsgap.stopsign(v.nl) != kSignalised && s.vehicle.nxtlnk(q, 1) == v.next &&
-                s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
-                joiner = std::max(joiner, std::fabs(s.vehicle.pcu(pcar)));
+            const float w = std::fabs(s.vehicle.pcu(pcar));
+            if ((s.opsgap.stopsign(v.nl) != kSignalised || w > kCarWeight) &&
+                s.vehicle.nxtlnk(q, 1) == v.next && s.oddat.vlan(q, 2) == s.oddat.vlan(v.vid, 2))
+                joiner = std::max(joiner, w);
         }
         // Nor does one come before a head that lets the own vehicle go first.
         latest[j] = lets_us[j] ? std::max(arrival, horizon) : arrival;

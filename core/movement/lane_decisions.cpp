@@ -767,8 +767,11 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     // waits where it is to follow that vehicle once it has entered: from
     // the line it would have to stop dead the tick that vehicle is its leader.
     // One with the way sees that vehicle's gap over its weight, as it will
-    // read it then; one at a sign stops at its line anyway and sets off
-    // behind it from there.
+    // read it then, and so does one at a signal behind a vehicle heavier
+    // than a car (a left turner that crept to 7 m short of its line behind
+    // an oncoming right-turning truck stopped at 21 m/s2 the tick the truck
+    // entered their exit); one at a sign stops at its line anyway and sets
+    // off behind it from there.
     //
     // Nor does it stand further on than the tail across the node, held back
     // by the entry space and read over its weight, where it can still stop
@@ -780,7 +783,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         float wanted = stop_line_leader(p, jam9);
         if (across && merger == 0) wanted = std::min(wanted, p.dnew + (at - p.dnew) / lstpcu);
         if (across && p.behind_joiner > 0.0f) {
-            const float w = s.opsgap.stopsign(p.nl) == kNoControl ? p.behind_joiner : kCarWeight;
+            const int   ctl = s.opsgap.stopsign(p.nl);
+            const float w = ctl == kNoControl || ctl == kSignalised ? p.behind_joiner : kCarWeight;
             wanted = std::min(wanted, p.dnew + (entering - p.dnew) / weight(w));
         }
         tpos = at = stop_leader_within_bound(s, p, wanted);

@@ -73,9 +73,10 @@ void vehpos5(Sim& s, int t10);
 // time tr (s) against the head vehicles of the opposing links; wttim is the
 // time it began waiting (999999: not waiting). flag = 1: it must yield this
 // tick. merge is set to 1 when a merge conflict is met (left alone otherwise).
-// joiner: away from signals, it yields to a vehicle bound for the lane of the
-// next link it aims at, which will enter that lane ahead of it: the heaviest
-// such vehicle's weight (pcu), 0 when there is none.
+// joiner: it yields to a vehicle bound for the lane of the next link it aims
+// at, which will enter that lane ahead of it (at a signal, one heavier than a
+// car: behind a car it waits at its line): the heaviest such vehicle's weight
+// (pcu), 0 when there is none.
 void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& merge, float& joiner);
 // Conflict between a movement (entering and leaving headings a_veh_in,
 // a_veh_ot, degrees) and an opposing one (a_ops_in, a_ops_ot): con 1 merge

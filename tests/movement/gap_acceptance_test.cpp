@@ -537,20 +537,28 @@ TEST(Opslfac, ARefusalHoldsUntilTheNextTick) {
 TEST(Opslfac, MergeConflictSetsTheMergeFlagAndBothTargetTheSameLane) {
     // Own right turn east -> south, the head of approach 5 goes straight south
     // into the same exit and the same target lane: the own vehicle gives way
-    // to a vehicle joining the lane it aims at (a truck of pcu 2: the weight
-    // it will follow), except at a signal, where it waits at its line.
-    for (const int control : {kYieldSign, kSignalised}) {
+    // to a vehicle joining the lane it aims at, and reads it by the weight it
+    // will follow; at a signal only a truck's, behind a car it waits at its
+    // line.
+    const struct {
+        int   control;
+        float pcu, joiner;
+    } joins[] = {{kYieldSign, 2.0f, 2.0f},
+                 {kYieldSign, 1.0f, 1.0f},
+                 {kSignalised, 2.0f, 2.0f},
+                 {kSignalised, 1.0f, 0.0f}};
+    for (const auto& c : joins) {
         Junction j;
-        j.s.opsgap.stopsign(1) = control;
+        j.s.opsgap.stopsign(1) = c.control;
         j.s.link1.opslin(1, 1) = 5;
         j.own(4);
         j.head(50, 5, 1, Junction::at(0.5f), 50.0f, 100.5f, 4);
-        j.s.vehicle.pcu(50) = 2.0f;
+        j.s.vehicle.pcu(50) = c.pcu;
         int   merge = 0;
-        float joiner = control == kSignalised ? 1.0f : 0.0f;
-        EXPECT_EQ(j.decide(1, 100.0f, merge, joiner), 1) << control;
-        EXPECT_EQ(merge, 1) << control;
-        EXPECT_EQ(joiner, control == kYieldSign ? 2.0f : 0.0f) << control;
+        float joiner = 0.5f; // whatever it was before
+        EXPECT_EQ(j.decide(1, 100.0f, merge, joiner), 1) << c.control << ", pcu " << c.pcu;
+        EXPECT_EQ(merge, 1) << c.control << ", pcu " << c.pcu;
+        EXPECT_EQ(joiner, c.joiner) << c.control << ", pcu " << c.pcu;
     }
     int merge = 0;
 

@@ -413,6 +413,36 @@ TEST(LanePass, AHeadHeldByARefusedGapKeepsBehindTheTailAcrossTheNode) {
     }
 }
 
+// Trip 2 heads link 1 at 150 m, turning right into link 2 (link 1 runs
+// north here), and gives way to trip 30, the head of link 3 running east
+// straight on into the same lane of link 2 ahead of it, at a signal. Behind
+// a car it waits at its line; behind a truck where it can stop behind it
+// once the truck has entered, read over the truck's weight (a standstill
+// spacing behind where it enters, twice over). It waited at its line for a
+// truck too, and stopped dead the tick the truck entered.
+TEST(LanePass, AHeadGivingWayToATruckJoiningItsLaneWaitsWhereItCanFollowIt) {
+    const auto stands = [](float pcu) {
+        Pass r(1, 1, true);
+        r.s.graph1.ang(1) = 90.0f;
+        r.s.graph1.ang(3) = 0.0f;
+        r.s.opsgap.stopsign(1) = kSignalised;
+        const int vid = r.vehicle(2, 1, 150.0f, 40.0f);
+        r.bound_for_lane1(vid);
+        r.s.vehicle.dept(2) = static_cast<float>(kQuietTick) / 10.0f + 5.0f;
+        r.s.vehicle.wait(vid, 1) = 0;
+        r.link2_tail(100, 20);
+        r.crossing_head(30, kQuietTick);
+        r.s.vehicle.nxtlnk(r.vid(30), 1) = 2;
+        r.s.vehicle.pcu(30) = pcu;
+        r.run();
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), kStopGapRefused) << "pcu " << pcu;
+        return r.s.vehplot.pre_spd(vid, 5);
+    };
+    const float jam = 1000.0f / 140.0f; // m, link 1's jam spacing
+    EXPECT_GT(stands(1.0f), 300.0f - 150.0f - jam) << "at its line behind a car";
+    EXPECT_LT(stands(2.0f), 300.0f - 150.0f - 2.0f * jam) << "behind a truck";
+}
+
 // Two lanes feeding one, both heads bound for link 2's lane: trip 1 heads
 // lane 2 at 190 m, trip 2 heads lane 1 behind it; both more than 100 m from
 // the node, so neither changes lanes in this pass. Where lane 2 ends before
