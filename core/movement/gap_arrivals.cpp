@@ -8,6 +8,7 @@
 #include "core/movement/car_following.h"
 #include "core/movement/gap_acceptance.h"
 #include "core/movement/lane_choice.h"
+#include "core/movement/lane_decisions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,19 +141,20 @@ bool may_leave_lane(const Sim& s, int l, int r, int vid) {
     return false;
 }
 
-// Seconds from now, at the soonest, before lane r of link next offers the
-// entry space the link transfer asks for (its last vehicle a jam spacing and
-// a metre in): a standing last vehicle must cover what is missing, from
-// standstill, gaining as its engine allows. Where the vehicles standing
-// packed in front of it cannot let it close up that far where they stand,
-// they must set off first: the first of them no sooner than it is let go (at
-// once behind a vehicle that moves or has room in front; a red, or room on
-// its own exit, for the lane's first vehicle at its line), the others one by
-// one as the start passes back along the queue. 0 where the lane has the
-// space or its last vehicle moves: the room may open any tick.
+// Seconds from now, at the soonest, before lane r of link next has room for
+// one more (its last vehicle a jam spacing and a metre in, as many jam
+// spacings as its weight behind one heavier than a car): a standing last
+// vehicle must cover what is missing, from standstill, gaining as its engine
+// allows. Where the vehicles standing packed in front of it cannot let it
+// close up that far where they stand, they must set off first: the first of
+// them no sooner than it is let go (at once behind a vehicle that moves or
+// has room in front; a red, or room on its own exit, for the lane's first
+// vehicle at its line), the others one by one as the start passes back along
+// the queue. 0 where the lane has the room or its last vehicle moves: the
+// room may open any tick.
 float room_opens_in(Sim& s, int next, int r, int t10, int level) {
     const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(next, r) : 0;
-    if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1 ||
+    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, next, lane) ||
         static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
         return 0.0f;
     const auto& dis = s.vehplot.dis;
@@ -164,7 +166,7 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level) {
     const int   base = s.link2.nbqu(next);
     // The lane from its last vehicle forward, through those that stand
     // packed each behind the next, to the front of that queue.
-    int  tail = 0, front = 0, front_at = 0, standing = 0;
+    int  tail = 0, tail_car = 0, front = 0, front_at = 0, standing = 0;
     bool lane_first = true; // no vehicle of the lane in front of the queue
     for (int i = s.link2.ntqu(next); i >= 1; --i) {
         const int car = s.vehicle.big(base + i);
@@ -179,6 +181,7 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level) {
             ++standing;
         } else {
             tail = vid;
+            tail_car = car;
         }
         front = vid;
         front_at = i;
@@ -186,8 +189,9 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level) {
     if (tail < 1) return 0.0f;
     // The transfer counts the space in whole metres of the last vehicle's
     // position, rounded down: that position must reach the next whole metre
-    // at or beyond a jam spacing and a metre.
-    const float missing = std::ceil(jam + 1.0f) - dis(tail, 1);
+    // at or beyond a jam spacing and a metre, and behind a vehicle heavier
+    // than a car as many jam spacings as its weight.
+    const float missing = entry_space_behind(s, next, weight(tail_car)) - dis(tail, 1);
     const float cover =
         time_to_cover(missing, 0.0f, std::max(s.vehplot.accmod(tail, 3), kLeastGain), 0.0f);
     // How far the last vehicle may close up while the front of the queue
@@ -325,7 +329,7 @@ bool has_room(const Sim& s, int vid) {
     const int r = s.oddat.vlan(vid, 2);
     if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
     const int lane = s.lanexch.lannum(next, r);
-    return lane >= 1 && lane <= kMaxLanes && s.lanexch.cq(lane) >= 1 &&
+    return lane >= 1 && lane <= kMaxLanes && lane_takes_one_more(s, next, lane) &&
            s.link2.ntqu(next) < s.link2.amaxq(next);
 }
 

@@ -1038,6 +1038,17 @@ float entry_space(const Sim& s, int next) {
     return std::ceil(s.link5.minhd(next, 1) + kEntrySpaceM);
 }
 
+float entry_space_behind(const Sim& s, int next, float w) {
+    return std::ceil(std::max(w, kCarWeight) * s.link5.minhd(next, 1) + kEntrySpaceM);
+}
+
+bool lane_takes_one_more(const Sim& s, int next, int lane) {
+    if (s.lanexch.cq(lane) < 1) return false;
+    const float w = tail_weight(s, lane);
+    return !(w > kCarWeight) ||
+           static_cast<float>(s.lanexch.lstveh(lane, 2)) >= entry_space_behind(s, next, w);
+}
+
 float held_back(float len, float node, float entry, float exact) {
     return std::min(len + exact - kEntrySpaceM, node + exact - entry);
 }

@@ -178,6 +178,17 @@ float next_link_stretch(const Sim& s, int nl, int next);
 // The entry space (m) the link transfer waits for behind the last vehicle of
 // a lane of link `next` before it lets a vehicle in, in whole metres.
 float entry_space(const Sim& s, int next);
+// The room (m) a vehicle needs behind a last vehicle of weight w (pcu) of a
+// lane of link `next` to cross its line into it, in whole metres as the link
+// transfer counts its entry space: car following keeps its standstill
+// spacing over the weight of the vehicle in front, so a tail heavier than a
+// car holds it that many jam spacings back, whatever the entry space
+// (counted for a car) says.
+float entry_space_behind(const Sim& s, int next, float w);
+// Whether network lane `lane` of link `next` has room for one more vehicle
+// at its start: the link transfer's entry space, and behind a last vehicle
+// heavier than a car the room of its weight.
+bool lane_takes_one_more(const Sim& s, int next, int lane);
 // m from the start of its link (len m long) where a vehicle must be able to
 // stop behind a tail `exact` m into the next link, that tail held back by
 // the entry space `entry`: no further on than a metre short of the tail,

@@ -4,6 +4,7 @@
 #include "core/model/codes.h"
 #include "core/movement/car_following.h"
 #include "core/movement/detectors.h"
+#include "core/movement/lane_decisions.h"
 #include "core/movement/movement.h"
 #include "core/movement/stop_line.h"
 #include "support/loop_steps.h"
@@ -25,8 +26,6 @@ constexpr int   kLeftTurns = 1;         // turncnt row of the left turns
 constexpr int   kStuckS = 60;           // s a free vehicle may stand at a link end
 constexpr int   kCrossingS = 2;         // s between crossing paths at an all-way stop
 constexpr float kAppearedM = 1.0f;      // m a gap falls beyond its closing: a new leader
-constexpr float kEntryMetreM = 1.0f;    // m beyond a jam spacing the link transfer asks of a tail
-constexpr float kTenthsPerPcu = 10.0f;  // lstveh(ln, 6) keeps the tail's pcu in tenths
 
 // Indexed by Conflict.
 constexpr const char* kConflictNames[kConflicts] = {"",
@@ -996,21 +995,7 @@ bool HourChecks::standing_free(int l, int k, int vid) const {
     const int r = s_.oddat.vlan(vid, 2);
     if (r < 1 || r > lanes(next) || s_.link1.capred(next, r, 1) != 0.0f) return false;
     const int ln = s_.lanexch.lannum(next, r);
-    return s_.lanexch.cq(ln) >= 1 && fits_behind_tail(next, ln) &&
-           s_.link2.ntqu(next) < s_.link2.amaxq(next);
-}
-
-// Whether a vehicle may close up to its line behind the last vehicle of
-// network lane ln of link next. Car following keeps its standstill spacing
-// over the pcu of the vehicle in front, so a tail heavier than a car holds it
-// that many jam spacings back: until the tail is that far and the transfer's
-// metre into the link, the lane has no room for it, whatever the entry space
-// (counted for a car) says.
-bool HourChecks::fits_behind_tail(int next, int ln) const {
-    const float w = static_cast<float>(std::abs(s_.lanexch.lstveh(ln, 6))) / kTenthsPerPcu;
-    if (!(w > 1.0f)) return true;
-    return static_cast<float>(s_.lanexch.lstveh(ln, 2)) - w * s_.link5.minhd(next, 1) >=
-           kEntryMetreM;
+    return lane_takes_one_more(s_, next, ln) && s_.link2.ntqu(next) < s_.link2.amaxq(next);
 }
 
 // Once a second, before the link transfers: the lane heads standing free
@@ -1090,8 +1075,7 @@ bool HourChecks::exit_has_room(int l, int k, int vid) const {
     const int r = s_.oddat.vlan(vid, 2);
     if (r < 1 || r > lanes(next) || s_.link1.capred(next, r, 1) != 0.0f) return false;
     const int ln = s_.lanexch.lannum(next, r);
-    return s_.lanexch.cq(ln) >= 1 && fits_behind_tail(next, ln) &&
-           s_.link2.ntqu(next) < s_.link2.amaxq(next);
+    return lane_takes_one_more(s_, next, ln) && s_.link2.ntqu(next) < s_.link2.amaxq(next);
 }
 
 // Lane head vid of lane k of link l stands at its wall: its lane does not

@@ -389,7 +389,6 @@ class HourChecks final : public StepProbe {
     bool  uncontrolled_end(int l) const;
     bool  has_the_way(int l, int vid) const;
     bool  exit_has_room(int l, int k, int vid) const;
-    bool  fits_behind_tail(int next, int ln) const;
     bool  at_wall_lane_empty(int l, int k, int vid) const;
     bool  movement_shown(int l, int vid) const;
     int   green_began(int l) const;

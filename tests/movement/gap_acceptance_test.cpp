@@ -1351,6 +1351,9 @@ TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
 // m in and must reach 8 m in (a jam spacing and a metre) from standstill at
 // 2 m/s2 (8 m: 2.83 s; 3 m: 1.73 s) before trip 70 may cross. A moving tail may make the room any
 // tick: trip 70 counts as moving then. Trip 71 stands queued behind it, bound for 6 as well.
+// Behind a truck of pcu 2 the room is two jam spacings and a metre (15 m): one standing 8 m
+// in leaves a car the entry space, but trip 70 the room to cross only 2.65 s on; nor has
+// trip 1's own exit room with such a truck 8 m in.
 TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     struct Case {
         const char* name;
@@ -1360,6 +1363,8 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
         bool        own_room = true;    // exit 6 has entry space for trip 1
         bool        other_lane = false; // trip 70 may take lane 2 of 9, with room
         bool        queued = false;     // trip 71 stands behind trip 70
+        float       tail_pcu = 1.0f;    // weight of exit 9's last vehicle
+        bool        own_truck = false;  // exit 6 ends in a truck 8 m in
     } const cases[] = {
         {"its exit's tail standing at the start", 0.0f, 0.0f, 0},
         {"its exit's tail moving", 0.0f, 5.0f, 1},
@@ -1367,6 +1372,10 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
         {"the turner's own exit without room", 0.0f, 0.0f, 1, false},
         {"it may take the other lane of its exit, with room", 0.0f, 0.0f, 1, true, true},
         {"a vehicle queued behind it", 0.0f, 0.0f, 0, true, false, true},
+        {"its exit's tail a car standing 8 m in: room now", 8.0f, 0.0f, 1},
+        {"its exit's tail a truck standing 8 m in", 8.0f, 0.0f, 0, true, false, false, 2.0f},
+        {"the turner's own exit behind a truck 8 m in", 0.0f, 0.0f, 1, true, false, false, 1.0f,
+         true},
     };
     const float tr = 100.0f;
     for (const Case& c : cases) {
@@ -1374,15 +1383,23 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
         j.both_green();
         j.link(9, 2, Junction::kLenKm);
         j.own(6);
-        j.s.lanexch.cq(j.lane_no(6, 1)) = c.own_room ? 50 : 0;
-        j.s.lanexch.lstveh(j.lane_no(6, 1), 4) = 0;
+        const int own_exit = j.lane_no(6, 1);
+        j.s.lanexch.cq(own_exit) = c.own_room ? 50 : 0;
+        j.s.lanexch.lstveh(own_exit, 4) = 0;
+        if (c.own_truck) {
+            j.s.lanexch.cq(own_exit) = 1;
+            j.s.lanexch.lstveh(own_exit, 2) = 8;
+            j.s.lanexch.lstveh(own_exit, 6) = 20;
+        }
         j.oncoming_into_9(tr, c.other_lane);
         j.s.lanexch.cq(j.lane_no(9, 2)) = 50;
         const int exit = j.lane_no(9, 1);
-        j.s.lanexch.cq(exit) = 0;
+        j.s.lanexch.cq(exit) = c.tail >= 8.0f ? 1 : 0;
         j.s.lanexch.lstveh(exit, 2) = static_cast<int>(c.tail);
         j.s.lanexch.lstveh(exit, 4) = static_cast<int>(c.tail_kmh);
+        j.s.lanexch.lstveh(exit, 6) = static_cast<int>(10.0f * c.tail_pcu);
         const int tail = j.place(90, 9, 1, c.tail);
+        j.s.vehicle.pcu(90) = c.tail_pcu;
         j.s.vehplot.spd(tail, 1) = c.tail_kmh;
         j.s.vehplot.accmod(tail, 3) = 2.0f;
         if (c.queued) j.behind(71, 7, 1, Junction::kLenM - 8.0f, 0.0f, tr, 6);
