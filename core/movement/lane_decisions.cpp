@@ -784,7 +784,8 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         if (across && merger == 0) wanted = std::min(wanted, p.dnew + (at - p.dnew) / lstpcu);
         if (across && p.behind_joiner > 0.0f) {
             const int   ctl = s.opsgap.stopsign(p.nl);
-            const float w = ctl == kNoControl || ctl == kSignalised ? p.behind_joiner : kCarWeight;
+            const bool  at_sign = ctl == kYieldSign || ctl == kStopSign;
+            const float w = at_sign ? kCarWeight : p.behind_joiner;
             wanted = std::min(wanted, p.dnew + (entering - p.dnew) / weight(w));
         }
         tpos = at = stop_leader_within_bound(s, p, wanted);
@@ -1035,7 +1036,7 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
 }
 
 float entry_space(const Sim& s, int next) {
-    return std::ceil(s.link5.minhd(next, 1) + kEntrySpaceM);
+    return entry_space_behind(s, next, kCarWeight);
 }
 
 float entry_space_behind(const Sim& s, int next, float w) {
