@@ -224,7 +224,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // may roll up to the line meanwhile). Against it a vehicle whose own
         // exit has room may go; the vehicles queued behind it wait for it as
         // for one held at its line.
-        const float for_room = first && v.exit_free ? stands_for_room(s, o, q, v.t10) : 0.0f;
+        const float for_room = first && v.exit_free ? stands_for_room(s, o, q, v.t10, v.vid) : 0.0f;
         soonest = std::max(soonest, v.tr + for_room);
         // Behind a head held at its line, only a vehicle that may still
         // change lanes can go round it, into a lane beside whose head does

@@ -170,10 +170,13 @@ bool may_change_lanes(const Sim& s, int o, int q);
 // may be taken. A lane's room opens only once the vehicles standing packed
 // in front of its last vehicle have set off, the first of them no sooner
 // than a red holding it ends or the room it stands for on its own exit
-// opens. 0 when it moves, may still change lanes (its exit lanes may change
-// with it), or a lane it may take has the space or a moving last vehicle:
-// a head whose exit moves counts as moving.
-float stands_for_room(Sim& s, int o, int q, int t10);
+// opens; never where that first vehicle, refused its gap, gives way to a
+// head standing for room in the lane of `asker` (the vehicle asking, first
+// in its lane): it goes only after `asker`. 0 when it moves, may still
+// change lanes (its exit lanes may change with it), or a lane it may take
+// has the space or a moving last vehicle: a head whose exit moves counts as
+// moving.
+float stands_for_room(Sim& s, int o, int q, int t10, int asker);
 
 // Whether the lane lane head vid aims at on its next link has entry space for
 // it and that link room.

@@ -104,13 +104,43 @@ float start_wave_per_vehicle(const Sim& s, int l) {
     return std::max(hours * kSecondsPerHour, 0.0f);
 }
 
-float stands_for_room_at(Sim& s, int o, int q, int t10, int level);
+float stands_for_room_at(Sim& s, int o, int q, int t10, int level, int asker);
+
+// Whether first vehicle h of link l, refused its gap, gives way to a head
+// that stands bound for the lane of vehicle `asker`, that lane's first
+// vehicle, where the lane has no room and its last vehicle stands: that
+// head moves only once `asker` has gone, and h only after it.
+bool waits_behind_asker(const Sim& s, int l, int h, int t10, int asker) {
+    if (asker < 1 || asker > kMaxVehicleSlots || s.vehicle.wait(h, 4) < t10) return false;
+    const int own = s.oddat.curlnk(asker);
+    const int r = s.oddat.vlan(asker, 1);
+    const int lane = link_known(own) && r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(own, r) : 0;
+    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, own, lane) ||
+        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
+        return false;
+    for (int k = 1; k <= kOpposingLinks; ++k) {
+        const int o = s.link1.opslin(l, k);
+        if (!link_known(o) || o == l) continue;
+        const int lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
+        for (int j = 1; j <= lanes; ++j) {
+            const int lan = s.lanexch.lannum(o, j);
+            const int car = lan >= 1 && lan <= kMaxLanes ? s.link2.fvehlan(lan) : 0;
+            const int q = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+            if (q >= 1 && q <= kMaxVehicleSlots && s.vehplot.spd(q, 1) <= kStandingKmh &&
+                s.vehicle.nxtlnk(q, 1) == own && s.oddat.vlan(q, 2) == r)
+                return true;
+        }
+    }
+    return false;
+}
 
 // Seconds from now, at the soonest, before the first vehicle h (trip car) of
 // a lane of link l, standing at its line, may set off: when the red that
 // holds it ends, and, `level` exits deep at most, when the room it stands
-// for on its own exit opens. 0 when nothing holds it but its turn.
-float first_sets_off_in(Sim& s, int l, int h, int car, int t10, int level) {
+// for on its own exit opens; never while it waits behind `asker` (0: no
+// vehicle asks). 0 when nothing holds it but its turn.
+float first_sets_off_in(Sim& s, int l, int h, int car, int t10, int level, int asker) {
+    if (waits_behind_asker(s, l, h, t10, asker)) return kBeyondAnyGap;
     float     from = 0.0f;
     const int code = s.oddat.vsigstp(h, 1);
     // A turn on red waits only for its full stop.
@@ -121,7 +151,8 @@ float first_sets_off_in(Sim& s, int l, int h, int car, int t10, int level) {
         else if (s.link3.signal(l, 1) == kIndicationRed)
             return kBeyondAnyGap;
     }
-    if (level < kRoomLookLevels) from = std::max(from, stands_for_room_at(s, l, h, t10, level + 1));
+    if (level < kRoomLookLevels)
+        from = std::max(from, stands_for_room_at(s, l, h, t10, level + 1, asker));
     return from;
 }
 
@@ -152,7 +183,7 @@ bool may_leave_lane(const Sim& s, int l, int r, int vid) {
 // vehicle at its line), the others one by one as the start passes back along
 // the queue. 0 where the lane has the room or its last vehicle moves: the
 // room may open any tick.
-float room_opens_in(Sim& s, int next, int r, int t10, int level) {
+float room_opens_in(Sim& s, int next, int r, int t10, int level, int asker) {
     const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(next, r) : 0;
     if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, next, lane) ||
         static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
@@ -214,14 +245,14 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level) {
     }
     if (reach >= missing || may_leave_lane(s, next, r, tail)) return cover;
     float from = 0.0f;
-    if (lane_first) from = first_sets_off_in(s, next, front, front_car, t10, level);
+    if (lane_first) from = first_sets_off_in(s, next, front, front_car, t10, level, asker);
     if (from >= kBeyondAnyGap) return kBeyondAnyGap;
     return from + kStartWaveShare * static_cast<float>(standing) * start_wave_per_vehicle(s, next) +
            cover;
 }
 
 // stands_for_room, `level` exits deep.
-float stands_for_room_at(Sim& s, int o, int q, int t10, int level) {
+float stands_for_room_at(Sim& s, int o, int q, int t10, int level, int asker) {
     const int next = s.vehicle.nxtlnk(q, 1);
     const int k = s.oddat.vlan(q, 1);
     const int j = s.vehicle.nxtlnk(q, 2);
@@ -242,12 +273,12 @@ float stands_for_room_at(Sim& s, int o, int q, int t10, int level) {
             shift[c] = std::abs(s.lanexch.lanshf(ln, j2));
     }
     if (!known[0] || !known[1])
-        return known[0] || known[1] ? room_opens_in(s, next, r[known[0] ? 0 : 1], t10, level)
+        return known[0] || known[1] ? room_opens_in(s, next, r[known[0] ? 0 : 1], t10, level, asker)
                                     : 0.0f;
     if (shift[0] != shift[1])
-        return room_opens_in(s, next, r[shift[0] < shift[1] ? 0 : 1], t10, level);
-    return std::min(room_opens_in(s, next, r[0], t10, level),
-                    room_opens_in(s, next, r[1], t10, level));
+        return room_opens_in(s, next, r[shift[0] < shift[1] ? 0 : 1], t10, level, asker);
+    return std::min(room_opens_in(s, next, r[0], t10, level, asker),
+                    room_opens_in(s, next, r[1], t10, level, asker));
 }
 
 } // namespace
@@ -302,8 +333,8 @@ bool may_change_lanes(const Sim& s, int o, int q) {
     return std::abs(s.link1.nulans(o)) > 1 && s.vehplot.dis(q, 1) < len - final_change_zone(len);
 }
 
-float stands_for_room(Sim& s, int o, int q, int t10) {
-    return stands_for_room_at(s, o, q, t10, 1);
+float stands_for_room(Sim& s, int o, int q, int t10, int asker) {
+    return stands_for_room_at(s, o, q, t10, 1, asker);
 }
 
 float full_link_opens_in(Sim& s, int l, int t10) {
@@ -316,7 +347,7 @@ float full_link_opens_in(Sim& s, int l, int t10) {
         const int h = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
         if (h < 1 || h > kMaxVehicleSlots) continue;
         if (s.vehplot.spd(h, 1) > kStandingKmh) return 0.0f;
-        const float from = first_sets_off_in(s, l, h, car, t10, 1);
+        const float from = first_sets_off_in(s, l, h, car, t10, 1, 0);
         if (from < kBeyondAnyGap)
             soonest =
                 std::min(soonest, from + time_from_standstill(s, l, h, len - s.vehplot.dis(h, 1)));
