@@ -170,9 +170,10 @@ bool may_change_lanes(const Sim& s, int o, int q);
 // may be taken. A lane's room opens only once the vehicles standing packed
 // in front of its last vehicle have set off, the first of them no sooner
 // than a red holding it ends or the room it stands for on its own exit
-// opens; never where that first vehicle, refused its gap, gives way to a
-// head standing for room in the lane of `asker` (the vehicle asking, first
-// in its lane): it goes only after `asker`. 0 when it moves, may still
+// opens; never where that first vehicle, refused its gap, crosses or joins
+// the path of a head standing bound for the lane of `asker` (the vehicle
+// asking, first in its lane, that lane without room): it goes only after
+// `asker`. 0 when it moves, may still
 // change lanes (its exit lanes may change with it), or a lane it may take
 // has the space or a moving last vehicle: a head whose exit moves counts as
 // moving.

@@ -106,12 +106,15 @@ float start_wave_per_vehicle(const Sim& s, int l) {
 
 float stands_for_room_at(Sim& s, int o, int q, int t10, int level, int asker);
 
-// Whether first vehicle h of link l, refused its gap, gives way to a head
-// that stands bound for the lane of vehicle `asker`, that lane's first
-// vehicle, where the lane has no room and its last vehicle stands: that
-// head moves only once `asker` has gone, and h only after it.
-bool waits_behind_asker(const Sim& s, int l, int h, int t10, int asker) {
-    if (asker < 1 || asker > kMaxVehicleSlots || s.vehicle.wait(h, 4) < t10) return false;
+// Whether first vehicle h of link l, refused its gap, crosses or joins the
+// path of a head of an approach it gives way to that stands bound for the
+// lane of vehicle `asker`, that lane's first vehicle, where the lane has no
+// room and its last vehicle stands: that head moves only once `asker` has
+// gone, and h only after it.
+bool waits_behind_asker(Sim& s, int l, int h, int t10, int asker) {
+    const int next = s.vehicle.nxtlnk(h, 1);
+    if (asker < 1 || asker > kMaxVehicleSlots || s.vehicle.wait(h, 4) < t10 || !link_known(next))
+        return false;
     const int own = s.oddat.curlnk(asker);
     const int r = s.oddat.vlan(asker, 1);
     const int lane = link_known(own) && r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(own, r) : 0;
@@ -126,9 +129,13 @@ bool waits_behind_asker(const Sim& s, int l, int h, int t10, int asker) {
             const int lan = s.lanexch.lannum(o, j);
             const int car = lan >= 1 && lan <= kMaxLanes ? s.link2.fvehlan(lan) : 0;
             const int q = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
-            if (q >= 1 && q <= kMaxVehicleSlots && s.vehplot.spd(q, 1) <= kStandingKmh &&
-                s.vehicle.nxtlnk(q, 1) == own && s.oddat.vlan(q, 2) == r)
-                return true;
+            if (q < 1 || q > kMaxVehicleSlots || s.vehplot.spd(q, 1) > kStandingKmh ||
+                s.vehicle.nxtlnk(q, 1) != own || s.oddat.vlan(q, 2) != r)
+                continue;
+            int con = 0, pri = 0;
+            ops_ang(s, 0.0f, s.graph1.ang(l), s.graph1.ang(next), s.graph1.ang(o),
+                    s.graph1.ang(own), con, pri);
+            if (con > 0) return true;
         }
     }
     return false;

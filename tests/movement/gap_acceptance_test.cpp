@@ -1419,10 +1419,11 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
 // its tail in half the time constant of the link's relation (0.4 s here) per
 // vehicle at the least. A tail that moves, or has room enough in front where
 // the queue stands, may make the room at once; one creeping at walking pace
-// still stands. A first vehicle refused its gap by trip 60, standing at the
-// line of approach 3 for room in trip 1's own lane (none there: trip 60
-// moves only once trip 1 has gone), sets off only after trip 1: waiting for
-// it, the turner would wait for itself.
+// still stands. A first vehicle refused its gap, turning left into 4 across
+// the path of trip 60, which stands at the line of approach 5 to turn left
+// into trip 1's own lane (no room there: trip 60 moves only once trip 1 has
+// gone), sets off only after trip 1: waiting for it, the turner would wait
+// for itself. One turning right into 8 crosses nothing of trip 60's.
 TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
     struct Case {
         const char* name;
@@ -1433,8 +1434,9 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         float       leader_kmh = 0.0f; // the vehicle in front of the tail
         float       leader_gap = 7.1f; // m from the tail to it
         float       spacing = 7.1f;    // m between the others
-        int         refused_by = 0;    // 1: trip 60 bound for trip 1's lane, 2: bound for 8,
-                                       // 3: bound for trip 1's lane, which has room
+        int         refused_by = 0;    // 1: trip 60 bound for trip 1's lane, 2: bound for 4,
+                                       // 3: bound for trip 1's lane, which has room,
+                                       // 4: as 1, the first vehicle turning clear of trip 60
     } const cases[] = {
         {"the exit's red ends in 4.5 s", 205, 2, 0},
         {"the exit's red ends in 0.5 s", 245, 2, 1},
@@ -1453,6 +1455,8 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
          7.1f, 7.1f, 2},
         {"the exit's green, its first refused by a head bound for the turner's lane, with room",
          300, 2, 1, 0.0f, 0.0f, 7.1f, 7.1f, 3},
+        {"the exit's green, its first turning clear of a head waiting behind the turner", 300, 2, 1,
+         0.0f, 0.0f, 7.1f, 7.1f, 4},
     };
     const float tau_s = 0.4f;
     for (const Case& c : cases) {
@@ -1481,11 +1485,14 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
             const float kmh = k == c.ahead - 1 ? c.leader_kmh : 0.0f;
             const int   v = j.behind(80 + k, 9, 1, at, kmh, tr + 10.0f, 0);
             if (k == 0) j.s.oddat.vsigstp(v, 1) = red ? kStopRedNoTurn : kStopGapRefused;
-            if (k == 0 && c.refused_by > 0) j.s.vehicle.wait(v, 4) = c.t10 + 1;
+            if (k == 0 && c.refused_by > 0) {
+                j.s.vehicle.wait(v, 4) = c.t10 + 1;
+                j.s.vehicle.nxtlnk(v, 1) = c.refused_by == 4 ? 8 : 4;
+            }
         }
         if (c.refused_by > 0) {
-            j.s.link1.opslin(9, 1) = 3;
-            j.head(60, 3, 1, Junction::kLenM - 0.5f, 0.0f, tr, c.refused_by == 2 ? 8 : 1);
+            j.s.link1.opslin(9, 1) = 5;
+            j.head(60, 5, 1, Junction::kLenM - 0.5f, 0.0f, tr, c.refused_by == 2 ? 4 : 1);
             j.s.lanexch.cq(j.lane_no(1, 1)) = c.refused_by == 3 ? 50 : 0;
         }
         const int exit = j.lane_no(9, 1);
