@@ -173,10 +173,9 @@ bool may_change_lanes(const Sim& s, int o, int q);
 // opens; never where that first vehicle, refused its gap, crosses or joins
 // the path of a head standing bound for the lane of `asker` (the vehicle
 // asking, first in its lane, that lane without room): it goes only after
-// `asker`. 0 when it moves, may still
-// change lanes (its exit lanes may change with it), or a lane it may take
-// has the space or a moving last vehicle: a head whose exit moves counts as
-// moving.
+// `asker`. 0 when it moves, may still change lanes (its exit lanes may
+// change with it), or a lane it may take has the space or a moving last
+// vehicle: a head whose exit moves counts as moving.
 float stands_for_room(Sim& s, int o, int q, int t10, int asker);
 
 // Whether the lane lane head vid aims at on its next link has entry space for
