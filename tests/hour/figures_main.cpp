@@ -38,6 +38,12 @@
 //   to stop for, a leader that appeared too close), the first few of them
 //   with their figures, and the first few ticks above 9 m/s2.
 // VELM_FIGURES_TRACE=1 lists the turns and standings counted, on stderr.
+// VELM_TRACE="FROM TO EVERY [TRIP...]" writes, from FROM to TO s every EVERY
+// ticks, the state of the trips named and, with VELM_TRACE_LINK=L, of every
+// vehicle on link L, one line each on stderr (where it is, its speed, stop
+// code and hold, its next links and the room on the next, the indication its
+// link shows, its spill-back flag, weight, wished lane and waiting time): a
+// run's motion, read where a figure points.
 //
 //   velm_hour_figures --space RUN...
 //
@@ -84,6 +90,65 @@ bool tracing() {
     return on;
 }
 
+// The vehicle states VELM_TRACE and VELM_TRACE_LINK ask for.
+class VehicleTrace {
+  public:
+    explicit VehicleTrace(const Sim& s) : s_(s) {
+        if (const char* e = std::getenv("VELM_TRACE"); e != nullptr) {
+            std::istringstream in(e);
+            in >> from_ >> to_ >> every_;
+            for (int car = 0; in >> car;) trips_.push_back(car);
+            on_ = in.eof() && every_ > 0 && to_ >= from_;
+            if (!on_) std::fprintf(stderr, "VELM_TRACE: want \"FROM TO EVERY [TRIP...]\"\n");
+        }
+        if (const char* e = std::getenv("VELM_TRACE_LINK"); e != nullptr) link_ = std::atoi(e);
+    }
+
+    // Once a tick, before the vehicles move.
+    void tick() const {
+        const int   t10 = s_.control.t10;
+        const float t = static_cast<float>(t10) / kTicksPerSecond;
+        if (!on_ || t < from_ || t > to_ || t10 % every_ != 0) return;
+        for (const int car : trips_) vehicle(car);
+        if (link_ < 1 || link_ > kMaxLinks) return;
+        const int base = s_.link2.nbqu(link_);
+        for (int i = 1, n = s_.link2.ntqu(link_); i <= n; ++i) vehicle(s_.vehicle.big(base + i));
+    }
+
+  private:
+    void vehicle(int car) const {
+        const int vid = car >= 1 && car <= kMaxTrips ? s_.vehindx.vehid(car) : 0;
+        if (vid < 1 || vid > kMaxVehicleSlots) return;
+        const int l = s_.oddat.curlnk(vid);
+        if (l < 1 || l > kMaxLinks) return;
+        const int  next = s_.vehicle.nxtlnk(vid, 1);
+        const bool known = next >= 1 && next <= kMaxLinks;
+        const int  t10 = s_.control.t10;
+        const int  waiting = s_.vehicle.wait(vid, 1);
+        std::fprintf(
+            stderr,
+            "T %.1f trip %d link %d lane %d at %.1f/%.1f m %.1f km/h code %d hold %d "
+            "next %d lane %d after %d room %d/%d shows %d/%d spill %d pcu %.1f wish %d "
+            "waited %d\n",
+            static_cast<double>(t10) / kTicksPerSecond, car, l,
+            static_cast<int>(s_.oddat.vlan(vid, 1)), static_cast<double>(s_.vehplot.dis(vid, 1)),
+            static_cast<double>(s_.link4.llength(l) * kMetresPerKm),
+            static_cast<double>(s_.vehplot.spd(vid, 1)), s_.oddat.vsigstp(vid, 1),
+            std::max(s_.vehicle.wait(vid, 4) - t10, 0), next,
+            static_cast<int>(s_.oddat.vlan(vid, 2)), static_cast<int>(s_.vehicle.nxtlnk(vid, 4)),
+            known ? s_.link2.ntqu(next) : 0, known ? s_.link2.amaxq(next) : 0,
+            s_.link3.signal(l, 1), s_.link3.signal(l, 2), static_cast<int>(s_.vehplot.splbck(vid)),
+            static_cast<double>(s_.vehicle.pcu(car)), static_cast<int>(s_.vehicle.carwal(vid, 7)),
+            waiting < kNotWaiting ? s_.control.t - waiting : -1);
+    }
+
+    const Sim&       s_;
+    bool             on_ = false;
+    float            from_ = 0.0f, to_ = -1.0f;
+    int              every_ = 1, link_ = 0;
+    std::vector<int> trips_;
+};
+
 class Figures final : public StepProbe {
   public:
     explicit Figures(Sim& s) : s_(s) {}
@@ -92,6 +157,7 @@ class Figures final : public StepProbe {
         braking_.step(name);
         if (name == "moveveh") {
             if (s_.control.t10 % kTicksPerSecond == 0) second();
+            trace_.tick();
             lags_.before_transfers(s_);
         } else if (name == "enternet") {
             lags_.after_transfers(s_);
@@ -153,9 +219,10 @@ class Figures final : public StepProbe {
     const hour::Findings& braking() const { return braking_found_; }
 
   private:
-    Sim&     s_;
-    LagWatch lags_;
-    Row      row_;
+    Sim&         s_;
+    VehicleTrace trace_{s_};
+    LagWatch     lags_;
+    Row          row_;
     // The whole-hour checks, for their motion table.
     hour::Findings   braking_found_;
     hour::HourChecks braking_{s_, braking_found_};
