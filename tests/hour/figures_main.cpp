@@ -40,10 +40,11 @@
 // VELM_FIGURES_TRACE=1 lists the turns and standings counted, on stderr.
 // VELM_TRACE="FROM TO EVERY [TRIP...]" writes, from FROM to TO s every EVERY
 // ticks, the state of the trips named and, with VELM_TRACE_LINK=L, of every
-// vehicle on link L, one line each on stderr (where it is, its speed, stop
-// code and hold, its next links and the room on the next, the indication its
-// link shows, its spill-back flag, weight, wished lane and waiting time): a
-// run's motion, read where a figure points.
+// vehicle on link L, one line each on stderr (where it is, its speed, the
+// seconds to its expected exit, its stop code and hold, its next links and
+// the room on the next, the indication its link shows, its spill-back flag,
+// weight, wished lane and waiting time): a run's motion, read where a figure
+// points.
 //
 //   velm_hour_figures --space RUN...
 //
@@ -127,14 +128,15 @@ class VehicleTrace {
         const int  waiting = s_.vehicle.wait(vid, 1);
         std::fprintf(
             stderr,
-            "T %.1f trip %d link %d lane %d at %.1f/%.1f m %.1f km/h code %d hold %d "
+            "T %.1f trip %d link %d lane %d at %.1f/%.1f m %.1f km/h due %.2f s code %d hold %d "
             "next %d lane %d after %d room %d/%d shows %d/%d spill %d pcu %.1f wish %d "
             "waited %d\n",
             static_cast<double>(t10) / kTicksPerSecond, car, l,
             static_cast<int>(s_.oddat.vlan(vid, 1)), static_cast<double>(s_.vehplot.dis(vid, 1)),
             static_cast<double>(s_.link4.llength(l) * kMetresPerKm),
-            static_cast<double>(s_.vehplot.spd(vid, 1)), s_.oddat.vsigstp(vid, 1),
-            std::max(s_.vehicle.wait(vid, 4) - t10, 0), next,
+            static_cast<double>(s_.vehplot.spd(vid, 1)),
+            static_cast<double>(s_.vehicle.dept(car)) - static_cast<double>(t10) / kTicksPerSecond,
+            s_.oddat.vsigstp(vid, 1), std::max(s_.vehicle.wait(vid, 4) - t10, 0), next,
             static_cast<int>(s_.oddat.vlan(vid, 2)), static_cast<int>(s_.vehicle.nxtlnk(vid, 4)),
             known ? s_.link2.ntqu(next) : 0, known ? s_.link2.amaxq(next) : 0,
             s_.link3.signal(l, 1), s_.link3.signal(l, 2), static_cast<int>(s_.vehplot.splbck(vid)),
