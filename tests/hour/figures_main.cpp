@@ -105,7 +105,8 @@ class VehicleTrace {
         if (const char* e = std::getenv("VELM_TRACE_LINK"); e != nullptr) link_ = std::atoi(e);
     }
 
-    // Once a tick, before the vehicles move.
+    // Once a tick, as the link transfers begin: the stop codes and holds are
+    // those the last tick's decisions left.
     void tick() const {
         const int   t10 = s_.control.t10;
         const float t = static_cast<float>(t10) / kTicksPerSecond;
