@@ -106,6 +106,17 @@ float start_wave_per_vehicle(const Sim& s, int l) {
 
 float stands_for_room_at(Sim& s, int o, int q, int t10, int level, int asker);
 
+// The network lane of lane r of link l where it has no room for one more and
+// its last vehicle stands; 0 where it has the room, its last vehicle moves or
+// there is no such lane.
+int full_standing_lane(const Sim& s, int l, int r) {
+    const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(l, r) : 0;
+    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, l, lane) ||
+        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
+        return 0;
+    return lane;
+}
+
 // Whether first vehicle h of link l, refused its gap, crosses or joins the
 // path of a head of an approach it gives way to that stands bound for the
 // lane of vehicle `asker`, that lane's first vehicle, where the lane has no
@@ -117,10 +128,7 @@ bool waits_behind_asker(Sim& s, int l, int h, int t10, int asker) {
         return false;
     const int own = s.oddat.curlnk(asker);
     const int r = s.oddat.vlan(asker, 1);
-    const int lane = link_known(own) && r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(own, r) : 0;
-    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, own, lane) ||
-        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
-        return false;
+    if (!link_known(own) || full_standing_lane(s, own, r) == 0) return false;
     for (int k = 1; k <= kOpposingLinks; ++k) {
         const int o = s.link1.opslin(l, k);
         if (!link_known(o) || o == l) continue;
@@ -191,10 +199,8 @@ bool may_leave_lane(const Sim& s, int l, int r, int vid) {
 // the queue. 0 where the lane has the room or its last vehicle moves: the
 // room may open any tick.
 float room_opens_in(Sim& s, int next, int r, int t10, int level, int asker) {
-    const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(next, r) : 0;
-    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, next, lane) ||
-        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
-        return 0.0f;
+    const int lane = full_standing_lane(s, next, r);
+    if (lane == 0) return 0.0f;
     const auto& dis = s.vehplot.dis;
     const auto  weight = [&](int car) {
         const float w = std::fabs(s.vehicle.pcu(car));
