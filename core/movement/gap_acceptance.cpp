@@ -78,6 +78,11 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     // that exit takes it: once one of its vehicles has left it.
     if (onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext))
         arrival = std::max(arrival, v.tr + full_link_opens_in(s, onext, v.t10));
+    // Held by spill-back behind a last vehicle of its exit lane that creeps
+    // on, it crosses no sooner than that vehicle has opened the entry space
+    // and it has covered its way.
+    const bool spilled = s.vehplot.splbck(q) > 0;
+    if (spilled) arrival = std::max(arrival, v.tr + creeping_room_opens_in(s, o, q));
     // Bound for the same exit into another lane of it: no conflict once it
     // keeps its lane, but it may still change lanes and take ours.
     const bool may_meet =
@@ -132,7 +137,12 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         const int d = turns_at_shared_exit(s, v, p, in_turn);
         if (d >= 0) return d;
     }
-    if (s.vehplot.splbck(q) > 0 && v.waited >= kSpillbackPatience) return -1;
+    // A head held by spill-back is passed once the own vehicle has waited
+    // kSpillbackPatience, while the last vehicle of its exit lane stands;
+    // one whose exit's last vehicle moves is timed above (passed, it set off
+    // as that vehicle moved on and crossed 1.8 s behind a left turner that
+    // took the clearance).
+    if (spilled && v.waited >= kSpillbackPatience && exit_tail_stands(s, q)) return -1;
 
     int d = by_ranks(s, v, p, r, in_turn);
     if (d == 1 && p.merging && zips(r.s_veh) && !in_turn &&

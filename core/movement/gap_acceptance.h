@@ -182,6 +182,23 @@ float stands_for_room(Sim& s, int o, int q, int t10, int asker);
 // it and that link room.
 bool has_room(const Sim& s, int vid);
 
+// Whether the last vehicle of the lane that vehicle q aims at on its next
+// link stands (at walking pace or slower): false where q aims at no lane.
+bool exit_tail_stands(const Sim& s, int q);
+
+// Seconds before the last vehicle of network lane `lane` of link next, moving
+// on at its speed, has opened the entry space behind it; 0 where none is
+// missing or it does not move.
+float tail_opens_entry_in(const Sim& s, int next, int lane);
+
+// Seconds from now, at the soonest, before lane head q of link o, standing
+// for the entry space of the lane it aims at on its next link, has crossed
+// its line where the last vehicle of that lane creeps on: that vehicle opens
+// the space at its speed, then q covers its way from standstill. 0 where q
+// moves, that lane has the space or its last vehicle stands (the room
+// estimate times that one).
+float creeping_room_opens_in(const Sim& s, int o, int q);
+
 // Seconds from now (tick t10), at the soonest, before link l, holding all the
 // vehicles it can, takes another: once one of its lane heads has left it.
 // 0 where a head moves; one standing sets off no sooner than the red or the

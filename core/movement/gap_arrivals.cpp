@@ -368,6 +368,40 @@ float full_link_opens_in(Sim& s, int l, int t10) {
     return soonest;
 }
 
+namespace {
+
+// The network lane vehicle q aims at on its next link; 0 where none.
+int exit_lane_of(const Sim& s, int q) {
+    const int next = s.vehicle.nxtlnk(q, 1);
+    const int r = s.oddat.vlan(q, 2);
+    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return 0;
+    const int lane = s.lanexch.lannum(next, r);
+    return lane >= 1 && lane <= kMaxLanes ? lane : 0;
+}
+
+} // namespace
+
+bool exit_tail_stands(const Sim& s, int q) {
+    const int lane = exit_lane_of(s, q);
+    return lane > 0 && static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh;
+}
+
+float tail_opens_entry_in(const Sim& s, int next, int lane) {
+    const float tail_mps = static_cast<float>(s.lanexch.lstveh(lane, 4)) / kKmhPerMps;
+    const float missing = entry_space(s, next) - static_cast<float>(s.lanexch.lstveh(lane, 2));
+    return tail_mps > 0.0f && missing > 0.0f ? missing / tail_mps : 0.0f;
+}
+
+float creeping_room_opens_in(const Sim& s, int o, int q) {
+    const int lane = exit_lane_of(s, q);
+    if (lane == 0 || s.vehplot.spd(q, 1) > kStandingKmh || exit_tail_stands(s, q)) return 0.0f;
+    const float opens = tail_opens_entry_in(s, s.vehicle.nxtlnk(q, 1), lane);
+    if (!(opens > 0.0f)) return 0.0f;
+    const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
+    return opens + time_to_cover(to_line, 0.0f, std::max(s.vehplot.accmod(q, 3), kLeastGain),
+                                 s.link1.spdvol(o, sv::kFreeSpeed));
+}
+
 bool has_room(const Sim& s, int vid) {
     const int next = s.vehicle.nxtlnk(vid, 1);
     const int r = s.oddat.vlan(vid, 2);

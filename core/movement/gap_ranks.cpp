@@ -48,14 +48,13 @@ bool creeps_for_room(const Sim& s, int vid, int l, float lag) {
     if (!link_known(next) || !link_known(l) || r < 1 || r > kMaxLinkLanes) return false;
     const int lane = s.lanexch.lannum(next, r);
     if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1) return false;
-    const float tail_mps = static_cast<float>(s.lanexch.lstveh(lane, 4)) / kKmhPerMps;
-    const float missing = entry_space(s, next) - static_cast<float>(s.lanexch.lstveh(lane, 2));
-    if (!(tail_mps > 0.0f) || !(missing > 0.0f)) return false;
+    const float opens = tail_opens_entry_in(s, next, lane);
+    if (!(opens > 0.0f)) return false;
     const float to_line = s.link4.llength(l) * kMetresPerKm - s.vehplot.dis(vid, 1);
     const float reach = time_to_cover(to_line, s.vehplot.spd(vid, 1),
                                       std::max(s.vehplot.accmod(vid, 3), kLeastGain),
                                       s.link1.spdvol(l, sv::kFreeSpeed));
-    return missing / tail_mps > reach + lag;
+    return opens > reach + lag;
 }
 
 // Whether lane head vid of link l waits at the junction: this junction has

@@ -1407,6 +1407,44 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     }
 }
 
+// Trip 70, the head of approach 7, stands at its line held by spill-back:
+// lane 1 of its exit 9 has no entry space. Trip 1 has waited 10 s, more than
+// the patience after which such a head is passed, while its last vehicle
+// stands. One whose exit's last vehicle moves is timed: that vehicle opens
+// the entry space at its speed (2 m missing at 20 km/h: 0.4 s; 8 m at 5
+// km/h: 5.8 s), then trip 70 covers its half metre from standstill. Passed
+// regardless, a head crossed 1.8 s behind a left turner that went on the
+// clearance, as its exit's tail moved on.
+TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
+    const struct {
+        const char* name;
+        int         tail, kmh; // exit 9's last vehicle: m in, speed
+        int         flag;
+    } cases[] = {
+        {"its exit's tail standing", 0, 0, 0},
+        {"its exit's tail moving 6 m in", 6, 20, 1},
+        {"its exit's tail creeping at the start", 0, 5, 0},
+    };
+    const float tr = 100.0f;
+    for (const auto& c : cases) {
+        Junction j;
+        j.both_green();
+        j.own(6, 90);
+        j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
+        const int q = j.oncoming_into_9(tr);
+        j.s.vehplot.splbck(q) = 1;
+        const int exit = j.lane_no(9, 1);
+        j.s.lanexch.cq(exit) = 0;
+        j.s.lanexch.lstveh(exit, 2) = c.tail;
+        j.s.lanexch.lstveh(exit, 4) = c.kmh;
+        j.s.lanexch.lstveh(exit, 6) = 10;
+        const int tail = j.place(90, 9, 1, static_cast<float>(c.tail));
+        j.s.vehicle.pcu(90) = 1.0f;
+        j.s.vehplot.spd(tail, 1) = static_cast<float>(c.kmh);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
 // As above, with exit 9 a short link on signal 1 (60-s cycle: phase 1 green
 // 0 to 20 s, clearance to 25 s; phase 2, which serves 9, green 25 to 55 s,
 // clearance to 60 s). Its lane 1 holds a queue from its stop line back: the
