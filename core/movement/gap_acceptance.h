@@ -182,6 +182,10 @@ float stands_for_room(Sim& s, int o, int q, int t10, int asker);
 // it and that link room.
 bool has_room(const Sim& s, int vid);
 
+// The network lane vehicle q aims at on its next link; 0 where it aims at
+// none.
+int exit_lane_of(const Sim& s, int q);
+
 // Whether the last vehicle of the lane that vehicle q aims at on its next
 // link stands (at walking pace or slower): false where q aims at no lane.
 bool exit_tail_stands(const Sim& s, int q);

@@ -368,9 +368,6 @@ float full_link_opens_in(Sim& s, int l, int t10) {
     return soonest;
 }
 
-namespace {
-
-// The network lane vehicle q aims at on its next link; 0 where none.
 int exit_lane_of(const Sim& s, int q) {
     const int next = s.vehicle.nxtlnk(q, 1);
     const int r = s.oddat.vlan(q, 2);
@@ -379,11 +376,17 @@ int exit_lane_of(const Sim& s, int q) {
     return lane >= 1 && lane <= kMaxLanes ? lane : 0;
 }
 
+namespace {
+
+bool last_stands(const Sim& s, int lane) {
+    return static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh;
+}
+
 } // namespace
 
 bool exit_tail_stands(const Sim& s, int q) {
     const int lane = exit_lane_of(s, q);
-    return lane > 0 && static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh;
+    return lane > 0 && last_stands(s, lane);
 }
 
 float tail_opens_entry_in(const Sim& s, int next, int lane) {
@@ -394,7 +397,7 @@ float tail_opens_entry_in(const Sim& s, int next, int lane) {
 
 float creeping_room_opens_in(const Sim& s, int o, int q) {
     const int lane = exit_lane_of(s, q);
-    if (lane == 0 || s.vehplot.spd(q, 1) > kStandingKmh || exit_tail_stands(s, q)) return 0.0f;
+    if (lane == 0 || s.vehplot.spd(q, 1) > kStandingKmh || last_stands(s, lane)) return 0.0f;
     const float opens = tail_opens_entry_in(s, s.vehicle.nxtlnk(q, 1), lane);
     if (!(opens > 0.0f)) return 0.0f;
     const float to_line = s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1);
@@ -404,10 +407,8 @@ float creeping_room_opens_in(const Sim& s, int o, int q) {
 
 bool has_room(const Sim& s, int vid) {
     const int next = s.vehicle.nxtlnk(vid, 1);
-    const int r = s.oddat.vlan(vid, 2);
-    if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
-    const int lane = s.lanexch.lannum(next, r);
-    return lane >= 1 && lane <= kMaxLanes && lane_takes_one_more(s, next, lane) &&
+    const int lane = exit_lane_of(s, vid);
+    return lane > 0 && lane_takes_one_more(s, next, lane) &&
            s.link2.ntqu(next) < s.link2.amaxq(next);
 }
 

@@ -43,12 +43,9 @@ bool held_here(const Sim& s, int vid) {
 // within `lag` s of the head having covered its way to the line (a vehicle
 // crossing in front of it then costs it nothing).
 bool creeps_for_room(const Sim& s, int vid, int l, float lag) {
-    const int next = s.vehicle.nxtlnk(vid, 1);
-    const int r = s.oddat.vlan(vid, 2);
-    if (!link_known(next) || !link_known(l) || r < 1 || r > kMaxLinkLanes) return false;
-    const int lane = s.lanexch.lannum(next, r);
-    if (lane < 1 || lane > kMaxLanes || s.lanexch.cq(lane) >= 1) return false;
-    const float opens = tail_opens_entry_in(s, next, lane);
+    const int lane = exit_lane_of(s, vid);
+    if (lane == 0 || !link_known(l) || s.lanexch.cq(lane) >= 1) return false;
+    const float opens = tail_opens_entry_in(s, s.vehicle.nxtlnk(vid, 1), lane);
     if (!(opens > 0.0f)) return false;
     const float to_line = s.link4.llength(l) * kMetresPerKm - s.vehplot.dis(vid, 1);
     const float reach = time_to_cover(to_line, s.vehplot.spd(vid, 1),
