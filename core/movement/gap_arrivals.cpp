@@ -106,13 +106,18 @@ float start_wave_per_vehicle(const Sim& s, int l) {
 
 float stands_for_room_at(Sim& s, int o, int q, int t10, int level, int asker);
 
+// Whether the last vehicle of network lane `lane` stands (walking pace or
+// slower).
+bool last_stands(const Sim& s, int lane) {
+    return static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh;
+}
+
 // The network lane of lane r of link l where it has no room for one more and
 // its last vehicle stands; 0 where it has the room, its last vehicle moves or
 // there is no such lane.
 int full_standing_lane(const Sim& s, int l, int r) {
     const int lane = r >= 1 && r <= kMaxLinkLanes ? s.lanexch.lannum(l, r) : 0;
-    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, l, lane) ||
-        static_cast<float>(s.lanexch.lstveh(lane, 4)) > kStandingKmh)
+    if (lane < 1 || lane > kMaxLanes || lane_takes_one_more(s, l, lane) || !last_stands(s, lane))
         return 0;
     return lane;
 }
@@ -375,14 +380,6 @@ int exit_lane_of(const Sim& s, int q) {
     const int lane = s.lanexch.lannum(next, r);
     return lane >= 1 && lane <= kMaxLanes ? lane : 0;
 }
-
-namespace {
-
-bool last_stands(const Sim& s, int lane) {
-    return static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh;
-}
-
-} // namespace
 
 bool exit_tail_stands(const Sim& s, int q) {
     const int lane = exit_lane_of(s, q);

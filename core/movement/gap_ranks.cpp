@@ -111,10 +111,8 @@ bool waits_for_room(const Sim& s, int vid) {
     const int next = s.vehicle.nxtlnk(vid, 1);
     const int r = s.oddat.vlan(vid, 2);
     if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
-    const int lane = s.lanexch.lannum(next, r);
-    if (lane >= 1 && lane <= kMaxLanes && s.lanexch.cq(lane) < 1 &&
-        static_cast<float>(s.lanexch.lstveh(lane, 4)) <= kStandingKmh)
-        return true;
+    const int lane = exit_lane_of(s, vid);
+    if (lane > 0 && s.lanexch.cq(lane) < 1 && exit_tail_stands(s, vid)) return true;
     return s.link2.ntqu(next) >= s.link2.amaxq(next);
 }
 

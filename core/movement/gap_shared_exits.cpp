@@ -28,8 +28,8 @@ bool exit_queued(const Sim& s, int vid) {
     const int r = s.oddat.vlan(vid, 2);
     if (!link_known(next) || r < 1 || r > kMaxLinkLanes) return false;
     if (s.link2.ntqu(next) >= s.link2.amaxq(next)) return true;
-    const int lane = s.lanexch.lannum(next, r);
-    if (lane < 1 || lane > kMaxLanes) return false;
+    const int lane = exit_lane_of(s, vid);
+    if (lane == 0) return false;
     const auto& lstveh = s.lanexch.lstveh;
     return static_cast<float>(lstveh(lane, 2)) < kQueuedAtStartJams * s.link5.minhd(next, 1) &&
            static_cast<float>(lstveh(lane, 4)) <=
