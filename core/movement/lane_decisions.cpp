@@ -729,21 +729,37 @@ bool binds_more(const Sim& s, const LanePass& p, float gap, float lead, float ot
     // still ahead of it (a slow vehicle hidden by one leaving its way, met at
     // the speed of a fast one in the other lane, was met at 60 km/h 17 m
     // behind).
+    //
+    // Each of them is read over its own weight, and the one that binds is
+    // kept as a place read over the weight of the leader followed: a car
+    // standing in the lane it enters, read over the weight of a heavy
+    // vehicle it had followed in the lane it leaves, stood at half its
+    // distance, and a truck changing lanes braked at 11.7 m/s2 the tick that
+    // reading began. And what a vehicle changing out of the lane it leaves
+    // uncovers there is ahead of it too, as in its own lane: behind a car
+    // changing away at 22 km/h, the truck sped up toward a truck standing
+    // beyond it.
     if (leaving) {
         const float room = (1.0f - static_cast<float>(changing) / p.weavedur) * p.jdhead;
         const float weight = p.pcucar[oldlane];
         if ((p.xpos[oldlane][1] + room - p.dnew) / weight < (tpos - p.dnew) / lstpcu) {
             const float entered = p.lead[l];
+            const float entered_gap = (at - p.dnew) / lstpcu;
             follow_lane(p, l, oldlane, p.xpos[oldlane][1] + room, f);
+            at = p.dnew + entered_gap * lstpcu;
             p.lead[l] = std::min(p.lead[l], entered);
             f.merger = 0;
         }
-        const float old_at = p.xat[oldlane] + room;
-        if (binds_more(s, p, (old_at - p.dnew) / lstpcu, p.xnow[oldlane], (at - p.dnew) / lstpcu,
-                       p.lead[l])) {
-            at = old_at;
-            p.lead[l] = p.xnow[oldlane];
-        }
+        const auto keep_clear = [&](float place, float kmh, float of_weight) {
+            const float gap = (place + room - p.dnew) / of_weight;
+            if (binds_more(s, p, gap, kmh, (at - p.dnew) / lstpcu, p.lead[l])) {
+                at = p.dnew + gap * lstpcu;
+                p.lead[l] = kmh;
+            }
+        };
+        keep_clear(p.xat[oldlane], p.xnow[oldlane], weight);
+        if (p.beyond_set[oldlane] && p.beyond[oldlane][2] > 0.0f)
+            keep_clear(p.beyond[oldlane][0], p.beyond[oldlane][1], p.beyond[oldlane][2]);
     }
 }
 

@@ -806,8 +806,11 @@ TEST(LanePass, AFollowerKeepsClearOfWhatALeaderChangingOutOfItsLaneUncovers) {
 // than where it is. The nearer of the two is the one whose gap reads less
 // over its weight: the truck (at 145 m it reads 22.5 m and more, the car 30
 // m), so it is the leader, standing, from now on, not once the car has gone
-// on past it, when the gap read would halve in one tick; the braking bound
-// reads the nearer of the two in metres over the truck's weight.
+// on past it, when the gap read would halve in one tick. The braking bound
+// reads each over its own weight and judges by the one that binds more: it
+// read the nearer in metres over the weight of the leader followed, the car
+// standing at 15 m behind the truck at 145 m, the truck at 170 m 73.6 m on
+// behind the car.
 TEST(LanePass, AChangerReadsWhatIsAheadInTheLaneItLeavesOverItsWeight) {
     struct Case {
         const char* what;
@@ -830,15 +833,13 @@ TEST(LanePass, AChangerReadsWhatIsAheadInTheLaneItLeavesOverItsWeight) {
         // The leader handed to car following (where it is seen), and the
         // gap and speed the braking bound judges by.
         const float seen = c.truck + 0.5f * r.s.link5.minhd(1, 1);
-        if (c.reads_truck) {
-            EXPECT_NEAR(r.s.vehplot.pre_spd(v, 1), seen, 1e-3f);
-            EXPECT_NEAR(r.s.vehplot.pre_spd(v, 5), (130.0f - 100.0f) / 2.0f, 1e-3f);
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 4), 0.0f);
-        } else {
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 1), 130.0f);
-            EXPECT_NEAR(r.s.vehplot.pre_spd(v, 5), 30.0f, 1e-3f);
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(v, 4), 40.0f);
-        }
+        EXPECT_NEAR(r.s.vehplot.pre_spd(v, 1), c.reads_truck ? seen : 130.0f, 1e-3f);
+        const float standstill = own_standstill(r.s, v, r.s.link5.minhd(1, 1));
+        const float truck = safe_speed((seen - 100.0f) / 2.0f - standstill, 0.0f, kHardestBraking);
+        const float car = safe_speed(30.0f - standstill, 40.0f, kHardestBraking);
+        EXPECT_NEAR(safe_speed(r.s.vehplot.pre_spd(v, 5) - standstill, r.s.vehplot.pre_spd(v, 4),
+                               kHardestBraking),
+                    std::min(truck, car), 1e-3f);
     }
 }
 
@@ -870,6 +871,52 @@ TEST(LanePass, AChangerKeepsClearOfEveryVehicleAheadInTheLaneItEnters) {
             << "behind trip 3";
         EXPECT_LE(handed, safe_speed(standing - 150.0f - standstill, 0.0f, kHardestBraking) + 1e-3f)
             << "behind trip 2";
+    }
+}
+
+// Trip 4, a truck of weight 2, is half-way through a change from lane 2
+// into lane 3 at 40 m, 36 km/h. Ahead in lane 2, the lane it leaves, trip 3
+// changes out into lane 1 at 60 m, 22 km/h, and beyond it trip 2, a truck,
+// stands; in lane 3 trip 1, a car, stands further on. The braking bound it
+// is handed keeps it behind each of them, each read over its own weight:
+// the standing truck that trip 3 uncovers in the lane it leaves too (it
+// followed trip 3 alone, sped up toward that truck and braked at 11.7 m/s2
+// when trip 3 had gone), and the car it enters behind at its distance, not
+// read over the weight of a truck followed in the other lane.
+TEST(LanePass, AChangerKeepsClearOfWhatALeaverUncoversInTheLaneItLeaves) {
+    const struct {
+        const char* what;
+        float       truck; // m, trip 2 standing in lane 2
+        float       car;   // m, trip 1 standing in lane 3
+    } cases[] = {{"the truck in lane 2 binds", 75.0f, 88.0f},
+                 {"the car in lane 3 binds", 100.0f, 60.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pass r(3);
+        r.vehicle(1, 3, c.car, 0.0f);
+        r.vehicle(2, 2, c.truck, 0.0f);
+        r.s.vehicle.pcu(2) = 2.0f;
+        const int leaver = r.vehicle(3, 1, 60.0f, 22.0f);
+        r.s.vehindx.lnchtm(leaver, 1) = kQuietTick + 15;
+        r.s.vehindx.lnchtm(leaver, 3) = 2;
+        const int a = r.vehicle(4, 3, 40.0f, 36.0f);
+        r.s.vehicle.pcu(4) = 2.0f;
+        r.s.vehindx.lnchtm(a, 1) = kQuietTick + 10;
+        r.s.vehindx.lnchtm(a, 3) = 2;
+        r.run();
+        ASSERT_EQ(r.s.oddat.vlan(a, 1), 3);
+        const float jam = r.s.link5.minhd(1, 1);
+        const float standstill = own_standstill(r.s, a, jam);
+        const float handed = safe_speed(r.s.vehplot.pre_spd(a, 5) - standstill,
+                                        r.s.vehplot.pre_spd(a, 4), kHardestBraking);
+        // What is ahead in the lane it leaves counts up to a jam spacing
+        // further on by the end of the change: half of one now.
+        const float truck_gap = (c.truck + 0.5f * jam - 40.0f) / 2.0f;
+        const float car_gap = c.car - 40.0f;
+        const float bound = std::min(safe_speed(truck_gap - standstill, 0.0f, kHardestBraking),
+                                     safe_speed(car_gap - standstill, 0.0f, kHardestBraking));
+        EXPECT_NEAR(handed, bound, 0.05f) << "handed " << r.s.vehplot.pre_spd(a, 5) << " m at "
+                                          << r.s.vehplot.pre_spd(a, 4) << " km/h";
     }
 }
 
