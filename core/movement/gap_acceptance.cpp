@@ -28,6 +28,38 @@ constexpr float kLeftTurnGap = 0.5f;       // s for the own left turn
 constexpr float kMinGap = 0.1f;            // s
 constexpr float kBothWaitingOver = 1.0f;   // s both heads must have waited to compare waits
 constexpr float kSpillbackPatience = 5.0f; // s after which a spill-back-held opponent is passed
+constexpr int   kRingLinks = 8;            // links of the longest ring an exit comes round
+constexpr int   kRingFront = 32;           // links looked at from one step of the way round
+
+// Whether link l ends at a stop or yield sign.
+bool at_sign(const Sim& s, int l) {
+    return s.opsgap.stopsign(l) == kYieldSign || s.opsgap.stopsign(l) == kStopSign;
+}
+
+// Whether the vehicles of link `exit` come round to link `way` over at most
+// kRingLinks links, none with control at its end: `way` and `exit` are links
+// of a ring. Each step looks at no more than kRingFront links: a ring in a
+// network that branches wider may go unseen.
+bool comes_round(const Sim& s, int exit, int way) {
+    int front[kRingFront], next[kRingFront];
+    int n = 0;
+    front[n++] = exit;
+    for (int depth = 1; depth <= kRingLinks && n > 0; ++depth) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const int l = front[i];
+            if (s.opsgap.stopsign(l) != kNoControl) continue;
+            for (int k = 1, out = std::min(s.graph1.nlinot(l), kMaxNodeLinks); k <= out; ++k) {
+                const int d = s.graph1.linot(l, k);
+                if (d == way) return true;
+                if (link_known(d) && m < kRingFront) next[m++] = d;
+            }
+        }
+        std::copy(next, next + m, front);
+        n = m;
+    }
+    return false;
+}
 
 // The time (s) from which an opposing vehicle may reach its stop line: a whole
 // gap after the vehicle's expected arrival, and in any case not within the
@@ -124,9 +156,17 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     // control lets one in only while it stands in a queue for room itself: it
     // never waits for the sign.
     const bool zip_ok = meets_one_stream(s, v.nl);
+    // On a ring, a head entering at a sign is let in only where it leaves
+    // the last place of the ring link ahead to the ring (opslfac): the ring
+    // keeps the room it stands for.
+    const auto leaves_place = [&] {
+        return !at_sign(s, o) || leaves_room_behind(s, q, weight(s.vehicle.pcu(pcar))) ||
+               !comes_round(s, v.next, v.nl);
+    };
     if (r.s_veh < r.s_ops)
         return p.merging && zips(r.s_ops) && (zip_ok || waits_for_room(s, v.vid)) &&
-                       lets_in(s, v, o, pcar, q) && !crosses_another_stream(s, o, onext)
+                       leaves_place() && lets_in(s, v, o, pcar, q) &&
+                       !crosses_another_stream(s, o, onext)
                    ? 1
                    : -1;
     const auto& wait = s.vehicle.wait;
@@ -150,6 +190,26 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         joins_in_front(s, v, o, q, arrival, gaps) && !crosses_another_stream(s, v.nl, v.next))
         d = 0;
     return d;
+}
+
+// Whether, at a sign, a vehicle of a ring link feeding the own vehicle's
+// exit (without control, it has the way over the sign) is bound there: the
+// exit is the next ring link.
+bool ring_feeds_exit(const Sim& s, const Own& v) {
+    for (int k = 1; k <= kOpposingLinks; ++k) {
+        const int o = s.link1.opslin(v.nl, k);
+        if (!link_known(o) || o == v.nl || s.opsgap.stopsign(o) != kNoControl ||
+            !comes_round(s, v.next, o))
+            continue;
+        const int base = s.link2.nbqu(o);
+        for (int i = 1, n = s.link2.ntqu(o); i <= n; ++i) {
+            const int pcar = s.vehicle.big(base + i);
+            if (pcar < 1 || pcar > kMaxTrips) continue;
+            const int q = s.vehindx.vehid(pcar);
+            if (q >= 1 && q <= kMaxVehicleSlots && s.vehicle.nxtlnk(q, 1) == v.next) return true;
+        }
+    }
+    return false;
 }
 
 // The decisions against the vehicles of opposing link o: the head of each
@@ -383,6 +443,18 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
             if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;
         }
     }
+
+    // Entering a ring at a sign, the last place of the ring link ahead is
+    // left to the vehicles coming round, and so is the place that opens in
+    // a full one. Taking it, entries filled every ring link with vehicles
+    // bound round the ring while an exit's queue held the ring; each ring
+    // link's first vehicle stood for the full ring link ahead, and the ring
+    // stood for good, its exits empty. Held only by car following while the
+    // ring link was full, an entering vehicle set off as the ring moved and
+    // braked at 9.5 m/s2 for the ring vehicle that took the place.
+    if (!refused && at_sign(s, nl) && link_known(v.next) &&
+        !leaves_room_behind(s, vid, weight(s.vehicle.pcu(car))) && ring_feeds_exit(s, v))
+        refused = firm = true;
 
     // A refusal holds the vehicle until the next tick.
     if (refused) {

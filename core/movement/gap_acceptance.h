@@ -182,6 +182,11 @@ float stands_for_room(Sim& s, int o, int q, int t10, int asker);
 // it and that link room.
 bool has_room(const Sim& s, int vid);
 
+// Whether lane head vid (of weight w), entering the lane it aims at on its
+// next link, leaves the entry space there behind it once it stands behind
+// the last vehicle, and that link a place by its count.
+bool leaves_room_behind(const Sim& s, int vid, float w);
+
 // The network lane vehicle q aims at on its next link; 0 where it aims at
 // none.
 int exit_lane_of(const Sim& s, int q);

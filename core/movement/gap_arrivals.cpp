@@ -409,4 +409,11 @@ bool has_room(const Sim& s, int vid) {
            s.link2.ntqu(next) < s.link2.amaxq(next);
 }
 
+bool leaves_room_behind(const Sim& s, int vid, float w) {
+    const int next = s.vehicle.nxtlnk(vid, 1);
+    const int lane = exit_lane_of(s, vid);
+    return lane > 0 && lane_keeps_one_more(s, next, lane, w) &&
+           s.link2.ntqu(next) + 2 <= s.link2.amaxq(next);
+}
+
 } // namespace velm

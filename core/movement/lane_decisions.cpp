@@ -1066,6 +1066,15 @@ bool lane_takes_one_more(const Sim& s, int next, int lane) {
            static_cast<float>(s.lanexch.lstveh(lane, 2)) >= entry_space_behind(s, next, w);
 }
 
+bool lane_keeps_one_more(const Sim& s, int next, int lane, float w) {
+    // The free entry space counts from a jam spacing behind the last vehicle:
+    // behind a heavier one and its own place, that much more.
+    const float more =
+        std::max(tail_weight(s, lane), kCarWeight) - kCarWeight + std::max(w, kCarWeight);
+    return static_cast<float>(s.lanexch.cq(lane)) >=
+           std::ceil(more * s.link5.minhd(next, 1) + kEntrySpaceM);
+}
+
 float held_back(float len, float node, float entry, float exact) {
     return std::min(len + exact - kEntrySpaceM, node + exact - entry);
 }

@@ -189,6 +189,10 @@ float entry_space_behind(const Sim& s, int next, float w);
 // at its start: the link transfer's entry space, and behind a last vehicle
 // heavier than a car the room of its weight.
 bool lane_takes_one_more(const Sim& s, int next, int lane);
+// Whether network lane `lane` of link `next` takes a vehicle of weight w and,
+// once it stands behind the last vehicle there, still has the entry space
+// behind it for one more.
+bool lane_keeps_one_more(const Sim& s, int next, int lane, float w);
 // m from the start of its link (len m long) where a vehicle must be able to
 // stop behind a tail `exact` m into the next link, that tail held back by
 // the entry space `entry`: no further on than a metre short of the tail,

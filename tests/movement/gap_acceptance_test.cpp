@@ -690,6 +690,91 @@ TEST(Opslfac, AtAMergeThePriorityStreamLetsInAHeadWhoseTurnHasCome) {
     }
 }
 
+// A ring: exit 2 leads back round to approach 3 (neither with control at
+// its end), or, with `via_sign`, round through link 9, which ends at a yield
+// sign; or, without `round`, not back at all.
+void ring(Junction& j, bool round, bool via_sign = false) {
+    if (!round) return;
+    j.s.graph1.nlinot(2) = 1;
+    j.s.graph1.linot(2, 1) = via_sign ? 9 : 3;
+    if (!via_sign) return;
+    j.s.opsgap.stopsign(9) = kYieldSign;
+    j.s.graph1.nlinot(9) = 1;
+    j.s.graph1.linot(9, 1) = 3;
+}
+
+// Trip 1 stands at approach 1's line (a sign), entering a ring: bound for the
+// one lane of exit 2 (jam spacing 7 m), the ring link after approach 3, on
+// which trip 30 comes round 250 m from its line, far beyond any gap. Where
+// trip 30 is bound for exit 2 too, the last place of that exit is left to
+// it: trip 1 goes only where, once it stands behind the last vehicle there,
+// the entry space for one more is left behind it (8 m of free entry space
+// now for a car, 15 m for a truck of pcu 2) and the exit holds a place more
+// by its count. Without that rule entries took the last place of each ring link
+// in turn, until every ring link's first vehicle stood for the full ring
+// link ahead and the ring stood for good. Where the exit has no place at
+// all it waits at its line too, not set off by car following as the ring
+// moves; off a ring (a side street joining a main road) it takes the last
+// place. And trip 30, first at its
+// line, lets trip 1 in (a zip, one of approach 3 having gone since trip 1
+// began to wait) only where trip 1 leaves that place: otherwise each would
+// stand for the other.
+TEST(Opslfac, EnteringARingAtASignTheLastPlaceOfTheRingLinkIsLeftToTheRing) {
+    struct Case {
+        const char* name;
+        int         control; // approach 1's
+        int         space;   // m of free entry space of exit 2's lane
+        int         exit;    // trip 30's
+        int         flag;    // trip 1's
+        float       pcu = 1.0f;
+        bool        last_by_count = false;
+        bool        round = true, via_sign = false;
+    } const cases[] = {
+        {"room for two", kYieldSign, 50, 2, 0},
+        {"the last place", kYieldSign, 7, 2, 1},
+        {"room for one more car behind it", kYieldSign, 8, 2, 0},
+        {"the last place, at a stop sign", kStopSign, 7, 2, 1},
+        {"the last place, the ring vehicle bound off the ring", kYieldSign, 7, 8, 0},
+        {"the last place, without control", kNoControl, 7, 2, 0},
+        {"no place", kYieldSign, 0, 2, 1},
+        {"a truck with room for a car behind it", kYieldSign, 8, 2, 1, 2.0f},
+        {"a truck with room for a truck behind it", kYieldSign, 15, 2, 0, 2.0f},
+        {"the last place by the exit's count", kYieldSign, 50, 2, 1, 1.0f, true},
+        {"the last place off a ring", kYieldSign, 7, 2, 0, 1.0f, false, false},
+        {"the last place, the way round through a sign", kYieldSign, 7, 2, 0, 1.0f, false, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        ring(j, c.round, c.via_sign);
+        j.s.opsgap.stopsign(1) = c.control;
+        const int own = j.own(2);
+        j.s.vehicle.pcu(1) = c.pcu;
+        j.s.lanexch.cq(j.lane_no(2, 1)) = c.space;
+        if (c.last_by_count) j.s.link2.ntqu(2) = j.s.link2.amaxq(2) - 1;
+        j.head(30, 3, 1, Junction::kLenM - 250.0f, 50.0f, 118.0f, c.exit);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+        EXPECT_EQ(j.s.vehicle.wait(own, 4) > 1000, c.flag == 1) << c.name << ": refused, held";
+    }
+
+    for (const bool round : {true, false}) {
+        for (const int space : {50, 7, 0}) {
+            Junction j;
+            ring(j, round);
+            j.s.opsgap.stopsign(1) = kYieldSign;
+            j.looks_at(3, 1);
+            const int q = j.own(2, 490);
+            j.s.vehicle.wait(q, 4) = 4995;
+            j.s.oddat.vsigstp(q, 1) = 40;
+            j.s.link3.otflwt(3, 2) = 495000;
+            j.s.lanexch.cq(j.lane_no(2, 1)) = space;
+            j.head(30, 3, 1, Junction::kLenM - 1.0f, 0.0f, 500.0f, 2);
+            EXPECT_EQ(j.decide(30, 500.0f), space == 50 || !round ? 1 : 0)
+                << space << " m of entry space" << (round ? ", a ring" : "");
+        }
+    }
+}
+
 TEST(Opslfac, BetweenStopSignsTheFirstToStopGoesFirstAndTheJunctionClearsBetween) {
     // Both approaches 1 and 3 (from the own right) have stop signs; trip 1
     // stopped at its line at 99 s. Trip 30 on approach 3 crosses its path.
