@@ -331,15 +331,8 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     AcrossNode  a;
     const float tail = static_cast<float>(lstveh(nlan, 2));
     a.tpos = p.len + next_link_stretch(s, p.nl, p.ldest) * (tail - kEntrySpaceM);
-    const float node = p.len + own_standstill(s, p.vid, p.jdhead);
-    if ((s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) || last_place_taken(s, p)) &&
-        node < a.tpos) {
-        a.tpos = a.at = node;
-        a.exact = node - p.len;
-        a.lead = 0.0f;
-        a.pcu = 1.0f;
-        return a;
-    }
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
+    const float node = p.len + standstill;
     a.lead = static_cast<float>(lstveh(nlan, 4));
     a.pcu = tail_weight(s, nlan);
     // The transfer counts the entry space in whole metres of the tail's
@@ -347,6 +340,21 @@ AcrossNode across_node(const Sim& s, const LanePass& p, int nlan) {
     // is seen to move every tick rather than a metre at a time.
     a.exact = tail_position(s, p.ldest, nlan, lstveh(nlan, 2));
     a.at = held_back(p.len, node, entry_space(s, p.ldest), a.exact);
+    // A link full by its count holds the vehicle at its node, unless the last
+    // vehicle there, read over its weight, holds it shorter: that is the
+    // bound it keeps once a place opens by the count. Held at the node
+    // alone, a car crept up to its line behind a truck standing 7.5 m into
+    // a full ring link, and stopped from 4.6 km/h in one tick (12.7 m/s2)
+    // when a vehicle left the ring link.
+    if ((s.link2.ntqu(p.ldest) >= s.link2.amaxq(p.ldest) || last_place_taken(s, p)) &&
+        node < a.tpos &&
+        stopping_reach(node - p.dnew - standstill, 0.0f, kHardestBraking) <=
+            stopping_reach((a.at - p.dnew) / a.pcu - standstill, a.lead, kHardestBraking)) {
+        a.tpos = a.at = node;
+        a.exact = node - p.len;
+        a.lead = 0.0f;
+        a.pcu = 1.0f;
+    }
     return a;
 }
 

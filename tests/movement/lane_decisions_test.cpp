@@ -491,19 +491,26 @@ TEST(LanePass, AHeadThatMustChangeLanesIsSeenTheRoomOfTheChangeFurtherBack) {
 // leader, the braking bound judges trip 2 by it (the gap handed on, pre_spd
 // 5, with the speed of what ends it, pre_spd 4). The tail of link 2's lane
 // is let in behind once a jam spacing and the metre of entry space are past
-// it, in whole metres; a full link 2 is a wall at the node (a standstill spacing past it).
+// it, in whole metres; a full link 2 is a wall at the node (a standstill
+// spacing past it), unless its tail, read over its weight, binds more: a
+// truck standing 8 m in holds trip 2 further back than the node, and that is
+// the bound it keeps when a place opens by the count (held at the node
+// alone, a car crept up to its line behind such a truck and stopped dead
+// when a vehicle left the link).
 TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) {
     struct Case {
         const char* what;
-        int         bound;     // trip 2's next link (its trip ends here otherwise)
-        int         tail, kmh; // link 2's last vehicle: m into it, speed
-        bool        full;      // link 2 holds all it can
-        float       gap;       // m; 0: behind the tail across the node; -1: the node
-        int         lead;      // km/h of what ends the gap
+        int         bound;       // trip 2's next link (its trip ends here otherwise)
+        int         tail, kmh;   // link 2's last vehicle: m into it, speed
+        bool        full;        // link 2 holds all it can
+        float       gap;         // m; 0: behind the tail across the node; -1: the node
+        int         lead;        // km/h of what ends the gap
+        int         tenths = 10; // the tail's weight, tenths of a pcu
     } const cases[] = {
         {"a queue back to the node", 2, 2, 0, false, 0.0f, 0},
         {"the tail far on, moving", 2, 200, 50, false, 90.0f, 90},
         {"link 2 full", 2, 200, 50, true, -1.0f, 0},
+        {"link 2 full, a truck standing 8 m in", 2, 8, 0, true, 0.0f, 0, 20},
         {"its trip ends here too", kTripEndsHere, 2, 0, false, 90.0f, 90},
     };
     for (const Case& c : cases) {
@@ -519,13 +526,15 @@ TEST(LanePass, AVehicleBehindALeaderThatLeavesBrakesForWhatStandsAcrossTheNode) 
             r.add(4, 2, 1, 200.0f, 50.0f);
         }
         r.link2_tail(c.tail, c.kmh);
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 6) = c.tenths;
         r.run();
         const float jam = r.s.link5.minhd(1, 1), jam2 = r.s.link5.minhd(2, 1);
         const float tail = static_cast<float>(c.tail);
         float       gap = c.gap;
         if (c.gap == 0.0f)
-            gap = std::min(300.0f + tail - 1.0f, 300.0f + jam + tail - std::ceil(jam2 + 1.0f)) -
-                  195.0f;
+            gap = (std::min(300.0f + tail - 1.0f, 300.0f + jam + tail - std::ceil(jam2 + 1.0f)) -
+                   195.0f) /
+                  (static_cast<float>(c.tenths) / 10.0f);
         if (c.gap < 0.0f) gap = 300.0f + jam - 195.0f;
         EXPECT_NEAR(r.s.vehplot.pre_spd(b, 5), gap, 1e-3f);
         EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(b, 4), static_cast<float>(c.lead));
