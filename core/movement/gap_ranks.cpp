@@ -58,8 +58,15 @@ bool creeps_for_room(const Sim& s, int vid, int l, float lag) {
 // held it, or a queue from downstream leaves it no room, standing, or
 // creeping on too slowly to let it in within `lag` s of its reaching its
 // line. One that stood in a queue that moves again waits for nothing and
-// keeps its priority.
+// keeps its priority; one whose lane does not lead to its exit waits at its
+// wall for a lane change, not for the junction: it could not go in a turn.
 bool waits_here(const Sim& s, int vid, int l, float lag) {
+    const int k = s.oddat.vlan(vid, 1);
+    const int c = s.vehicle.nxtlnk(vid, 2);
+    if (k >= 1 && k <= kMaxLinkLanes && c >= 1 && c <= kMaxNodeLinks) {
+        const int lane = s.lanexch.lannum(l, k);
+        if (lane >= 1 && lane <= kMaxLanes && s.lanexch.lanshf(lane, c) != 0) return false;
+    }
     return held_here(s, vid) || waits_for_room(s, vid) || creeps_for_room(s, vid, l, lag);
 }
 

@@ -830,15 +830,21 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
     // junction refused trip 1 too, or a queue on its exit leaves it no room,
     // standing or creeping on too slowly to let it in within its critical
     // lag (2 s), does the longer wait win; one that stood in a queue that
-    // moves again keeps its priority.
+    // moves again keeps its priority. Nor does trip 30 win it where its lane
+    // does not lead to its exit (it stands at its wall, bound for another
+    // lane): it cannot go in its turn. Given the turn there, a main street's
+    // heads gave way to a vehicle at its wall that waited for the lane of a
+    // left turner which gave way to those heads, and the junction stood.
     struct Case {
         const char* name;
         int         refused;     // wait(., 4) of trip 1, ticks
         int         room, speed; // entry space (m) of its lane of exit 2, its last vehicle's km/h
         int         in;          // m its last vehicle is in (8 m of entry space asked)
         int         flag;
+        int         shift = 0; // lanes trip 30 must still change to take its exit
     } const cases[] = {
         {"refused here since it waits", 995, 50, 50, 57, 1},
+        {"refused here, the other at its wall", 995, 50, 50, 57, 0, 1},
         {"no room, the exit's queue standing", 0, 0, 0, 2, 1},
         {"no room, the exit's queue creeping on 6 m short", 0, 0, 2, 2, 1},
         {"no room, the exit's queue creeping on 2 m short", 0, 0, 5, 6, 0},
@@ -858,6 +864,8 @@ TEST(Opslfac, FirstComeFirstServedCountsOnlyHeadsThatWaitAtTheJunction) {
         const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
         j.s.vehicle.wait(q, 1) = 80;
         j.s.vehicle.wait(q, 4) = 996;
+        j.s.vehicle.nxtlnk(q, 2) = 1;
+        j.s.lanexch.lanshf(j.lane_no(5, 1), 1) = c.shift;
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
