@@ -12,6 +12,11 @@ inline constexpr int kSignalised = 1;
 inline constexpr int kYieldSign = 2;
 inline constexpr int kStopSign = 3;
 
+// Whether a stopsign code is a stop or yield sign.
+inline constexpr bool is_sign(int control) {
+    return control == kYieldSign || control == kStopSign;
+}
+
 // The base gap of a driver, the least lag it accepts in front of an opposing
 // vehicle, is the critical gap less this (s), times its |pcu|.
 inline constexpr float kGapBaseCut = 2.0f;

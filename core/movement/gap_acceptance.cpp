@@ -31,11 +31,6 @@ constexpr float kSpillbackPatience = 5.0f; // s after which a spill-back-held op
 constexpr int   kRingLinks = 8;            // links of the longest ring an exit comes round
 constexpr int   kRingFront = 32;           // links looked at from one step of the way round
 
-// Whether link l ends at a stop or yield sign.
-bool at_sign(const Sim& s, int l) {
-    return s.opsgap.stopsign(l) == kYieldSign || s.opsgap.stopsign(l) == kStopSign;
-}
-
 // Whether the vehicles of link `exit` come round to link `way` over at most
 // kRingLinks links, none with control at its end: `way` and `exit` are links
 // of a ring. Each step looks at no more than kRingFront links: a ring in a
@@ -160,7 +155,8 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     // the last place of the ring link ahead to the ring (opslfac): the ring
     // keeps the room it stands for.
     const auto leaves_place = [&] {
-        return !at_sign(s, o) || leaves_room_behind(s, q, weight(s.vehicle.pcu(pcar))) ||
+        return !is_sign(s.opsgap.stopsign(o)) ||
+               leaves_room_behind(s, q, weight(s.vehicle.pcu(pcar))) ||
                !comes_round(s, v.next, v.nl);
     };
     if (r.s_veh < r.s_ops)
@@ -192,9 +188,9 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
     return d;
 }
 
-// Whether, at a sign, a vehicle of a ring link feeding the own vehicle's
-// exit (without control, it has the way over the sign) is bound there: the
-// exit is the next ring link.
+// Whether, at a sign, a vehicle of a ring link that feeds the own vehicle's
+// next link is bound there too: that link is the next ring link, and the
+// ring link, without control, has the way over the sign.
 bool ring_feeds_exit(const Sim& s, const Own& v) {
     for (int k = 1; k <= kOpposingLinks; ++k) {
         const int o = s.link1.opslin(v.nl, k);
@@ -452,7 +448,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
     // stood for good, its exits empty. Held only by car following while the
     // ring link was full, an entering vehicle set off as the ring moved and
     // braked at 9.5 m/s2 for the ring vehicle that took the place.
-    if (!refused && at_sign(s, nl) && link_known(v.next) &&
+    if (!refused && is_sign(s.opsgap.stopsign(nl)) && link_known(v.next) &&
         !leaves_room_behind(s, vid, weight(s.vehicle.pcu(car))) && ring_feeds_exit(s, v))
         refused = firm = true;
 

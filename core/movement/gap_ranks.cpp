@@ -219,7 +219,7 @@ PairRanks pair_ranks(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int
 }
 
 bool zips(int rank) {
-    return rank == kNoControl || rank == kYieldSign || rank == kStopSign;
+    return rank == kNoControl || is_sign(rank);
 }
 
 int by_ranks(Sim& s, const Own& v, const Pair& p, const PairRanks& r, bool& in_turn) {

@@ -807,9 +807,7 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         float wanted = stop_line_leader(p, jam9);
         if (across && merger == 0) wanted = std::min(wanted, p.dnew + (at - p.dnew) / lstpcu);
         if (across && p.behind_joiner > 0.0f) {
-            const int   ctl = s.opsgap.stopsign(p.nl);
-            const bool  at_sign = ctl == kYieldSign || ctl == kStopSign;
-            const float w = at_sign ? kCarWeight : p.behind_joiner;
+            const float w = is_sign(s.opsgap.stopsign(p.nl)) ? kCarWeight : p.behind_joiner;
             wanted = std::min(wanted, p.dnew + (entering - p.dnew) / weight(w));
         }
         tpos = at = stop_leader_within_bound(s, p, wanted);
