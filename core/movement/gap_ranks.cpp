@@ -1,6 +1,7 @@
 // Gap acceptance: the right of way within a conflicting pair by the ranks
 // of the two controls, then between equals by who stopped or came first or
 // by the geometry; and at a merge, the heads that zip in turn.
+#include "core/control/line_braking.h"
 #include "core/movement/car_following.h"
 #include "core/movement/gap_acceptance.h"
 #include "core/movement/lane_decisions.h"
@@ -149,8 +150,10 @@ bool meets_one_stream(const Sim& s, int l) {
     return n == 1;
 }
 
-bool refused_by_others(const Sim& s, int q, int t10) {
-    return s.vehicle.wait(q, 5) >= t10;
+bool refused_by_others(const Sim& s, int q, int o, int t10) {
+    return s.vehicle.wait(q, 5) >= t10 &&
+           stops_before_line(s.vehplot.spd(q, 1),
+                             s.link4.llength(o) * kMetresPerKm - s.vehplot.dis(q, 1));
 }
 
 bool lets_in(const Sim& s, const Own& v, int o, int pcar, int q) {
@@ -247,7 +250,7 @@ int by_ranks(Sim& s, const Own& v, const Pair& p, const PairRanks& r, bool& in_t
         if (p.opp_w <= v.tr) d = p.own_w <= v.tr ? p.first_come(v) : 1;
     } else if (r.s_veh == kNoControl && p.both_waited && waits_here(s, v.vid, v.nl, v.g1) &&
                waits_here(s, q, p.o, v.g1) &&
-               !(p.first_come(v) == 1 && refused_by_others(s, q, v.t10))) {
+               !(p.first_come(v) == 1 && refused_by_others(s, q, p.o, v.t10))) {
         in_turn = true;
         d = p.first_come(v);
     } else if (p.pri <= 0) {

@@ -91,7 +91,7 @@ int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_tur
     // leaves the room), unless it can no longer stop short of its line, and
     // then it goes first.
     if (p.both_waited && exit_queued(s, v.vid) && exit_queued(s, q) &&
-        !(p.first_come(v) == 1 && refused_by_others(s, q, v.t10))) {
+        !(p.first_come(v) == 1 && refused_by_others(s, q, p.o, v.t10))) {
         in_turn = true;
         if (p.lag_fails) return 1;
         const bool own_room = leaves_room_at_node(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1));
@@ -124,7 +124,7 @@ int turns_at_shared_exit(const Sim& s, const Own& v, const Pair& p, bool& in_tur
     // the space, and waiting for it would hold both.
     const bool own_starves = starves_at_line(s, v.vid, v.nl, v.tr, v.to_line);
     const bool opp_starves = starves_at_line(s, q, o, v.tr, q_to_line);
-    if (opp_starves && !own_starves && p.pri > 0 && !refused_by_others(s, q, v.t10) &&
+    if (opp_starves && !own_starves && p.pri > 0 && !refused_by_others(s, q, p.o, v.t10) &&
         lets_starved_in(s, v.vid, v.to_line, s.link5.minhd(v.nl, 1), v.t10)) {
         in_turn = true;
         return 1;

@@ -912,15 +912,23 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
     // 1. Queued behind trip 1, that vehicle comes only after trip 1, whose
     // turn against trip 30 went by who came first: trip 1 still lets trip 30
     // go first. In the other lane, not waiting, it is a stream with the way
-    // over trip 30, which may never leave it a gap: trip 1 then goes.
+    // over trip 30, which may never leave it a gap: trip 1 then goes; but not
+    // once trip 30 has set off on its turn and can no longer stop short of
+    // its line (taken as refused, it ran on across trip 1's path, which
+    // crossed 1.7 s behind it).
     struct Case {
         const char* name;
         int         lane; // of approach 1, of the other vehicle
         float       pos, kmh;
-        int         flag; // trip 1's
+        int         flag;         // trip 1's
+        float       q_kmh = 0.0f; // trip 30's, 1 m short of its line
     } const cases[] = {
         {"creeping up behind trip 1", 1, Junction::kLenM - 8.0f, 5.0f, 1},
         {"coming in the other lane", 2, Junction::at(1.5f), 50.0f, 0},
+        {"coming in the other lane, trip 30 running onto its line", 2, Junction::at(1.5f), 50.0f, 1,
+         16.0f},
+        {"coming in the other lane, trip 30 creeping to its line", 2, Junction::at(1.5f), 50.0f, 0,
+         2.0f},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -931,7 +939,7 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
         j.s.vehicle.wait(own, 4) = 995;
         j.behind(31, 1, c.lane, c.pos, c.kmh, 101.5f, 2);
         if (c.lane != 1) j.s.link2.fvehlan(j.lane_no(1, c.lane)) = 31;
-        const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, 0.0f, 100.0f, 4);
+        const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, c.q_kmh, 100.0f, 4);
         j.s.vehicle.wait(q, 1) = 80;
         j.s.vehicle.wait(q, 4) = 996;
         EXPECT_EQ(j.decide(30, 100.0f), 1) << c.name << ": trip 30 is refused";
