@@ -1558,7 +1558,11 @@ TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
 // its tail in half the time constant of the link's relation (0.4 s here) per
 // vehicle at the least. A tail that moves, or has room enough in front where
 // the queue stands, may make the room at once; one creeping at walking pace
-// still stands. A first vehicle refused its gap, turning left into 4 across
+// still stands. Held by spill-back, and waited on for the turner's patience
+// (5 s) while the tail stands, trip 70 is passed all the same, however soon
+// the room may open: timed alone, heads that waited for each other's room
+// stood for good (a composed sweep lost 16000 trips and four networks
+// stood). A first vehicle refused its gap, turning left into 4 across
 // the path of trip 60, which stands at the line of approach 5 to turn left
 // into trip 1's own lane (no room there: trip 60 moves only once trip 1 has
 // gone), sets off only after trip 1: waiting for it, the turner would wait
@@ -1576,6 +1580,7 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         int         refused_by = 0;    // 1: trip 60 bound for trip 1's lane, 2: bound for 4,
                                        // 3: bound for trip 1's lane, which has room,
                                        // 4: as 1, the first vehicle turning clear of trip 60
+        bool spilled = false;          // trip 70 held by spill-back
     } const cases[] = {
         {"the exit's red ends in 4.5 s", 205, 2, 0},
         {"the exit's red ends in 0.5 s", 245, 2, 1},
@@ -1586,6 +1591,8 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         {"the red ends in 4.5 s, the tail moving", 205, 2, 1, 5.0f},
         {"the red ends in 4.5 s, the vehicle in front of the tail moving", 205, 2, 1, 0.0f, 3.0f},
         {"the red ends in 4.5 s, room in front of the tail", 205, 2, 1, 0.0f, 0.0f, 10.0f},
+        {"as above, trip 70 held by spill-back past the turner's patience", 205, 2, 0, 0.0f, 0.0f,
+         10.0f, 7.1f, 0, true},
         {"the red ends in 4.5 s, the queue loose enough to close up", 205, 4, 1, 0.0f, 0.0f, 7.6f,
          7.6f},
         {"the exit's green, its first refused by a head waiting for room behind the turner", 300, 2,
@@ -1616,7 +1623,7 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         const float tr = static_cast<float>(c.t10) / 10.0f;
         j.own(6, static_cast<int>(tr) - 5);
         j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
-        j.oncoming_into_9(tr);
+        j.s.vehplot.splbck(j.oncoming_into_9(tr)) = c.spilled ? 1 : 0;
         // Exit 9's lane 1, front first, down to the tail.
         const bool red = j.s.link3.signal(9, 1) == kIndicationRed;
         for (int k = 0; k < c.ahead; ++k) {
