@@ -1077,8 +1077,7 @@ bool lane_keeps_one_more(const Sim& s, int next, int lane, float w) {
     // behind a heavier one and its own place, that much more.
     const float more =
         std::max(tail_weight(s, lane), kCarWeight) - kCarWeight + std::max(w, kCarWeight);
-    return static_cast<float>(s.lanexch.cq(lane)) >=
-           std::ceil(more * s.link5.minhd(next, 1) + kEntrySpaceM);
+    return static_cast<float>(s.lanexch.cq(lane)) >= entry_space_behind(s, next, more);
 }
 
 float held_back(float len, float node, float entry, float exact) {
