@@ -80,7 +80,14 @@ int adjust_gaps(Sim& s, LanePass& p, int t10) {
             p.xgap[l] = p.jdhead;
         }
         // Courtesy: leave room for the last vehicle that had to move in.
-        if (s.graph1.nlinot(p.nl) > 1 && u > 0.5f && p.frespd > 0.0f) {
+        // One that stands nearer ahead than the room its change needs behind
+        // it cannot be let in by a vehicle that holds back: that one goes on,
+        // and the mover changes in behind it. (Holding, a car 5.5 m behind a
+        // truck standing at its wall stood with it 875 s, its own lane empty
+        // ahead: the truck's change needs 12.5 m.)
+        const bool past_room = p.forced_stands[l] &&
+                               p.lanocc[l][1] - p.dnew < kLeastLagGap * p.jdhead * p.forced_pcu[l];
+        if (s.graph1.nlinot(p.nl) > 1 && u > 0.5f && p.frespd > 0.0f && !past_room) {
             const float dmin = std::max(p.jdhead * (2.0f * p.lanocc[l][2] / p.frespd + 1.0f),
                                         p.lanocc[l][1] - p.dnew);
             if (p.xgap[l] > dmin) {
@@ -381,6 +388,8 @@ int decide_change(Sim& s, LanePass& p, int best, int t10) {
     if (walled && s.link3.tsignal(p.nl) == 0) {
         p.lanocc[target][1] = p.dnew;
         p.lanocc[target][2] = p.spd;
+        p.forced_pcu[target] = std::fabs(s.vehicle.pcu(p.car));
+        p.forced_stands[target] = s.vehplot.spd(vid, 1) <= kStandingKmh;
     }
     if (target < l1) {
         p.lanocc[target][5] = p.dnew;

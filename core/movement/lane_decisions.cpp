@@ -90,6 +90,8 @@ void start_link(Sim& s, LanePass& p, int nl) {
         p.prepcu[l] = 1.0f;
         p.lanocc[l][1] = far;
         p.lanocc[l][2] = p.frespd;
+        p.forced_pcu[l] = 1.0f;
+        p.forced_stands[l] = false;
         p.lanocc[l][3] = 0.0f;
         p.lanocc[l][4] = p.frespd;
         p.lanocc[l][5] = far;

@@ -91,8 +91,10 @@ struct LanePass {
     float beyond[kPassLanes][3] = {};
     float lanocc[kPassLanes][7] =
         {}; // (1,2) forced mover in, (3,4) last placed, (5,6) mover from left
-    int   desmov_car[kPassLanes] = {}; // trip registered as wishing to enter the lane
-    float desmov_pos[kPassLanes] = {}; // its position m
+    float forced_pcu[kPassLanes] = {};    // the forced mover's |pcu|
+    bool  forced_stands[kPassLanes] = {}; // and whether it stands
+    int   desmov_car[kPassLanes] = {};    // trip registered as wishing to enter the lane
+    float desmov_pos[kPassLanes] = {};    // its position m
     // The head placed in each lane, when it goes on to the next link: the
     // network lane it is bound for there (0 none), its position m, smoothed
     // speed km/h, acceleration, |pcu| and speed km/h. A later head of another

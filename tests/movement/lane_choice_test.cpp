@@ -638,27 +638,40 @@ TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoTheQueueBesideIt) {
 // it room for its change, the room of its weight, or, already within that
 // room, goes on past it: it does not creep on beside it (behind a truck it
 // kept a car's room, which lies beside the truck, and crept there at
-// 1 km/h, where the truck could never change in behind it).
+// 1 km/h, where the truck could never change in behind it). Nor does a
+// courteous driver, standing within that room of a truck that stands at its
+// wall itself, stand there to leave it room it can never leave (a car 5.5 m
+// behind such a truck stood with it 875 s, its own lane empty ahead): it goes
+// on, and the truck changes in behind it.
 TEST(LaneChangesAtWalls, OneBehindAVehicleWaitingToComeInLeavesItTheRoomOfItsWeight) {
     const struct {
         const char* what;
-        float       pcu;    // trip 1
-        float       behind; // m from trip 2 to trip 1 at the start
+        float       pcu;             // trip 1
+        float       behind;          // m from trip 2 to trip 1 at the start
+        bool        at_wall = false; // trip 1 stands at its wall, and trip 2 behind it
     } cases[] = {{"a car 10 m behind a car", 1.0f, 10.0f},
                  {"a car 10 m behind a truck", 2.0f, 10.0f},
-                 {"a car 20 m behind a truck", 2.0f, 20.0f}};
+                 {"a car 20 m behind a truck", 2.0f, 20.0f},
+                 {"a car standing 5.5 m behind a truck standing at its wall", 2.0f, 5.5f, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Walls       r;
-        const float at = r.at_wall();
-        r.waiting(1, 1, at, 2, 5, c.pcu);
+        const int   w = r.waiting(1, 1, r.at_wall(), 2, 5, c.pcu);
+        const float at = c.at_wall ? r.wall() - own_standstill(r.s, w, r.jam()) : r.at_wall();
+        r.s.vehplot.dis(w, 1) = at;
         const int f = r.standing(2, 2, at - c.behind, 2);
         r.s.vehicle.arrt(2) = 960.0f;
-        for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(f, k) = 2.0f;
+        r.s.oddat.vrnd(2) = static_cast<int>(0.9f * kTripRandomScale); // a courteous driver
+        if (!c.at_wall)
+            for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(f, k) = 2.0f;
         for (int k = 1; k <= 100; ++k) r.step();
         const float gap = at - r.pos(2);
         EXPECT_TRUE(gap < 0.0f || gap >= c.pcu * own_standstill(r.s, f, r.jam()))
             << "trip 2 " << gap << " m behind trip 1 at " << r.s.vehplot.spd(f, 1) << " km/h";
+        if (!c.at_wall) continue;
+        // ... and the truck changes in behind it.
+        for (int k = 1; k <= 300 && r.lane(1) == 1; ++k) r.step();
+        EXPECT_EQ(r.lane(1), 2);
     }
 }
 
