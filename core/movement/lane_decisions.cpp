@@ -49,9 +49,8 @@ constexpr int kLaneNearEnd = 6;
 constexpr int kLaneAfterChange = 7;
 constexpr int kLookAheadKeepLink = 2; // new_link: refresh without moving on
 
-// s a vehicle waits at its wall before the lane it needs lets it in, and the
-// wall factor (its cw::kWallFactor) below which its lane is walled off for it.
-constexpr int   kLetInS = 15;
+// The wall factor (its cw::kWallFactor) below which a vehicle's lane is
+// walled off for it.
 constexpr float kWalledBelow = 0.99f;
 
 int lanes_of(const Sim& s, int l) {
@@ -88,6 +87,7 @@ void start_link(Sim& s, LanePass& p, int nl) {
         p.pcucar[l] = 1.0f;
         p.prepos[l] = far;
         p.prepcu[l] = 1.0f;
+        p.precar[l] = 0;
         p.lanocc[l][1] = far;
         p.lanocc[l][2] = p.frespd;
         p.forced_pcu[l] = 1.0f;
@@ -574,7 +574,7 @@ bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos, float held) {
     if (!(carwal(g, cw::kWallFactor) < kWalledBelow) ||
         !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited)))
         return false;
-    if (s.control.t10 / kTicksPerSecond - s.vehicle.wait(g, 2) < kLetInS) return false;
+    if (!waited_at_wall(s, g)) return false;
     const float at = s.vehplot.dis(g, 1);
     const float behind = at - p.dnew;
     const float weight = std::fabs(s.vehicle.pcu(w));
@@ -969,6 +969,7 @@ void place_vehicle(Sim& s, LanePass& p, int t10, int t) {
     p.preacc[lm] = s.vehplot.accmod(vid, 3);
     p.prepos[lm] = p.dnew;
     p.prepcu[lm] = apcu;
+    p.precar[lm] = p.car;
 
     s.vehplot.hdwy(vid, 1) = std::max(1.0f, p.xgap[lm]);
     s.vehplot.hdwy(vid, 3) = p.agap[lm];

@@ -85,6 +85,7 @@ struct LanePass {
     float pcucar[kPassLanes] = {};  // its |pcu|
     float prepos[kPassLanes] = {};  // position of the last vehicle placed
     float prepcu[kPassLanes] = {};  // its |pcu| (pcucar may be a changer's leaving the lane)
+    int   precar[kPassLanes] = {};  // its trip (0 none)
     // Where a vehicle changing out of the lane is its tracked vehicle: what
     // was ahead of it there, where it is (m), its speed km/h and |pcu|.
     bool  beyond_set[kPassLanes] = {};

@@ -16,6 +16,10 @@
 
 namespace velm {
 
+bool waited_at_wall(const Sim& s, int vid) {
+    return s.control.t10 / kTicksPerSecond - s.vehicle.wait(vid, 2) >= kLetInS;
+}
+
 namespace {
 
 constexpr float kPastBothWalls = 2.0f;       // wall zone share when the two walls coincide
@@ -75,6 +79,37 @@ float exchange_wall(const Sim& s, const LanePass& p) {
            kExchangeMarginM;
 }
 
+// A vehicle standing in its wall zone, waiting there for a change into the
+// lane beside it, whose vehicle ahead there stands too close for its change
+// in behind that one (the least lead of a change, for that one's weight),
+// stands where it is: creeping on toward its wall beside a queue that moved
+// up a little at a time, it kept itself short of that lead for minutes, the
+// lane behind it held, and the vehicle behind that let it in kept it short
+// of nothing. It changes in once that vehicle has moved on. Where that
+// vehicle wishes the own lane in turn and could use it (the own lane leads
+// to its next link), it creeps on as before: standing, a left turner on a
+// diamond's interior link kept a straight-on vehicle boxed in the turn queue
+// beside it from the through lane, each 5 cm short of the other's room, and
+// the diamond stood. A wish the own lane cannot serve (a vehicle of a turning
+// bay wishing the through lane for its speed) holds nothing.
+bool stands_for_its_change(const Sim& s, const LanePass& p) {
+    const auto& carwal = s.vehicle.carwal;
+    const int   want = static_cast<int>(carwal(p.vid, cw::kWishedLane));
+    if (!(carwal(p.vid, cw::kChangeWaited) > 0.0f) || std::abs(want - p.lane1) != 1 ||
+        want > p.numlans || s.vehplot.spd(p.vid, 1) > kStandingKmh || p.xnow[want] > kStandingKmh ||
+        !waited_at_wall(s, p.vid) ||
+        !(p.prepos[want] - p.dnew < kLeastLagGap * p.jdhead * p.prepcu[want]))
+        return false;
+    const int q =
+        p.precar[want] >= 1 && p.precar[want] <= kMaxTrips ? s.vehindx.vehid(p.precar[want]) : 0;
+    if (q < 1 || q > kMaxVehicles || static_cast<int>(carwal(q, cw::kWishedLane)) != p.lane1)
+        return true;
+    const int linkot = s.vehicle.nxtlnk(q, 2);
+    const int lane = s.lanexch.lannum(p.nl, p.lane1);
+    return linkot < 1 || linkot > kMaxNodeLinks || lane < 1 || lane > kMaxLanes ||
+           s.lanexch.lanshf(lane, linkot) != 0;
+}
+
 // Walls of lane l: the hard wall acts as a standing leader; its kIntoWalls need says
 // how far into the zone between the walls the vehicle is. The walls move
 // with the flag of a merge met in the pass; a hard wall in the vehicle's own
@@ -82,12 +117,27 @@ float exchange_wall(const Sim& s, const LanePass& p) {
 // and one that stands in the way of an exchange of lanes moves on.
 void apply_walls(Sim& s, LanePass& p, int l, float& tpos, bool gap) {
     LaneWalls w = lane_walls(s, p, p.xxx[l][need::kChanges]);
-    if (w.any && gap && l == p.lane1) w.c1 = std::max(w.c1, exchange_wall(s, p));
+    bool      stands = false;
+    if (w.any && gap && l == p.lane1) {
+        const float exchange = exchange_wall(s, p);
+        if (exchange > w.c1)
+            w.c1 = exchange;
+        else
+            stands = p.dnew > w.c2 && stands_for_its_change(s, p);
+    }
     p.xxx[l][need::kIntoWalls] = 0.0f;
     if (w.any) {
         if (gap && tpos > w.c1) {
             tpos = w.c1;
             if (l == p.lane1) tpos = std::min(p.len, std::max(tpos, soonest_stand(s, p)));
+            p.spre[l] = 0.0f;
+        }
+        // Held for its change it stands where it is, a hair short of its
+        // standstill spacing: a wall where it can stand soonest moves on with
+        // it, and it crept on a hair each tick.
+        const float here = p.dnew + own_standstill(s, p.vid, p.jdhead) - kExchangeMarginM;
+        if (stands && tpos > here) {
+            tpos = here;
             p.spre[l] = 0.0f;
         }
         if (p.dnew > w.c2) {

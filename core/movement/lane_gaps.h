@@ -14,6 +14,12 @@ inline constexpr float kNoWeavingWall = -9999.0f; // weaving walls (m) when none
 // any link's end, whatever its length.
 inline constexpr float kNoWallBeyond = 1000.0f;
 
+// s a vehicle waits at its wall before the lane it needs lets it in.
+inline constexpr int kLetInS = 15;
+
+// Whether vehicle vid has waited at its wall kLetInS.
+bool waited_at_wall(const Sim& s, int vid);
+
 // Hard wall c1 and soft wall c2 (m from the link start) of a lane needing `a`
 // lane changes, for the vehicle of the pass.
 struct LaneWalls {

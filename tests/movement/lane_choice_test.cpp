@@ -632,6 +632,59 @@ TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoTheQueueBesideIt) {
     }
 }
 
+// Trip 1 stands in its wall zone in lane 1, 15 m short of its wall, bound
+// for link 2; it has waited there a minute for lane 2, which holds a queue
+// standing at its standstill spacing from near the node back past it. Trip
+// 40 of that queue stands `ahead` m in front of it, too close for its change
+// in behind (the least lead of a change, 6.25 m), and a vehicle that came
+// after it stands a change's room behind it, letting it in. Trip 1 stays
+// where it is (within a metre, as the queue closes up): creeping on toward
+// its wall beside the queue as it moved up a little at a time, it kept
+// itself short of that lead (5 m on here), and a vehicle so held stood two
+// minutes at its wall, the lane behind it held. Once the queue from trip 40
+// on has moved up 4 m, trip 1 changes in behind trip 40. Where trip 40
+// wishes lane 1 and lane 1 leads to its next link (it is bound for link 3),
+// trip 1 creeps on as before: standing, it would keep trip 40 from the lane
+// it can use while trip 40 keeps it from its own (on a diamond's interior
+// link a left turner so held beside a straight-on vehicle boxed in the turn
+// queue locked the diamond). A wish for lane 1 that lane 1 cannot serve
+// (trip 40 bound for link 2) holds nothing.
+TEST(LaneChangesAtWalls, AVehicleWaitingForALaneKeepsBehindTheRoomOfItsChange) {
+    const struct {
+        float ahead; // m trip 40 stands ahead of trip 1
+        int   to;    // trip 40's next link; it wishes lane 1 where not 0
+        bool  wish;
+    } cases[] = {{1.0f, 2, false}, {3.0f, 2, false}, {1.0f, 2, true}, {1.0f, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.ahead << " m, bound for " << c.to << ", wish " << c.wish);
+        Walls       r;
+        const float at = r.wall() - 15.0f;
+        const int   w = r.waiting(1, 1, at, 2, 60);
+        r.s.vehicle.arrt(1) = 950.0f;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 3;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 4) = 0;
+        const float spacing = own_standstill(r.s, w, r.jam());
+        int         car = 40;
+        for (float pos = at + c.ahead; pos < r.len_m(1) - 10.0f; pos += spacing, ++car)
+            r.standing(car, 2, pos, car == 40 ? c.to : 2);
+        if (c.wish) r.s.vehicle.carwal(r.vid(40), cw::kWishedLane) = 1.0f;
+        r.standing(car, 2, at - r.jam() - 0.5f, 2);
+        r.s.vehicle.arrt(car) = 960.0f;
+        for (int k = 1; k <= 300; ++k) r.step();
+        ASSERT_EQ(r.lane(1), 1);
+        if (c.to == 3) {
+            EXPECT_GT(r.pos(1) - at, 1.0f) << "trip 1 stood beside trip 40";
+            continue;
+        }
+        EXPECT_LT(r.pos(1) - at, 1.0f) << r.s.vehplot.spd(w, 1) << " km/h";
+        for (int k = 40; k < car; ++k)
+            if (r.vid(k) > 0) r.s.vehplot.dis(r.vid(k), 1) += 4.0f;
+        for (int k = 1; k <= 300 && r.lane(1) == 1; ++k) r.step();
+        EXPECT_EQ(r.lane(1), 2) << "trip 1 at " << r.pos(1) << " m, trip 40 at " << r.pos(40);
+    }
+}
+
 // Trip 1 has come to its wall in lane 1 and waits there to come into lane
 // 2, not yet long enough to be let in; trip 2 came on the link after it and
 // creeps up lane 2 behind it at 2 km/h, the lane empty ahead. Trip 2 leaves
