@@ -1079,8 +1079,8 @@ bool HourChecks::exit_has_room(int l, int k, int vid) const {
 }
 
 // Lane head vid of lane k of link l stands at its wall: its lane does not
-// lead to its next link, no vehicle of the link ahead of it holds its lane
-// (one changing out of it still does) and the exit it aims at has room.
+// lead to its next link and no vehicle of the link ahead of it holds its
+// lane (one changing out of it still does).
 bool HourChecks::at_wall_lane_empty(int l, int k, int vid) const {
     const int next = s_.vehicle.nxtlnk(vid, 1);
     const int linkot = s_.vehicle.nxtlnk(vid, 2);
@@ -1094,7 +1094,7 @@ bool HourChecks::at_wall_lane_empty(int l, int k, int vid) const {
         if (s_.oddat.vlan(g, 1) == k) return false;
         if (s_.vehindx.lnchtm(g, 1) > t10 && s_.vehindx.lnchtm(g, 3) == k) return false;
     }
-    return exit_has_room(l, k, vid);
+    return true;
 }
 
 // The signal at the end of link l shows a green or its clearance for the
@@ -1205,9 +1205,13 @@ void HourChecks::fault_lane(Check c, const LaneWatch& w, int t, const std::strin
 }
 
 // Lane head vid of watch w, standing at second t: how long it has stood at
-// its wall with its own lane empty ahead and its exit room.
+// its wall with its own lane empty ahead and its exit room (but for short
+// lapses).
 void HourChecks::wall_standing(LaneWatch& w, int vid, int t) {
-    if (!at_wall_lane_empty(w.l, w.lane, vid)) {
+    const bool room = exit_has_room(w.l, w.lane, vid);
+    w.wall_lapse = room ? 0 : w.wall_lapse + 1;
+    if (!at_wall_lane_empty(w.l, w.lane, vid) || w.wall_lapse > kWallRoomLapseS ||
+        (w.walled < 0 && !room)) {
         w.walled = -1;
         return;
     }
@@ -1221,10 +1225,12 @@ void HourChecks::wall_standing(LaneWatch& w, int vid, int t) {
     }
     if (w.told_wall || stood <= kWallS) return;
     w.told_wall = true;
-    fault(Check::lock, w.walled,
-          trip_on_lane(w.car, w.l, w.lane) + " stood first in its lane at its wall " +
-              std::to_string(stood) + " s by t=" + std::to_string(t) +
-              " s: its lane was empty ahead and its exit had room all the while");
+    fault(
+        Check::lock, w.walled,
+        trip_on_lane(w.car, w.l, w.lane) + " stood first in its lane at its wall " +
+            std::to_string(stood) + " s by t=" + std::to_string(t) +
+            " s: its lane was empty ahead and its exit had room all the while, but for lapses of " +
+            std::to_string(kWallRoomLapseS) + " s at the most");
 }
 
 // Once a second: the first vehicle of every lane of every link, how long it

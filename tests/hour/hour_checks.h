@@ -54,7 +54,9 @@
 //   ends there) and no blockage stood in its lane; nor stands kWallS at its
 //   wall (its lane does not lead to its next link) while every second of it
 //   its own lane was empty ahead of it to the link end and that exit had
-//   room: a change it cannot make holds its lane;
+//   room but for lapses of kWallRoomLapseS at the most (each vehicle that
+//   enters the exit leaves it short of entry space for a moment): a change
+//   it cannot make holds its lane;
 // - starved: no first vehicle of a lane stands through more than
 //   kStarvedGreens greens of its signal that carried its movement, nor, as a
 //   permitted turn (a left turn on a green that carries other movements, or
@@ -144,11 +146,12 @@ inline constexpr float kBoundSlackKmh = 0.1f; // km/h a tick above the hardest b
 
 // A lane that stands while its exit has room, or starves while it has a green
 // or the way.
-inline constexpr int   kLockS = 180;       // s a lane head may stand with room ahead
-inline constexpr int   kWallS = 120;       // s a lane head may stand at its wall, its lane empty
-inline constexpr int   kStarvedGreens = 3; // greens of its movement a lane head may stand through
-inline constexpr int   kWayS = 60;         // s a lane head with the way may stand with room ahead
-inline constexpr float kAtLineJams = 2.0f; // jam spacings from its line a lane head waits at it
+inline constexpr int   kLockS = 180;         // s a lane head may stand with room ahead
+inline constexpr int   kWallS = 120;         // s a lane head may stand at its wall, its lane empty
+inline constexpr int   kWallRoomLapseS = 10; // s its exit may lack room at a time meanwhile
+inline constexpr int   kStarvedGreens = 3;   // greens of its movement a lane head may stand through
+inline constexpr int   kWayS = 60;           // s a lane head with the way may stand with room ahead
+inline constexpr float kAtLineJams = 2.0f;   // jam spacings from its line a lane head waits at it
 inline constexpr float kPairS = 2.0f;     // s between a vehicle that gives way and one with the way
 inline constexpr float kMovingKmh = 5.0f; // a vehicle crossing its line this fast was moving
 
@@ -350,8 +353,9 @@ class HourChecks final : public StepProbe {
         int  greens = 0;
         bool told_lock = false, told_starved = false;
         // Standing at its wall since second `walled` (-1 not), its own lane
-        // empty ahead and its exit with room every second since.
-        int  walled = -1;
+        // empty ahead every second since and its exit with room but for the
+        // last `wall_lapse` s (kWallRoomLapseS at the most) at a time.
+        int  walled = -1, wall_lapse = 0;
         bool told_wall = false;
         // Standing at its line as a green of its movement began (second
         // green_from, -1 none) and since, to its end (second green_to, -1

@@ -1133,6 +1133,14 @@ TEST(HourChecks, ALaneHeadMustNotStandLongAtItsWallWithItsLaneEmptyAhead) {
             s.vehindx.lnchtm(3, 3) = from;
         };
     };
+    // Link 2's lane 1 without room for `lapse` s from second `from` in every
+    // `every`.
+    const auto exit_room_but = [](int from, int every, int lapse) {
+        return [=](Sim& s, int t) {
+            const int in = t % every - from;
+            s.lanexch.cq(s.lanexch.lannum(2, 1)) = in >= 0 && in < lapse ? 0 : 50;
+        };
+    };
     const char*    fault = "trip 1 on link 1 lane 1 stood first in its lane at its wall 121 s by "
                            "t=121 s: its lane was empty ahead";
     const Standing cases[] = {
@@ -1161,6 +1169,12 @@ TEST(HourChecks, ALaneHeadMustNotStandLongAtItsWallWithItsLaneEmptyAhead) {
          ""},
         {"its lane occupied ahead for a second", ahead(2, 0),
          [](Sim& s, int t) { s.oddat.vlan(3, 1) = t == 20 ? 1 : 2; }, 130, "", ""},
+        // Each vehicle entering the exit leaves it short of entry space for
+        // a moment; a longer lapse is the exit's own queue.
+        {"its exit short of room 3 s in every 10", at_wall, exit_room_but(7, 10, 3), 130, fault,
+         ""},
+        {"its exit without room for 10 s", at_wall, exit_room_but(40, 1000, 10), 130, fault, ""},
+        {"its exit without room for 11 s", at_wall, exit_room_but(40, 1000, 11), 130, "", ""},
     };
     for (const Standing& c : cases) watch_standing(c);
 }
