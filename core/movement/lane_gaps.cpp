@@ -95,7 +95,7 @@ float exchange_wall(const Sim& s, const LanePass& p) {
 bool stands_for_its_change(const Sim& s, const LanePass& p) {
     const auto& carwal = s.vehicle.carwal;
     const int   want = static_cast<int>(carwal(p.vid, cw::kWishedLane));
-    if (!(carwal(p.vid, cw::kChangeWaited) > 0.0f) || std::abs(want - p.lane1) != 1 ||
+    if (!(carwal(p.vid, cw::kChangeWaited) > 0.0f) || want < 1 || std::abs(want - p.lane1) != 1 ||
         want > p.numlans || s.vehplot.spd(p.vid, 1) > kStandingKmh || p.xnow[want] > kStandingKmh ||
         !waited_at_wall(s, p.vid) ||
         !(p.prepos[want] - p.dnew < kLeastLagGap * p.jdhead * p.prepcu[want]))

@@ -685,6 +685,24 @@ TEST(LaneChangesAtWalls, AVehicleWaitingForALaneKeepsBehindTheRoomOfItsChange) {
     }
 }
 
+// A vehicle that has just crossed a node keeps its wait for a change but no
+// longer the lane it wished (that was a lane of the link it left): standing
+// in its wall zone, having waited there, it is not held for a change it has
+// not yet wished here. (Lane 0 keeps no record of the pass: read as the lane
+// beside it, its empty record was a vehicle too close ahead, and it stood.)
+TEST(LaneChangesAtWalls, AVehicleWishingNoLaneIsNotHeldForAChange) {
+    Walls       r;
+    const float at = r.wall() - 15.0f;
+    const int   w = r.waiting(1, 1, at, 2, 60);
+    r.s.vehicle.carwal(w, cw::kWishedLane) = 0.0f;
+    // It does not change lanes in this tick.
+    r.s.vehindx.lnchtm(w, 2) = 1000000;
+    r.s.vehindx.lnchtm(w, 4) = 100000;
+    r.decide(Walls::kFrom);
+    ASSERT_EQ(r.lane(1), 1);
+    EXPECT_GT(r.s.vehplot.hdwy(w, 1), own_standstill(r.s, w, r.jam()));
+}
+
 // Trip 1 has come to its wall in lane 1 and waits there to come into lane
 // 2, not yet long enough to be let in; trip 2 came on the link after it and
 // creeps up lane 2 behind it at 2 km/h, the lane empty ahead. Trip 2 leaves
