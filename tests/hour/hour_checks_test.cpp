@@ -472,7 +472,7 @@ TEST(HourChecks, ACheckThatAppliesAndLookedAtNothingFails) {
     // need them do not apply and pass.
     const Check needs_signals[] = {Check::junctions,  Check::lane_heads, Check::min_green,
                                    Check::intergreen, Check::red,        Check::lag};
-    const Check need_trips[] = {Check::lane_order, Check::across_nodes, Check::speed};
+    const Check need_trips[] = {Check::lane_order, Check::across_nodes, Check::speed, Check::lock};
     const auto  unheard = [](Junction& j) {
         for (int t10 = 0; t10 <= 100; ++t10) {
             j.s.control.t10 = t10;
