@@ -269,12 +269,17 @@ inline void cooperation_caps(const Sim& s, Follower& v) {
         v.sp -= 1.0f;
     else if (v.sp > v.s0 && cap4 < v.s0)
         v.sp = v.s0 - 1.0f;
+    // A cap of nothing holds a standing vehicle where it stands: the step
+    // down from its speed holds nothing at standstill, and it crept on a hair
+    // every other tick, past the place the cap kept it to.
     for (const int k : {cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap}) {
         const float cap = carwal(v.vid, k) / v.f1;
         if (v.sp >= v.s0 && cap < v.s0)
             v.sp = v.s0 - 2.0f;
         else if (v.sp < v.s0 && cap < v.sp)
             v.sp -= 2.0f;
+        else if (cap <= 0.0f)
+            v.sp = 0.0f;
     }
 }
 

@@ -79,6 +79,23 @@ float exchange_wall(const Sim& s, const LanePass& p) {
            kExchangeMarginM;
 }
 
+// The vehicle last placed in lane l wishes the vehicle's own lane in turn and
+// could use it: the own lane leads to its next link.
+bool wants_own_lane_back(const Sim& s, const LanePass& p, int l) {
+    const int q = p.precar[l] >= 1 && p.precar[l] <= kMaxTrips ? s.vehindx.vehid(p.precar[l]) : 0;
+    if (q < 1 || q > kMaxVehicles ||
+        static_cast<int>(s.vehicle.carwal(q, cw::kWishedLane)) != p.lane1)
+        return false;
+    const int linkot = s.vehicle.nxtlnk(q, 2);
+    const int lane = s.lanexch.lannum(p.nl, p.lane1);
+    return linkot >= 1 && linkot <= kMaxNodeLinks && lane >= 1 && lane <= kMaxLanes &&
+           s.lanexch.lanshf(lane, linkot) == 0;
+}
+
+// A speed cap a hair above nothing: it slows a moving vehicle as a cap of
+// nothing does, but leaves a standing one to creep on.
+constexpr float kCreepOnCap = 1e-3f; // km/h
+
 // A vehicle standing in its wall zone, waiting there for a change into the
 // lane beside it, whose vehicle ahead there stands too close for its change
 // in behind that one (the least lead of a change, for that one's weight),
@@ -100,14 +117,7 @@ bool stands_for_its_change(const Sim& s, const LanePass& p) {
         !waited_at_wall(s, p.vid) ||
         !(p.prepos[want] - p.dnew < kLeastLagGap * p.jdhead * p.prepcu[want]))
         return false;
-    const int q =
-        p.precar[want] >= 1 && p.precar[want] <= kMaxTrips ? s.vehindx.vehid(p.precar[want]) : 0;
-    if (q < 1 || q > kMaxVehicles || static_cast<int>(carwal(q, cw::kWishedLane)) != p.lane1)
-        return true;
-    const int linkot = s.vehicle.nxtlnk(q, 2);
-    const int lane = s.lanexch.lannum(p.nl, p.lane1);
-    return linkot < 1 || linkot > kMaxNodeLinks || lane < 1 || lane > kMaxLanes ||
-           s.lanexch.lanshf(lane, linkot) != 0;
+    return !wants_own_lane_back(s, p, want);
 }
 
 // Walls of lane l: the hard wall acts as a standing leader; its kIntoWalls need says
@@ -546,8 +556,12 @@ void current_lane_caps(Sim& s, LanePass& p, int t10) {
             // The speed that reaches the neighbour's last vehicle, 3 s ahead
             // and one spacing behind it, in 3 s.
             const float ahead = p.xpos[nb][2] - p.dnew;
+            // Already as far on as that: it stands (a cap of nothing), but
+            // creeps on where that vehicle wishes its lane in turn and could
+            // use it, so that one changes in behind it.
+            const float least = wants_own_lane_back(s, p, nb) ? kCreepOnCap : 0.0f;
             carwal(vid, cw::kNeighbourCap) = std::max(
-                0.0f, 0.95f * kKmhPerMps * (ahead + 3.0f * p.xspd[nb] / kKmhPerMps - o) / 3.0f);
+                least, 0.95f * kKmhPerMps * (ahead + 3.0f * p.xspd[nb] / kKmhPerMps - o) / 3.0f);
         }
     }
 }

@@ -332,6 +332,28 @@ TEST(SpeedUpdate, JamSpacingAndOpposedLaneFactorsStop) {
     }
 }
 
+// A cap of nothing holds a standing vehicle where it stands, tick after tick
+// (a vehicle beside the lane it needs, already as far on as the place it
+// aims for there, crept on past it a hair every other tick); a crawling cap
+// lets it move.
+TEST(SpeedUpdate, ACapOfNothingHoldsAStandingVehicle) {
+    for (const int k : {cw::kNeighbourCap, cw::kWisherCap, cw::kIncidentCap}) {
+        for (const float cap : {0.0f, 5.0f}) {
+            OneVehicle r(50.0f, 100.0f, 0.0f);
+            float      most = 0.0f;
+            for (int tick = 0; tick < 20; ++tick) {
+                r.s.vehicle.carwal(r.vid, k) = cap;
+                r.update();
+                most = std::max(most, r.s.vehplot.spd(r.vid, 1));
+            }
+            if (cap > 0.0f)
+                EXPECT_GT(most, 0.0f) << "cap " << k << " at " << cap;
+            else
+                EXPECT_EQ(most, 0.0f) << "cap " << k << " at " << cap;
+        }
+    }
+}
+
 TEST(SpeedUpdate, DecelerationRecordFloorKeepsTheSpeedDrop) {
     OneVehicle r(100.0f, 100.0f, 60.0f);
     r.ahead(1.0f, 0.0f); // standing below jam spacing ahead: speed 0 at once

@@ -685,6 +685,37 @@ TEST(LaneChangesAtWalls, AVehicleWaitingForALaneKeepsBehindTheRoomOfItsChange) {
     }
 }
 
+// Trip 1 stands in its wall zone in lane 1, bound for link 2, not yet long
+// enough at its wall to be let in; beside it lane 2 holds a queue standing
+// at its standstill spacing, trip 40 of it 3 m ahead of trip 1. Trip 1 is
+// already as far on as the place it aims for there, a spacing behind trip
+// 40: it stands, tick after tick. (Its cap there was nothing, which held
+// nothing at standstill: it crept on a hair every other tick, came abreast
+// of the vehicle it aimed to follow and stood beside it, each too near the
+// other for a change.) Where trip 40 needs lane 1 in turn (bound for link
+// 3), trip 1 creeps on, so that trip 40 can change in behind it.
+TEST(LaneChangesAtWalls, AVehicleAsFarOnAsThePlaceItAimsForBesideTheLaneItNeedsStands) {
+    for (const int to : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "trip 40 bound for link " << to);
+        Walls       r;
+        const float at = r.wall() - 15.0f;
+        const int   w = r.waiting(1, 1, at, 2, 5);
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 3;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 4) = 0;
+        const float spacing = own_standstill(r.s, w, r.jam());
+        int         car = 40;
+        for (float pos = at + 3.0f; pos < r.len_m(1) - 10.0f; pos += spacing, ++car)
+            r.standing(car, 2, pos, car == 40 ? to : 2);
+        if (to == 3) r.s.vehicle.carwal(r.vid(40), cw::kWishedLane) = 1.0f;
+        for (int k = 1; k <= 300; ++k) r.step();
+        ASSERT_EQ(r.lane(1), 1);
+        if (to == 3)
+            EXPECT_GT(r.pos(1) - at, 1.0f) << "trip 1 stood behind trip 40";
+        else
+            EXPECT_LT(r.pos(1) - at, 0.3f) << "trip 1 crept on beside trip 40";
+    }
+}
+
 // A vehicle that has just crossed a node keeps its wait for a change but no
 // longer the lane it wished (that was a lane of the link it left): standing
 // in its wall zone, having waited there, it is not held for a change it has
