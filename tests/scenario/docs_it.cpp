@@ -639,30 +639,43 @@ TEST(DocsPages, TheJunctionPageMergesAsItSays) {
 
 // What docs/inputs/junctions.md says of its roundabout over the hour: with
 // yield signs at its entries nearly every trip completes; coded without them
-// the ring locks for good and most trips of the hour never complete.
-TEST(DocsPages, TheRoundaboutNeedsItsYieldSigns) {
-    const std::string page = "docs/inputs/junctions.md";
-    const auto        links = examples_named(page, "ring-links.dat");
-    ASSERT_EQ(links.size(), 2u);
-    const DocRun yield = run_worked(page, {}, "ring.master", 3600);
+// the ring locks for good and most trips of the hour never complete. Each
+// run is a test of its own: four hours of the ring under the sanitizers took
+// 390 s of the 600 a test may take, and more on a busy machine.
+TEST(DocsPages, TheRoundaboutWithItsYieldSignsCompletesNearlyEveryTrip) {
+    const DocRun yield = run_worked("docs/inputs/junctions.md", {}, "ring.master", 3600);
     const long   departures = run_summary(yield.log, "Scheduled departures");
     EXPECT_NEAR(static_cast<double>(departures), 1596.0, 80.0) << yield.log;
     EXPECT_GE(run_summary(yield.log, "Total trips completed"), departures * 9 / 10) << yield.log;
-    const DocRun none = run_worked(page, {links[1]}, "ring.master", 3600);
-    EXPECT_LT(run_summary(none.log, "Total trips completed"), departures / 2) << none.log;
-    // How soon it locks depends on the seed: on each the page names the last
-    // trip completes within the first half hour.
-    const auto master = examples_named(page, "ring.master");
+}
+
+// The seed of the run, "" the page's own. How soon the ring locks depends on
+// the seed: on each the page names the last trip completes within the first
+// half hour.
+class RoundaboutWithoutYieldSigns : public testing::TestWithParam<const char*> {};
+
+TEST_P(RoundaboutWithoutYieldSigns, LocksForGood) {
+    const std::string page = "docs/inputs/junctions.md";
+    const auto        links = examples_named(page, "ring-links.dat");
+    const auto        master = examples_named(page, "ring.master");
+    ASSERT_EQ(links.size(), 2u);
     ASSERT_EQ(master.size(), 1u);
-    for (const char* seed : {"271", "101"}) {
-        SCOPED_TRACE(seed);
-        support::Example seeded = master[0];
-        seeded.text = with_seed(seeded.text, seed);
-        const DocRun locked = run_worked(page, {links[1], seeded}, "ring.master", 3600);
-        EXPECT_LT(run_summary(locked.log, "Total trips completed"), departures / 2) << locked.log;
+    const std::string    seed = GetParam();
+    std::vector<Example> variant = {links[1]};
+    if (!seed.empty()) {
+        variant.push_back(master[0]);
+        variant.back().text = with_seed(master[0].text, seed);
+    }
+    const DocRun locked = run_worked(page, variant, "ring.master", 3600);
+    const long   departures = run_summary(locked.log, "Scheduled departures");
+    EXPECT_GT(departures, 0) << locked.log;
+    EXPECT_LT(run_summary(locked.log, "Total trips completed"), departures / 2) << locked.log;
+    if (!seed.empty()) {
         EXPECT_LT(run_summary(locked.log, "last vehicle exit at"), 1800) << locked.log;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DocsPages, RoundaboutWithoutYieldSigns, testing::Values("", "271", "101"));
 
 // What docs/routing.md says of its two routes over the hour: with trees
 // rebuilt every 120 s on the measured times the back road's flow (link 4)
