@@ -35,6 +35,11 @@ constexpr int   kHeadRefreshEvery = 10; // ticks between target-lane refreshes o
 // lane head sees that vehicle this much nearer, so that it stops at the node
 // rather than reaching it before the lane has room for it.
 constexpr float kEntrySpaceM = 1.0f;
+// m a vehicle letting another in keeps past the room of its change (it
+// creeps up to where it is to stand within a few centimetres), and m a
+// waiting vehicle may stand behind one and still be beside it.
+constexpr float kHoldMarginM = 0.5f;
+constexpr float kAbreastM = 3.0f;
 // m by which a leader's stopping point must fall short of the across-node
 // gate: the rounding of summing the same reach two ways is far below it
 // while the gate lies within kGateFarthestM m of the link's start; one
@@ -549,6 +554,30 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
     if (!across_gate_clears(p, p.formed[l], p.lead[l])) beyond_leader_lane(s, p, l);
 }
 
+// The trip of the vehicle of a lane beside lane l that stands beside the
+// vehicle, at most kAbreastM behind it, wishing lane l, where the vehicle
+// wishes that one's lane in turn and could use it (0 none). It decides after
+// the vehicle in the link's pass, so it has not yet registered its wish
+// there; a vehicle letting it in that had drawn a little ahead of it as the
+// queue moved up lost it, and followed its leader up beside it. Only such a
+// one creeps on past the vehicle; behind any other it stands, waiting for it
+// to move on, and the vehicle must not wait for it in turn.
+int waiting_beside(const Sim& s, const LanePass& p, int l) {
+    const int wish = static_cast<int>(s.vehicle.carwal(p.vid, cw::kWishedLane));
+    if (std::abs(wish - l) != 1 || !wishes_lane_it_can_use(s, p.nl, p.vid, wish)) return 0;
+    for (const int side : {1, 2}) {
+        const int f = s.vehicle.dstbeh(p.vid, side);
+        const int g = f > 0 && f <= kMaxTrips ? s.vehindx.vehid(f) : 0;
+        if (g < 1 || g > kMaxVehicles || s.oddat.curlnk(g) != p.nl ||
+            static_cast<int>(s.oddat.vlan(g, 1)) != wish ||
+            static_cast<int>(s.vehicle.carwal(g, cw::kWishedLane)) != l ||
+            s.vehplot.dis(g, 1) < p.dnew - kAbreastM)
+            continue;
+        return f;
+    }
+    return 0;
+}
+
 // A vehicle that has waited kLetInS at its wall to come into lane l (its
 // wish registered there, its lane walled off, no faster than the waiting
 // threshold all that while) is let in by the vehicles of lane l behind it
@@ -564,34 +593,59 @@ void beyond_leader(const Sim& s, LanePass& p, int l) {
 // vehicle, or reads further over its weight (held m) than the waiting
 // vehicle over its own. Behind a heavy vehicle the first vehicle whose leader
 // is past its front stands beside it, too near to let it in, and the next
-// one followed that one; so none ever did. Returns whether it does, with
-// tpos where the waiting vehicle is.
-bool let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos, float held) {
-    const int w = p.desmov_car[l];
-    const int g = w > 0 && w != p.car ? s.vehindx.vehid(w) : 0;
-    if (g < 1 || g > kMaxVehicles) return false;
+// one followed that one; so none ever did. Returns the trip it lets in (0
+// none), with tpos where it follows.
+int let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos, float held) {
+    const int w =
+        p.desmov_car[l] > 0 && p.desmov_car[l] != p.car ? p.desmov_car[l] : waiting_beside(s, p, l);
+    const int g = w > 0 ? s.vehindx.vehid(w) : 0;
+    if (g < 1 || g > kMaxVehicles) return 0;
     const auto& carwal = s.vehicle.carwal;
     if (!(carwal(g, cw::kWallFactor) < kWalledBelow) ||
         !(carwal(g, cw::kChangeWaited) > carwal(p.vid, cw::kChangeWaited)))
-        return false;
-    if (!waited_at_wall(s, g)) return false;
+        return 0;
+    if (!waited_at_wall(s, g)) return 0;
     const float at = s.vehplot.dis(g, 1);
     const float behind = at - p.dnew;
     const float weight = std::fabs(s.vehicle.pcu(w));
-    if (!(weight > 0.0f)) return false;
-    if (behind < kLeastLagGap * p.jdhead * weight || !(at < tpos || behind / weight < held))
-        return false;
+    if (!(weight > 0.0f)) return 0;
+    if (!(at < tpos || behind / weight < held)) return 0;
+    const float room = kLeastLagGap * p.jdhead * weight; // the lag of its change
+    const float own = own_standstill(s, p.vid, p.jdhead);
+    const float u = s.vehplot.spd(p.vid, 1);
     const float lead = s.vehplot.spd(g, 1);
-    if (!stops_within(s.vehplot.spd(p.vid, 1), behind / weight - own_standstill(s, p.vid, p.jdhead),
-                      lead, kHardestBraking))
-        return false;
-    tpos = at;
-    p.spre[l] = s.vehplot.spd(g, 4);
-    p.lead[l] = lead;
-    p.preveh[l][1] = at;
-    p.preveh[l][2] = p.spre[l];
-    p.preveh[l][3] = 0.0f;
-    return true;
+    if (behind >= room && stops_within(u, behind / weight - own, lead, kHardestBraking)) {
+        tpos = at;
+        p.spre[l] = s.vehplot.spd(g, 4);
+        p.lead[l] = lead;
+        p.preveh[l][1] = at;
+        p.preveh[l][2] = p.spre[l];
+        p.preveh[l][3] = 0.0f;
+        return w;
+    }
+    // Beside it, or too near behind it to keep behind it: it keeps that room
+    // behind the place the waiting vehicle aims for, a spacing behind its own
+    // leader, and behind the waiting vehicle itself, standing where it is
+    // when already past there, so that the waiting vehicle can draw up into
+    // that place as the leader moves on. Beside a queue standing at its
+    // spacing a waiting vehicle stands abreast of one of its vehicles, short
+    // of the place it aims for; that one followed its leader up with the
+    // waiting vehicle beside it each time the queue moved, and none let it
+    // in. It does so for one place of the queue at the most (a waiting
+    // vehicle at its hard wall cannot draw up, and one kept from it by its
+    // own lane may not): a vehicle that cannot leave it that room, or whose
+    // leader has moved on further, goes on as before.
+    const float keep = std::min(p.dnew + held - p.jdhead, at) - room - kHoldMarginM;
+    const float ahead = std::max(keep - p.dnew, 0.0f);
+    const float one_place = (2.0f + kLeastLagGap * weight) * p.jdhead;
+    if (behind < -kAbreastM || !(held < one_place) ||
+        !stops_within(u, ahead, 0.0f, kHardestBraking))
+        return 0;
+    tpos = p.dnew + (ahead + own) * weight;
+    p.spre[l] = p.lead[l] = 0.0f;
+    p.preveh[l][1] = tpos;
+    p.preveh[l][2] = p.preveh[l][3] = 0.0f;
+    return w;
 }
 
 // The leader a vehicle follows in candidate lane l, where it is found: what
@@ -827,9 +881,9 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
     // braked only for the car sped up toward the truck.
     const float held = (at - p.dnew) / lstpcu; // m, over the leader's weight
     const float held_lead = p.lead[l];
-    if (l == p.lane1 && let_in_at_wall(s, p, l, tpos, held)) {
+    if (const int waiting = l == p.lane1 ? let_in_at_wall(s, p, l, tpos, held) : 0; waiting > 0) {
         at = tpos;
-        lstpcu = std::fabs(s.vehicle.pcu(p.desmov_car[l]));
+        lstpcu = std::fabs(s.vehicle.pcu(waiting));
         merger = 0;
         if (binds_more(s, p, held, held_lead, (at - p.dnew) / lstpcu, p.lead[l])) {
             at = p.dnew + held * lstpcu;

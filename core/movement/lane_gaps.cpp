@@ -80,16 +80,10 @@ float exchange_wall(const Sim& s, const LanePass& p) {
 }
 
 // The vehicle last placed in lane l wishes the vehicle's own lane in turn and
-// could use it: the own lane leads to its next link.
+// could use it.
 bool wants_own_lane_back(const Sim& s, const LanePass& p, int l) {
     const int q = p.precar[l] >= 1 && p.precar[l] <= kMaxTrips ? s.vehindx.vehid(p.precar[l]) : 0;
-    if (q < 1 || q > kMaxVehicles ||
-        static_cast<int>(s.vehicle.carwal(q, cw::kWishedLane)) != p.lane1)
-        return false;
-    const int linkot = s.vehicle.nxtlnk(q, 2);
-    const int lane = s.lanexch.lannum(p.nl, p.lane1);
-    return linkot >= 1 && linkot <= kMaxNodeLinks && lane >= 1 && lane <= kMaxLanes &&
-           s.lanexch.lanshf(lane, linkot) == 0;
+    return q >= 1 && q <= kMaxVehicles && wishes_lane_it_can_use(s, p.nl, q, p.lane1);
 }
 
 // A speed cap a hair above nothing: it slows a moving vehicle as a cap of
@@ -514,6 +508,16 @@ void lane_needs_only(Sim& s, LanePass& p, int l, bool weaving) {
     float none = 0.0f;
     apply_walls(s, p, l, none, false);
     if (weaving) apply_weaving(s, p, l, false);
+}
+
+bool wishes_lane_it_can_use(const Sim& s, int nl, int q, int lane) {
+    if (lane < 1 || lane > lanes_of(s, nl) ||
+        static_cast<int>(s.vehicle.carwal(q, cw::kWishedLane)) != lane)
+        return false;
+    const int linkot = s.vehicle.nxtlnk(q, 2);
+    const int n = s.lanexch.lannum(nl, lane);
+    return linkot >= 1 && linkot <= kMaxNodeLinks && n >= 1 && n <= kMaxLanes &&
+           s.lanexch.lanshf(n, linkot) == 0;
 }
 
 void current_lane_caps(Sim& s, LanePass& p, int t10) {

@@ -20,6 +20,10 @@ inline constexpr int kLetInS = 15;
 // Whether vehicle vid has waited at its wall kLetInS.
 bool waited_at_wall(const Sim& s, int vid);
 
+// Vehicle q on link nl wishes lane `lane` and could use it: that lane leads
+// to its next link.
+bool wishes_lane_it_can_use(const Sim& s, int nl, int q, int lane);
+
 // Hard wall c1 and soft wall c2 (m from the link start) of a lane needing `a`
 // lane changes, for the vehicle of the pass.
 struct LaneWalls {

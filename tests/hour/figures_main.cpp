@@ -131,7 +131,7 @@ class VehicleTrace {
             stderr,
             "T %.1f trip %d link %d lane %d at %.1f/%.1f m %.1f km/h due %.2f s code %d hold %d "
             "next %d lane %d after %d room %d/%d shows %d/%d spill %d pcu %.1f wish %d "
-            "waited %d\n",
+            "waited %d change %.1f\n",
             static_cast<double>(t10) / kTicksPerSecond, car, l,
             static_cast<int>(s_.oddat.vlan(vid, 1)), static_cast<double>(s_.vehplot.dis(vid, 1)),
             static_cast<double>(s_.link4.llength(l) * kMetresPerKm),
@@ -142,7 +142,8 @@ class VehicleTrace {
             known ? s_.link2.ntqu(next) : 0, known ? s_.link2.amaxq(next) : 0,
             s_.link3.signal(l, 1), s_.link3.signal(l, 2), static_cast<int>(s_.vehplot.splbck(vid)),
             static_cast<double>(s_.vehicle.pcu(car)), static_cast<int>(s_.vehicle.carwal(vid, 7)),
-            waiting < kNotWaiting ? s_.control.t - waiting : -1);
+            waiting < kNotWaiting ? s_.control.t - waiting : -1,
+            static_cast<double>(s_.vehicle.carwal(vid, cw::kChangeWaited)));
     }
 
     const Sim&       s_;

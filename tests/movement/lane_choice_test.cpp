@@ -716,6 +716,58 @@ TEST(LaneChangesAtWalls, AVehicleAsFarOnAsThePlaceItAimsForBesideTheLaneItNeedsS
     }
 }
 
+// Lane 2 serves link 3 as well as link 2 here. Trip 1 waits in its wall
+// zone in lane 1, bound for link 2, with a queue of lane 1 at its spacing
+// behind it; beside it lane 2 holds a queue bound for link 2 standing at its
+// spacing from near the node back past it, trip 40 of it bound for link 3
+// and wishing lane 1, abreast of trip 1, a metre ahead of it or a metre
+// behind it. Lane 2's first vehicle leaves every 30 s, and the queue moves
+// up a place. Trip 40 keeps the room of trip 1's change behind the place
+// trip 1 aims for, and trip 1 draws up into it and changes in within five
+// moves of the queue. (Trip 1 stood beside trip 40, which could not change
+// in behind it for the queue of lane 1; trip 40 followed its leader up each
+// time the queue moved, trip 1 beside it, and on a grid trip 1 stood beside
+// the turn queue for minutes, the lane behind it held.) Where trip 1 stands
+// at its hard wall and cannot draw up, trip 40 goes on with the queue, and
+// trip 1 changes in behind it.
+TEST(LaneChangesAtWalls, AVehicleBesideTheWaitingOneKeepsItTheRoomOfItsChange) {
+    const struct {
+        float ahead;   // m trip 40 stands ahead of trip 1
+        bool  at_wall; // trip 1 stands at its hard wall
+    } cases[] = {{0.0f, false}, {1.0f, false}, {-1.0f, false}, {0.0f, true}};
+    for (const auto [ahead, at_wall] : cases) {
+        SCOPED_TRACE(testing::Message() << "trip 40 " << ahead << " m ahead of trip 1"
+                                        << (at_wall ? ", trip 1 at its wall" : ""));
+        Walls     r;
+        const int w = r.waiting(1, 1, 0.0f, 2, 60);
+        r.s.lanexch.lanshf(r.lane_no(1, 2), 2) = 0;
+        const float at = at_wall ? r.wall() - own_standstill(r.s, w, r.jam()) : r.wall() - 40.0f;
+        r.s.vehplot.dis(w, 1) = at;
+        r.s.vehicle.arrt(1) = 950.0f;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 2) = 3;
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 4) = 0;
+        const float spacing = own_standstill(r.s, w, r.jam());
+        int         car = 40;
+        for (float pos = at + ahead; pos < r.len_m(1) - 5.0f; pos += spacing, ++car)
+            r.standing(car, 2, pos, car == 40 ? 3 : 2);
+        r.s.vehicle.carwal(r.vid(40), cw::kWishedLane) = 1.0f;
+        for (float pos = at + ahead - spacing; pos > at - 60.0f; pos -= spacing)
+            r.standing(++car, 2, pos, 2);
+        for (float pos = at - spacing; pos > at - 60.0f; pos -= spacing)
+            r.standing(++car, 1, pos, 3);
+        int in = -1;
+        for (int k = 1; k <= 1500 && in < 0; ++k) {
+            r.step([&r] {
+                if (r.t10 % 300 != 0) return;
+                const int head = r.s.link2.fvehlan(r.lane_no(1, 2));
+                if (head > 0 && r.pos(head) > r.len_m(1) - 2.0f * r.jam()) r.take_off(head, 1);
+            });
+            if (r.lane(1) == 2) in = k;
+        }
+        EXPECT_GT(in, 0) << "trip 1 at " << r.pos(1) << " m, trip 40 at " << r.pos(40) << " m";
+    }
+}
+
 // A vehicle that has just crossed a node keeps its wait for a change but no
 // longer the lane it wished (that was a lane of the link it left): standing
 // in its wall zone, having waited there, it is not held for a change it has
