@@ -508,6 +508,15 @@ struct Walls : Corridor {
         return vid;
     }
     int lane(int car) const { return s.oddat.vlan(vid(car), 1); }
+    // A tick in which, every 30 s, the first vehicle of lane 2 leaves at the
+    // node (its trip ends there) and the queue behind it moves up a place.
+    void step_lane2_leaving() {
+        step([this] {
+            if (t10 % 300 != 0) return;
+            const int head = s.link2.fvehlan(lane_no(1, 2));
+            if (head > 0 && pos(head) > len_m(1) - 2.0f * jam()) take_off(head, 1);
+        });
+    }
 };
 
 // Two vehicles abreast at their walls, trip 1 in lane 1 bound for link 2 and
@@ -620,11 +629,7 @@ TEST(LaneChangesAtWalls, AVehicleWaitingAtItsWallIsLetIntoTheQueueBesideIt) {
         }
         int in = -1;
         for (int k = 1; k <= 1200 && in < 0; ++k) {
-            r.step([&r] {
-                if (r.t10 % 300 != 0) return;
-                const int head = r.s.link2.fvehlan(r.lane_no(1, 2));
-                if (head > 0 && r.pos(head) > r.len_m(1) - 2.0f * r.jam()) r.take_off(head, 1);
-            });
+            r.step_lane2_leaving();
             if (r.lane(1) == 2) in = k;
         }
         EXPECT_GT(in, 0) << "trip 1 at " << r.pos(1) << " m, lane " << r.lane(1) << ", "
@@ -757,11 +762,7 @@ TEST(LaneChangesAtWalls, AVehicleBesideTheWaitingOneKeepsItTheRoomOfItsChange) {
             r.standing(++car, 1, pos, 3);
         int in = -1;
         for (int k = 1; k <= 1500 && in < 0; ++k) {
-            r.step([&r] {
-                if (r.t10 % 300 != 0) return;
-                const int head = r.s.link2.fvehlan(r.lane_no(1, 2));
-                if (head > 0 && r.pos(head) > r.len_m(1) - 2.0f * r.jam()) r.take_off(head, 1);
-            });
+            r.step_lane2_leaving();
             if (r.lane(1) == 2) in = k;
         }
         EXPECT_GT(in, 0) << "trip 1 at " << r.pos(1) << " m, trip 40 at " << r.pos(40) << " m";
