@@ -4,6 +4,9 @@
 #include "core/model/array.h"
 #include "core/model/limits.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velm {
 
 // stopsign codes.
@@ -20,6 +23,10 @@ inline constexpr bool is_sign(int control) {
 // The base gap of a driver, the least lag it accepts in front of an opposing
 // vehicle, is the critical gap less this (s), times its |pcu|.
 inline constexpr float kGapBaseCut = 2.0f;
+// That lag for a critical gap of `gap` (0.01 s, a link's first gap field).
+inline float critical_lag(int gap, float pcu) {
+    return std::fabs(pcu) * std::max(0.0f, static_cast<float>(gap) / 100.0f - kGapBaseCut);
+}
 // Movement code of a protected left turn: it yields to no one.
 inline constexpr int kProtectedLeft = 100;
 // Critical gap and gap decay interval (0.01 s) of a link whose fields 14 and

@@ -337,6 +337,39 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
     return refused;
 }
 
+// On the last amber of its own movement, a vehicle that reaches its line
+// before the green of red link o begins is in the junction as that green
+// begins, and o's vehicles wait for it there (crossing_in_junction) as long
+// as each of them can still stop short of its line and looks at the own
+// link; a protected left turn gives way to nobody, so o's green for one
+// counts as before. Timed against their
+// green as against a stream already moving, a left turner waiting through a
+// green that an opposing queue filled to its end got neither that green nor
+// its clearance: the next phase's first vehicles, starting 4 m short of their
+// line, were 1.7 s from its path while it asked its whole gap beyond its own
+// way to the line, and the interior links of a diamond served half their
+// left turners.
+bool ends_in_junction(const Sim& s, const Own& v, int o, const Shows& sh) {
+    if (s.opsgap.stopsign(v.nl) != kSignalised || s.link3.signal(v.nl, 1) != kIndicationAmberLast ||
+        s.link3.signal(o, 1) != kIndicationRed || sh.moves == kProtectedLeft ||
+        !(v.arrival_late < v.tr + sh.from))
+        return false;
+    // Only o's vehicles that look at the own link see it there.
+    bool seen = false;
+    for (int k = 1; k <= kOpposingLinks; ++k) seen = seen || s.link1.opslin(o, k) == v.nl;
+    if (!seen) return false;
+    const float len = s.link4.llength(o) * kMetresPerKm;
+    for (int j = 1, lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes); j <= lanes; ++j) {
+        const int lan = s.lanexch.lannum(o, j);
+        const int car = lan >= 1 && lan <= kMaxLanes ? s.link2.fvehlan(lan) : 0;
+        const int q = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (q >= 1 && q <= kMaxVehicleSlots &&
+            !stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ops_ang(Sim& s, float /*c*/, float a_veh_in, float a_veh_ot, float a_ops_in, float a_ops_ot,
@@ -436,6 +469,7 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
                 !(signalised && next_green_shows(s, o, tick, sh) &&
                   v.tr + sh.from < clear_after(v, required_gap(s, v, o).crossing)))
                 continue;
+            if (ends_in_junction(s, v, o, sh)) continue;
             if (opposing_link(s, v, o, sh, merge, firm, joiner)) refused = true;
         }
     }

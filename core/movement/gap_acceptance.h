@@ -121,9 +121,12 @@ bool next_green_shows(const Sim& s, int o, int t10, Shows& sh);
 // on the clearance of a movement the slot link o shows now does not carry
 // counts (o's protected left turns, say, once o goes on straight ahead),
 // and only within the own vehicle's critical lag of its leaving: one held up
-// in its exit past that is the exit's queue, not a crossing. Where all of
-// o's movements end (red), their clearance is the intergreen before the
-// conflicting greens. With `against_way`, only one that went in front of the
+// in its exit past that is the exit's queue, not a crossing. Where o shows
+// red, any vehicle that left it so lately counts: one that went on its last
+// amber (a turner let go into the junction before the own green began) is
+// crossing as that green begins, and within the critical lag it turned on
+// (its approach's, for its weight) it counts wherever it is, clear of the
+// path or not. With `against_way`, only one that went in front of the
 // own vehicle against its way (o has a sign, or the geometry gives the own
 // vehicle the way), within that critical lag too.
 bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only = false,

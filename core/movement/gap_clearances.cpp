@@ -77,7 +77,7 @@ bool next_green_shows(const Sim& s, int o, int t10, Shows& sh) {
 bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only, bool against_way) {
     const auto& ang = s.graph1.ang;
     const int   ind = s.link3.signal(o, 1);
-    if (ended_only && (ind <= kIndicationRed || ind > kPhaseSlots)) return false;
+    if (ended_only && (ind < kIndicationRed || ind > kPhaseSlots)) return false;
     const int lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes);
     for (int j = 1; j <= lanes; ++j) {
         const int lan = s.lanexch.lannum(o, j);
@@ -87,11 +87,15 @@ bool crossing_in_junction(Sim& s, const Own& v, int o, bool ended_only, bool aga
         const int x = s.oddat.curlnk(q);
         if (!link_known(x) || s.link1.frnode(x) != s.link1.tonode(o)) continue;
         const float rear = kJunctionAcrossM + s.link5.minhd(x, 1) * std::fabs(s.vehicle.pcu(car));
-        if (s.vehplot.dis(q, 1) >= rear) continue;
-        if (ended_only || against_way) {
-            const float left_at = static_cast<float>(s.link3.lotfl(lan, 1)) / kMillisPerSecond;
-            if (v.tr - left_at >= v.g1) continue;
-        }
+        const float since = v.tr - static_cast<float>(s.link3.lotfl(lan, 1)) / kMillisPerSecond;
+        // One that went on the last amber of o is given the lag it turned
+        // on, the critical lag of its own approach and weight (a truck's is
+        // twice a car's), wherever it is by then.
+        const float turned_on = ended_only && ind == kIndicationRed
+                                    ? critical_lag(s.link1.opsgap(o, 1), s.vehicle.pcu(car))
+                                    : 0.0f;
+        if (s.vehplot.dis(q, 1) >= rear && since >= turned_on) continue;
+        if ((ended_only || against_way) && since >= std::max(v.g1, turned_on)) continue;
         if (ended_only) {
             float rel = 0.0f;
             crelang2(s, ang(o), ang(x), rel);

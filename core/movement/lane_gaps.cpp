@@ -563,9 +563,11 @@ void current_lane_caps(Sim& s, LanePass& p, int t10) {
             // Already as far on as that: it stands (a cap of nothing), but
             // creeps on where that vehicle wishes its lane in turn and could
             // use it, so that one changes in behind it.
-            const float least = wants_own_lane_back(s, p, nb) ? kCreepOnCap : 0.0f;
-            carwal(vid, cw::kNeighbourCap) = std::max(
-                least, 0.95f * kKmhPerMps * (ahead + 3.0f * p.xspd[nb] / kKmhPerMps - o) / 3.0f);
+            const float reach =
+                0.95f * kKmhPerMps * (ahead + 3.0f * p.xspd[nb] / kKmhPerMps - o) / 3.0f;
+            carwal(vid, cw::kNeighbourCap) = reach < kCreepOnCap && wants_own_lane_back(s, p, nb)
+                                                 ? kCreepOnCap
+                                                 : std::max(reach, 0.0f);
         }
     }
 }

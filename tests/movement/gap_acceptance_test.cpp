@@ -169,6 +169,27 @@ struct Junction : MoveRun {
         }
     }
 
+    // Signal 1 as two_phases() but offset 12 s, phase 1 green 12 to 32 s of
+    // the run with 2 s of clearance: approach 1 runs in phase 1, approach 7
+    // (looked at by 1) in `cross_phase` (3: none that follows), every
+    // movement in each.
+    void late_window(int cross_phase) {
+        two_phases();
+        s.signal.offset(1) = 12.0f;
+        s.signal.intgrn(1, 1) = 2.0f;
+        s.signal.phend(1, 1, 3) = s.signal.phend(1, 2, 1) = 22.0f;
+        for (const int l : {1, 7}) {
+            s.opsgap.stopsign(l) = kSignalised;
+            s.link3.tsignal(l) = 1;
+            s.link3.phase(l, 1, 2) = 111;
+            s.link3.phase(l, 1, 3) = 11111;
+        }
+        s.link3.phase(1, 1, 1) = 1;
+        s.link3.phase(7, 1, 1) = cross_phase;
+        s.link1.opslin(1, 1) = 7;
+        s.link1.opslin(7, 1) = 1;
+    }
+
     // Runs signal 1 from tick 100 up to tick t10.
     void signals_to(int t10) {
         for (int t = 100; t <= t10; ++t) {
@@ -1373,24 +1394,9 @@ TEST(Opslfac, ATurnerOnItsGreenCountsTheRedWhoseGreenMayComeBeforeItIsClear) {
     };
     for (const Case& c : cases) {
         Junction j;
-        j.two_phases();
-        auto& sg = j.s.signal;
-        sg.offset(1) = 12.0f;
-        sg.intgrn(1, 1) = 2.0f;
-        sg.phend(1, 1, 3) = sg.phend(1, 2, 1) = 22.0f;
-        sg.mingrn(1, 1, 1) = 10.0f;
+        j.late_window(c.cross_phase);
+        j.s.signal.mingrn(1, 1, 1) = 10.0f;
         if (c.actuated) j.s.lnkvdet.actsig(1) = 1;
-        for (const int l : {1, 7}) {
-            j.s.opsgap.stopsign(l) = kSignalised;
-            j.s.link3.tsignal(l) = 1;
-        }
-        j.s.link3.phase(1, 1, 1) = 1;
-        j.s.link3.phase(7, 1, 1) = c.cross_phase;
-        for (const int l : {1, 7}) {
-            j.s.link3.phase(l, 1, 2) = 111;
-            j.s.link3.phase(l, 1, 3) = 11111;
-        }
-        j.s.link1.opslin(1, 1) = 7;
         j.signals_to(c.t10);
         ASSERT_EQ(j.s.link3.signal(1, 1), 1) << c.name << ": approach 1 shows green";
         ASSERT_EQ(j.s.link3.signal(7, 1), kIndicationRed) << c.name;
@@ -1402,6 +1408,43 @@ TEST(Opslfac, ATurnerOnItsGreenCountsTheRedWhoseGreenMayComeBeforeItIsClear) {
     }
 }
 
+// The signal of the test above, plan as read: approach 1 shows its last
+// amber from 32 to 34 s of the run, then approach 7 its green. Trip 1
+// stands at its line to turn left into 6 across approach 7 with 1 s of the
+// amber left; approach 7's head, trip 70, stands at its red 1 m short of its
+// line and crosses about 0.9 s into its green, 1.9 s from now, short of the
+// 2.5 s trip 1 needs. Trip 1 is in the junction before that green begins and
+// goes: trip 70, which can still stop, waits for it (the test above). It
+// does not go where it reaches its line only after that green begins, nor
+// in front of a head too fast to stop short of its line, nor where approach
+// 7 does not look at approach 1 (its vehicles would not see it).
+TEST(Opslfac, OnItsLastAmberATurnerThatIsInTheJunctionBeforeTheCrossGreenGoes) {
+    struct Case {
+        const char* name;
+        float       own_back;  // m trip 1 stands short of its line
+        float       back, kmh; // trip 70's distance to its line and speed
+        int         flag;
+        bool        seen = true; // approach 7 looks at approach 1
+    } const cases[] = {
+        {"at its line, the cross head standing at its red", 0.0f, 1.0f, 0.0f, 0},
+        {"3 m short of its line: there 1.7 s on", 3.0f, 1.0f, 0.0f, 1},
+        {"the cross head too fast to stop", 0.0f, 20.0f, 50.0f, 1},
+        {"approach 7 not looking at approach 1", 0.0f, 1.0f, 0.0f, 1, false},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.late_window(2);
+        if (!c.seen) j.s.link1.opslin(7, 1) = 0;
+        j.signals_to(330);
+        ASSERT_EQ(j.s.link3.signal(1, 1), kIndicationAmberLast) << c.name;
+        ASSERT_EQ(j.s.link3.signal(7, 1), kIndicationRed) << c.name;
+        const int v = j.own(6, 20);
+        j.s.vehplot.dis(v, 1) = Junction::kLenM - c.own_back;
+        j.head(70, 7, 1, Junction::kLenM - c.back, c.kmh, 33.0f, 9);
+        EXPECT_EQ(j.decide(1, 33.0f), c.flag) << c.name;
+    }
+}
+
 // Both approaches signalised: approach 1 (east) has its green and trip 1
 // stands at its line to go straight on into 2 (critical lag 2 s). Trip 40,
 // the last to leave the oncoming approach 7, turned left into 4 (south)
@@ -1410,9 +1453,11 @@ TEST(Opslfac, ATurnerOnItsGreenCountsTheRedWhoseGreenMayComeBeforeItIsClear) {
 // protected left turns are over), trip 1 waits until it has cleared the
 // junction, as at an all-way stop, or its critical lag has run: one still
 // that close to its line by then stands in its exit's queue. Where approach
-// 7 still shows the turn, its gap acceptance has judged it; where approach
-// 7 is red, the intergreen was its clearance; one that went straight on into
-// 9 crosses nothing.
+// 7 still shows the turn, its gap acceptance has judged it. Where approach 7
+// is red, the turner went on its last amber, let go into the junction before
+// trip 1's green began: trip 1 waits for it in the same way, and a truck
+// (critical lag 5 s on approach 7) for its whole lag, clear of the path or
+// not. One that went straight on into 9 crosses nothing.
 TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
     struct Case {
         const char* name;
@@ -1420,13 +1465,17 @@ TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
         int         exit;
         float       d, ago;
         int         flag;
+        float       pcu = 1.0f; // the turner's weight (approach 7's critical gap is 4.5 s)
     } const cases[] = {
         {"oncoming straight on only, the turner in the junction", 2, 11, 4, 5.0f, 0.5f, 1},
         {"oncoming straight on only, the turner cleared", 2, 11, 4, 18.0f, 1.5f, 0},
         {"oncoming straight on only, the turner still there after the lag", 2, 11, 4, 5.0f, 2.5f,
          0},
         {"oncoming left turns permitted", 2, 111, 4, 5.0f, 0.5f, 0},
-        {"oncoming red", 0, 0, 4, 5.0f, 0.5f, 0},
+        {"oncoming red, the turner in the junction", 0, 0, 4, 5.0f, 0.5f, 1},
+        {"oncoming red, the turner still there after the lag", 0, 0, 4, 5.0f, 2.5f, 0},
+        {"oncoming red, a truck clear of the path within its lag", 0, 0, 4, 30.0f, 3.0f, 1, 2.0f},
+        {"oncoming red, a truck after its lag", 0, 0, 4, 30.0f, 5.0f, 0, 2.0f},
         {"oncoming straight on only, the last one out went straight on", 2, 11, 9, 5.0f, 0.5f, 0},
     };
     for (const Case& c : cases) {
@@ -1438,8 +1487,10 @@ TEST(Opslfac, AGreenWaitsForATurnerStillCrossingOnTheClearanceOfItsProtection) {
         j.show(1, 1, 111, 11111);
         j.show(7, c.ind, c.moves, 11111);
         j.s.link1.opslin(1, 1) = 7;
+        j.s.link1.opsgap(7, 1) = 450;
         j.own(2, 90);
         j.last_out(7, c.exit, c.d, 100.0f - c.ago);
+        j.s.vehicle.pcu(40) = c.pcu;
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }

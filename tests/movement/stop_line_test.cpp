@@ -264,13 +264,15 @@ TEST(StopLine, AmberStopsOnlyVehiclesThatCannotReachTheLineBeforeItEnds) {
 }
 
 // A lane head that waited at its line through the end of its green for a gap
-// goes in the clearance, while it can still cross before the clearance ends,
-// but not in front of the vehicles the next green lets go: approach 6
-// (northbound, straight on into 3, across approach 1) runs in phase 2, so its
-// red ends with phase 1's clearance at t = 40 s. Its head is counted from
-// standstill then; approach 1 needs 2 s in front of it, from the moment its
-// own head, standing short of its line, gets there (0.5 m: 0.7 s; 3 m: 1.7 s,
-// too late to cross in the clearance's last second: it only moves up).
+// goes in the clearance, while it can still cross before the clearance ends:
+// approach 6 (northbound, straight on into 3, across approach 1) runs in
+// phase 2, so its red ends with phase 1's clearance at t = 40 s. One that
+// reaches its line before then (0.5 m back: 0.7 s) is in the junction as
+// that green begins, and approach 6's head, which can stop, waits for it.
+// One that gets there later (2 m: 1.4 s) goes only where approach 6's head,
+// counted from standstill once its green begins, leaves it 2 s in front of
+// it (3 m back: 1.7 s, too late to cross in the clearance's last second: it
+// only moves up).
 TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
     struct Case {
         const char* name;
@@ -279,7 +281,8 @@ TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
         float       back; // m from approach 6's head to its stop line, standing
         int         code;
     } const cases[] = {
-        {"the clearance ends in 1 s, the next green's head at its line", 390, 0.5f, 1.0f,
+        {"the clearance ends in 1 s, the next green's head at its line", 390, 0.5f, 1.0f, 0},
+        {"the clearance ends in 1 s, 2 m back, the next green's head at its line", 390, 2.0f, 1.0f,
          kStopGapRefused},
         {"the clearance ends in 1 s, the next green's head 40 m back", 390, 0.5f, 40.0f, 0},
         {"the clearance ends in 1 s, too soon to cross from 3 m back: it moves up", 390, 3.0f,
@@ -299,6 +302,7 @@ TEST(StopLine, OneThatWaitedThroughTheGreenGoesAheadOfTheNextGreensVehicles) {
         r.s.link3.phase(6, 1, 2) = 111;
         r.s.link3.phase(6, 1, 3) = 11111;
         r.s.link1.opslin(1, 1) = 6;
+        r.s.link1.opslin(6, 1) = 1;
         r.s.link1.opsgap(1, 1) = 400;
         r.s.link1.opsgap(1, 2) = 12000;
         for (int t10 = c.t10 < 370 ? c.t10 : 360; t10 <= c.t10; t10 += 10) {

@@ -166,9 +166,7 @@ class LagWatch {
                 best.from = c.from;
                 best.to = c.to;
                 best.t = static_cast<float>(c.t10) / 10.0f;
-                best.critical =
-                    c.pcu * std::max(0.0f, static_cast<float>(s.link1.opsgap(c.from, 1)) / 100.0f -
-                                               kGapBaseCut);
+                best.critical = critical_lag(s.link1.opsgap(c.from, 1), c.pcu);
                 out.push_back(best);
             }
         }
