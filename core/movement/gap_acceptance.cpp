@@ -10,6 +10,7 @@
 #include "core/movement/gap_acceptance.h"
 #include "core/base/random.h"
 #include "core/control/intersection_control.h"
+#include "core/control/plan_writer.h"
 #include "core/control/signal_indications.h"
 #include "core/movement/car_following.h"
 #include "core/movement/stop_line.h"
@@ -342,7 +343,9 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
 // begins, and o's vehicles wait for it there (crossing_in_junction) as long
 // as each of them can still stop short of its line and looks at the own
 // link; a protected left turn gives way to nobody, so o's green for one
-// counts as before. Timed against their
+// counts as before. Only under a plan run as read is that green sure to come
+// next: actuation may skip a phase without calls and give the own approach's
+// oncoming stream its green back at once. Timed against their
 // green as against a stream already moving, a left turner waiting through a
 // green that an opposing queue filled to its end got neither that green nor
 // its clearance: the next phase's first vehicles, starting 4 m short of their
@@ -352,6 +355,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
 bool ends_in_junction(const Sim& s, const Own& v, int o, const Shows& sh) {
     if (s.opsgap.stopsign(v.nl) != kSignalised || s.link3.signal(v.nl, 1) != kIndicationAmberLast ||
         s.link3.signal(o, 1) != kIndicationRed || sh.moves == kProtectedLeft ||
+        plan_writer(s, std::abs(s.link3.tsignal(v.nl))) != PlanWriter::fixed ||
         !(v.arrival_late < v.tr + sh.from))
         return false;
     // Only o's vehicles that look at the own link see it there.

@@ -1417,25 +1417,30 @@ TEST(Opslfac, ATurnerOnItsGreenCountsTheRedWhoseGreenMayComeBeforeItIsClear) {
 // goes: trip 70, which can still stop, waits for it (the test above). It
 // does not go where it reaches its line only after that green begins, nor
 // in front of a head too fast to stop short of its line, nor where approach
-// 7 does not look at approach 1 (its vehicles would not see it).
+// 7 does not look at approach 1 (its vehicles would not see it), nor at an
+// actuated signal, which may skip approach 7's phase.
 TEST(Opslfac, OnItsLastAmberATurnerThatIsInTheJunctionBeforeTheCrossGreenGoes) {
     struct Case {
         const char* name;
         float       own_back;  // m trip 1 stands short of its line
         float       back, kmh; // trip 70's distance to its line and speed
         int         flag;
-        bool        seen = true; // approach 7 looks at approach 1
+        bool        seen = true;      // approach 7 looks at approach 1
+        bool        actuated = false; // signal 1 actuated
     } const cases[] = {
         {"at its line, the cross head standing at its red", 0.0f, 1.0f, 0.0f, 0},
         {"3 m short of its line: there 1.7 s on", 3.0f, 1.0f, 0.0f, 1},
         {"the cross head too fast to stop", 0.0f, 20.0f, 50.0f, 1},
         {"approach 7 not looking at approach 1", 0.0f, 1.0f, 0.0f, 1, false},
+        {"an actuated signal: the next green may be approach 1's again", 0.0f, 1.0f, 0.0f, 1, true,
+         true},
     };
     for (const Case& c : cases) {
         Junction j;
         j.late_window(2);
         if (!c.seen) j.s.link1.opslin(7, 1) = 0;
         j.signals_to(330);
+        if (c.actuated) j.s.lnkvdet.actsig(1) = 1;
         ASSERT_EQ(j.s.link3.signal(1, 1), kIndicationAmberLast) << c.name;
         ASSERT_EQ(j.s.link3.signal(7, 1), kIndicationRed) << c.name;
         const int v = j.own(6, 20);
