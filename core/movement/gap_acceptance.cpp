@@ -299,7 +299,11 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         const bool  round = behind[j] && may_change_lanes(s, o, q) && way_round(j);
         const float arrival = first || round ? soonest : std::max(soonest, latest[j]);
         seen[j] = true;
-        if ((last_amber && held) || (!first && !held && arrival >= horizon)) {
+        // On the last amber, one held only by its own refused gap (an
+        // oncoming left turner waiting at its line) does not stop for the
+        // amber: it goes once its gap comes, as the own vehicle does.
+        const bool stops_for_amber = held && s.oddat.vsigstp(q, 1) != kStopGapRefused;
+        if ((last_amber && stops_for_amber) || (!first && !held && arrival >= horizon)) {
             lane_done(j);
             continue;
         }

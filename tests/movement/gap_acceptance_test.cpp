@@ -296,7 +296,10 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
     // Approach 3 shows its last amber: its head, 1.2 s from its stop line,
     // stops for it (or runs it); the vehicle behind it would cross 1.5 s from
     // now. The own stop-sign approach needs 2 s. A head told to stop that is
-    // past the point where it still can, runs on all the same.
+    // past the point where it still can, runs on all the same; one held only
+    // by a gap it was refused does not stop for the amber: it goes once its
+    // gap comes (two oncoming left turners, each taking the other as
+    // stopping, went together on the first tick of their amber).
     struct Case {
         const char* name;
         int         code;      // the head's stop code
@@ -306,6 +309,8 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
         {"a head that stops for it", 2000000, 20.0f, 1.2f * 20.0f / 3.6f + 2.0f, 0},
         {"a head that runs it", 0, 20.0f, 1.2f * 20.0f / 3.6f + 2.0f, 1},
         {"a head told to stop too close to its line to", 2000000, 50.0f, 1.2f * 50.0f / 3.6f, 1},
+        {"a head held only by its own refused gap", kStopGapRefused, 20.0f,
+         1.2f * 20.0f / 3.6f + 2.0f, 1},
     };
     for (const Case& c : cases) {
         Junction j;
