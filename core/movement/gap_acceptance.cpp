@@ -349,10 +349,10 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
 // link; a protected left turn gives way to nobody, so o's green for one
 // counts as before. Only under a plan run as read is that green sure to come
 // next: actuation may skip a phase without calls and give the own approach's
-// oncoming stream its green back at once. Timed against their
-// green as against a stream already moving, a left turner waiting through a
-// green that an opposing queue filled to its end got neither that green nor
-// its clearance: the next phase's first vehicles, starting 4 m short of their
+// oncoming stream its green back at once. Timed against their green as
+// against a stream already moving, a left turner waiting through a green
+// that an opposing queue filled to its end got neither that green nor its
+// clearance: the next phase's first vehicles, starting 4 m short of their
 // line, were 1.7 s from its path while it asked its whole gap beyond its own
 // way to the line, and the interior links of a diamond served half their
 // left turners.
