@@ -38,6 +38,17 @@ inline int class_digit(int code, int vt) {
     return code_digit(code, place);
 }
 
+// What of stop code `code` (the sum of its reasons, as the last decision left
+// it) still holds a vehicle once its link shows its movement green: a ramp
+// meter, a refused gap, a stop not yet made at a sign and the amber; not a
+// red, a barred movement or a turn on red, which that green has ended.
+inline int holds_on_green(int code) {
+    int rest = code_digit(code, kStopRampRed) * kStopRampRed;
+    if (code_digit(code, 10) >= kStopGapRefused / 10) rest += kStopGapRefused;
+    if (code_digit(code, 1000) == kStopSignNotStopped / 1000) rest += kStopSignNotStopped;
+    return rest + code / kStopAmber * kStopAmber;
+}
+
 // The stop-line braking of the speed update (core/control/line_braking.h).
 inline constexpr float kHardestBrakeRate = -7.2f; // km/h per s not attempted at a stop line
 inline constexpr float kLineStandoff = 0.6f;      // jam spacings short of its line a vehicle stands

@@ -209,6 +209,24 @@ bool ring_feeds_exit(const Sim& s, const Own& v) {
     return false;
 }
 
+// The stop code that holds opposing vehicle q (trip pcar) of link o, shown
+// shq. It is the one q's last decision left: where o has turned green for
+// q's movement since (the first tick of a green, before q decides again), the
+// red it read holds q no longer. Taken at its word, a head standing at its
+// line on that tick was held by its red, and the vehicles queued behind it
+// with it: a truck turned across them on the first tick of their green, 4.6 s
+// before the second of them crossed its path.
+int code_now(Sim& s, int o, int q, int pcar, const Shows& shq) {
+    const int code = s.oddat.vsigstp(q, 1);
+    const int ind = s.link3.signal(o, 1);
+    const int next = s.vehicle.nxtlnk(q, 1);
+    if (code <= 0 || ind < 1 || ind > kPhaseSlots || shq.from > 0.0f || !link_known(next))
+        return code;
+    float rel = 0.0f;
+    crelang2(s, s.graph1.ang(o), s.graph1.ang(next), rel);
+    return carries(shq.moves, shq.classes, rel, s.oddat.vtyp(pcar)) ? holds_on_green(code) : code;
+}
+
 // The decisions against the vehicles of opposing link o: the head of each
 // lane, and behind it every vehicle that may reach the stop line within the
 // gap, each at the soonest it may get there and no sooner than the vehicle
@@ -273,11 +291,12 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // red does, its stop code 0 notwithstanding: it crosses no sooner
         // than the next decision may serve it and it has set off from where
         // it stands then.
+        Shows       shq = shows_for(s, o, q, pcar, sh);
+        const int   code = code_now(s, o, q, pcar, shq);
         const float advised = divc_stop_left(s, pcar, o, v.t10);
-        const bool  held = (s.oddat.vsigstp(q, 1) > 0 &&
-                           stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1))) ||
-                          advised >= 0.0f;
-        Shows shq = shows_for(s, o, q, pcar, sh);
+        const bool  held =
+            (code > 0 && stops_before_line(s.vehplot.spd(q, 1), len - s.vehplot.dis(q, 1))) ||
+            advised >= 0.0f;
         shq.from = std::max(shq.from, advised);
         float soonest = soonest_arrival(s, o, q, v.tr, shq);
         // Advised a speed below its own, it slows to it and gains none until
@@ -302,7 +321,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // On the last amber, one held only by its own refused gap (an
         // oncoming left turner waiting at its line) does not stop for the
         // amber: it goes once its gap comes, as the own vehicle does.
-        const bool stops_for_amber = held && s.oddat.vsigstp(q, 1) != kStopGapRefused;
+        const bool stops_for_amber = held && code != kStopGapRefused;
         if ((last_amber && stops_for_amber) || (!first && !held && arrival >= horizon)) {
             lane_done(j);
             continue;
@@ -331,7 +350,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // vehicles behind it are not held by it. Away from signals a head
         // waiting for its turn to zip still holds them.
         const bool waits_on_gap = s.opsgap.stopsign(v.nl) == kSignalised &&
-                                  s.oddat.vsigstp(q, 1) == kStopGapRefused &&
+                                  code == kStopGapRefused &&
                                   s.vehplot.spd(q, 1) > kStandingKmh;
         if (!(held || for_room > 0.0f) || waits_on_gap) continue;
         if (lanes > 1)

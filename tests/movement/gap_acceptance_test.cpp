@@ -538,6 +538,34 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
     }
 }
 
+TEST(Opslfac, OnTheFirstTickOfItsGreenAHeadIsHeldOnlyByWhatThatGreenLeaves) {
+    // Approaches 1 and 7 turn green together. The own vehicle turns left
+    // across 7's straight stream; 7's head, standing at its line, turns left
+    // too (clear of the own path), and the vehicle queued 7 m behind it goes
+    // straight on. The head has not decided since its green came: its stop
+    // code is the one it stood with. Its red or barred turn holds it no
+    // longer, nor the vehicle behind it; a refused gap or the amber still do.
+    struct Case {
+        const char* name;
+        int         head_code;
+        int         flag;
+    } const cases[] = {
+        {"its red", kStopRedNoTurn, 1},
+        {"its left turn barred", kStopLeftBarred, 1},
+        {"its red and a gap it was refused", kStopRedNoTurn + kStopGapRefused, 0},
+        {"the amber", kStopAmber, 0},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.both_green();
+        j.own(6);
+        const int h = j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, 100.0f, 4);
+        j.s.oddat.vsigstp(h, 1) = c.head_code;
+        j.behind(71, 7, 1, Junction::kLenM - 7.5f, 0.0f, 110.0f, 9);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
 TEST(Opslfac, ProtectedLeftNeverYields) {
     Junction j;
     j.s.opsgap.stopsign(1) = kSignalised;
