@@ -209,6 +209,13 @@ bool ring_feeds_exit(const Sim& s, const Own& v) {
     return false;
 }
 
+// Whether the vehicles of link o look at those of link l.
+bool looks_at(const Sim& s, int o, int l) {
+    for (int k = 1; k <= kOpposingLinks; ++k)
+        if (s.link1.opslin(o, k) == l) return true;
+    return false;
+}
+
 // The stop code that holds opposing vehicle q (trip pcar) of link o, shown
 // shq. It is the one q's last decision left: where o has turned green for
 // q's movement since (the first tick of a green, before q decides again), the
@@ -320,8 +327,19 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         seen[j] = true;
         // On the last amber, one held only by its own refused gap (an
         // oncoming left turner waiting at its line) does not stop for the
-        // amber: it goes once its gap comes, as the own vehicle does.
-        const bool stops_for_amber = held && code != kStopGapRefused;
+        // amber: it goes once its gap comes, as the own vehicle does. Of two
+        // such heads that look at each other, the one that came first goes
+        // (the earlier waiting clock, on a tie the lower trip) and the other
+        // takes it as coming: each taking the other as coming, neither went
+        // on the amber, and a saturated grid's permitted turns got none of
+        // their clearance.
+        Pair turns;
+        turns.pcar = pcar;
+        turns.own_w = static_cast<float>(s.vehicle.wait(v.vid, 1));
+        turns.opp_w = static_cast<float>(s.vehicle.wait(q, 1));
+        const bool stops_for_amber =
+            held && (code != kStopGapRefused ||
+                     (looks_at(s, o, v.nl) && turns.first_come(v) == 0));
         if ((last_amber && stops_for_amber) || (!first && !held && arrival >= horizon)) {
             lane_done(j);
             continue;
@@ -382,9 +400,7 @@ bool ends_in_junction(const Sim& s, const Own& v, int o, const Shows& sh) {
         !(v.arrival_late < v.tr + sh.from))
         return false;
     // Only o's vehicles that look at the own link see it there.
-    bool seen = false;
-    for (int k = 1; k <= kOpposingLinks; ++k) seen = seen || s.link1.opslin(o, k) == v.nl;
-    if (!seen) return false;
+    if (!looks_at(s, o, v.nl)) return false;
     const float len = s.link4.llength(o) * kMetresPerKm;
     for (int j = 1, lanes = std::min(std::abs(s.link1.nulans(o)), kMaxLinkLanes); j <= lanes; ++j) {
         const int lan = s.lanexch.lannum(o, j);

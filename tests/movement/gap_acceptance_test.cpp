@@ -299,27 +299,40 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
     // past the point where it still can, runs on all the same; one held only
     // by a gap it was refused does not stop for the amber: it goes once its
     // gap comes (two oncoming left turners, each taking the other as
-    // stopping, went together on the first tick of their amber).
+    // stopping, went together on the first tick of their amber). Of two
+    // such heads that look at each other, the one that came first goes.
     struct Case {
         const char* name;
         int         code;      // the head's stop code
         float       kmh, back; // its speed and distance to its stop line
         int         flag;
+        bool        looks = false; // approach 3 looks at approach 1
+        int         own_since = kNotWaiting, head_since = kNotWaiting; // waiting clocks, s
     } const cases[] = {
         {"a head that stops for it", 2000000, 20.0f, 1.2f * 20.0f / 3.6f + 2.0f, 0},
         {"a head that runs it", 0, 20.0f, 1.2f * 20.0f / 3.6f + 2.0f, 1},
         {"a head told to stop too close to its line to", 2000000, 50.0f, 1.2f * 50.0f / 3.6f, 1},
         {"a head held only by its own refused gap", kStopGapRefused, 20.0f,
          1.2f * 20.0f / 3.6f + 2.0f, 1},
+        {"such a head that waits on the own vehicle, which came first", kStopGapRefused, 0.0f,
+         0.5f, 0, true, 90, 95},
+        {"such a head that waits on the own vehicle, which came later", kStopGapRefused, 0.0f,
+         0.5f, 1, true, 95, 90},
+        {"such a head that came with the own vehicle, of a higher trip", kStopGapRefused, 0.0f,
+         0.5f, 0, true, 90, 90},
+        {"such a head that came later, not looking at the own vehicle", kStopGapRefused, 0.0f,
+         0.5f, 1, false, 90, 95},
     };
     for (const Case& c : cases) {
         Junction j;
         j.s.opsgap.stopsign(1) = kStopSign;
         j.s.opsgap.stopsign(3) = kSignalised;
         j.show(3, 5, 111, 11111);
-        j.own();
+        j.own(2, c.own_since);
+        if (c.looks) j.s.link1.opslin(3, 1) = 1;
         const int h = j.head(30, 3, 1, Junction::kLenM - c.back, c.kmh, 101.2f, 8);
         j.s.oddat.vsigstp(h, 1) = c.code;
+        j.s.vehicle.wait(h, 1) = c.head_since;
         j.behind(31, 3, 1, Junction::at(1.5f), 50.0f, 101.5f, 8);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
