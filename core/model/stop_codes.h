@@ -43,7 +43,7 @@ inline int class_digit(int code, int vt) {
 // meter, a refused gap, a stop not yet made at a sign and the amber; not a
 // red, a barred movement or a turn on red, which that green has ended.
 inline int holds_on_green(int code) {
-    int rest = code_digit(code, kStopRampRed) * kStopRampRed;
+    int rest = code_digit(code, 1) * kStopRampRed;
     if (code_digit(code, 10) >= kStopGapRefused / 10) rest += kStopGapRefused;
     if (code_digit(code, 1000) == kStopSignNotStopped / 1000) rest += kStopSignNotStopped;
     return rest + code / kStopAmber * kStopAmber;

@@ -333,13 +333,14 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // takes it as coming: each taking the other as coming, neither went
         // on the amber, and a saturated grid's permitted turns got none of
         // their clearance.
-        Pair turns;
-        turns.pcar = pcar;
-        turns.own_w = static_cast<float>(s.vehicle.wait(v.vid, 1));
-        turns.opp_w = static_cast<float>(s.vehicle.wait(q, 1));
-        const bool stops_for_amber =
-            held && (code != kStopGapRefused ||
-                     (looks_at(s, o, v.nl) && turns.first_come(v) == 0));
+        const auto came_after = [&] {
+            Pair turns;
+            turns.pcar = pcar;
+            turns.own_w = static_cast<float>(s.vehicle.wait(v.vid, 1));
+            turns.opp_w = static_cast<float>(s.vehicle.wait(q, 1));
+            return looks_at(s, o, v.nl) && turns.first_come(v) == 0;
+        };
+        const bool stops_for_amber = held && (code != kStopGapRefused || came_after());
         if ((last_amber && stops_for_amber) || (!first && !held && arrival >= horizon)) {
             lane_done(j);
             continue;
