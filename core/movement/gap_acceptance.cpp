@@ -369,8 +369,7 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // vehicles behind it are not held by it. Away from signals a head
         // waiting for its turn to zip still holds them.
         const bool waits_on_gap = s.opsgap.stopsign(v.nl) == kSignalised &&
-                                  code == kStopGapRefused &&
-                                  s.vehplot.spd(q, 1) > kStandingKmh;
+                                  code == kStopGapRefused && s.vehplot.spd(q, 1) > kStandingKmh;
         if (!(held || for_room > 0.0f) || waits_on_gap) continue;
         if (lanes > 1)
             behind[j] = true;

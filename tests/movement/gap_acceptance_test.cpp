@@ -314,14 +314,14 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
         {"a head told to stop too close to its line to", 2000000, 50.0f, 1.2f * 50.0f / 3.6f, 1},
         {"a head held only by its own refused gap", kStopGapRefused, 20.0f,
          1.2f * 20.0f / 3.6f + 2.0f, 1},
-        {"such a head that waits on the own vehicle, which came first", kStopGapRefused, 0.0f,
-         0.5f, 0, true, 90, 95},
-        {"such a head that waits on the own vehicle, which came later", kStopGapRefused, 0.0f,
-         0.5f, 1, true, 95, 90},
+        {"such a head that waits on the own vehicle, which came first", kStopGapRefused, 0.0f, 0.5f,
+         0, true, 90, 95},
+        {"such a head that waits on the own vehicle, which came later", kStopGapRefused, 0.0f, 0.5f,
+         1, true, 95, 90},
         {"such a head that came with the own vehicle, of a higher trip", kStopGapRefused, 0.0f,
          0.5f, 0, true, 90, 90},
-        {"such a head that came later, not looking at the own vehicle", kStopGapRefused, 0.0f,
-         0.5f, 1, false, 90, 95},
+        {"such a head that came later, not looking at the own vehicle", kStopGapRefused, 0.0f, 0.5f,
+         1, false, 90, 95},
     };
     for (const Case& c : cases) {
         Junction j;
