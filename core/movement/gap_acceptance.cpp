@@ -328,17 +328,27 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // On the last amber, one held only by its own refused gap (an
         // oncoming left turner waiting at its line) does not stop for the
         // amber: it goes once its gap comes, as the own vehicle does. Of two
-        // such heads that look at each other, the one that came first goes
-        // (the earlier waiting clock, on a tie the lower trip) and the other
-        // takes it as coming: each taking the other as coming, neither went
-        // on the amber, and a saturated grid's permitted turns got none of
-        // their clearance.
+        // such heads that give way to each other, the one that came first
+        // goes (the earlier waiting clock, on a tie the lower trip) and the
+        // other takes it as coming: each taking the other as coming, neither
+        // went on the amber, and a saturated grid's permitted turns got none
+        // of their clearance. One that has the way over the own vehicle is
+        // held by something else and comes once that has passed: taken as
+        // stopping, a through vehicle held a moment for one still in the
+        // junction was crossed 1.4 s ahead by a left turner.
         const auto came_after = [&] {
+            const int onext = s.vehicle.nxtlnk(q, 1);
+            if (!looks_at(s, o, v.nl) || !link_known(onext)) return false;
+            const PairRanks r = pair_ranks(s, v, o, shq, pcar, q, onext);
+            int             con = 0, opp_pri = 0;
+            ops_ang(s, 0.0f, s.graph1.ang(o), s.graph1.ang(onext), s.graph1.ang(v.nl),
+                    s.graph1.ang(v.next), con, opp_pri);
+            if (r.s_ops < r.s_veh || (r.s_ops == r.s_veh && opp_pri > 0)) return false;
             Pair turns;
             turns.pcar = pcar;
             turns.own_w = static_cast<float>(s.vehicle.wait(v.vid, 1));
             turns.opp_w = static_cast<float>(s.vehicle.wait(q, 1));
-            return looks_at(s, o, v.nl) && turns.first_come(v) == 0;
+            return turns.first_come(v) == 0;
         };
         const bool stops_for_amber = held && (code != kStopGapRefused || came_after());
         if ((last_amber && stops_for_amber) || (!first && !held && arrival >= horizon)) {

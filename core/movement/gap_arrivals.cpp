@@ -245,11 +245,18 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level, int asker) {
         time_to_cover(missing, 0.0f, std::max(s.vehplot.accmod(tail, 3), kLeastGain), 0.0f);
     // How far the last vehicle may close up while the front of the queue
     // stays where it is: the lane's first vehicle may still roll up to its
-    // line, or to where its stop-line braking stands it short of it.
+    // line, or to where its stop-line braking stands it short of it, unless
+    // it stands for room itself: then it stands where its exit's last
+    // vehicle lets it until that one moves. (Taken as free to roll, a head
+    // standing 6 m short behind a full exit timed a main road queued back
+    // through a node without control as moving off within a second, and a
+    // left turner across it was refused its gap for minutes.)
     const int   front_car = s.vehicle.big(base + front_at);
     const float len = s.link4.llength(next) * kMetresPerKm;
+    const int   front_exit = s.vehicle.nxtlnk(front, 1);
     float       reach = 0.0f;
-    if (lane_first)
+    if (lane_first &&
+        !(link_known(front_exit) && full_standing_lane(s, front_exit, s.oddat.vlan(front, 2)) != 0))
         reach = std::max(len - (s.oddat.vsigstp(front, 1) > 0 ? kLineStandoff * jam : 0.0f) -
                              dis(front, 1),
                          0.0f);

@@ -299,8 +299,9 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
     // past the point where it still can, runs on all the same; one held only
     // by a gap it was refused does not stop for the amber: it goes once its
     // gap comes (two oncoming left turners, each taking the other as
-    // stopping, went together on the first tick of their amber). Of two
-    // such heads that look at each other, the one that came first goes.
+    // stopping, went together on the first tick of their amber). A
+    // signalised head never gives way to the stop sign, so it comes whoever
+    // came first.
     struct Case {
         const char* name;
         int         code;      // the head's stop code
@@ -314,14 +315,8 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
         {"a head told to stop too close to its line to", 2000000, 50.0f, 1.2f * 50.0f / 3.6f, 1},
         {"a head held only by its own refused gap", kStopGapRefused, 20.0f,
          1.2f * 20.0f / 3.6f + 2.0f, 1},
-        {"such a head that waits on the own vehicle, which came first", kStopGapRefused, 0.0f, 0.5f,
-         0, true, 90, 95},
-        {"such a head that waits on the own vehicle, which came later", kStopGapRefused, 0.0f, 0.5f,
-         1, true, 95, 90},
-        {"such a head that came with the own vehicle, of a higher trip", kStopGapRefused, 0.0f,
-         0.5f, 0, true, 90, 90},
-        {"such a head that came later, not looking at the own vehicle", kStopGapRefused, 0.0f, 0.5f,
-         1, false, 90, 95},
+        {"such a head looking at the own vehicle, which came first", kStopGapRefused, 0.0f, 0.5f, 1,
+         true, 90, 95},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -334,6 +329,48 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
         j.s.oddat.vsigstp(h, 1) = c.code;
         j.s.vehicle.wait(h, 1) = c.head_since;
         j.behind(31, 3, 1, Junction::at(1.5f), 50.0f, 101.5f, 8);
+        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+    }
+}
+
+// Approaches 1 and 7 on one signal, both on their last amber, 1 looking at
+// 7. Trip 1 stands at its line to turn left into 6. Trip 70, the head of
+// approach 7, creeps up to its line held only by a gap it was refused, and
+// trip 71 stands behind it bound straight on across trip 1's path. Where
+// trip 70 turns left into 4 (clear of trip 1), of the two the one that came
+// first (the earlier waiting clock, on a tie the lower trip) goes: the
+// other takes it as coming, and it takes the other as stopping for the
+// amber with the lane behind it. One that does not look at the own approach
+// does not see it, and comes. Trip 70 bound straight on into 9 has the way
+// over the turner: whatever holds it for the moment, it does not wait for
+// the turner and comes, whoever came first (taken as stopping, a through
+// vehicle held a moment on its amber was crossed 1.4 s ahead of it).
+TEST(Opslfac, OnTheLastAmberOfTwoHeadsHeldByTheirGapsTheFirstComeGoes) {
+    struct Case {
+        const char* name;
+        int         next;      // trip 70's exit: 4 (left) or 9 (straight on)
+        int         own_since; // waiting clocks, s
+        int         head_since;
+        bool        looks; // approach 7 looks at approach 1
+        int         flag;
+    } const cases[] = {
+        {"the other turning left, the own vehicle came first", 4, 90, 95, true, 0},
+        {"the other turning left, the own vehicle came later", 4, 95, 90, true, 1},
+        {"the two came together: the lower trip goes", 4, 90, 90, true, 0},
+        {"the other came later but does not look at the own approach", 4, 90, 95, false, 1},
+        {"the other bound straight on came later", 9, 90, 95, true, 1},
+    };
+    for (const Case& c : cases) {
+        Junction j;
+        j.both_green();
+        j.show(1, kIndicationAmberLast, 111, 11111);
+        j.show(7, kIndicationAmberLast, 111, 11111);
+        if (c.looks) j.s.link1.opslin(7, 1) = 1;
+        j.own(6, c.own_since);
+        const int h = j.head(70, 7, 1, Junction::kLenM - 1.0f, 3.0f, 101.0f, c.next);
+        j.s.oddat.vsigstp(h, 1) = kStopGapRefused;
+        j.s.vehicle.wait(h, 1) = c.head_since;
+        j.behind(71, 7, 1, Junction::kLenM - 8.0f, 15.0f, 102.0f, 9);
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -1683,6 +1720,7 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
                                        // 3: bound for trip 1's lane, which has room,
                                        // 4: as 1, the first vehicle turning clear of trip 60
         bool spilled = false;          // trip 70 held by spill-back
+        bool front_for_room = false;   // the exit's first stands for room in its own exit, 4
     } const cases[] = {
         {"the exit's red ends in 4.5 s", 205, 2, 0},
         {"the exit's red ends in 0.5 s", 245, 2, 1},
@@ -1705,6 +1743,8 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
          300, 2, 1, 0.0f, 0.0f, 7.1f, 7.1f, 3},
         {"the exit's green, its first turning clear of a head waiting behind the turner", 300, 2, 1,
          0.0f, 0.0f, 7.1f, 7.1f, 4},
+        {"the exit's green, its first standing for room in a full exit", 300, 2, 0, 0.0f, 0.0f,
+         7.1f, 7.1f, 0, false, true},
     };
     const float tau_s = 0.4f;
     for (const Case& c : cases) {
@@ -1733,6 +1773,19 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
             const float kmh = k == c.ahead - 1 ? c.leader_kmh : 0.0f;
             const int   v = j.behind(80 + k, 9, 1, at, kmh, tr + 10.0f, 0);
             if (k == 0) j.s.oddat.vsigstp(v, 1) = red ? kStopRedNoTurn : kStopGapRefused;
+            if (k == 0 && c.front_for_room) {
+                // Free to go, 4.4 m short of its line behind the last
+                // vehicle of exit 4, which stands at its start.
+                j.s.oddat.vsigstp(v, 1) = 0;
+                j.s.vehicle.nxtlnk(v, 1) = 4;
+                j.s.vehicle.nxtlnk(v, 2) = 1;
+                j.s.lanexch.nxtlan(j.lane_no(9, 1), 1, 1) = 1;
+                j.s.lanexch.nxtlan(j.lane_no(9, 1), 1, 2) = 1;
+                const int full = j.lane_no(4, 1);
+                j.s.lanexch.cq(full) = 0;
+                j.s.lanexch.lstveh(full, 2) = j.s.lanexch.lstveh(full, 4) = 0;
+                j.behind(95, 4, 1, 0.0f, 0.0f, tr + 10.0f, 0);
+            }
             if (k == 0 && c.refused_by > 0) {
                 j.s.vehicle.wait(v, 4) = c.t10 + 1;
                 j.s.vehicle.nxtlnk(v, 1) = c.refused_by == 4 ? 8 : 4;
