@@ -334,8 +334,8 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // went on the amber, and a saturated grid's permitted turns got none
         // of their clearance. One that has the way over the own vehicle is
         // held by something else and comes once that has passed: taken as
-        // stopping, a through vehicle held a moment for one still in the
-        // junction was crossed 1.4 s ahead by a left turner.
+        // stopping, a through vehicle refused a gap for a moment as its
+        // amber began was crossed 1.4 s ahead by a left turner.
         const auto came_after = [&] {
             const int onext = s.vehicle.nxtlnk(q, 1);
             if (!looks_at(s, o, v.nl) || !link_known(onext)) return false;

@@ -344,7 +344,7 @@ TEST(Opslfac, OnTheLastAmberOnlyVehiclesThatStillPassCount) {
 // does not see it, and comes. Trip 70 bound straight on into 9 has the way
 // over the turner: whatever holds it for the moment, it does not wait for
 // the turner and comes, whoever came first (taken as stopping, a through
-// vehicle held a moment on its amber was crossed 1.4 s ahead of it).
+// vehicle refused a gap a moment as its amber began was crossed 1.4 s ahead).
 TEST(Opslfac, OnTheLastAmberOfTwoHeadsHeldByTheirGapsTheFirstComeGoes) {
     struct Case {
         const char* name;
