@@ -350,8 +350,9 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
             turns.opp_w = static_cast<float>(s.vehicle.wait(q, 1));
             return turns.first_come(v) == 0;
         };
-        const bool stops_for_amber = held && (code != kStopGapRefused || came_after());
-        if ((last_amber && stops_for_amber) || (!first && !held && arrival >= horizon)) {
+        const bool stops_for_amber =
+            last_amber && held && (code != kStopGapRefused || came_after());
+        if (stops_for_amber || (!first && !held && arrival >= horizon)) {
             lane_done(j);
             continue;
         }
