@@ -175,11 +175,13 @@ int pair_decision(Sim& s, const Own& v, int o, const Shows& sh, int pcar, int q,
         if (d >= 0) return d;
     }
     // A head held by spill-back is passed once the own vehicle has waited
-    // kSpillbackPatience, while the last vehicle of its exit lane stands;
-    // one whose exit's last vehicle moves is timed above (passed, it set off
+    // kSpillbackPatience, while the last vehicle of its exit lane stands
+    // there; one whose exit's last vehicle moves, or may change any tick to
+    // the lane beside it that it wishes, is timed above (passed, it set off
     // as that vehicle moved on and crossed 1.8 s behind a left turner that
-    // took the clearance).
-    if (spilled && v.waited >= kSpillbackPatience && exit_tail_stands(s, q)) return -1;
+    // took the clearance; or as that vehicle changed lanes behind one
+    // entering the lane beside it, 1.9 s behind a turner).
+    if (spilled && v.waited >= kSpillbackPatience && exit_tail_stays(s, q)) return -1;
 
     int d = by_ranks(s, v, p, r, in_turn);
     if (d == 1 && p.merging && zips(r.s_veh) && !in_turn &&

@@ -176,20 +176,40 @@ float first_sets_off_in(Sim& s, int l, int h, int car, int t10, int level, int a
     return from;
 }
 
-// Whether vehicle vid, the last of lane r of link l, may leave that lane
-// any tick: it may still change lanes, and a lane beside it has room for it
-// (its last vehicle a jam spacing ahead of it, or none).
-bool may_leave_lane(const Sim& s, int l, int r, int vid) {
-    if (!may_change_lanes(s, l, vid)) return false;
+// Seconds from now, at the soonest, before vehicle vid, the last of lane r
+// of link l, may leave that lane: it may still change lanes, and a lane
+// beside it has room for it (its last vehicle a jam spacing ahead of it, or
+// none: at once), or the lane beside it that it wishes to change to makes
+// that room as its last vehicle moves on (at that vehicle's speed).
+// kBeyondAnyGap where it may not change lanes or no lane beside it will
+// have the room.
+float leaves_lane_in(const Sim& s, int l, int r, int vid) {
+    if (!may_change_lanes(s, l, vid)) return kBeyondAnyGap;
     const int lanes = std::min(std::abs(s.link1.nulans(l)), kMaxLinkLanes);
+    const int wish = static_cast<int>(s.vehicle.carwal(vid, cw::kWishedLane));
+    float     soonest = kBeyondAnyGap;
     for (const int k : {r - 1, r + 1}) {
         const int lane = k >= 1 && k <= lanes ? s.lanexch.lannum(l, k) : 0;
-        if (lane >= 1 && lane <= kMaxLanes &&
-            static_cast<float>(s.lanexch.lstveh(lane, 2)) - s.vehplot.dis(vid, 1) >=
-                s.link5.minhd(l, 1))
-            return true;
+        if (lane < 1 || lane > kMaxLanes) continue;
+        const float short_m = s.link5.minhd(l, 1) - (static_cast<float>(s.lanexch.lstveh(lane, 2)) -
+                                                     s.vehplot.dis(vid, 1));
+        if (!(short_m > 0.0f)) return 0.0f;
+        if (k == wish && !last_stands(s, lane))
+            soonest = std::min(soonest, short_m * kKmhPerMps /
+                                            static_cast<float>(s.lanexch.lstveh(lane, 4)));
     }
-    return false;
+    return soonest;
+}
+
+// The last vehicle of lane r of link l: the first of that lane from the back
+// of the link's list; 0 where the lane holds none.
+int last_of_lane(const Sim& s, int l, int r) {
+    for (int i = s.link2.ntqu(l), base = s.link2.nbqu(l); i >= 1; --i) {
+        const int car = s.vehicle.big(base + i);
+        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
+        if (vid >= 1 && vid <= kMaxVehicleSlots && s.oddat.vlan(vid, 1) == r) return vid;
+    }
+    return 0;
 }
 
 // Seconds from now, at the soonest, before lane r of link next has room for
@@ -268,12 +288,17 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level, int asker) {
         reach = std::max(reach + dis(in_front, 1) - dis(vid, 1) - jam * weight(ahead), 0.0f);
         ahead = car;
     }
-    if (reach >= missing || may_leave_lane(s, next, r, tail)) return cover;
-    float from = 0.0f;
+    if (reach >= missing) return cover;
+    // The room opens as the queue sets off, or sooner as the last vehicle
+    // leaves for a lane beside it.
+    const float leaves = std::max(leaves_lane_in(s, next, r, tail), cover);
+    float       from = 0.0f;
     if (lane_first) from = first_sets_off_in(s, next, front, front_car, t10, level, asker);
-    if (from >= kBeyondAnyGap) return kBeyondAnyGap;
-    return from + kStartWaveShare * static_cast<float>(standing) * start_wave_per_vehicle(s, next) +
-           cover;
+    if (from >= kBeyondAnyGap) return leaves;
+    return std::min(leaves, from +
+                                kStartWaveShare * static_cast<float>(standing) *
+                                    start_wave_per_vehicle(s, next) +
+                                cover);
 }
 
 // stands_for_room, `level` exits deep.
@@ -391,6 +416,14 @@ int exit_lane_of(const Sim& s, int q) {
 bool exit_tail_stands(const Sim& s, int q) {
     const int lane = exit_lane_of(s, q);
     return lane > 0 && last_stands(s, lane);
+}
+
+bool exit_tail_stays(const Sim& s, int q) {
+    if (!exit_tail_stands(s, q)) return false;
+    const int next = s.vehicle.nxtlnk(q, 1);
+    const int r = s.oddat.vlan(q, 2);
+    const int tail = last_of_lane(s, next, r);
+    return tail == 0 || leaves_lane_in(s, next, r, tail) >= kBeyondAnyGap;
 }
 
 float tail_opens_entry_in(const Sim& s, int next, int lane) {

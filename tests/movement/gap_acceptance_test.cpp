@@ -1654,21 +1654,42 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
 // the entry space at its speed (2 m missing at 20 km/h: 0.4 s; 8 m at 5
 // km/h: 5.8 s), then trip 70 covers its half metre from standstill. Passed
 // regardless, a head crossed 1.8 s behind a left turner that went on the
-// clearance, as its exit's tail moved on.
+// clearance, as its exit's tail moved on. Where exit 9 has a second lane
+// and its standing tail, 6 m in, may change to it, the head is timed while
+// that lane has room for the tail, or the tail wishes it and its last
+// vehicle (2 m in) moves on: the room opens as the tail changes lanes, or
+// closes up the 2 m it lacks (1.4 s at 2 m/s2). (Passed, a head set off as
+// its exit's tail changed lanes behind a vehicle entering the lane beside
+// it, and crossed 1.9 s behind a left turner.) It is passed while that
+// vehicle stands too, or while the tail wishes no change.
 TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
     const struct {
         const char* name;
         int         tail, kmh; // exit 9's last vehicle: m in, speed
         int         flag;
+        int         wish = 0;        // the lane of 9 it wishes to change to
+        int         beside_at = 2;   // m in of the last vehicle of lane 2 of 9 (none: no lane 2)
+        int         beside_kmh = -1; // its speed (-1: exit 9 has one lane)
     } cases[] = {
         {"its exit's tail standing", 0, 0, 0},
         {"its exit's tail moving 6 m in", 6, 20, 1},
         {"its exit's tail creeping at the start", 0, 5, 0},
+        {"the tail wishing lane 2, whose last vehicle passes it", 6, 0, 1, 2, 2, 30},
+        {"the tail wishing lane 2, which has room for it", 6, 0, 1, 2, 20, 0},
+        {"the tail wishing lane 2, whose last vehicle stands behind it", 6, 0, 0, 2, 2, 0},
+        {"the tail wishing no change, lane 2 moving", 6, 0, 0, 0, 2, 30},
     };
     const float tr = 100.0f;
     for (const auto& c : cases) {
         Junction j;
         j.both_green();
+        if (c.beside_kmh >= 0) {
+            j.link(9, 2, Junction::kLenKm);
+            const int beside = j.lane_no(9, 2);
+            j.s.lanexch.cq(beside) = 0;
+            j.s.lanexch.lstveh(beside, 2) = c.beside_at;
+            j.s.lanexch.lstveh(beside, 4) = c.beside_kmh;
+        }
         j.own(6, 90);
         j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
         const int q = j.oncoming_into_9(tr);
@@ -1681,6 +1702,8 @@ TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
         const int tail = j.place(90, 9, 1, static_cast<float>(c.tail));
         j.s.vehicle.pcu(90) = 1.0f;
         j.s.vehplot.spd(tail, 1) = static_cast<float>(c.kmh);
+        j.s.vehplot.accmod(tail, 3) = 2.0f;
+        j.s.vehicle.carwal(tail, cw::kWishedLane) = static_cast<float>(c.wish);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
@@ -1705,7 +1728,14 @@ TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
 // the path of trip 60, which stands at the line of approach 5 to turn left
 // into trip 1's own lane (no room there: trip 60 moves only once trip 1 has
 // gone), sets off only after trip 1: waiting for it, the turner would wait
-// for itself. One turning right into 8 crosses nothing of trip 60's.
+// for itself. One turning right into 8 crosses nothing of trip 60's. Where
+// exit 9 has a second lane and the tail wishes to change to it, the room
+// opens as that lane's last vehicle passes the tail (30 km/h, 11 m: 1.3 s)
+// and the tail changes lanes, however long the queue in front takes to set
+// off; not while that vehicle stands, nor where the tail wishes no change.
+// (Timed by its exit's queue alone, 4.7 s, a head standing at its line set
+// off 2.3 s after a left turner across it went and crossed 1.8 s behind it:
+// its exit's tail could change lanes.)
 TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
     struct Case {
         const char* name;
@@ -1719,8 +1749,10 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         int         refused_by = 0;    // 1: trip 60 bound for trip 1's lane, 2: bound for 4,
                                        // 3: bound for trip 1's lane, which has room,
                                        // 4: as 1, the first vehicle turning clear of trip 60
-        bool spilled = false;          // trip 70 held by spill-back
-        bool front_for_room = false;   // the exit's first stands for room in its own exit, 4
+        bool  spilled = false;         // trip 70 held by spill-back
+        bool  front_for_room = false;  // the exit's first stands for room in its own exit, 4
+        float beside_kmh = -1.0f;      // a lane 2 of 9 whose last vehicle is 2 m in (-1: none)
+        int   wish = 0;                // the lane of 9 the tail wishes to change to
     } const cases[] = {
         {"the exit's red ends in 4.5 s", 205, 2, 0},
         {"the exit's red ends in 0.5 s", 245, 2, 1},
@@ -1745,6 +1777,12 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
          0.0f, 0.0f, 7.1f, 7.1f, 4},
         {"the exit's green, its first standing for room in a full exit", 300, 2, 0, 0.0f, 0.0f,
          7.1f, 7.1f, 0, false, true},
+        {"six to set off, the tail wishing lane 2, whose last vehicle passes it", 300, 6, 1, 0.0f,
+         0.0f, 7.1f, 7.1f, 0, false, false, 30.0f, 2},
+        {"six to set off, the tail wishing lane 2, whose last vehicle stands behind it", 300, 6, 0,
+         0.0f, 0.0f, 7.1f, 7.1f, 0, false, false, 0.0f, 2},
+        {"six to set off, the tail wishing no change, lane 2 moving", 300, 6, 0, 0.0f, 0.0f, 7.1f,
+         7.1f, 0, false, false, 30.0f, 0},
     };
     const float tau_s = 0.4f;
     for (const Case& c : cases) {
@@ -1752,9 +1790,15 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         j.both_green();
         const float tail = 6.0f;
         const float first = tail + c.leader_gap + c.spacing * static_cast<float>(c.ahead - 1);
-        j.link(9, 1, (first + 4.4f) / 1000.0f);
+        j.link(9, c.beside_kmh < 0.0f ? 1 : 2, (first + 4.4f) / 1000.0f);
         j.s.link1.spdvol(9, sv::kFreeSpeed) = Junction::kFreeKmh;
         j.s.link1.spdvol(9, sv::kC3) = tau_s / 3600.0f;
+        if (c.beside_kmh >= 0.0f) {
+            const int beside = j.lane_no(9, 2);
+            j.s.lanexch.cq(beside) = 0;
+            j.s.lanexch.lstveh(beside, 2) = 2;
+            j.s.lanexch.lstveh(beside, 4) = static_cast<int>(c.beside_kmh);
+        }
         j.two_phases();
         j.s.opsgap.stopsign(9) = kSignalised;
         j.s.link3.tsignal(9) = 1;
@@ -1800,7 +1844,8 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         j.s.lanexch.cq(exit) = 0;
         j.s.lanexch.lstveh(exit, 2) = static_cast<int>(tail);
         j.s.lanexch.lstveh(exit, 4) = static_cast<int>(c.tail_kmh);
-        j.behind(90, 9, 1, tail, c.tail_kmh, tr + 10.0f, 0);
+        const int last = j.behind(90, 9, 1, tail, c.tail_kmh, tr + 10.0f, 0);
+        j.s.vehicle.carwal(last, cw::kWishedLane) = static_cast<float>(c.wish);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
