@@ -8,6 +8,7 @@
 #include "core/energy/energy.h"
 #include "core/io/writers.h"
 #include "core/model/codes.h"
+#include "core/model/lane_tail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,20 +47,6 @@ int next_link_of(const Sim& s, int car, int& vid) {
     const int nl = s.vehicle.nxtlnk(vid, 1);
     if (nl == kNextUndecided || nl == kNextTripEnds || nl < 1 || nl > s.link2.mlnum) return 0;
     return nl;
-}
-
-// The slot of the vehicle nearest the rear of link nl in lane tl, in out_vid;
-// false when the lane is empty.
-bool rear_most_in_lane(const Sim& s, int nl, int tl, int& out_vid) {
-    const int base = s.link2.nbqu(nl);
-    for (int i = s.link2.ntqu(nl); i >= 1; --i) {
-        const int car = s.vehicle.big(base + i);
-        const int vid = s.vehindx.vehid(car);
-        if (vid < 1 || s.oddat.vlan(vid, 1) != tl) continue;
-        out_vid = vid;
-        return true;
-    }
-    return false;
 }
 
 void found_state(const Sim& s, int vid, float& r_vel, float& r_pos) {
@@ -168,8 +155,8 @@ void get_veh_data_of_next_link(const Sim& s, int car, float& r_vel, float& r_pos
     const int tl = s.oddat.vlan(vid, 2);
     // On a lane that is not a platooning lane nothing ahead counts.
     if (!lane_on(pl, nl, tl)) return;
-    int found = 0;
-    if (!rear_most_in_lane(s, nl, tl, found)) return;
+    const int found = last_in_lane(s, nl, tl);
+    if (found == 0) return;
     found_state(s, found, r_vel, r_pos);
     out_flag = platoon_class(pl, s.oddat.vtyp(s.vehindx.vehrid(found))) ? 1 : -3;
 }
@@ -181,8 +168,8 @@ void get_veh_data_of_next_link_enforce_car_following(const Sim& s, int car, floa
     int       vid = 0;
     const int nl = next_link_of(s, car, vid);
     if (nl == 0) return;
-    int found = 0;
-    if (!rear_most_in_lane(s, nl, s.oddat.vlan(vid, 2), found)) return;
+    const int found = last_in_lane(s, nl, s.oddat.vlan(vid, 2));
+    if (found == 0) return;
     found_state(s, found, r_vel, r_pos);
     out_flag = 1;
 }

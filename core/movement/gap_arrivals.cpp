@@ -4,6 +4,7 @@
 // their exit.
 #include "core/control/line_braking.h"
 #include "core/control/signal_indications.h"
+#include "core/model/lane_tail.h"
 #include "core/model/stop_codes.h"
 #include "core/movement/car_following.h"
 #include "core/movement/gap_acceptance.h"
@@ -199,17 +200,6 @@ float leaves_lane_in(const Sim& s, int l, int r, int vid) {
                                             static_cast<float>(s.lanexch.lstveh(lane, 4)));
     }
     return soonest;
-}
-
-// The last vehicle of lane r of link l: the first of that lane from the back
-// of the link's list; 0 where the lane holds none.
-int last_of_lane(const Sim& s, int l, int r) {
-    for (int i = s.link2.ntqu(l), base = s.link2.nbqu(l); i >= 1; --i) {
-        const int car = s.vehicle.big(base + i);
-        const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
-        if (vid >= 1 && vid <= kMaxVehicleSlots && s.oddat.vlan(vid, 1) == r) return vid;
-    }
-    return 0;
 }
 
 // Seconds from now, at the soonest, before lane r of link next has room for
@@ -422,7 +412,7 @@ bool exit_tail_stays(const Sim& s, int q) {
     if (!exit_tail_stands(s, q)) return false;
     const int next = s.vehicle.nxtlnk(q, 1);
     const int r = s.oddat.vlan(q, 2);
-    const int tail = last_of_lane(s, next, r);
+    const int tail = last_in_lane(s, next, r);
     return tail == 0 || leaves_lane_in(s, next, r, tail) >= kBeyondAnyGap;
 }
 
