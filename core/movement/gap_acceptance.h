@@ -198,9 +198,10 @@ int exit_lane_of(const Sim& s, int q);
 // link stands (at walking pace or slower): false where q aims at no lane.
 bool exit_tail_stands(const Sim& s, int q);
 
-// Whether that last vehicle stands and stays in its lane: it stands, no
-// lane beside it has room for it, and the one it wishes to change to (if
-// any) has no last vehicle moving on to make that room.
+// Whether that last vehicle stands and stays where it is: it stands, so does
+// the vehicle in front of it in its lane (if any), no lane beside it has room
+// for it, and the one it wishes to change to (if any) has no last vehicle
+// moving on to make that room.
 bool exit_tail_stays(const Sim& s, int q);
 
 // Seconds before the last vehicle of network lane `lane` of link next, moving

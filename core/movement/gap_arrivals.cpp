@@ -225,16 +225,22 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level, int asker) {
     const int   base = s.link2.nbqu(next);
     // The lane from its last vehicle forward, through those that stand
     // packed each behind the next, to the front of that queue.
-    int  tail = 0, tail_car = 0, front = 0, front_at = 0, standing = 0;
-    bool lane_first = true; // no vehicle of the lane in front of the queue
+    int   tail = 0, tail_car = 0, front = 0, front_at = 0, standing = 0;
+    bool  lane_first = true; // no vehicle of the lane in front of the queue
+    int   leader = 0;        // one moving off packed in front of the queue
+    float led_slack = 0.0f;  // m the queue's front may still close up on it
     for (int i = s.link2.ntqu(next); i >= 1; --i) {
         const int car = s.vehicle.big(base + i);
         const int vid = car >= 1 && car <= kMaxTrips ? s.vehindx.vehid(car) : 0;
         if (vid < 1 || vid > kMaxVehicleSlots || s.oddat.vlan(vid, 1) != r) continue;
         if (tail >= 1) {
-            if ((dis(vid, 1) - dis(front, 1)) / weight(car) > jam + kPackedSlackM ||
-                s.vehplot.spd(vid, 1) > kStandingKmh) {
+            const bool packed = (dis(vid, 1) - dis(front, 1)) / weight(car) <= jam + kPackedSlackM;
+            if (!packed || s.vehplot.spd(vid, 1) > kStandingKmh) {
                 lane_first = false;
+                if (packed) {
+                    leader = vid;
+                    led_slack = std::max(dis(vid, 1) - dis(front, 1) - jam * weight(car), 0.0f);
+                }
                 break;
             }
             ++standing;
@@ -282,13 +288,25 @@ float room_opens_in(Sim& s, int next, int r, int t10, int level, int asker) {
     // The room opens as the queue sets off, or sooner as the last vehicle
     // leaves for a lane beside it.
     const float leaves = std::max(leaves_lane_in(s, next, r, tail), cover);
-    float       from = 0.0f;
+    const float wave =
+        kStartWaveShare * static_cast<float>(standing) * start_wave_per_vehicle(s, next);
+    if (leader != 0) {
+        // The queue follows one that has set off in front of it: the room
+        // opens no sooner than that one has gone what is missing beyond what
+        // the queue may close up where it stands, at its speed, or gaining
+        // where it gains: one creeping on at walking pace opens it late.
+        const float d = std::max(missing - reach - led_slack, 0.0f);
+        const float kmh = s.vehplot.spd(leader, 1);
+        const float gain = s.vehicle.vacc(leader, 1);
+        const float opens = gain > kLeastGain
+                                ? time_to_cover(d, kmh, gain, s.link1.spdvol(next, sv::kFreeSpeed))
+                                : d * kKmhPerMps / kmh;
+        return std::min(leaves, std::max(opens, cover) + wave);
+    }
+    float from = 0.0f;
     if (lane_first) from = first_sets_off_in(s, next, front, front_car, t10, level, asker);
     if (from >= kBeyondAnyGap) return leaves;
-    return std::min(leaves, from +
-                                kStartWaveShare * static_cast<float>(standing) *
-                                    start_wave_per_vehicle(s, next) +
-                                cover);
+    return std::min(leaves, from + wave + cover);
 }
 
 // stands_for_room, `level` exits deep.
@@ -413,7 +431,11 @@ bool exit_tail_stays(const Sim& s, int q) {
     const int next = s.vehicle.nxtlnk(q, 1);
     const int r = s.oddat.vlan(q, 2);
     const int tail = last_in_lane(s, next, r);
-    return tail == 0 || leaves_lane_in(s, next, r, tail) >= kBeyondAnyGap;
+    if (tail == 0) return true;
+    // Behind a vehicle that has set off, the last one follows it.
+    const int in_front = last_in_lane(s, next, r, 2);
+    if (in_front != 0 && s.vehplot.spd(in_front, 1) > kStandingKmh) return false;
+    return leaves_lane_in(s, next, r, tail) >= kBeyondAnyGap;
 }
 
 float tail_opens_entry_in(const Sim& s, int next, int lane) {

@@ -1735,7 +1735,14 @@ TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
 // off; not while that vehicle stands, nor where the tail wishes no change.
 // (Timed by its exit's queue alone, 4.7 s, a head standing at its line set
 // off 2.3 s after a left turner across it went and crossed 1.8 s behind it:
-// its exit's tail could change lanes.)
+// its exit's tail could change lanes.) Where the vehicle in front of the
+// tail has set off, the tail follows it: the room opens once that one has
+// gone the 1.9 m the tail cannot close up on it where it stands (0.1 m
+// over the jam spacing), at its speed or gaining as it gains (1.2 km/h:
+// 5.7 s; gaining 1.5 m/s2: 1.4 s, the tail's own start), and trip 70 held by
+// spill-back is timed so, not passed. (Passed while the tail stood, a head
+// 1.3 m short of its line crossed 1.0 s behind a turner: the vehicle in
+// front of its exit's tail had set off.)
 TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
     struct Case {
         const char* name;
@@ -1753,6 +1760,7 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         bool  front_for_room = false;  // the exit's first stands for room in its own exit, 4
         float beside_kmh = -1.0f;      // a lane 2 of 9 whose last vehicle is 2 m in (-1: none)
         int   wish = 0;                // the lane of 9 the tail wishes to change to
+        float leader_gain = 0.0f;      // m/s2: the vehicle in front of the tail, last step
     } const cases[] = {
         {"the exit's red ends in 4.5 s", 205, 2, 0},
         {"the exit's red ends in 0.5 s", 245, 2, 1},
@@ -1762,9 +1770,16 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
         {"the red ends in 4.5 s, the tail creeping", 205, 2, 0, 0.4f},
         {"the red ends in 4.5 s, the tail moving", 205, 2, 1, 5.0f},
         {"the red ends in 4.5 s, the vehicle in front of the tail moving", 205, 2, 1, 0.0f, 3.0f},
+        {"the red ends in 4.5 s, the vehicle in front of the tail creeping", 205, 2, 0, 0.0f, 1.2f},
+        {"the red ends in 4.5 s, the vehicle in front of the tail creeping and gaining", 205, 2, 1,
+         0.0f, 1.2f, 7.1f, 7.1f, 0, false, false, -1.0f, 0, 1.5f},
         {"the red ends in 4.5 s, room in front of the tail", 205, 2, 1, 0.0f, 0.0f, 10.0f},
         {"as above, trip 70 held by spill-back past the turner's patience", 205, 2, 0, 0.0f, 0.0f,
          10.0f, 7.1f, 0, true},
+        {"held by spill-back past the turner's patience, the vehicle in front of the tail moving",
+         205, 2, 1, 0.0f, 3.0f, 7.1f, 7.1f, 0, true},
+        {"held by spill-back past the turner's patience, the vehicle in front of the tail creeping",
+         205, 2, 0, 0.0f, 1.2f, 7.1f, 7.1f, 0, true},
         {"the red ends in 4.5 s, the queue loose enough to close up", 205, 4, 1, 0.0f, 0.0f, 7.6f,
          7.6f},
         {"the exit's green, its first refused by a head waiting for room behind the turner", 300, 2,
@@ -1816,6 +1831,7 @@ TEST(Opslfac, AHeadStandingForRoomWaitsForTheQueueOfItsExitToSetOff) {
             const float at = first - c.spacing * static_cast<float>(k);
             const float kmh = k == c.ahead - 1 ? c.leader_kmh : 0.0f;
             const int   v = j.behind(80 + k, 9, 1, at, kmh, tr + 10.0f, 0);
+            if (k == c.ahead - 1) j.s.vehicle.vacc(v, 1) = c.leader_gain;
             if (k == 0) j.s.oddat.vsigstp(v, 1) = red ? kStopRedNoTurn : kStopGapRefused;
             if (k == 0 && c.front_for_room) {
                 // Free to go, 4.4 m short of its line behind the last
