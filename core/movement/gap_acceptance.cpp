@@ -542,13 +542,19 @@ void opslfac(Sim& s, int car, int nl, int& flag, float tr, float wttim, int& mer
         !leaves_room_behind(s, vid, weight(s.vehicle.pcu(car))) && ring_feeds_exit(s, v))
         refused = firm = true;
 
-    // A refusal holds the vehicle until the next tick.
+    // A refusal holds the vehicle until the next tick. One that is free to
+    // go, or held only by turns, is no longer held by a stream with the way
+    // over it, whatever held it in the last tick: read as still held, a
+    // head that had come first was passed in the tick it set off, by a
+    // truck that crossed its path.
     if (refused) {
         flag = 1;
         wait(vid, 4) = tick + 1;
-        if (firm) wait(vid, 5) = tick + 1;
+        wait(vid, 5) = firm ? tick + 1 : 0;
     } else if (tick < wait(vid, 4)) {
         flag = 1;
+    } else {
+        wait(vid, 5) = 0;
     }
 }
 

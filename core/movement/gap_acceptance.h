@@ -249,9 +249,10 @@ bool meets_one_stream(const Sim& s, int l);
 // held all the same by a stream that has the way over it (not by a head
 // that came before it, whose turn ends): its turn cannot be waited for, as
 // that stream may never leave it a gap. Its refusal counts in the tick it
-// was given and the next (wait column 5 keeps the tick after it), and only
-// while q (of link o) can still stop short of its line: one that has set
-// off on its turn and can no longer stop runs on whatever refused it.
+// was given and the next (wait column 5 keeps the tick after it) until a
+// decision of q's own leaves it free to go, and only while q (of link o)
+// can still stop short of its line: one that has set off on its turn and
+// can no longer stop runs on whatever refused it.
 bool refused_by_others(const Sim& s, int q, int o, int t10);
 
 // Whether head q (trip pcar) of opposing link o, standing at its line to

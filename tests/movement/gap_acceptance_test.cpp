@@ -1019,13 +1019,16 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
     // over trip 30, which may never leave it a gap: trip 1 then goes; but not
     // once trip 30 has set off on its turn and can no longer stop short of
     // its line (taken as refused, it ran on across trip 1's path, which
-    // crossed 1.7 s behind it).
+    // crossed 1.7 s behind it). Trip 30 was held so in the last tick: that
+    // counts no longer once its own decision in this tick leaves it free to
+    // go, or refused only by the vehicle behind trip 1.
     struct Case {
         const char* name;
         int         lane; // of approach 1, of the other vehicle
         float       pos, kmh;
         int         flag;         // trip 1's
         float       q_kmh = 0.0f; // trip 30's, 1 m short of its line
+        int         q_flag = 1;   // trip 30's
     } const cases[] = {
         {"creeping up behind trip 1", 1, Junction::kLenM - 8.0f, 5.0f, 1},
         {"coming in the other lane", 2, Junction::at(1.5f), 50.0f, 0},
@@ -1033,6 +1036,8 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
          16.0f},
         {"coming in the other lane, trip 30 creeping to its line", 2, Junction::at(1.5f), 50.0f, 0,
          2.0f},
+        {"far off in the other lane, trip 30 refused by it in the last tick", 2,
+         Junction::at(12.0f), 50.0f, 1, 0.0f, 0},
     };
     for (const Case& c : cases) {
         Junction j;
@@ -1046,7 +1051,8 @@ TEST(Opslfac, FirstComeOvertakesAHeadOnlyWhileAStreamWithTheWayHoldsIt) {
         const int q = j.head(30, 5, 1, Junction::kLenM - 1.0f, c.q_kmh, 100.0f, 4);
         j.s.vehicle.wait(q, 1) = 80;
         j.s.vehicle.wait(q, 4) = 996;
-        EXPECT_EQ(j.decide(30, 100.0f), 1) << c.name << ": trip 30 is refused";
+        j.s.vehicle.wait(q, 5) = 1000;
+        EXPECT_EQ(j.decide(30, 100.0f), c.q_flag) << c.name << ": trip 30's decision";
         EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
     }
 }
@@ -1383,7 +1389,6 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         const int own = j.own(2, static_cast<int>(tr) - c.stood);
         j.s.vehplot.dis(own, 1) = Junction::kLenM - c.back_1;
         j.s.vehicle.wait(own, 2) = static_cast<int>(tr) - c.stood;
-        if (c.held_1) j.s.vehicle.wait(own, 5) = static_cast<int>(tr * kTicksPerSecond) + 1;
         const float back_30 = c.kmh_30 / 3.6f * (c.lead_30 + 0.1f);
         const int   q = c.lead_30 > 0.0f
                             ? j.head(30, 3, 1, Junction::kLenM - back_30, c.kmh_30, tr + c.lead_30, 2)
@@ -1392,6 +1397,8 @@ TEST(Opslfac, AHeadThatStoodAtItsLineThroughACycleIsLetIntoTheExitItShares) {
         if (c.stood_30 > 0) j.s.vehicle.wait(q, 1) = static_cast<int>(tr) - c.stood_30;
         if (c.giving_way) j.s.vehicle.wait(q, 4) = static_cast<int>(tr * 10.0f);
         EXPECT_EQ(j.decide(1, tr), c.f1) << c.name << ", trip 1 decides";
+        // As trip 1's own decision would have left it, refused by that stream.
+        if (c.held_1) j.s.vehicle.wait(own, 5) = static_cast<int>(tr * kTicksPerSecond) + 1;
         EXPECT_EQ(j.decide(30, tr), c.f30) << c.name << ", trip 30 decides";
     }
 }
