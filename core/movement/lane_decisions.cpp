@@ -1156,6 +1156,16 @@ float stop_line_leader(const LanePass& p, float jam9) {
     return p.len + kLineLeaderPastJams * jam9 * frac;
 }
 
+bool gives_way_to_tail_just_in(const Sim& s, const LanePass& p) {
+    const float u = s.vehplot.spd(p.vid, 1);
+    const int   nlan = bound_for(s, p);
+    if (!(u > 0.0f) || nlan == 0 || !stops_at_bound(u, p.remdis)) return false;
+    const AcrossNode a = across_node(s, p, nlan);
+    const float      apart = (p.len + a.exact - p.dnew) / a.pcu;
+    return safe_speed(apart - kEmergencyJams * p.jdhead, a.lead, kHardestBraking) <
+           u - kHardestStep;
+}
+
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted) {
     const float past_line = p.len + own_standstill(s, p.vid, p.jdhead);
     return std::max(wanted, std::min(past_line, soonest_stand(s, p)));

@@ -220,6 +220,12 @@ float stop_line_leader(const LanePass& p, float jam9);
 // hardest braking: up to a standstill spacing past the line, so that it
 // stops short of the line at the latest.
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted);
+// Whether the vehicle of pass p, bound for a lane of its next link that a
+// vehicle has just entered in front of it, could no longer keep behind that
+// one even the spacing of a moment (kEmergencyJams jam spacings, over its
+// weight) braking no harder than the hardest braking, but can still stop
+// short of its own line.
+bool gives_way_to_tail_just_in(const Sim& s, const LanePass& p);
 
 // The standstill spacing vehicle g keeps behind a standing leader on a link
 // of jam spacing jam (m); its lane-change factor counts 1 until one is set,

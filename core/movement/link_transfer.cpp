@@ -208,14 +208,18 @@ struct TransferPass {
 // (it stands, so the other, if it waits on car in turn, goes first). Only a
 // car that can still stop at its line so waits: one that no longer can is
 // on its way in (held, it would stop dead at the line), and the other keeps
-// clear of it.
+// clear of it. It is judged from where a hold would find it, a tick's run
+// further on: a car 0.63 m short at 9.9 km/h, held for another approach's
+// head 6 m out, was 0.36 m short when the hold took and lost 3.8 km/h in a
+// tick.
 bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
     const auto& gr = s.graph1;
     const float jam = s.link5.minhd(ldest, 1);
     const float w = std::fabs(s.vehicle.pcu(car));
     const float least = kLeastLagGap * jam * w;
     const float ahead = s.vehplot.spd(vid, 1);
-    const float to_line = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1);
+    const float to_line = kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1) -
+                          ahead / kKmhPerMps * kSecondsPerTick;
     if (!stops_at_bound(ahead, to_line)) return false;
     const bool waits_gently = stops_before_line(ahead, to_line);
     for (int k = 1, n = std::min(gr.nlinin(ldest), kMaxNodeLinks); k <= n; ++k) {

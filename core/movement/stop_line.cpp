@@ -255,6 +255,18 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
             joiner = 0.0f;
         }
     }
+    // One free to go gives way at its line, where it can still stop short of
+    // it, to a vehicle that has entered its exit in front of it from another
+    // approach so near that it could no longer keep even the spacing of a
+    // moment behind that one: their paths meet only at the node, and it
+    // sets off once car following lets it. Reading that vehicle as its
+    // leader, a car released 6.4 m short of its line at 6.5 km/h as a truck
+    // entered its exit stood dead.
+    if (head && code == 0 && gives_way_to_tail_just_in(s, p)) {
+        code += kStopGapRefused;
+        thr = 0;
+        s.oddat.vsigstp(vid, 3) += kStopGapRefused;
+    }
 
     p.behind_joiner = joiner;
     p.stopcode = code;

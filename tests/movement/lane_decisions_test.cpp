@@ -2,6 +2,7 @@
 // the lane's own end, vehicles already placed, lane changes in progress), the
 // headway and leader data handed to car following, and bad lane numbers.
 #include "core/control/signal_indications.h"
+#include "core/model/stop_codes.h"
 #include "core/movement/car_following.h"
 #include "core/movement/lane_decisions.h"
 #include "movement/corridor_fixture.h"
@@ -441,6 +442,48 @@ TEST(LanePass, AHeadGivingWayToATruckJoiningItsLaneWaitsWhereItCanFollowIt) {
     const float jam = 1000.0f / 140.0f; // m, link 1's jam spacing
     EXPECT_GT(stands(1.0f), 300.0f - 150.0f - jam) << "at its line behind a car";
     EXPECT_LT(stands(2.0f), 300.0f - 150.0f - 2.0f * jam) << "behind a truck";
+}
+
+// Trip 1 heads link 1, free to pass its line, bound for link 2, where trip
+// 3, a truck of weight 2, has just entered from another approach: 0.3 m in
+// at 13 km/h. A head that can no longer keep even the spacing of a moment
+// behind it (kEmergencyJams jam spacings, over its weight) braking at the
+// bound, but can still stop at its own line, gives way there: their paths
+// meet only at the node. Reading the truck as its leader, a car released
+// 6.4 m short at 6.5 km/h as such a truck entered stood dead. One further
+// back follows the truck, and so does one that can no longer stop at its
+// line.
+TEST(LanePass, AHeadThatCannotKeepBehindATailJustInGivesWayAtItsLine) {
+    const struct {
+        const char* what;
+        float       pos, kmh; // trip 1
+        bool        gives_way;
+    } cases[] = {
+        {"6.4 m short at 6.5 km/h", 293.6f, 6.5f, true},
+        {"30 m short at 30 km/h", 270.0f, 30.0f, false},
+        {"2 m short at 25 km/h", 298.0f, 25.0f, false},
+    };
+    for (const auto& c : cases) {
+        Pass      r;
+        const int vid = r.vehicle(1, 1, c.pos, c.kmh);
+        r.bound_for_lane1(vid);
+        r.add(3, 2, 1, 0.3f, 13.0f);
+        r.s.vehicle.pcu(3) = 2.0f;
+        r.link2_tail(0, 13);
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 6) = 20;
+        r.run();
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.gives_way ? kStopGapRefused : 0) << c.what;
+        const float gap = r.s.vehplot.pre_spd(vid, 5);
+        const float lead = r.s.vehplot.pre_spd(vid, 4);
+        if (c.gives_way) {
+            const float standstill = 1000.0f / 140.0f;
+            EXPECT_GE(safe_speed(gap - standstill, lead, kHardestBraking),
+                      c.kmh - kHardestStep - 1e-3f)
+                << c.what << ": it stops braking no harder than the bound";
+        } else {
+            EXPECT_NEAR(gap, (Pass::held_behind(0.3f) - c.pos) / 2.0f, 1e-3f) << c.what;
+        }
+    }
 }
 
 // Two lanes feeding one, both heads bound for link 2's lane: trip 1 heads

@@ -104,19 +104,21 @@ TEST(Moveveh, OneEntryPerLaneAndTickGoesToTheLinkServedFirst) {
 // at 7 km/h, it stopped dead as another approach's head went in), while
 // link 1's head can stop at its own line at the stop-line braking (2 m/s2):
 // one coming faster goes. One that can no longer stop at its own line goes
-// whatever comes: held, it would stop dead there. A truck of pcu 2 entering
+// whatever comes: held, it would stop dead there; held, it would run on a
+// tick before it braked, so one 0.63 m short at 9.9 km/h goes too. A truck of pcu 2 entering
 // is read over its weight once in: the other must stop short of where it
 // stands behind the truck so read, nearer than a car's node (a car 12.5 m
 // short of the node at 24 km/h let a truck in and lost 5.6 km/h in a tick).
 TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     struct Case {
         const char* name;
-        float       to_node;    // m from link 2's head to the node
-        float       speed;      // km/h, link 2's head
-        float       entering;   // km/h, link 1's head
-        int         held;       // its stop reasons
-        bool        enters;     // link 1's head passes into link 3
-        float       pcu = 1.0f; // link 1's head
+        float       to_node;         // m from link 2's head to the node
+        float       speed;           // km/h, link 2's head
+        float       entering;        // km/h, link 1's head
+        int         held;            // its stop reasons
+        bool        enters;          // link 1's head passes into link 3
+        float       pcu = 1.0f;      // link 1's head
+        float       to_line = 10.0f; // m from link 1's head to its line
     };
     const std::vector<Case> cases = {
         {"moving 2 m from the node", 2.0f, 20.0f, 20.0f, 0, false},
@@ -136,6 +138,9 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
         {"at 24 km/h 13 m from the node, a truck entering", 13.0f, 24.0f, 5.0f, 0, false, 2.0f},
         {"at 24 km/h 13 m from the node, a car entering", 13.0f, 24.0f, 5.0f, 0, true},
         {"at 24 km/h 30 m from the node, a truck entering", 30.0f, 24.0f, 5.0f, 0, true, 2.0f},
+        {"moving 6 m from the node at 10 km/h", 6.0f, 10.0f, 9.9f, 0, false, 1.0f, 1.0f},
+        {"moving 6 m from the node at 10 km/h, one entering 0.63 m short at 9.9 km/h", 6.0f, 10.0f,
+         9.9f, 0, true, 1.0f, 0.63f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +149,7 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
         const int v2 = r.due(2, 2, 60.0f);
         r.s.vehicle.pcu(1) = c.pcu;
         r.s.vehplot.spd(v1, 1) = c.entering;
+        r.s.vehplot.dis(v1, 1) = 200.0f - c.to_line;
         r.s.vehplot.dis(v2, 1) = 200.0f - c.to_node;
         r.s.vehplot.spd(v2, 1) = c.speed;
         r.s.oddat.vsigstp(v2, 1) = c.held;
