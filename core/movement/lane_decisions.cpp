@@ -871,6 +871,18 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
+    // One refused for a vehicle that will join the lane it aims at first,
+    // where it can no longer stop at its line for it, follows that vehicle
+    // from where it is now, as it will once that one has entered: a car
+    // refused 36 m short at 95 km/h for an on-ramp vehicle 8 m short of the
+    // merge at 60 km/h met it in its lane 21 m ahead and lost 12.9 km/h in a
+    // tick.
+    if (p.stopcode == 0 && across && l == p.lane1 && p.joining_kmh >= 0.0f &&
+        binds_more(s, p, p.joining_gap, p.joining_kmh, (at - p.dnew) / lstpcu, p.lead[l])) {
+        tpos = at = p.dnew + p.joining_gap * lstpcu;
+        p.spre[l] = p.lead[l] = p.joining_kmh;
+        merger = 0;
+    }
     const int changing = s.vehindx.lnchtm(vid, 1) - t10;
     if (changing > 0) leaving_leader(s, p, l, changing, f);
     // Letting a vehicle in holds the vehicle back, never less: the braking
@@ -1156,14 +1168,27 @@ float stop_line_leader(const LanePass& p, float jam9) {
     return p.len + kLineLeaderPastJams * jam9 * frac;
 }
 
+void note_joining(const Sim& s, LanePass& p) {
+    p.joining_kmh = -1.0f;
+    const int r = s.oddat.vlan(p.vid, 2);
+    if (p.ldest < 1 || p.ldest > kMaxLinks || r < 1 || r > kMaxLinkLanes) return;
+    float nearest = p.remdis;
+    each_joining_head(s, p.nl, p.ldest, r, [&](int h, int hv, float to_node) {
+        const float kmh = s.vehplot.spd(hv, 1);
+        if (to_node >= nearest || stops_at_bound(kmh, to_node)) return;
+        nearest = to_node;
+        p.joining_gap = (p.remdis - to_node) / weight(std::fabs(s.vehicle.pcu(h)));
+        p.joining_kmh = kmh;
+    });
+}
+
 bool gives_way_to_tail_just_in(const Sim& s, const LanePass& p) {
     const float u = s.vehplot.spd(p.vid, 1);
     const int   nlan = bound_for(s, p);
     if (!(u > 0.0f) || nlan == 0 || !stops_at_bound(u, p.remdis)) return false;
     const AcrossNode a = across_node(s, p, nlan);
-    const float      apart = (p.len + a.exact - p.dnew) / a.pcu;
-    return safe_speed(apart - kEmergencyJams * p.jdhead, a.lead, kHardestBraking) <
-           u - kHardestStep;
+    const float      room = (p.len + a.exact - p.dnew) / a.pcu - kEmergencyJams * p.jdhead;
+    return room < 0.0f || !stops_within(u, room, a.lead, kHardestBraking);
 }
 
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted) {

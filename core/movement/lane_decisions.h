@@ -6,6 +6,9 @@
 // the gap conditioning and the lane choice work on it at fixed points.
 #include "core/model/sim.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace velm {
 
 inline constexpr int kPassLanes = kMaxLinkLanes + 1; // lane tables indexed 1..7
@@ -139,8 +142,13 @@ struct LanePass {
     // Its gap is refused for a vehicle that will enter the lane of the next
     // link it aims at, ahead of it: that vehicle's weight (0: none).
     float behind_joiner = 0.0f;
-    int   fl_blk = 0; // 1: some open candidate lane is free of incidents ahead
-    int   lmax = 0;   // lane chosen
+    // Refused for such a vehicle where it can no longer stop at its line:
+    // the vehicle of another approach bound for that lane that will enter it
+    // first, as car following is to read it (joining_kmh < 0: none).
+    float joining_gap = 0.0f;  // m it is nearer its node, over its weight
+    float joining_kmh = -1.0f; // its speed
+    int   fl_blk = 0;          // 1: some open candidate lane is free of incidents ahead
+    int   lmax = 0;            // lane chosen
 
     // --- per-lane tables of the vehicle ---------------------------------------
     float preveh[kPassLanes][4] = {}; // leader position m, speed km/h, acceleration
@@ -221,10 +229,11 @@ float stop_line_leader(const LanePass& p, float jam9);
 // stops short of the line at the latest.
 float stop_leader_within_bound(const Sim& s, const LanePass& p, float wanted);
 // Whether the vehicle of pass p, bound for a lane of its next link that a
-// vehicle has just entered in front of it, could no longer keep behind that
-// one even the spacing of a moment (kEmergencyJams jam spacings, over its
-// weight) braking no harder than the hardest braking, but can still stop
-// short of its own line.
+// vehicle has just entered in front of it, moves on although it is nearer
+// to that one than the spacing of a moment (kEmergencyJams jam spacings,
+// over its weight) or could not keep that spacing braking no harder than
+// the hardest braking from the next tick on, and can still stop short of
+// its own line.
 bool gives_way_to_tail_just_in(const Sim& s, const LanePass& p);
 
 // The standstill spacing vehicle g keeps behind a standing leader on a link
@@ -255,6 +264,35 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
 // short of the node nor stand behind that vehicle at its standstill spacing.
 bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                          float jam);
+
+// Notes in p (joining_gap, joining_kmh) the vehicle that will enter the lane
+// its vehicle aims at first, from another approach: the moving head of that
+// approach nearest its node, nearer than the own vehicle is to its own, that
+// can no longer stop short of its line braking no harder than the hardest
+// braking. Its gap is the difference of their distances from the node.
+void note_joining(const Sim& s, LanePass& p);
+
+// Calls f(h, hv, to_node) for the moving first vehicle (trip h, slot hv) of
+// every lane of the other links that feed link `next` (l is the own one)
+// bound for its lane r, to_node m before its node.
+template <class F> void each_joining_head(const Sim& s, int l, int next, int r, F&& f) {
+    const auto& gr = s.graph1;
+    for (int k = 1, n = std::min(gr.nlinin(next), kMaxNodeLinks); k <= n; ++k) {
+        const int u = gr.linin(next, k);
+        if (u == l || u < 1 || u > kMaxLinks) continue;
+        const float len = kMetresPerKm * s.link4.llength(u);
+        for (int m = 1, lanes = std::min(std::abs(s.link1.nulans(u)), kMaxLinkLanes); m <= lanes;
+             ++m) {
+            const int h = s.link2.fvehlan(s.lanexch.lannum(u, m));
+            const int hv = h >= 1 && h <= kMaxTrips ? s.vehindx.vehid(h) : 0;
+            if (hv < 1 || hv > kMaxVehicles || s.oddat.curlnk(hv) != u ||
+                s.vehicle.nxtlnk(hv, 1) != next || s.oddat.vlan(hv, 2) != r ||
+                !(s.vehplot.spd(hv, 1) > 0.0f))
+                continue;
+            f(h, hv, len - s.vehplot.dis(hv, 1));
+        }
+    }
+}
 
 // What stands across the node in network lane nlan of the next link, as the
 // vehicle of pass p sees it: the lane's tail, seen stretched where the next

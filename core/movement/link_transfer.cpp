@@ -213,7 +213,6 @@ struct TransferPass {
 // head 6 m out, was 0.36 m short when the hold took and lost 3.8 km/h in a
 // tick.
 bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
-    const auto& gr = s.graph1;
     const float jam = s.link5.minhd(ldest, 1);
     const float w = std::fabs(s.vehicle.pcu(car));
     const float least = kLeastLagGap * jam * w;
@@ -222,26 +221,14 @@ bool cuts_in_at_node(const Sim& s, int car, int vid, int l, int ldest, int r) {
                           ahead / kKmhPerMps * kSecondsPerTick;
     if (!stops_at_bound(ahead, to_line)) return false;
     const bool waits_gently = stops_before_line(ahead, to_line);
-    for (int k = 1, n = std::min(gr.nlinin(ldest), kMaxNodeLinks); k <= n; ++k) {
-        const int u = gr.linin(ldest, k);
-        if (u == l || !is_link(u)) continue;
-        const float len = kMetresPerKm * s.link4.llength(u);
-        for (int m = 1, lanes = std::min(std::abs(s.link1.nulans(u)), kMaxLinkLanes); m <= lanes;
-             ++m) {
-            const int h = s.link2.fvehlan(s.lanexch.lannum(u, m));
-            const int hv = h >= 1 && h <= kMaxTrips ? s.vehindx.vehid(h) : 0;
-            if (hv < 1 || hv > kMaxVehicles || s.oddat.curlnk(hv) != u ||
-                s.vehicle.nxtlnk(hv, 1) != ldest || s.oddat.vlan(hv, 2) != r ||
-                !(s.vehplot.spd(hv, 1) > 0.0f))
-                continue;
-            const float to_node = len - s.vehplot.dis(hv, 1);
-            if (s.oddat.vsigstp(hv, 1) > 0
+    bool       cuts = false;
+    each_joining_head(s, l, ldest, r, [&](int, int hv, float to_node) {
+        cuts = cuts ||
+               (s.oddat.vsigstp(hv, 1) > 0
                     ? waits_gently && cannot_stand_behind(s, hv, to_node, to_node, ahead, w, jam)
-                    : to_node < least || cannot_give_way(s, hv, to_node, to_node, ahead, w, jam))
-                return true;
-        }
-    }
-    return false;
+                    : to_node < least || cannot_give_way(s, hv, to_node, to_node, ahead, w, jam));
+    });
+    return cuts;
 }
 
 // Whether head car (slot vid) of link l entering lane r of ldest would cut in

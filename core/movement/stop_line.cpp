@@ -244,6 +244,7 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // that is not given: the vehicle was judged while it could still stop,
     // and goes.
     float joiner = 0.0f;
+    p.joining_kmh = -1.0f;
     if (head && p.remtim <= kGapHorizonS) {
         int flag = 0;
         opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge, joiner);
@@ -252,6 +253,9 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
             thr = 0;
             s.oddat.vsigstp(vid, 3) += kStopGapRefused;
         } else {
+            // Refused where it can no longer stop at its line: it follows in
+            // a vehicle that will join the lane it aims at first.
+            if (flag == 1) note_joining(s, p);
             joiner = 0.0f;
         }
     }

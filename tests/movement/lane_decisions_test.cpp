@@ -67,6 +67,22 @@ struct Pass : Corridor {
         vehpos5(s, tick);
     }
     float hdwy(int car) const { return s.vehplot.hdwy(vid(car), 1); }
+    // Trip 2 heads link 1 at pos m and kmh, due at its line `due` s on,
+    // turning right at a signal into link 2 (link 1 runs north here), which
+    // ends in a car 100 m in; trip 30 heads link 3, running east straight on
+    // into the same lane of link 2 (crossing_head). Returns trip 2's slot.
+    int turns_into_joiners_lane(float pos, float kmh, float due) {
+        s.graph1.ang(1) = 90.0f;
+        s.graph1.ang(3) = 0.0f;
+        s.opsgap.stopsign(1) = kSignalised;
+        const int v = vehicle(2, 1, pos, kmh);
+        bound_for_lane1(v);
+        s.vehicle.dept(2) = static_cast<float>(kQuietTick) / 10.0f + due;
+        link2_tail(100, 20);
+        crossing_head(30, kQuietTick);
+        s.vehicle.nxtlnk(vid(30), 1) = 2;
+        return v;
+    }
     // Vehicle v is bound for lane 1 of link 2.
     void bound_for_lane1(int v) {
         s.vehicle.nxtlnk(v, 1) = 2;
@@ -423,17 +439,9 @@ TEST(LanePass, AHeadHeldByARefusedGapKeepsBehindTheTailAcrossTheNode) {
 // truck too, and stopped dead the tick the truck entered.
 TEST(LanePass, AHeadGivingWayToATruckJoiningItsLaneWaitsWhereItCanFollowIt) {
     const auto stands = [](float pcu) {
-        Pass r(1, 1, true);
-        r.s.graph1.ang(1) = 90.0f;
-        r.s.graph1.ang(3) = 0.0f;
-        r.s.opsgap.stopsign(1) = kSignalised;
-        const int vid = r.vehicle(2, 1, 150.0f, 40.0f);
-        r.bound_for_lane1(vid);
-        r.s.vehicle.dept(2) = static_cast<float>(kQuietTick) / 10.0f + 5.0f;
+        Pass      r(1, 1, true);
+        const int vid = r.turns_into_joiners_lane(150.0f, 40.0f, 5.0f);
         r.s.vehicle.wait(vid, 1) = 0;
-        r.link2_tail(100, 20);
-        r.crossing_head(30, kQuietTick);
-        r.s.vehicle.nxtlnk(r.vid(30), 1) = 2;
         r.s.vehicle.pcu(30) = pcu;
         r.run();
         EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), kStopGapRefused) << "pcu " << pcu;
@@ -450,27 +458,33 @@ TEST(LanePass, AHeadGivingWayToATruckJoiningItsLaneWaitsWhereItCanFollowIt) {
 // behind it (kEmergencyJams jam spacings, over its weight) braking at the
 // bound, but can still stop at its own line, gives way there: their paths
 // meet only at the node. Reading the truck as its leader, a car released
-// 6.4 m short at 6.5 km/h as such a truck entered stood dead. One further
+// 6.4 m short at 6.5 km/h as such a truck entered stood dead; one creeping
+// at 0.8 km/h was released 3 m behind a car that had entered so, nearer
+// than the spacing of a moment, and crept on closer. One further
 // back follows the truck, and so does one that can no longer stop at its
 // line.
 TEST(LanePass, AHeadThatCannotKeepBehindATailJustInGivesWayAtItsLine) {
     const struct {
         const char* what;
         float       pos, kmh; // trip 1
+        float       tail;     // m, trip 3 into link 2
+        float       tail_kmh;
+        int         tenths; // trip 3's weight in tenths
         bool        gives_way;
     } cases[] = {
-        {"6.4 m short at 6.5 km/h", 293.6f, 6.5f, true},
-        {"30 m short at 30 km/h", 270.0f, 30.0f, false},
-        {"2 m short at 25 km/h", 298.0f, 25.0f, false},
+        {"6.4 m short at 6.5 km/h", 293.6f, 6.5f, 0.3f, 13.0f, 20, true},
+        {"0.3 m short at 0.8 km/h behind a car 2.7 m in", 299.7f, 0.8f, 2.7f, 20.0f, 10, true},
+        {"30 m short at 30 km/h", 270.0f, 30.0f, 0.3f, 13.0f, 20, false},
+        {"2 m short at 25 km/h", 298.0f, 25.0f, 0.3f, 13.0f, 20, false},
     };
     for (const auto& c : cases) {
         Pass      r;
         const int vid = r.vehicle(1, 1, c.pos, c.kmh);
         r.bound_for_lane1(vid);
-        r.add(3, 2, 1, 0.3f, 13.0f);
-        r.s.vehicle.pcu(3) = 2.0f;
-        r.link2_tail(0, 13);
-        r.s.lanexch.lstveh(r.lane_no(2, 1), 6) = 20;
+        r.add(3, 2, 1, c.tail, c.tail_kmh);
+        r.s.vehicle.pcu(3) = static_cast<float>(c.tenths) / 10.0f;
+        r.link2_tail(static_cast<int>(c.tail), static_cast<int>(c.tail_kmh));
+        r.s.lanexch.lstveh(r.lane_no(2, 1), 6) = c.tenths;
         r.run();
         EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), c.gives_way ? kStopGapRefused : 0) << c.what;
         const float gap = r.s.vehplot.pre_spd(vid, 5);
@@ -481,7 +495,46 @@ TEST(LanePass, AHeadThatCannotKeepBehindATailJustInGivesWayAtItsLine) {
                       c.kmh - kHardestStep - 1e-3f)
                 << c.what << ": it stops braking no harder than the bound";
         } else {
-            EXPECT_NEAR(gap, (Pass::held_behind(0.3f) - c.pos) / 2.0f, 1e-3f) << c.what;
+            EXPECT_NEAR(gap, (Pass::held_behind(c.tail) - c.pos) / 2.0f, 1e-3f) << c.what;
+        }
+    }
+}
+
+// Trip 2 heads link 1 at 95 km/h 36.5 m short of its node, turning right
+// into link 2, and gives way to trip 30, the head of link 3 running straight
+// on into the same lane of link 2, at 50 km/h. Too near to stop at its line
+// for it, it is not held; where trip 30 can no longer stop short of its own
+// line either (7 m short) and so enters first, trip 2 follows it from where
+// it is now (29.5 m ahead of it, counted from the node, at 50 km/h). It met
+// such a vehicle only once in the lane, 21 m ahead at 37 km/h less, and
+// lost 12.9 km/h in a tick. Where trip 30 can still stop (43 m short), trip 2
+// follows the tail of link 2 (100 m in).
+TEST(LanePass, AHeadTooNearToStopForAJoinerItGivesWayToFollowsIt) {
+    const struct {
+        const char* what;
+        float       joiner_to_line; // m, trip 30
+        bool        follows;
+    } cases[] = {
+        {"the joiner 7 m short", 7.0f, true},
+        {"the joiner 43 m short", 43.0f, false},
+    };
+    for (const auto& c : cases) {
+        Pass      r(1, 1, true);
+        const int vid = r.turns_into_joiners_lane(263.5f, 95.0f, 1.4f);
+        const int q = r.vid(30);
+        r.s.vehplot.dis(q, 1) = 300.0f - c.joiner_to_line;
+        r.s.vehicle.dept(30) = static_cast<float>(kQuietTick) / 10.0f + c.joiner_to_line / 13.9f;
+        r.s.graph1.nlinin(2) = 2; // links 1 and 3 feed link 2
+        r.s.graph1.linin(2, 1) = 1;
+        r.s.graph1.linin(2, 2) = 3;
+        r.run();
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), 0) << c.what << ": too near to stop at its line";
+        if (c.follows) {
+            EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), 36.5f - 7.0f, 1e-3f) << c.what;
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), 50.0f) << c.what;
+        } else {
+            EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), Pass::held_behind(100.0f) - 263.5f, 1e-3f)
+                << c.what;
         }
     }
 }
