@@ -243,15 +243,18 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // line too, whatever its exit time says. A refusal that comes later than
     // that is not given: the vehicle was judged while it could still stop,
     // and goes.
+    const auto refuse = [&] {
+        code += kStopGapRefused;
+        thr = 0;
+        s.oddat.vsigstp(vid, 3) += kStopGapRefused;
+    };
     float joiner = 0.0f;
     p.joining_kmh = -1.0f;
     if (head && p.remtim <= kGapHorizonS) {
         int flag = 0;
         opslfac(s, p.car, nl, flag, tr, static_cast<float>(wait(vid, 1)), p.merge, joiner);
         if (flag == 1 && stops_at_bound(u, p.remdis)) {
-            code += kStopGapRefused;
-            thr = 0;
-            s.oddat.vsigstp(vid, 3) += kStopGapRefused;
+            refuse();
         } else {
             // Refused where it can no longer stop at its line: it follows in
             // a vehicle that will join the lane it aims at first.
@@ -261,16 +264,12 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     }
     // One free to go gives way at its line, where it can still stop short of
     // it, to a vehicle that has entered its exit in front of it from another
-    // approach so near that it could no longer keep even the spacing of a
-    // moment behind that one: their paths meet only at the node, and it
-    // sets off once car following lets it. Reading that vehicle as its
-    // leader, a car released 6.4 m short of its line at 6.5 km/h as a truck
-    // entered its exit stood dead.
-    if (head && code == 0 && gives_way_to_tail_just_in(s, p)) {
-        code += kStopGapRefused;
-        thr = 0;
-        s.oddat.vsigstp(vid, 3) += kStopGapRefused;
-    }
+    // approach nearer than the spacing of a moment, or so near that it could
+    // no longer keep that spacing behind it: their paths meet only at the
+    // node, and it sets off once car following lets it. Reading that vehicle
+    // as its leader, a car released 6.4 m short of its line at 6.5 km/h as a
+    // truck entered its exit stood dead.
+    if (head && code == 0 && gives_way_to_tail_just_in(s, p)) refuse();
 
     p.behind_joiner = joiner;
     p.stopcode = code;
