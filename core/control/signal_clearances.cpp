@@ -110,6 +110,22 @@ int follower(const mod_signal& sg, int n, int p, int wp, int wst) {
     return p >= np ? 1 : p + 1;
 }
 
+// Whether the windows of signal n give phase p an intergreen that began
+// after the green shown for it ended at tick `ended`: its green window was
+// moved on (an offset or a split rewritten) while its clearance was shown,
+// and the windows have laid out another green and clearance since. The
+// signal shows the intergreen on to the windows' end (the movements the next
+// phase carries keep their green), but the clearance that the movements it
+// ends may still take is its own intergreen: an offset moved on 3 s in a
+// clearance ran it to 8 s of a 4-s intergreen, and a through vehicle braking
+// for it set off again behind a left turner that had taken its gap.
+bool window_clearance_restarted(const mod_signal& sg, int n, int p, int t10, int ended) {
+    if (!phase_ok(sg, n, p) || !(sg.cycle(n) > 0.0f) || ended == kLongAgo) return false;
+    int began = t10 + ticks_to(sg, n, t10, sg.phend(n, p, 2));
+    if (began > t10) began -= ticks(sg.cycle(n)); // the green window ended in the last cycle
+    return began > ended + 1; // a tick either way is the rounding of the window's end
+}
+
 } // namespace
 
 int next_phase(const mod_signal& sg, int n, int p) {
@@ -158,8 +174,10 @@ void hold_clearances(Sim& s, int t10) {
         run(n, kFollower) = chosen > 0 ? chosen : follower(sg, n, p, wp, wst);
         sg.sigstat(n, ss::kPhase) = p;
         sg.sigstat(n, ss::kState) = st;
-        // A clearance the windows still give runs to their end of intergreen.
-        if (st == kSignalIntergreen && wst == kSignalIntergreen && wp == p && sg.cycle(n) > 0.0f)
+        // A clearance the windows still give runs to their end of intergreen,
+        // where it is the one that began as its green ended.
+        if (st == kSignalIntergreen && wst == kSignalIntergreen && wp == p && sg.cycle(n) > 0.0f &&
+            !window_clearance_restarted(sg, n, p, t10, run(n, kGreenEnded)))
             run(n, kClearUntil) =
                 std::max(run(n, kClearUntil), t10 + ticks_to(sg, n, t10, sg.phend(n, p, 3)));
     }

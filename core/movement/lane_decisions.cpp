@@ -871,13 +871,14 @@ void lane_leader(Sim& s, LanePass& p, int l, int t10) {
         lstpcu = 1.0f;
         p.spre[l] = p.lead[l] = 0.0f;
     }
-    // One refused for a vehicle that will join the lane it aims at first,
-    // where it can no longer stop at its line for it, follows that vehicle
-    // from where it is now, as it will once that one has entered: a car
-    // refused 36 m short at 95 km/h for an on-ramp vehicle 8 m short of the
-    // merge at 60 km/h met it in its lane 21 m ahead and lost 12.9 km/h in a
-    // tick.
-    if (p.stopcode == 0 && across && l == p.lane1 && p.joining_kmh >= 0.0f &&
+    // One free to go follows a vehicle of another approach that will join
+    // the lane it aims at first from where that one is now, as it will once
+    // it has entered, head of its lane or not: a car refused 36 m short at
+    // 95 km/h for an on-ramp vehicle 8 m short of the merge at 60 km/h met it
+    // in its lane 21 m ahead and lost 12.9 km/h in a tick; one that became
+    // the head only as the vehicle ahead changed out of the merge lane, 36 m
+    // short, lost 4.4 km/h in a tick.
+    if (p.stopcode == 0 && l == p.lane1 && p.joining_kmh >= 0.0f &&
         binds_more(s, p, p.joining_gap, p.joining_kmh, (at - p.dnew) / lstpcu, p.lead[l])) {
         tpos = at = p.dnew + p.joining_gap * lstpcu;
         p.spre[l] = p.lead[l] = p.joining_kmh;
@@ -1172,12 +1173,26 @@ void note_joining(const Sim& s, LanePass& p) {
     p.joining_kmh = -1.0f;
     const int r = s.oddat.vlan(p.vid, 2);
     if (p.ldest < 1 || p.ldest > kMaxLinks || r < 1 || r > kMaxLinkLanes) return;
-    float nearest = p.remdis;
+    const float u = s.vehplot.spd(p.vid, 1);
+    const float standstill = own_standstill(s, p.vid, p.jdhead);
+    const float entry = entry_space(s, p.ldest);
+    float       nearest = p.remdis;
     each_joining_head(s, p.nl, p.ldest, r, [&](int h, int hv, float to_node) {
         const float kmh = s.vehplot.spd(hv, 1);
-        if (to_node >= nearest || stops_at_bound(kmh, to_node)) return;
+        if (to_node >= nearest) return;
+        // Where it will stand once in, held back by the entry space as the
+        // tail across the node is, over its weight.
+        const float gap = (held_back(p.len, p.len + standstill, entry, -to_node) - p.dnew) /
+                          weight(std::fabs(s.vehicle.pcu(h)));
+        // One that can still stop is followed where it is due first at the
+        // speeds they have, its own decision lets it go, and the own vehicle
+        // can still keep its braking bound behind it; else it gives way.
+        if (stops_at_bound(kmh, to_node) &&
+            (s.oddat.vsigstp(hv, 1) != 0 || to_node * u >= p.remdis * kmh ||
+             safe_speed(gap - standstill, kmh, kHardestBraking) < u - kHardestStep))
+            return;
         nearest = to_node;
-        p.joining_gap = (p.remdis - to_node) / weight(std::fabs(s.vehicle.pcu(h)));
+        p.joining_gap = gap;
         p.joining_kmh = kmh;
     });
 }

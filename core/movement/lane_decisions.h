@@ -142,10 +142,10 @@ struct LanePass {
     // Its gap is refused for a vehicle that will enter the lane of the next
     // link it aims at, ahead of it: that vehicle's weight (0: none).
     float behind_joiner = 0.0f;
-    // Refused for such a vehicle where it can no longer stop at its line:
-    // the vehicle of another approach bound for that lane that will enter it
-    // first, as car following is to read it (joining_kmh < 0: none).
-    float joining_gap = 0.0f;  // m it is nearer its node, over its weight
+    // Free to go: the vehicle of another approach bound for that lane that
+    // will enter it first, as car following is to read it once it has
+    // entered (joining_kmh < 0: none).
+    float joining_gap = 0.0f;  // m, where it will stand across the node, over its weight
     float joining_kmh = -1.0f; // its speed
     int   fl_blk = 0;          // 1: some open candidate lane is free of incidents ahead
     int   lmax = 0;            // lane chosen
@@ -269,7 +269,10 @@ bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float
 // its vehicle aims at first, from another approach: the moving head of that
 // approach nearest its node, nearer than the own vehicle is to its own, that
 // can no longer stop short of its line braking no harder than the hardest
-// braking. Its gap is the difference of their distances from the node.
+// braking, or that is due there first at the speeds they have and free to go
+// by its own decision, where the own vehicle can keep its braking bound
+// behind it. Its gap is the difference of their distances from the node,
+// less the entry space that holds back the tail across the node.
 void note_joining(const Sim& s, LanePass& p);
 
 // Calls f(h, hv, to_node) for the moving first vehicle (trip h, slot hv) of

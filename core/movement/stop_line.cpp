@@ -256,9 +256,6 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
         if (flag == 1 && stops_at_bound(u, p.remdis)) {
             refuse();
         } else {
-            // Refused where it can no longer stop at its line: it follows in
-            // a vehicle that will join the lane it aims at first.
-            if (flag == 1) note_joining(s, p);
             joiner = 0.0f;
         }
     }
@@ -270,6 +267,9 @@ void stop_line_decision(Sim& s, LanePass& p, int t10) {
     // as its leader, a car released 6.4 m short of its line at 6.5 km/h as a
     // truck entered its exit stood dead.
     if (head && code == 0 && gives_way_to_tail_just_in(s, p)) refuse();
+    // One free to go, head or not, follows in a vehicle of another approach
+    // that will join the lane it aims at first.
+    if (code == 0 && p.remtim <= kGapHorizonS) note_joining(s, p);
 
     p.behind_joiner = joiner;
     p.stopcode = code;

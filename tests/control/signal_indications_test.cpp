@@ -1,6 +1,7 @@
 // Signal indications: controller phases from the cycle position, link
 // indications from the controller state.
 #include "core/control/control.h"
+#include "core/control/signal_clearances.h"
 #include "core/control/signal_indications.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct SignalRun {
     std::unique_ptr<Sim> sim = std::make_unique<Sim>();
     Sim&                 s = *sim;
 
-    void plan(int n, float cycle, float offset, std::initializer_list<Phase> phases) {
+    void plan(int n, float cycle, float offset, const std::vector<Phase>& phases) {
         auto& sg = s.signal;
         sg.cycle(n) = cycle;
         sg.offset(n) = offset;
@@ -212,18 +213,31 @@ void PrintTo(const Shown& w, std::ostream* os) {
 
 // A controller that rewrites its windows while the signal runs (actuation,
 // the timing optimisations, the phase choices) may cut a green that has just
-// begun or lay the next green out with no clearance: what the signal shows
-// keeps each green's minimum (10 s) and then the clearance of its intergreen
-// (5 s) before the next green.
+// begun, lay the next green out with no clearance, or move a green on while
+// its clearance shows: what the signal shows keeps each green's minimum
+// (10 s) and then the clearance of its intergreen (5 s) before the next
+// green. Where the windows lay out the intergreen anew, the signal shows it
+// to their end, but the clearance left to the movements it ends is never
+// more than its intergreen from the end of its green.
 TEST(SignalIndications, RewrittenWindowsKeepTheMinimumGreenAndTheIntergreen) {
     struct Case {
         const char*        name;
         int                at;  // tick of the rewrite (0: none)
         float              cut; // new end of phase 2's green and window
         std::vector<Shown> expected;
+        std::vector<Phase> windows = {};  // the rewrite, where not the cut
+        float              offset = 0.0f; // the rewrite's
+        int                until = 600;   // the last tick run, excluded
     };
     const Case cases[] = {
         {"the plan as written", 0, 0.0f, {{250, {1, 2}, 0}, {300, {2, 1}, 1}, {550, {2, 2}, 5}}},
+        {"the offset moved on 3 s during phase 2's clearance",
+         570,
+         0.0f,
+         {{250, {1, 2}, 0}, {300, {2, 1}, 1}, {550, {2, 2}, 5}, {630, {1, 1}, 0}},
+         {{0, 25, 30}, {30, 55, 60}},
+         3.0f,
+         650},
         {"green cut 3 s after it began",
          330,
          33.0f,
@@ -253,10 +267,18 @@ TEST(SignalIndications, RewrittenWindowsKeepTheMinimumGreenAndTheIntergreen) {
         r.link(2, 1);
         r.slot(2, 1, 2, 111, 11111);
         std::vector<Shown> seen;
-        for (int t10 = 250; t10 < 600; ++t10) {
-            if (t10 == c.at) // phase 2 ends at once, phase 1 green follows
+        for (int t10 = 250; t10 < c.until; ++t10) {
+            if (t10 == c.at && !c.windows.empty())
+                r.plan(1, 60.0f, c.offset, c.windows);
+            else if (t10 == c.at) // phase 2 ends at once, phase 1 green follows
                 r.plan(1, 60.0f, 0.0f, {{c.cut, 58, 60}, {30, c.cut, c.cut}});
             r.tick(t10);
+            float left = 0.0f;
+            int   began = 0;
+            if (clearance_left(r.s, 1, t10, left, began) && began >= 0) {
+                EXPECT_LE(left + static_cast<float>(t10 - began) / 10.0f, 5.0f + 1e-3f)
+                    << c.name << " at " << t10 << ": the clearance outruns its intergreen";
+            }
             const Shown now{t10, r.state(1), r.shown(2)[0]};
             if (seen.empty() || seen.back().st != now.st || seen.back().link2 != now.link2)
                 seen.push_back(now);

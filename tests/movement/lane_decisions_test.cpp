@@ -500,40 +500,60 @@ TEST(LanePass, AHeadThatCannotKeepBehindATailJustInGivesWayAtItsLine) {
     }
 }
 
-// Trip 2 heads link 1 at 95 km/h 36.5 m short of its node, turning right
-// into link 2, and gives way to trip 30, the head of link 3 running straight
-// on into the same lane of link 2, at 50 km/h. Too near to stop at its line
-// for it, it is not held; where trip 30 can no longer stop short of its own
-// line either (7 m short) and so enters first, trip 2 follows it from where
-// it is now (29.5 m ahead of it, counted from the node, at 50 km/h). It met
-// such a vehicle only once in the lane, 21 m ahead at 37 km/h less, and
-// lost 12.9 km/h in a tick. Where trip 30 can still stop (43 m short), trip 2
-// follows the tail of link 2 (100 m in).
-TEST(LanePass, AHeadTooNearToStopForAJoinerItGivesWayToFollowsIt) {
+// Trip 2 on link 1, turning right into link 2, and trip 30, the head of
+// link 3 running straight on into the same lane of link 2. Where trip 30 will
+// enter first, trip 2 follows it from where it is now, as it will read it
+// once in: its distance from the node counted from trip 2's, held back by the
+// entry space as the tail across the node is (Pass::held_behind), at its
+// speed. It enters first where it can no longer stop short of its line, or
+// where it is due first at the speeds they have, its own decision lets it
+// go and trip 2 can keep its braking bound behind it; head of its lane or
+// not. A car refused too near to stop for an on-ramp vehicle met it only once
+// in its lane, 21 m ahead at 37 km/h less, and lost 12.9 km/h in a tick; one
+// that changed into the merge lane behind a vehicle leaving it met it there
+// too, 12.2 m/s2, having seen it only as a head. Else trip 2 follows what is
+// ahead of it: link 2's tail 100 m in, or trip 1 at 290 m.
+TEST(LanePass, AVehicleFollowsInAJoinerThatWillEnterItsLaneFirst) {
     const struct {
         const char* what;
-        float       joiner_to_line; // m, trip 30
+        bool        behind;        // trip 1 heads the lane at 290 m, 95 km/h
+        float       pos, kmh, due; // trip 2
+        float       joiner_to_line, joiner_kmh;
+        int         joiner_code;
         bool        follows;
     } cases[] = {
-        {"the joiner 7 m short", 7.0f, true},
-        {"the joiner 43 m short", 43.0f, false},
+        {"a head refused too near to stop, the joiner 7 m short", false, 263.5f, 95.0f, 1.4f, 7.0f,
+         50.0f, 0, true},
+        {"a head, the joiner 43 m short", false, 263.5f, 95.0f, 1.4f, 43.0f, 50.0f, 0, false},
+        {"behind the head, the joiner due first", true, 240.0f, 95.0f, 2.3f, 20.0f, 50.0f, 0, true},
+        {"behind the head, the joiner due first but refused", true, 240.0f, 95.0f, 2.3f, 20.0f,
+         50.0f, kStopGapRefused, false},
+        {"behind the head, the joiner due later", true, 200.0f, 60.0f, 6.0f, 20.0f, 10.0f, 0,
+         false},
+        {"behind the head, too near to keep its bound behind the joiner", true, 278.0f, 60.0f, 1.3f,
+         20.0f, 55.0f, 0, false},
     };
     for (const auto& c : cases) {
-        Pass      r(1, 1, true);
-        const int vid = r.turns_into_joiners_lane(263.5f, 95.0f, 1.4f);
+        Pass r(1, 1, true);
+        if (c.behind) r.bound_for_lane1(r.vehicle(1, 1, 290.0f, 95.0f));
+        const int vid = r.turns_into_joiners_lane(c.pos, c.kmh, c.due);
         const int q = r.vid(30);
         r.s.vehplot.dis(q, 1) = 300.0f - c.joiner_to_line;
-        r.s.vehicle.dept(30) = static_cast<float>(kQuietTick) / 10.0f + c.joiner_to_line / 13.9f;
+        r.s.vehplot.spd(q, 1) = c.joiner_kmh;
+        r.s.oddat.vsigstp(q, 1) = c.joiner_code;
+        r.s.vehicle.dept(30) =
+            static_cast<float>(kQuietTick) / 10.0f + c.joiner_to_line / (c.joiner_kmh / 3.6f);
         r.s.graph1.nlinin(2) = 2; // links 1 and 3 feed link 2
         r.s.graph1.linin(2, 1) = 1;
         r.s.graph1.linin(2, 2) = 3;
         r.run();
-        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), 0) << c.what << ": too near to stop at its line";
+        EXPECT_EQ(r.s.oddat.vsigstp(vid, 3), 0) << c.what << ": not held at its line";
+        const float gap = r.s.vehplot.pre_spd(vid, 5);
         if (c.follows) {
-            EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), 36.5f - 7.0f, 1e-3f) << c.what;
-            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), 50.0f) << c.what;
+            EXPECT_NEAR(gap, Pass::held_behind(-c.joiner_to_line) - c.pos, 1e-3f) << c.what;
+            EXPECT_FLOAT_EQ(r.s.vehplot.pre_spd(vid, 4), c.joiner_kmh) << c.what;
         } else {
-            EXPECT_NEAR(r.s.vehplot.pre_spd(vid, 5), Pass::held_behind(100.0f) - 263.5f, 1e-3f)
+            EXPECT_NEAR(gap, (c.behind ? 290.0f : Pass::held_behind(100.0f)) - c.pos, 1e-3f)
                 << c.what;
         }
     }
