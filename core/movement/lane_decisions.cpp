@@ -206,10 +206,14 @@ void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
         // lane, ahead of it, is bound for when it could no longer give way to
         // that head (stop short of the node, or keep behind it the spacing a
         // lane change leaves); nor one that a head behind it is bound for
-        // when that head could no longer give way to it.
+        // when that head could no longer give way to it, on its own link or
+        // another approach (a head 3 m short of its node took another lane
+        // of its exit in front of another approach's head 7.6 m short at 43
+        // km/h, which braked at 53 m/s2).
         const int taken = s.oddat.vlan(vid, 2);
         if (taken != aimed && aimed >= 1 &&
-            (late_merge(s, p, taken) || cuts_in_behind(s, p, taken)))
+            (late_merge(s, p, taken) || cuts_in_behind(s, p, taken) ||
+             cuts_in_across(s, p.car, vid, p.nl, p.ldest, taken, p.remdis)))
             s.oddat.vlan(vid, 2) = aimed;
     }
     p.ldest = nxtlnk(vid, 1);
@@ -1125,6 +1129,19 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
     if (!(u > 0.0f) || stops_short_of_entering(s, g, to_node, w, jam)) return false;
     return behind < kLeastLagGap * jam * w ||
            cannot_stand_behind(s, g, to_node, behind, ahead, w, jam);
+}
+
+bool cuts_in_across(const Sim& s, int car, int vid, int l, int next, int r, float remdis) {
+    if (next < 1 || next > kMaxLinks || r < 1 || r > lanes_of(s, next)) return false;
+    const float w = std::fabs(s.vehicle.pcu(car));
+    const float jam = s.link5.minhd(next, 1);
+    const float ahead = s.vehplot.spd(vid, 1);
+    bool        cuts = false;
+    each_joining_head(s, l, next, r, [&](int, int hv, float to_node) {
+        cuts = cuts || (to_node > remdis &&
+                        cannot_give_way(s, hv, to_node, to_node - remdis, ahead, w, jam));
+    });
+    return cuts;
 }
 
 float entry_space(const Sim& s, int next) {

@@ -265,6 +265,12 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
 bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                          float jam);
 
+// Whether the moving head of another approach bound for lane r of link
+// next, further from the node than vehicle car (slot vid, on link l, remdis
+// m before its node), could no longer give way to it entering r in front of
+// it: the vehicle does not take r for its own at the last moment then.
+bool cuts_in_across(const Sim& s, int car, int vid, int l, int next, int r, float remdis);
+
 // Notes in p (joining_gap, joining_kmh) the vehicle that will enter the lane
 // its vehicle aims at first, from another approach: the moving head of that
 // approach nearest its node, nearer than the own vehicle is to its own, that

@@ -298,8 +298,12 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
         nextlane(s, car, p.t, ldest, l, 1);
         r = s.oddat.vlan(vid, 2);
         // Nor at the node does it take another lane that a head of its link
-        // behind it is bound for and could no longer give way to it.
-        if (r != aimed && aimed >= 1 && cuts_in_from_beside(s, car, vid, l, ldest, r))
+        // or of another approach, behind it, is bound for and could no
+        // longer give way to it.
+        if (r != aimed && aimed >= 1 &&
+            (cuts_in_from_beside(s, car, vid, l, ldest, r) ||
+             cuts_in_across(s, car, vid, l, ldest, r,
+                            kMetresPerKm * s.link4.llength(l) - s.vehplot.dis(vid, 1))))
             s.oddat.vlan(vid, 2) = r = aimed;
         stat(vid) = kNextLinkKnown;
         if (!is_link(ldest)) {

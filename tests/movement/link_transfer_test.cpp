@@ -166,32 +166,43 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
 // bound for lane 1. Trip 1 takes the roomier lane 1 at the node only where
 // trip 2 could give way to it: standing, or far enough back to stop short of
 // the node. Abreast or a little ahead, trip 2 would find its lane taken when
-// it is due.
+// it is due. So too where trip 2 heads another approach, link 2: a head 3 m
+// short of its node took another lane of its exit in front of another
+// approach's head 7.6 m short at 43 km/h, which braked at 53 m/s2.
 TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
     struct Case {
         const char* name;
-        float       behind; // m, trip 2 behind trip 1 (negative: ahead)
-        float       speed;  // km/h, trip 2
-        int         lane;   // lane of link 3 trip 1 enters
+        float       behind;         // m, trip 2 behind trip 1 (negative: ahead)
+        float       speed;          // km/h, trip 2
+        int         lane;           // lane of link 3 trip 1 enters
+        bool        across = false; // trip 2 heads link 2
     };
     const std::vector<Case> cases = {
         {"moving 0.3 m behind", 0.3f, 40.0f, 2},
         {"standing 0.3 m behind", 0.3f, 0.0f, 1},
         {"moving 30 m behind", 30.0f, 40.0f, 1},
         {"moving 0.03 m ahead", -0.03f, 40.0f, 2},
+        {"another approach's, moving 4.5 m behind", 4.5f, 43.0f, 2, true},
+        {"another approach's, standing 4.5 m behind", 4.5f, 0.0f, 1, true},
+        {"another approach's, moving 30 m behind", 30.0f, 40.0f, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Traffic r;
         r.road({.l = 1, .from = 1, .to = 2, .lanes = 2});
+        r.road({.l = 2, .from = 5, .to = 2});
         r.road({.l = 3, .from = 2, .to = 3, .lanes = 2});
         r.road({.l = 4, .from = 3, .to = 4});
         r.connect(1, 3);
+        r.connect(2, 3);
         r.connect(3, 4);
         r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
         spilback(r.s);
         r.trip(1, 1, 4, 0.0f, {1, 3, 4});
-        r.trip(2, 1, 4, 0.0f, {1, 3, 4});
+        if (c.across)
+            r.trip(2, 5, 4, 0.0f, {2, 3, 4});
+        else
+            r.trip(2, 1, 4, 0.0f, {1, 3, 4});
         const int v1 = r.on_link(1, 2, 199.0f, 50.0f);
         const int v2 = r.on_link(2, 1, 199.0f - c.behind, 60.0f);
         r.s.vehplot.spd(v1, 1) = 30.0f;
