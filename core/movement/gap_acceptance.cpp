@@ -377,12 +377,20 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         }
         // Nor does one come before a head that lets the own vehicle go first.
         latest[j] = lets_us[j] ? std::max(arrival, horizon) : arrival;
-        // At a signal, an oncoming head that creeps on while it waits for a
-        // gap of its own (a permitted turn) may take one any tick: the
-        // vehicles behind it are not held by it. Away from signals a head
-        // waiting for its turn to zip still holds them.
-        const bool waits_on_gap = s.opsgap.stopsign(v.nl) == kSignalised &&
-                                  code == kStopGapRefused && s.vehplot.spd(q, 1) > kStandingKmh;
+        // A head waiting for a gap of its own may take one any tick, and the
+        // vehicles behind it come after it: they are not held by it. Only a
+        // vehicle already waiting at its own line, which goes at once, counts
+        // on such a head staying for the moment it needs, and at a signal
+        // not even that one where the head creeps on (a permitted turn). A
+        // vehicle still on its way reaches the conflict seconds later: a left
+        // turner 70 m out counted a through vehicle held behind an oncoming
+        // left turner, which then took its gap in the cross stream; the
+        // through vehicle set off behind it and crossed 1.9 s after the turn.
+        // Away from signals a head waiting for its turn to zip in front of a
+        // vehicle waiting at its line still holds the vehicles behind it.
+        const bool waits_on_gap = code == kStopGapRefused && advised < 0.0f &&
+                                  (v.waited < 0.0f || (s.opsgap.stopsign(v.nl) == kSignalised &&
+                                                       s.vehplot.spd(q, 1) > kStandingKmh));
         if (!(held || for_room > 0.0f) || waits_on_gap) continue;
         if (lanes > 1)
             behind[j] = true;

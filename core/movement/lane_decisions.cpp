@@ -189,33 +189,41 @@ bool cuts_in_behind(const Sim& s, const LanePass& p, int r) {
 // The look-ahead: next link and target lane, refreshed when unknown,
 // periodically far from the end, and for a lane head near the end.
 void refresh_lookahead(Sim& s, LanePass& p, int t10, int t) {
-    auto&     nxtlnk = s.vehicle.nxtlnk;
-    const int vid = p.vid;
+    auto&      nxtlnk = s.vehicle.nxtlnk;
+    const int  vid = p.vid;
+    const int  aimed = s.oddat.vlan(vid, 2);
+    const bool head = p.vinlan[p.lane1] == 0;
     if (p.ldest == kNextUnknown || (p.remdis > static_cast<float>(p.numlans - 1) * 100.0f &&
                                     (t10 + p.car) % kRefreshEvery == 0)) {
-        // The whole look-ahead is read again from the path, on the current link.
+        // The whole look-ahead is read again from the path, on the current
+        // link (on a link of one lane, up to its end).
         new_link(s, p.car, kLookAheadKeepLink);
         nextlane(s, p.car, t, nxtlnk(vid, 1), p.nl, kLaneAfterNextlink);
-    } else if (p.vinlan[p.lane1] == 0) {
-        const int aimed = s.oddat.vlan(vid, 2);
+    } else if (head) {
         if ((t10 + p.car) % kHeadRefreshEvery == 0)
             nextlane(s, p.car, t, p.ldest, p.nl, kLaneRefresh);
         else if (p.remtim <= 1.0f)
             nextlane(s, p.car, t, p.ldest, p.nl, kLaneNearEnd);
-        // Nor does it take another lane there that a head of a neighbouring
-        // lane, ahead of it, is bound for when it could no longer give way to
-        // that head (stop short of the node, or keep behind it the spacing a
-        // lane change leaves); nor one that a head behind it is bound for
-        // when that head could no longer give way to it, on its own link or
-        // another approach (a head 3 m short of its node took another lane
-        // of its exit in front of another approach's head 7.6 m short at 43
-        // km/h, which braked at 53 m/s2).
-        const int taken = s.oddat.vlan(vid, 2);
-        if (taken != aimed && aimed >= 1 &&
-            (late_merge(s, p, taken) || cuts_in_behind(s, p, taken) ||
-             cuts_in_across(s, p.car, vid, p.nl, p.ldest, taken, p.remdis)))
-            s.oddat.vlan(vid, 2) = aimed;
     }
+    // A head bound on for the same next link does not take another lane of
+    // it that a head of a neighbouring lane, ahead of it, is bound for when
+    // it could no longer give way to that head (stop short of the node, or
+    // keep behind it the spacing a lane change leaves); nor one that a head
+    // behind it is bound for when that head could no longer give way to it,
+    // on its own link or another approach (a head 3 m short of its node took
+    // another lane of its exit in front of another approach's head 7.6 m
+    // short at 43 km/h, which braked at 53 m/s2); nor one that another
+    // approach's head nearer the node is bound for when it could no longer
+    // keep behind that head (one 2 m short at 24 km/h took the lane of a car
+    // 1.1 m short at 49 km/h and entered 3.4 m behind it). Whichever refresh
+    // made the choice: on a link of one lane the whole look-ahead is read
+    // again to its end, and a head 3.2 m short at 36 km/h took the lane of a
+    // car 3.7 m short at 47 km/h, which braked at 95 m/s2.
+    const int taken = s.oddat.vlan(vid, 2);
+    if (head && taken != aimed && aimed >= 1 && nxtlnk(vid, 1) == p.ldest &&
+        (late_merge(s, p, taken) || cuts_in_behind(s, p, taken) ||
+         cuts_in_across(s, p.car, vid, p.nl, p.ldest, taken, p.remdis)))
+        s.oddat.vlan(vid, 2) = aimed;
     p.ldest = nxtlnk(vid, 1);
     p.linkot = p.ldest > 0 ? nxtlnk(vid, 2) : 0;
 }
@@ -1137,9 +1145,12 @@ bool cuts_in_across(const Sim& s, int car, int vid, int l, int next, int r, floa
     const float jam = s.link5.minhd(next, 1);
     const float ahead = s.vehplot.spd(vid, 1);
     bool        cuts = false;
-    each_joining_head(s, l, next, r, [&](int, int hv, float to_node) {
-        cuts = cuts || (to_node > remdis &&
-                        cannot_give_way(s, hv, to_node, to_node - remdis, ahead, w, jam));
+    each_joining_head(s, l, next, r, [&](int h, int hv, float to_node) {
+        cuts =
+            cuts || (to_node > remdis
+                         ? cannot_give_way(s, hv, to_node, to_node - remdis, ahead, w, jam)
+                         : cannot_give_way(s, vid, remdis, remdis - to_node, s.vehplot.spd(hv, 1),
+                                           std::fabs(s.vehicle.pcu(h)), jam));
     });
     return cuts;
 }

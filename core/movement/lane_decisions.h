@@ -265,10 +265,12 @@ bool cannot_give_way(const Sim& s, int g, float to_node, float behind, float ahe
 bool cannot_stand_behind(const Sim& s, int g, float to_node, float behind, float ahead, float w,
                          float jam);
 
-// Whether the moving head of another approach bound for lane r of link
-// next, further from the node than vehicle car (slot vid, on link l, remdis
-// m before its node), could no longer give way to it entering r in front of
-// it: the vehicle does not take r for its own at the last moment then.
+// Whether a moving head of another approach bound for lane r of link next
+// and vehicle car (slot vid, on link l, remdis m before its node) could no
+// longer give way, one to the other, in r: the head further from the node
+// to the vehicle entering in front of it, or the vehicle to the head nearer
+// the node (keep behind it the spacing a lane change leaves). The vehicle
+// does not take r for its own at the last moment then.
 bool cuts_in_across(const Sim& s, int car, int vid, int l, int next, int r, float remdis);
 
 // Notes in p (joining_gap, joining_kmh) the vehicle that will enter the lane

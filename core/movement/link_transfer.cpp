@@ -299,7 +299,8 @@ void serve_head(Sim& s, TransferPass& p, int l, int k, int ln, int car) {
         r = s.oddat.vlan(vid, 2);
         // Nor at the node does it take another lane that a head of its link
         // or of another approach, behind it, is bound for and could no
-        // longer give way to it.
+        // longer give way to it, nor one that another approach's head ahead
+        // of it is bound for where it could no longer give way to that head.
         if (r != aimed && aimed >= 1 &&
             (cuts_in_from_beside(s, car, vid, l, ldest, r) ||
              cuts_in_across(s, car, vid, l, ldest, r,

@@ -545,10 +545,11 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
     // into 4 and crosses it 1.5 s from now. The own stop-sign approach needs
     // 2 s. Behind a head held at its line, a vehicle waits on a link of one
     // lane; on a link of two it may change lanes and go round the head, unless
-    // it stands queued behind it. Where the own approach has a signal, a
-    // head that creeps on while it waits for a gap of its own (a permitted
-    // turn) may take one any tick: it holds no one; away from signals it
-    // waits for its turn to zip, and holds the vehicles behind it.
+    // it stands queued behind it. A head held by a gap of its own may take
+    // one any tick: only an own vehicle already waiting at its line counts on
+    // it staying, and at a signal not even that one where the head creeps on
+    // (a permitted turn); away from signals a head waiting for its turn to
+    // zip holds the vehicles behind it against one that waits.
     struct Case {
         const char* name;
         int         lanes;     // of approach 5
@@ -556,12 +557,17 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
         float       pos, kmh;  // the vehicle behind
         int         flag;
         float       head_kmh = 0.0f;
-        bool        signal = false; // the own approach has a signal (green, all moves)
+        bool        signal = false;     // the own approach has a signal (green, all moves)
+        bool        own_waiting = true; // the own vehicle has waited at its line for 1 s
     };
     const float next_to = Junction::kLenM - 8.0f; // standing right behind the head
     const Case  cases[] = {
          {"behind a head turning away", 1, 0, Junction::at(1.5f), 50.0f, 1},
          {"behind a head held at its line", 1, 40, Junction::at(1.5f), 50.0f, 0},
+         {"behind a head held by its gap, the own vehicle on its way", 1, 40, Junction::at(1.5f),
+          50.0f, 1, 0.0f, false, false},
+         {"behind a head held by a red, the own vehicle on its way", 1, 100, Junction::at(1.5f),
+          50.0f, 0, 0.0f, false, false},
          {"behind a head creeping on to a gap, at a signal", 1, 40, Junction::at(1.5f), 50.0f, 1,
           3.0f, true},
          {"behind a head creeping on to a gap, at a sign", 1, 40, Junction::at(1.5f), 50.0f, 0,
@@ -573,6 +579,7 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
          {"standing 30 m back", 1, 0, Junction::kLenM - 30.0f, 0.0f, 0},
          {"a whole gap away", 1, 0, Junction::at(2.05f), 50.0f, 0},
     };
+    const float tr = 100.0f;
     for (const auto& c : cases) {
         Junction j;
         j.s.opsgap.stopsign(1) = c.signal ? kSignalised : kStopSign;
@@ -580,11 +587,11 @@ TEST(Opslfac, AVehicleBehindAHeadThatDoesNotCrossCountsUnlessItWaitsForTheHead) 
         j.s.link1.opslin(1, 1) = 5;
         j.link(5, c.lanes, Junction::kLenKm);
         j.s.link1.spdvol(5, 7) = Junction::kFreeKmh;
-        j.own();
-        const int h = j.head(50, 5, 1, Junction::kLenM - 1.0f, c.head_kmh, 100.0f, 9);
+        j.own(2, c.own_waiting ? static_cast<int>(tr) - 1 : kNotWaiting);
+        const int h = j.head(50, 5, 1, Junction::kLenM - 1.0f, c.head_kmh, tr, 9);
         j.s.oddat.vsigstp(h, 1) = c.head_code;
-        j.behind(51, 5, 1, c.pos, c.kmh, 110.0f, 4);
-        EXPECT_EQ(j.decide(1, 100.0f), c.flag) << c.name;
+        j.behind(51, 5, 1, c.pos, c.kmh, tr + 10.0f, 4);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
 
@@ -594,7 +601,8 @@ TEST(Opslfac, OnTheFirstTickOfItsGreenAHeadIsHeldOnlyByWhatThatGreenLeaves) {
     // too (clear of the own path), and the vehicle queued 7 m behind it goes
     // straight on. The head has not decided since its green came: its stop
     // code is the one it stood with. Its red or barred turn holds it no
-    // longer, nor the vehicle behind it; a refused gap or the amber still do.
+    // longer, nor the vehicle behind it; a refused gap (against the own
+    // vehicle waiting at its line) or the amber still do.
     struct Case {
         const char* name;
         int         head_code;
@@ -608,7 +616,7 @@ TEST(Opslfac, OnTheFirstTickOfItsGreenAHeadIsHeldOnlyByWhatThatGreenLeaves) {
     for (const Case& c : cases) {
         Junction j;
         j.both_green();
-        j.own(6);
+        j.own(6, 99);
         const int h = j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, 100.0f, 4);
         j.s.oddat.vsigstp(h, 1) = c.head_code;
         j.behind(71, 7, 1, Junction::kLenM - 7.5f, 0.0f, 110.0f, 9);

@@ -160,6 +160,21 @@ TEST(Moveveh, AHeadDoesNotCutInJustAheadOfAnotherApproachsMovingHead) {
     }
 }
 
+// Links 1 (`lanes` lanes) and 2 both feed link 3, of two lanes, on to link 4;
+// link 3's lane 1 has 70 m more room than its lane 2.
+void two_approaches_into_two_lanes(Traffic& r, int lanes) {
+    r.road({.l = 1, .from = 1, .to = 2, .lanes = lanes});
+    r.road({.l = 2, .from = 5, .to = 2});
+    r.road({.l = 3, .from = 2, .to = 3, .lanes = 2});
+    r.road({.l = 4, .from = 3, .to = 4});
+    r.connect(1, 3);
+    r.connect(2, 3);
+    r.connect(3, 4);
+    spilback(r.s);
+    r.s.lanexch.lstveh(r.lane_no(3, 1), 2) = 100;
+    r.s.lanexch.lstveh(r.lane_no(3, 2), 2) = 30;
+}
+
 // Link 1's two lanes lead on to both lanes of link 3; lane 1 of link 3 has
 // 70 m more room. Trip 1, due at the head of link 1's lane 2, aims at lane 2
 // of link 3; trip 2, the head of lane 1 0.3 m behind it and not yet due, is
@@ -185,19 +200,13 @@ TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
         {"another approach's, moving 4.5 m behind", 4.5f, 43.0f, 2, true},
         {"another approach's, standing 4.5 m behind", 4.5f, 0.0f, 1, true},
         {"another approach's, moving 30 m behind", 30.0f, 40.0f, 1, true},
+        {"another approach's, moving 0.5 m ahead", -0.5f, 49.0f, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Traffic r;
-        r.road({.l = 1, .from = 1, .to = 2, .lanes = 2});
-        r.road({.l = 2, .from = 5, .to = 2});
-        r.road({.l = 3, .from = 2, .to = 3, .lanes = 2});
-        r.road({.l = 4, .from = 3, .to = 4});
-        r.connect(1, 3);
-        r.connect(2, 3);
-        r.connect(3, 4);
+        two_approaches_into_two_lanes(r, 2);
         r.s.lanexch.nxtlan(r.lane_no(1, 2), 1, 2) = 1;
-        spilback(r.s);
         r.trip(1, 1, 4, 0.0f, {1, 3, 4});
         if (c.across)
             r.trip(2, 5, 4, 0.0f, {2, 3, 4});
@@ -207,8 +216,6 @@ TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
         const int v2 = r.on_link(2, 1, 199.0f - c.behind, 60.0f);
         r.s.vehplot.spd(v1, 1) = 30.0f;
         r.s.vehplot.spd(v2, 1) = c.speed;
-        r.s.lanexch.lstveh(r.lane_no(3, 1), 2) = 100;
-        r.s.lanexch.lstveh(r.lane_no(3, 2), 2) = 30;
         r.s.oddat.vlan(v1, 2) = 2;
         r.s.oddat.vlan(v2, 2) = 1;
         r.serve({1});
@@ -216,6 +223,35 @@ TEST(Moveveh, AHeadDoesNotCutInAtTheNodeInFrontOfTheHeadBesideIt) {
         moveveh(r.s, 50, 500);
         ASSERT_EQ(r.s.oddat.curlnk(v1), 3);
         EXPECT_EQ(r.s.oddat.vlan(v1, 1), c.lane);
+    }
+}
+
+// On a link of one lane the whole look-ahead is read again now and then up to
+// the link's end; read so in its last metres, a head does not take another
+// lane of its exit either that another approach's head, just behind it and
+// unable to give way, is bound for.
+TEST(Moveveh, AHeadOfAOneLaneLinkKeepsItsLaneWhenItsLookAheadIsReadAgain) {
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "another approach's head 0.5 m behind" : "no other head");
+        Traffic r;
+        two_approaches_into_two_lanes(r, 1);
+        r.s.lanexch.nxtlan(r.lane_no(1, 1), 1, 1) = 2;
+        r.s.lanexch.nxtlan(r.lane_no(1, 1), 1, 2) = 1;
+        const int tick = 549; // trip 1's look-ahead is read again
+        r.trip(1, 1, 4, 0.0f, {1, 3, 4});
+        const int v1 = r.on_link(1, 1, 196.8f, 55.0f);
+        r.s.vehplot.spd(v1, 1) = 36.0f;
+        r.s.oddat.vlan(v1, 2) = 2;
+        if (across) {
+            r.trip(2, 5, 4, 0.0f, {2, 3, 4});
+            const int v2 = r.on_link(2, 1, 196.3f, 55.0f);
+            r.s.vehplot.spd(v2, 1) = 47.0f;
+            r.s.oddat.vlan(v2, 2) = 1;
+        }
+        r.s.control.t10 = tick;
+        lanpos(r.s, -1, tick);
+        vehpos5(r.s, tick);
+        EXPECT_EQ(r.s.oddat.vlan(v1, 2), across ? 2 : 1);
     }
 }
 
