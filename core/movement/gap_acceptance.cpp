@@ -318,8 +318,16 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // opens, nor than it covers its way to the line from standstill (it
         // may roll up to the line meanwhile). Against it a vehicle whose own
         // exit has room may go; the vehicles queued behind it wait for it as
-        // for one held at its line.
-        const float for_room = first && v.exit_free ? stands_for_room(s, o, q, v.t10, v.vid) : 0.0f;
+        // for one held at its line. Its exit holding all it can, with room
+        // in its lane or not, stands it as long: timed as free to go, a head
+        // bound for a full link shielded none queued behind it, and a
+        // permitted left turn was refused through every green for a through
+        // vehicle standing third in the opposing lane.
+        float     for_room = first && v.exit_free ? stands_for_room(s, o, q, v.t10, v.vid) : 0.0f;
+        const int onext = s.vehicle.nxtlnk(q, 1);
+        if (first && v.exit_free && s.vehplot.spd(q, 1) <= kStandingKmh && link_known(onext) &&
+            onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext))
+            for_room = std::max(for_room, full_link_opens_in(s, onext, v.t10));
         soonest = std::max(soonest, v.tr + for_room);
         // Behind a head held at its line, only a vehicle that may still
         // change lanes can go round it, into a lane beside whose head does
@@ -339,7 +347,6 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // stopping, a through vehicle refused a gap for a moment as its
         // amber began was crossed 1.4 s ahead by a left turner.
         const auto came_after = [&] {
-            const int onext = s.vehicle.nxtlnk(q, 1);
             if (!looks_at(s, o, v.nl) || !link_known(onext)) return false;
             const PairRanks r = pair_ranks(s, v, o, shq, pcar, q, onext);
             int             con = 0, opp_pri = 0;

@@ -1662,6 +1662,48 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
     }
 }
 
+// Both approaches signalised and on green: trip 1 stands at approach 1's
+// line to turn left into 6, which has room (it needs 3.5 s). Trip 70, the oncoming head,
+// stands at its line to turn right into 8, which holds all it can (its head,
+// trip 80, 1 m short of its end); trip 71 stands queued behind it, bound
+// straight on into 9 across trip 1's path. Trip 70 crosses no sooner than 8
+// takes it, and trip 71 not before trip 70: while a red holds 8's head,
+// trip 1 goes. (Timed as free to go, the head shielded none behind it: a
+// permitted left turn of a grid at twice its demand was refused through
+// every green for a through vehicle queued third behind two heads bound for
+// a full link.) Where 8 has room, or its head moves, trip 70 may go at once
+// and trip 71 follows it.
+TEST(Opslfac, AHeadStandingForAFullExitHoldsTheVehiclesQueuedBehindIt) {
+    struct Case {
+        const char* name;
+        bool        full;
+        float       exit_head_kmh; // trip 80
+        int         flag;
+    } const cases[] = {
+        {"its exit full, the exit's head held by a red", true, 0.0f, 0},
+        {"its exit has room", false, 0.0f, 1},
+        {"its exit full, the exit's head moving", true, 20.0f, 1},
+    };
+    const float tr = 100.0f;
+    for (const Case& c : cases) {
+        Junction j;
+        j.both_green();
+        j.s.link1.opsgap(1, 1) = 500;
+        j.own(6);
+        j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
+        j.s.lanexch.cq(j.lane_no(9, 1)) = 50;
+        j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, tr, 8);
+        j.behind(71, 7, 1, Junction::kLenM - 8.0f, 0.0f, tr, 9);
+        const int h = j.head(80, 8, 1, Junction::kLenM - 1.0f, c.exit_head_kmh, tr, 0);
+        j.s.opsgap.stopsign(8) = kSignalised;
+        j.s.link3.tsignal(8) = 1;
+        j.show(8, kIndicationRed, 0, 0);
+        j.s.oddat.vsigstp(h, 1) = kStopRedNoTurn;
+        if (c.full) j.s.link2.amaxq(8) = j.s.link2.ntqu(8);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
 // Trip 70, the head of approach 7, stands at its line held by spill-back:
 // lane 1 of its exit 9 has no entry space. Trip 1 has waited 10 s, more than
 // the patience after which such a head is passed, while its last vehicle
