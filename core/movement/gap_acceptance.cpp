@@ -318,16 +318,29 @@ bool opposing_link(Sim& s, const Own& v, int o, const Shows& sh, int& merge, boo
         // opens, nor than it covers its way to the line from standstill (it
         // may roll up to the line meanwhile). Against it a vehicle whose own
         // exit has room may go; the vehicles queued behind it wait for it as
-        // for one held at its line. Its exit holding all it can, with room
-        // in its lane or not, stands it as long: timed as free to go, a head
-        // bound for a full link shielded none queued behind it, and a
-        // permitted left turn was refused through every green for a through
-        // vehicle standing third in the opposing lane.
-        float     for_room = first && v.exit_free ? stands_for_room(s, o, q, v.t10, v.vid) : 0.0f;
+        // for one held at its line, and none of them comes before it. Bound
+        // for a link that holds all it can, it stands as long as that link
+        // takes none, whatever room its lane has (timed as free to go, such
+        // a head shielded nobody behind it, and a permitted left turn was
+        // refused through whole greens for a through vehicle third in the
+        // opposing lane). Held by spill-back, it is timed from when its
+        // exit's creeping last vehicle has made the room where its own
+        // decision holds it at its line too (else the vehicles coming up
+        // behind it had a turner that had set off refused again, crawling
+        // over its line 1.9 s ahead of another); one free to go is timed by
+        // its room alone, which opens with any move of its exit's queue,
+        // often sooner than that creeping vehicle says (taken as that late,
+        // turners went 1.7 to 2 s ahead of such heads).
+        float     for_room = 0.0f;
         const int onext = s.vehicle.nxtlnk(q, 1);
-        if (first && v.exit_free && s.vehplot.spd(q, 1) <= kStandingKmh && link_known(onext) &&
-            onext != v.next && s.link2.ntqu(onext) >= s.link2.amaxq(onext))
-            for_room = std::max(for_room, full_link_opens_in(s, onext, v.t10));
+        if (first && v.exit_free) {
+            for_room = stands_for_room(s, o, q, v.t10, v.vid);
+            if (held && s.vehplot.splbck(q) > 0)
+                for_room = std::max(for_room, creeping_room_opens_in(s, o, q));
+            if (s.vehplot.spd(q, 1) <= kStandingKmh && link_known(onext) && onext != v.next &&
+                s.link2.ntqu(onext) >= s.link2.amaxq(onext))
+                for_room = std::max(for_room, full_link_opens_in(s, onext, v.t10));
+        }
         soonest = std::max(soonest, v.tr + for_room);
         // Behind a head held at its line, only a vehicle that may still
         // change lanes can go round it, into a lane beside whose head does

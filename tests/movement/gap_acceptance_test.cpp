@@ -155,6 +155,30 @@ struct Junction : MoveRun {
         return q;
     }
 
+    // Approaches 1 and 7 on green; trip 1 stands at approach 1's line, not
+    // waiting yet, to turn left into 6, which has room: it needs 3.5 s.
+    void left_turner_on_green() {
+        both_green();
+        s.link1.opsgap(1, 1) = 500;
+        own(6);
+        s.lanexch.cq(lane_no(6, 1)) = 50;
+    }
+
+    // Trip 90, the last vehicle of lane 1 of exit 9, a car `at` m in at
+    // `kmh`, gaining 2 m/s2; the lane has no entry space.
+    int exit_9_tail(int at, int kmh) {
+        const int exit = lane_no(9, 1);
+        s.lanexch.cq(exit) = 0;
+        s.lanexch.lstveh(exit, 2) = at;
+        s.lanexch.lstveh(exit, 4) = kmh;
+        s.lanexch.lstveh(exit, 6) = 10;
+        const int tail = place(90, 9, 1, static_cast<float>(at));
+        s.vehicle.pcu(90) = 1.0f;
+        s.vehplot.spd(tail, 1) = static_cast<float>(kmh);
+        s.vehplot.accmod(tail, 3) = 2.0f;
+        return tail;
+    }
+
     // Signal 1 on a 60-s cycle: phase 1 green from 0 to 20 s, clearance to
     // 25 s; phase 2 green from 25 to 55 s, clearance to 60 s.
     void two_phases() {
@@ -1663,10 +1687,10 @@ TEST(Opslfac, AHeadStandingForRoomIsTimedFromWhenItsExitCanHaveRoom) {
 }
 
 // Both approaches signalised and on green: trip 1 stands at approach 1's
-// line to turn left into 6, which has room (it needs 3.5 s). Trip 70, the oncoming head,
-// stands at its line to turn right into 8, which holds all it can (its head,
-// trip 80, 1 m short of its end); trip 71 stands queued behind it, bound
-// straight on into 9 across trip 1's path. Trip 70 crosses no sooner than 8
+// line to turn left into 6, which has room (it needs 3.5 s). Trip 70, the
+// oncoming head, stands at its line to turn right into 8, which holds all
+// it can (its head, trip 80, 1 m short of its end); trip 71 stands queued
+// behind it, bound straight on into 9 across trip 1's path. Trip 70 crosses no sooner than 8
 // takes it, and trip 71 not before trip 70: while a red holds 8's head,
 // trip 1 goes. (Timed as free to go, the head shielded none behind it: a
 // permitted left turn of a grid at twice its demand was refused through
@@ -1687,10 +1711,7 @@ TEST(Opslfac, AHeadStandingForAFullExitHoldsTheVehiclesQueuedBehindIt) {
     const float tr = 100.0f;
     for (const Case& c : cases) {
         Junction j;
-        j.both_green();
-        j.s.link1.opsgap(1, 1) = 500;
-        j.own(6);
-        j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
+        j.left_turner_on_green();
         j.s.lanexch.cq(j.lane_no(9, 1)) = 50;
         j.head(70, 7, 1, Junction::kLenM - 0.5f, 0.0f, tr, 8);
         j.behind(71, 7, 1, Junction::kLenM - 8.0f, 0.0f, tr, 9);
@@ -1751,16 +1772,41 @@ TEST(Opslfac, AHeadHeldBySpillBackIsPassedOnlyWhileItsExitStands) {
         j.s.lanexch.cq(j.lane_no(6, 1)) = 50;
         const int q = j.oncoming_into_9(tr);
         j.s.vehplot.splbck(q) = 1;
-        const int exit = j.lane_no(9, 1);
-        j.s.lanexch.cq(exit) = 0;
-        j.s.lanexch.lstveh(exit, 2) = c.tail;
-        j.s.lanexch.lstveh(exit, 4) = c.kmh;
-        j.s.lanexch.lstveh(exit, 6) = 10;
-        const int tail = j.place(90, 9, 1, static_cast<float>(c.tail));
-        j.s.vehicle.pcu(90) = 1.0f;
-        j.s.vehplot.spd(tail, 1) = static_cast<float>(c.kmh);
-        j.s.vehplot.accmod(tail, 3) = 2.0f;
+        const int tail = j.exit_9_tail(c.tail, c.kmh);
         j.s.vehicle.carwal(tail, cw::kWishedLane) = static_cast<float>(c.wish);
+        EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
+    }
+}
+
+// As above, trip 1 not waiting yet and needing 3.5 s; trip 70, held by
+// spill-back, is also refused a gap of its own, and trip 71 comes up behind
+// it in its lane, 8 m short of its line at 20 km/h. Where the last vehicle
+// of trip 70's exit lane creeps on at the start (8 m short of the entry
+// space at 5 km/h: 5.8 s), trip 70 crosses no sooner, whatever gap it gets,
+// and trip 71 no sooner than trip 70: trip 1 goes. (Timed from trip 70 as
+// free to go, a turner that had set off on a gap was refused again for the
+// vehicles behind such a head, braked to a crawl in the junction and
+// crossed 1.9 s ahead of the vehicle that had waited for it.) Where that
+// last vehicle moves on 6 m in (0.4 s), trip 70 comes at once.
+TEST(Opslfac, NoVehicleComesBeforeAHeadHeldBySpillBack) {
+    const struct {
+        const char* name;
+        int         tail, kmh; // exit 9's last vehicle: m in, speed
+        int         flag;
+    } cases[] = {
+        {"its exit's tail creeping at the start", 0, 5, 0},
+        {"its exit's tail moving 6 m in", 6, 20, 1},
+    };
+    const float tr = 100.0f;
+    for (const auto& c : cases) {
+        Junction j;
+        j.left_turner_on_green();
+        const int q = j.oncoming_into_9(tr);
+        j.s.vehplot.splbck(q) = 1;
+        j.s.oddat.vsigstp(q, 1) = kStopGapRefused;
+        j.s.vehicle.wait(q, 4) = static_cast<int>(tr * 10.0f) + 1;
+        j.behind(71, 7, 1, Junction::kLenM - 8.0f, 20.0f, tr, 9);
+        j.exit_9_tail(c.tail, c.kmh);
         EXPECT_EQ(j.decide(1, tr), c.flag) << c.name;
     }
 }
