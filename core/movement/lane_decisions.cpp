@@ -646,13 +646,16 @@ int let_in_at_wall(Sim& s, LanePass& p, int l, float& tpos, float held) {
     // in. It does so for one place of the queue at the most (a waiting
     // vehicle at its hard wall cannot draw up, and one kept from it by its
     // own lane may not): a vehicle that cannot leave it that room, or whose
-    // leader has moved on further, goes on as before.
+    // leader has moved on further, goes on as before. One crawling up with
+    // its queue stands where it is as a standing one does (read by its
+    // reaction tick, which alone carries it past a stop of no length, it
+    // went on with its queue, and the waiting vehicle crept up level with it
+    // again each time the queue moved).
     const float keep = std::min(p.dnew + held - p.jdhead, at) - room - kHoldMarginM;
     const float ahead = std::max(keep - p.dnew, 0.0f);
     const float one_place = (2.0f + kLeastLagGap * weight) * p.jdhead;
-    if (behind < -kAbreastM || !(held < one_place) ||
-        !stops_within(u, ahead, 0.0f, kHardestBraking))
-        return 0;
+    const bool  stops = u <= kStandingKmh || stops_within(u, ahead, 0.0f, kHardestBraking);
+    if (behind < -kAbreastM || !(held < one_place) || !stops) return 0;
     tpos = p.dnew + (ahead + own) * weight;
     p.spre[l] = p.lead[l] = 0.0f;
     p.preveh[l][1] = tpos;

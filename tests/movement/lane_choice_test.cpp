@@ -769,6 +769,38 @@ TEST(LaneChangesAtWalls, AVehicleBesideTheWaitingOneKeepsItTheRoomOfItsChange) {
     }
 }
 
+// Trip 1 has waited at its wall in lane 1 to come into lane 2; trip 2, in
+// lane 2, is level with it (a hair behind), its leader trip 3 two jam spacings
+// ahead and moving off. Trip 2 keeps the room of trip 1's change behind the
+// place trip 1 aims for: it stands where it is, whether it stands or crawls
+// up with its queue. (Crawling at 0.1 to 1 km/h it read as one that could
+// not stop where it was, went on with its queue, and trip 1, a left turner
+// on a grid beside the turn queue it needed, stood level with it for three
+// minutes, the through lane behind it held with its own lane empty ahead.)
+// At a walking pace it cannot stand where it is and goes on.
+TEST(LaneChangesAtWalls, AVehicleLevelWithTheWaitingOneHoldsWhetherItStandsOrCrawls) {
+    for (const auto& [kmh, holds] :
+         {std::pair{0.0f, true}, {0.1f, true}, {1.0f, true}, {5.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "trip 2 at " << kmh << " km/h");
+        Walls       r;
+        const float at = r.at_wall();
+        const int   w = r.waiting(1, 1, at, 2, 60);
+        r.s.vehindx.lnchtm(w, 2) = 1000000;
+        r.s.vehindx.lnchtm(w, 4) = 100000;
+        const int lead = r.standing(3, 2, at + 2.0f * r.jam(), 2);
+        for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(lead, k) = 5.0f;
+        const int f = r.standing(2, 2, at - 0.05f, 2);
+        for (int k = 1; k <= 4; ++k) r.s.vehplot.spd(f, k) = kmh;
+        r.decide(Walls::kFrom);
+        ASSERT_EQ(r.lane(2), 2);
+        const float handed = r.s.vehplot.pre_spd(f, 5);
+        if (holds)
+            EXPECT_LE(handed, own_standstill(r.s, f, r.jam()) + 0.01f) << "it went on";
+        else
+            EXPECT_GT(handed, 2.0f * r.jam()) << "it was held";
+    }
+}
+
 // A vehicle that has just crossed a node keeps its wait for a change but no
 // longer the lane it wished (that was a lane of the link it left): standing
 // in its wall zone, having waited there, it is not held for a change it has
