@@ -137,8 +137,11 @@ struct Steered {
     void take_report() {
         Loop::Hold h{};
         if (!loop.next_report(h) || h.writes != loop.writes()) return;
+        // Read before the steering answers the hold: once it has let the run
+        // go from a park, a short step may already have run to its end.
+        const bool shown_held = steering.shown().held;
         steering.run_held();
-        if (!steering.shown().held) parks.push_back(h.t10);
+        if (!shown_held) parks.push_back(h.t10);
     }
     void take_reports_for(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
